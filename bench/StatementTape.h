@@ -79,19 +79,32 @@ public:
                 for (int i = 0; i < int(s.Binds.size()); ++i) {
                     const Value& v = s.Binds[size_t(i)];
                     switch (v.Type) {
-                    case SQLITE_INTEGER: sqlite3_bind_int64(st, i + 1, v.Int); break;
-                    case SQLITE_FLOAT: sqlite3_bind_double(st, i + 1, v.Real); break;
-                    case SQLITE_TEXT: sqlite3_bind_text(st, i + 1, v.Bytes.data(), int(v.Bytes.size()), SQLITE_STATIC); break;
-                    case SQLITE_BLOB: sqlite3_bind_blob(st, i + 1, v.Bytes.data(), int(v.Bytes.size()), SQLITE_STATIC); break;
-                    default: sqlite3_bind_null(st, i + 1);
+                    case SQLITE_INTEGER:
+                        sqlite3_bind_int64(st, i + 1, v.Int);
+                        break;
+                    case SQLITE_FLOAT:
+                        sqlite3_bind_double(st, i + 1, v.Real);
+                        break;
+                    case SQLITE_TEXT:
+                        sqlite3_bind_text(st, i + 1, v.Bytes.data(), int(v.Bytes.size()), SQLITE_STATIC);
+                        break;
+                    case SQLITE_BLOB:
+                        sqlite3_bind_blob(st, i + 1, v.Bytes.data(), int(v.Bytes.size()), SQLITE_STATIC);
+                        break;
+                    default:
+                        sqlite3_bind_null(st, i + 1);
                     }
                 }
                 int rc;
                 while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
                     for (int c = 0, n = sqlite3_column_count(st); c < n; ++c) {
                         switch (sqlite3_column_type(st, c)) {
-                        case SQLITE_INTEGER: bytes += size_t(sqlite3_column_int64(st, c) & 1); break;
-                        case SQLITE_FLOAT: bytes += sqlite3_column_double(st, c) > 0; break;
+                        case SQLITE_INTEGER:
+                            bytes += size_t(sqlite3_column_int64(st, c) & 1);
+                            break;
+                        case SQLITE_FLOAT:
+                            bytes += sqlite3_column_double(st, c) > 0;
+                            break;
                         case SQLITE_TEXT:
                             sqlite3_column_text(st, c);
                             bytes += size_t(sqlite3_column_bytes(st, c));
@@ -100,7 +113,8 @@ public:
                             sqlite3_column_blob(st, c);
                             bytes += size_t(sqlite3_column_bytes(st, c));
                             break;
-                        default: break;
+                        default:
+                            break;
                         }
                     }
                     ++rows;

@@ -2,6 +2,7 @@
 #include "server/core/PrivateFile.h"
 
 #include "server/core/CoreTables.h"
+#include "server/core/Libpq.h"
 
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/DateTime.h"
@@ -12,6 +13,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -58,6 +60,28 @@ struct AnswerColumns {
     qsizetype LastBytes = 0; // the rows' size last time, to make the next answer's buffer once
 };
 
+// How a cell of a PostgreSQL answer's column goes into a packet from its text.
+enum class PgCell : quint8 {
+    Utf8,    // the text as it is (texts, and integers into text fields)
+    Integer, // a whole number of int2, int4 or int8
+    Bool,
+    Real,    // float4, float8 and numeric, as double
+    Date,
+    Bytes,   // bytea
+};
+
+// A read prepared on a PostgreSQL connection, described once.
+struct PostgresAnswer {
+    QByteArray Name;
+    bool Direct = false; // false: its columns need the driver's reading (times, undeclared texts)
+    int Params = 0;
+    QList<ColumnType> Types;
+    QList<PgCell> Cells;
+    QList<bool> Wide; // int8 columns
+    std::shared_ptr<const TPacketWriter::Layout> Fields;
+    qsizetype LastBytes = 0;
+};
+
 struct ThreadState {
     QString Name;
     int Depth = 0;
@@ -71,8 +95,24 @@ struct ThreadState {
     // What the open transaction wrote: its end counts as another write of those tables.
     QSet<QString> WrittenTables;
     bool WroteUnknown = false;
+    // PostgreSQL: the reads whose answers are built from libpq's results, by their SQL, prepared
+    // on Connection under a name of the store's own; names of dropped ones are deallocated when
+    // the connection is next used.
+    PGconn* Postgres = nullptr;
+    quint64 PostgresGeneration = 0;
+    QHash<QString, struct PostgresAnswer> PostgresAnswers;
+    QList<QByteArray> PostgresStale;
 };
 thread_local std::unordered_map<quint64, ThreadState> t_states;
+
+// The prepared reads of PostgreSQL answers are forgotten; their names are deallocated when the
+// connection is next used for one.
+void DropPostgresAnswers(ThreadState& state)
+{
+    for (const PostgresAnswer& answer : std::as_const(state.PostgresAnswers))
+        state.PostgresStale.append(answer.Name);
+    state.PostgresAnswers.clear();
+}
 
 QString ErrorText(const QSqlError& error)
 {
@@ -925,6 +965,318 @@ void AddSqliteCell(const Store& store, TPacketWriter& writer, sqlite3_stmt* stmt
 }
 } // namespace
 
+namespace {
+
+// A read PostgreSQL can prepare, with or without values (not SHOW, EXPLAIN, ...).
+bool PreparableRead(const QString& sql)
+{
+    const QStringView text = QStringView(sql).trimmed();
+    for (const char* word : {"SELECT", "WITH", "VALUES"}) {
+        const qsizetype n = qsizetype(qstrlen(word));
+        if (text.startsWith(QLatin1String(word), Qt::CaseInsensitive) && (text.size() == n || !text[n].isLetterOrNumber()))
+            return true;
+    }
+    return false;
+}
+
+// libpq's type numbers of the columns PostgresPacket reads itself.
+constexpr Oid kPgBool = 16, kPgBytea = 17, kPgName = 19, kPgInt8 = 20, kPgInt2 = 21, kPgInt4 = 23, kPgText = 25,
+              kPgFloat4 = 700, kPgFloat8 = 701, kPgBpchar = 1042, kPgVarchar = 1043, kPgDate = 1082, kPgNumeric = 1700;
+
+// The statement with "?" placeholders numbered as PostgreSQL's "$1", "$2", ... (none inside quotes);
+// the number of placeholders in count.
+QByteArray NumberedPlaceholders(const QString& sql, int& count)
+{
+    const QByteArray text = sql.toUtf8();
+    QByteArray out;
+    out.reserve(text.size() + 16);
+    count = 0;
+    char quote = 0;
+    for (const char c : text) {
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+            out += c;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            out += c;
+        } else if (c == '?') {
+            out += '$';
+            out += QByteArray::number(++count);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A bound value as the text libpq sends (null: SQL NULL); false for a value whose text the driver
+// writes in a way of its own (times, bytes): the driver runs those reads.
+bool PostgresParam(const QVariant& v, QByteArray& text, bool& null)
+{
+    null = !v.isValid() || v.isNull();
+    if (null)
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString: text = v.toString().toUtf8(); return true;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::LongLong: text = QByteArray::number(v.toLongLong()); return true;
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULongLong: text = QByteArray::number(v.toULongLong()); return true;
+    case QMetaType::Bool: text = v.toBool() ? "true" : "false"; return true;
+    case QMetaType::Double: text = QByteArray::number(v.toDouble(), 'g', 17); return true;
+    case QMetaType::QDate: text = v.toDate().toString(Qt::ISODate).toLatin1(); return !text.isEmpty();
+    default: return false;
+    }
+}
+
+// How a column of the type number goes into a field of the type, or nothing when the driver must
+// read it (times, and types the store does not write).
+std::optional<PgCell> PostgresCell(Oid oid, ColumnType type)
+{
+    switch (oid) {
+    case kPgText:
+    case kPgVarchar:
+    case kPgBpchar:
+    case kPgName: return PgCell::Utf8;
+    case kPgInt2:
+    case kPgInt4:
+    case kPgInt8:
+        // Into a text field the number's digits are the text the driver would make of it.
+        return type == ColumnType::Text || type == ColumnType::Memo ? PgCell::Utf8 : PgCell::Integer;
+    case kPgBool: return PgCell::Bool;
+    case kPgFloat4:
+    case kPgFloat8:
+    case kPgNumeric: return PgCell::Real;
+    case kPgDate: return PgCell::Date;
+    case kPgBytea: return PgCell::Bytes;
+    default: return std::nullopt;
+    }
+}
+
+// The column type the driver's value of an undeclared column gives (ColumnTypeOfValue of it).
+ColumnType PostgresColumnType(Oid oid)
+{
+    switch (oid) {
+    case kPgInt2:
+    case kPgInt4: return ColumnType::Integer;
+    case kPgInt8: return ColumnType::BigInt;
+    case kPgFloat4:
+    case kPgFloat8:
+    case kPgNumeric: return ColumnType::Float;
+    case kPgDate: return ColumnType::Date;
+    case kPgBytea: return ColumnType::Blob;
+    default: return ColumnType::Text;
+    }
+}
+
+[[noreturn]] void FailPostgres(const Libpq& pq, PGconn* pg, const PGresult* result, const QString& sql)
+{
+    const char* code = result ? pq.ResultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const char* text = result ? pq.ResultErrorMessage(result) : pq.ErrorMessage(pg);
+    Fail(QSqlError(QString(), QString::fromUtf8(text ? text : ""), QSqlError::StatementError,
+                   QString::fromLatin1(code ? code : "")),
+         sql);
+}
+
+// One cell of the current row as the driver's value of it would go in (see AddSqliteCell).
+void AddPostgresCell(const Store& store, const Libpq& pq, TPacketWriter& writer, const PGresult* result, int row, int i,
+                     ColumnType type, PgCell cell, bool wide)
+{
+    if (pq.IsNull(result, row, i)) {
+        writer.AddNull();
+        return;
+    }
+    const char* text = pq.Value(result, row, i);
+    const int bytes = pq.Length(result, row, i);
+    switch (cell) {
+    case PgCell::Utf8:
+        if (type == ColumnType::Text || type == ColumnType::Memo)
+            writer.AddUtf8(std::string_view(text, size_t(bytes)));
+        else
+            writer.AddValue(store.FromDb(type, QString::fromUtf8(text, bytes)));
+        return;
+    case PgCell::Integer: {
+        const qint64 n = std::strtoll(text, nullptr, 10);
+        if (type == ColumnType::BigInt || type == ColumnType::Identity
+            || (type == ColumnType::Integer && n >= INT32_MIN && n <= INT32_MAX))
+            writer.AddInt64(n);
+        else
+            writer.AddValue(store.FromDb(type, wide ? QVariant(n) : QVariant(int(n))));
+        return;
+    }
+    case PgCell::Bool: writer.AddValue(store.FromDb(type, QVariant(text[0] == 't'))); return;
+    case PgCell::Real: {
+        double x;
+        if (qstrcmp(text, "Infinity") == 0)
+            x = qInf();
+        else if (qstrcmp(text, "-Infinity") == 0)
+            x = -qInf();
+        else if (qstrcmp(text, "NaN") == 0)
+            x = qQNaN();
+        else
+            x = QByteArray::fromRawData(text, bytes).toDouble();
+        writer.AddValue(store.FromDb(type, QVariant(x)));
+        return;
+    }
+    case PgCell::Date:
+        writer.AddValue(store.FromDb(type, QDate::fromString(QLatin1StringView(text, bytes), Qt::ISODate)));
+        return;
+    case PgCell::Bytes: {
+        size_t size = 0;
+        unsigned char* raw = pq.UnescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
+        QByteArray value(reinterpret_cast<const char*>(raw), qsizetype(size));
+        pq.FreeMem(raw);
+        writer.AddValue(store.FromDb(type, value));
+        return;
+    }
+    }
+}
+
+// The columns of a read as its packet's fields, from a result or a prepared statement's
+// description; not Direct when a column needs the driver's reading.
+void DescribePostgresAnswer(const Store& store, const Libpq& pq, const PGresult* description, PostgresAnswer& answer)
+{
+    answer.Direct = true;
+    QList<TFieldDef> fields;
+    for (int i = 0, n = pq.Fields(description); i < n; ++i) {
+        const Oid oid = pq.FieldType(description, i);
+        const QString name = QString::fromUtf8(pq.FieldName(description, i));
+        const ColumnDef* def = store.GetSchema().AnyColumn(name);
+        const ColumnType type = def ? def->Type : PostgresColumnType(oid);
+        const std::optional<PgCell> cell = PostgresCell(oid, type);
+        // Texts sized by their values stay with the driver's reading.
+        if (!cell || (type == ColumnType::Text && (!def || def->Size == 0))) {
+            answer.Direct = false;
+            return;
+        }
+        answer.Types.append(type);
+        answer.Cells.append(*cell);
+        answer.Wide.append(oid == kPgInt8);
+        TFieldDef f;
+        f.Name = def ? def->Name : name;
+        f.DataType = FieldTypeOf(type);
+        f.Size = type == ColumnType::Text ? std::max(1, def->Size) : 0;
+        f.ReadOnly = type == ColumnType::Identity;
+        fields.append(f);
+    }
+    answer.Fields = TPacketWriter::MakeLayout(fields);
+}
+
+// A read's packet on PostgreSQL built straight from libpq's result, as SQLite's is built from its
+// statement: the driver would turn every cell into a QVariant (and run a kept read row by row).
+// A read with values is prepared once per connection under a name of the store's own; one without
+// runs as it is, in one round trip, as the driver runs it. Nothing when the driver must run it:
+// the connection is busy with another read, a value or column is of a kind read here, or it names
+// an undeclared text column (sized by its values).
+std::optional<QByteArray> PostgresPacket(Store& store, ThreadState& state, quint64 schemaGeneration, const QString& sql,
+                                         const QVariantList& binds)
+{
+    const Libpq* loaded = LoadedLibpq();
+    if (!loaded)
+        return std::nullopt;
+    const Libpq& pq = *loaded;
+    PGconn* pg = PostgresConnection(store.Connection());
+    if (!pg || pq.TransactionStatus(pg) == PQTRANS_ACTIVE || pq.IsBusy(pg))
+        return std::nullopt;
+    if (state.Postgres != pg) {
+        // Another connection: the names prepared on the last one are gone with it.
+        state.PostgresAnswers.clear();
+        state.PostgresStale.clear();
+        state.Postgres = pg;
+    }
+    if (state.PostgresGeneration != schemaGeneration) {
+        // Tables changed: their reads are described and prepared anew.
+        DropPostgresAnswers(state);
+        state.PostgresGeneration = schemaGeneration;
+    }
+    std::vector<QByteArray> texts(size_t(binds.size()));
+    std::vector<const char*> values(size_t(binds.size()));
+    for (qsizetype i = 0; i < binds.size(); ++i) {
+        bool null = false;
+        if (!PostgresParam(binds[i], texts[size_t(i)], null))
+            return std::nullopt;
+        values[size_t(i)] = null ? nullptr : texts[size_t(i)].constData();
+    }
+    // Inside a transaction a failed DEALLOCATE would abort it: they wait for a moment outside one.
+    while (!state.PostgresStale.isEmpty() && pq.TransactionStatus(pg) == PQTRANS_IDLE)
+        pq.Clear(pq.Exec(pg, ("DEALLOCATE " + state.PostgresStale.takeLast()).constData()));
+
+    auto answer = state.PostgresAnswers.find(sql);
+    if (answer != state.PostgresAnswers.end() && !answer->Direct)
+        return std::nullopt;
+    PGresult* result = nullptr;
+    const auto clear = qScopeGuard([&] {
+        if (result)
+            pq.Clear(result);
+    });
+    const auto made = [&](PostgresAnswer&& a) {
+        if (state.PostgresAnswers.size() >= kMaxCachedStatements)
+            DropPostgresAnswers(state);
+        return state.PostgresAnswers.insert(sql, std::move(a));
+    };
+    if (binds.isEmpty()) {
+        result = pq.Exec(pg, sql.toUtf8().constData());
+        if (pq.ResultStatus(result) != PGRES_TUPLES_OK)
+            FailPostgres(pq, pg, result, sql);
+        if (answer == state.PostgresAnswers.end()) {
+            PostgresAnswer a;
+            DescribePostgresAnswer(store, pq, result, a);
+            answer = made(std::move(a));
+            if (!answer->Direct)
+                return std::nullopt; // read again by the driver, this once
+        }
+    } else {
+        if (answer == state.PostgresAnswers.end()) {
+            static std::atomic<quint64> s_names{0};
+            PostgresAnswer a;
+            a.Name = "teqa_read_" + QByteArray::number(++s_names);
+            int params = 0;
+            const QByteArray text = NumberedPlaceholders(sql, params);
+            if (params != binds.size())
+                return std::nullopt;
+            result = pq.Prepare(pg, a.Name.constData(), text.constData(), 0, nullptr);
+            if (pq.ResultStatus(result) != PGRES_COMMAND_OK)
+                FailPostgres(pq, pg, result, sql);
+            pq.Clear(result);
+            result = pq.DescribePrepared(pg, a.Name.constData());
+            if (pq.ResultStatus(result) != PGRES_COMMAND_OK)
+                FailPostgres(pq, pg, result, sql);
+            DescribePostgresAnswer(store, pq, result, a);
+            pq.Clear(result);
+            result = nullptr;
+            answer = made(std::move(a));
+            if (!answer->Direct)
+                return std::nullopt;
+        }
+        result = pq.ExecPrepared(pg, answer->Name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
+        if (pq.ResultStatus(result) != PGRES_TUPLES_OK) {
+            // The prepared read may be what failed (a table's columns changed under it): prepared
+            // anew next time.
+            state.PostgresStale.append(answer->Name);
+            state.PostgresAnswers.erase(answer);
+            FailPostgres(pq, pg, result, sql);
+        }
+    }
+    const int columns = int(answer->Types.size());
+    if (pq.Fields(result) != columns)
+        FailPostgres(pq, pg, nullptr, sql);
+    TPacketWriter rows(answer->Fields, answer->LastBytes);
+    for (int r = 0, n = pq.Tuples(result); r < n; ++r) {
+        rows.BeginRow();
+        for (int i = 0; i < columns; ++i)
+            AddPostgresCell(store, pq, rows, result, r, i, answer->Types[i], answer->Cells[i], answer->Wide[i]);
+        rows.EndRow();
+    }
+    QByteArray packet = rows.TakePacket();
+    answer->LastBytes = packet.size();
+    return packet;
+}
+
+} // namespace
+
 QByteArray Store::QueryPacket(const QString& sql, const QVariantList& binds)
 {
     struct Column {
@@ -951,6 +1303,12 @@ QByteArray Store::QueryPacket(const QString& sql, const QVariantList& binds)
         return fields;
     };
     std::optional<TPacketWriter> writer;
+
+    if (d->Engine == DbEngine::PostgreSQL && PreparableRead(sql)) {
+        RefuseNul(binds);
+        if (std::optional<QByteArray> packet = PostgresPacket(*this, d->State(), d->SchemaGeneration.load(), sql, binds))
+            return std::move(*packet);
+    }
 
     // On SQLite, when every column is declared with its size, the statement is run and read on
     // the engine itself: Qt's driver would turn the first row into QVariants when it runs the
