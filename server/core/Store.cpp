@@ -21,6 +21,8 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 #include <QTime>
+#include <QVarLengthArray>
+#include <QStringEncoder>
 #include <QUrl>
 
 #include <sqlite3.h>
@@ -632,10 +634,38 @@ int BindText(sqlite3_stmt* stmt, int i, const QString& text, void (*lifetime)(vo
     return sqlite3_bind_text16(stmt, i, text.constData(), int(text.size() * sizeof(QChar)), lifetime);
 }
 
+// The UTF-8 texts of one run's values, kept while the statement steps: bound as UTF-16 each text
+// is converted by the engine into memory of its own on the step and freed on the reset, which cost
+// a change set's many-valued statements a tenth of their time. Made in one block, so that a text
+// bound stays where it is while the others are added.
+class Utf8Texts {
+public:
+    explicit Utf8Texts(const QVariantList& binds)
+    {
+        qsizetype room = 0;
+        for (const QVariant& v : binds)
+            if (v.typeId() == QMetaType::QString)
+                room += static_cast<const QString*>(v.constData())->size() * 3;
+        m_block.resize(room);
+        m_end = m_block.data();
+    }
+    int Bind(sqlite3_stmt* stmt, int i, const QString& text)
+    {
+        char* start = m_end;
+        m_end = m_encoder.appendToBuffer(start, text);
+        return sqlite3_bind_text(stmt, i, start, int(m_end - start), SQLITE_STATIC);
+    }
+
+private:
+    QVarLengthArray<char, 2048> m_block;
+    char* m_end = nullptr;
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+};
+
 // Binds one value as Qt's SQLite driver does (so that the engine compares and stores the same),
 // without the driver's per-value naming of positional placeholders, which cost a change set of
 // many rows about a fifth of its time.
-int BindSqlite(sqlite3_stmt* stmt, int i, const QVariant& v)
+int BindSqlite(sqlite3_stmt* stmt, int i, const QVariant& v, Utf8Texts& texts)
 {
     if (BindsNull(v))
         return sqlite3_bind_null(stmt, i);
@@ -657,7 +687,7 @@ int BindSqlite(sqlite3_stmt* stmt, int i, const QVariant& v)
     case QMetaType::QTime:
         return BindText(stmt, i, v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")), SQLITE_TRANSIENT);
     case QMetaType::QString:
-        return BindText(stmt, i, *static_cast<const QString*>(v.constData()), SQLITE_STATIC);
+        return texts.Bind(stmt, i, *static_cast<const QString*>(v.constData()));
     default:
         return BindText(stmt, i, v.toString(), SQLITE_TRANSIENT);
     }
@@ -672,13 +702,13 @@ QSqlError SqliteError(sqlite3_stmt* stmt)
 }
 
 // Binds a run's values to a statement made ready for it.
-void BindAllSqlite(sqlite3_stmt* stmt, const QVariantList& binds, const QString& sql)
+void BindAllSqlite(sqlite3_stmt* stmt, const QVariantList& binds, const QString& sql, Utf8Texts& texts)
 {
     sqlite3_reset(stmt); // a failure of the previous run was reported then
     if (sqlite3_bind_parameter_count(stmt) != binds.size())
         Fail(QSqlError(QString(), QStringLiteral("Parameter count mismatch"), QSqlError::StatementError, QString()), sql);
     for (int i = 0; i < binds.size(); ++i) {
-        if (BindSqlite(stmt, i + 1, binds[i]) != SQLITE_OK) {
+        if (BindSqlite(stmt, i + 1, binds[i], texts) != SQLITE_OK) {
             const QSqlError error = SqliteError(stmt);
             sqlite3_clear_bindings(stmt);
             Fail(error, sql);
@@ -703,7 +733,8 @@ void EndSqlite(sqlite3_stmt* stmt, int rc, const QString& sql)
 // Runs a prepared statement that returns no rows to its end on the engine itself.
 void StepSqlite(sqlite3_stmt* stmt, const QVariantList& binds, const QString& sql)
 {
-    BindAllSqlite(stmt, binds, sql);
+    Utf8Texts texts(binds);
+    BindAllSqlite(stmt, binds, sql, texts);
     int rc = sqlite3_step(stmt);
     while (rc == SQLITE_ROW)
         rc = sqlite3_step(stmt);
@@ -856,7 +887,8 @@ template <class EachRow>
 void StepOnEngine(sqlite3_stmt* stmt, const QVariantList& binds, const QString& sql, EachRow&& eachRow)
 {
     RefuseNul(binds);
-    BindAllSqlite(stmt, binds, sql);
+    Utf8Texts texts(binds);
+    BindAllSqlite(stmt, binds, sql, texts);
     int rc = sqlite3_step(stmt);
     while (rc == SQLITE_ROW && eachRow(stmt))
         rc = sqlite3_step(stmt);
