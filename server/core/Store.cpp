@@ -20,10 +20,10 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
-#include <QTime>
-#include <QVarLengthArray>
 #include <QStringEncoder>
+#include <QTime>
 #include <QUrl>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
@@ -76,7 +76,6 @@ enum class PgCell : quint8 {
 struct PostgresAnswer {
     QByteArray Name;
     bool Direct = false; // false: its columns need the driver's reading (times, undeclared texts)
-    int Params = 0;
     QList<ColumnType> Types;
     QList<PgCell> Cells;
     QList<bool> Wide; // int8 columns
