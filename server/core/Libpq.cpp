@@ -30,7 +30,7 @@ const Libpq* LoadedLibpq()
                          && take(pq.Fields, "PQnfields") && take(pq.FieldName, "PQfname") && take(pq.FieldType, "PQftype")
                          && take(pq.Value, "PQgetvalue") && take(pq.Length, "PQgetlength") && take(pq.IsNull, "PQgetisnull")
                          && take(pq.UnescapeBytea, "PQunescapeBytea") && take(pq.FreeMem, "PQfreemem")
-                         && take(pq.TransactionStatus, "PQtransactionStatus") && take(pq.IsBusy, "PQisBusy");
+                         && take(pq.TransactionStatus, "PQtransactionStatus");
         return all ? &pq : nullptr;
     }();
     return loaded;

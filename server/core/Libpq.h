@@ -32,7 +32,6 @@ struct Libpq {
     decltype(&::PQunescapeBytea) UnescapeBytea = nullptr;
     decltype(&::PQfreemem) FreeMem = nullptr;
     decltype(&::PQtransactionStatus) TransactionStatus = nullptr;
-    decltype(&::PQisBusy) IsBusy = nullptr;
 };
 
 // The calls, or null when the library is not loaded (no PostgreSQL connection was made) or lacks

@@ -75,7 +75,9 @@ enum class PgCell : quint8 {
 // A read prepared on a PostgreSQL connection, described once.
 struct PostgresAnswer {
     QByteArray Name;
-    bool Direct = false; // false: its columns need the driver's reading (times, undeclared texts)
+    bool Direct = false; // false: its packet needs the driver's reading (times, undeclared texts)
+    bool Values = false; // false: its values need the driver's reading (times, other types)
+    QList<Oid> Oids;
     QList<ColumnType> Types;
     QList<PgCell> Cells;
     QList<bool> Wide; // int8 columns
@@ -909,8 +911,19 @@ bool Store::ReadOnEngine(const QString& sql, const QVariantList& binds, const st
     return true;
 }
 
+namespace {
+bool PreparableRead(const QString& sql);
+std::optional<QList<QVariantList>> PostgresRows(Store& store, ThreadState& state, quint64 schemaGeneration,
+                                                const QString& sql, const QVariantList& binds);
+} // namespace
+
 QVariant Store::Scalar(const QString& sql, const QVariantList& binds)
 {
+    if (d->Engine == DbEngine::PostgreSQL && PreparableRead(sql)) {
+        RefuseNul(binds);
+        if (std::optional<QList<QVariantList>> rows = PostgresRows(*this, d->State(), d->SchemaGeneration.load(), sql, binds))
+            return rows->isEmpty() ? QVariant() : rows->first().value(0);
+    }
     QVariant value;
     if (ReadOnEngine(sql, binds, [&value](sqlite3_stmt* stmt) {
             value = SqliteValue(stmt, 0);
@@ -927,6 +940,11 @@ QVariant Store::Scalar(const QString& sql, const QVariantList& binds)
 
 QList<QVariantList> Store::Rows(const QString& sql, const QVariantList& binds)
 {
+    if (d->Engine == DbEngine::PostgreSQL && PreparableRead(sql)) {
+        RefuseNul(binds);
+        if (std::optional<QList<QVariantList>> rows = PostgresRows(*this, d->State(), d->SchemaGeneration.load(), sql, binds))
+            return std::move(*rows);
+    }
     QList<QVariantList> rows;
     if (ReadOnEngine(sql, binds, [&rows](sqlite3_stmt* stmt) {
             const int columns = sqlite3_column_count(stmt);
@@ -1166,22 +1184,26 @@ void AddPostgresCell(const Store& store, const Libpq& pq, TPacketWriter& writer,
     }
 }
 
-// The columns of a read as its packet's fields, from a result or a prepared statement's
-// description; not Direct when a column needs the driver's reading.
+// The columns of a read as its packet's fields and its values' types, from a result or a prepared
+// statement's description.
 void DescribePostgresAnswer(const Store& store, const Libpq& pq, const PGresult* description, PostgresAnswer& answer)
 {
     answer.Direct = true;
+    answer.Values = true;
     QList<TFieldDef> fields;
     for (int i = 0, n = pq.Fields(description); i < n; ++i) {
         const Oid oid = pq.FieldType(description, i);
+        answer.Oids.append(oid);
         const QString name = QString::fromUtf8(pq.FieldName(description, i));
         const ColumnDef* def = store.GetSchema().AnyColumn(name);
         const ColumnType type = def ? def->Type : PostgresColumnType(oid);
         const std::optional<PgCell> cell = PostgresCell(oid, type);
+        if (!cell)
+            answer.Values = false;
         // Texts sized by their values stay with the driver's reading.
         if (!cell || (type == ColumnType::Text && (!def || def->Size == 0))) {
             answer.Direct = false;
-            return;
+            continue;
         }
         answer.Types.append(type);
         answer.Cells.append(*cell);
@@ -1193,25 +1215,34 @@ void DescribePostgresAnswer(const Store& store, const Libpq& pq, const PGresult*
         f.ReadOnly = type == ColumnType::Identity;
         fields.append(f);
     }
-    answer.Fields = TPacketWriter::MakeLayout(fields);
+    if (answer.Direct)
+        answer.Fields = TPacketWriter::MakeLayout(fields);
 }
 
-// A read's packet on PostgreSQL built straight from libpq's result, as SQLite's is built from its
-// statement: the driver would turn every cell into a QVariant (and run a kept read row by row).
-// A read with values is prepared once per connection under a name of the store's own; one without
-// runs as it is, in one round trip, as the driver runs it. Nothing when the driver must run it:
-// the connection is busy with another read, a value or column is of a kind read here, or it names
-// an undeclared text column (sized by its values).
-std::optional<QByteArray> PostgresPacket(Store& store, ThreadState& state, quint64 schemaGeneration, const QString& sql,
-                                         const QVariantList& binds)
+// A read's result on PostgreSQL straight from libpq, for a packet (packet) or for its values: the
+// driver would turn every cell into a QVariant (and run a kept read row by row). A read with values
+// is prepared once per connection under a name of the store's own; one without runs as it is, in
+// one round trip, as the driver runs it. Null (nothing run) when the driver must run it: the
+// connection is busy with another read, a value is of a kind bound here, or a column of a kind read
+// here. The caller clears the result.
+PGresult* PostgresRead(Store& store, ThreadState& state, quint64 schemaGeneration, const QString& sql,
+                       const QVariantList& binds, bool packet, PostgresAnswer*& described)
 {
     const Libpq* loaded = LoadedLibpq();
     if (!loaded)
-        return std::nullopt;
+        return nullptr;
     const Libpq& pq = *loaded;
     PGconn* pg = PostgresConnection(store.Connection());
-    if (!pg || pq.TransactionStatus(pg) == PQTRANS_ACTIVE || pq.IsBusy(pg))
-        return std::nullopt;
+    if (!pg)
+        return nullptr;
+    if (pq.TransactionStatus(pg) == PQTRANS_ACTIVE) {
+        // The driver's last read, finished with rows left, is still taken row by row: its rest is
+        // read and dropped, as the driver does before its next statement.
+        while (PGresult* rest = pq.GetResult(pg))
+            pq.Clear(rest);
+        if (pq.TransactionStatus(pg) == PQTRANS_ACTIVE)
+            return nullptr;
+    }
     if (state.Postgres != pg) {
         // Another connection: the names prepared on the last one are gone with it.
         state.PostgresAnswers.clear();
@@ -1228,18 +1259,19 @@ std::optional<QByteArray> PostgresPacket(Store& store, ThreadState& state, quint
     for (qsizetype i = 0; i < binds.size(); ++i) {
         bool null = false;
         if (!PostgresParam(binds[i], texts[size_t(i)], null))
-            return std::nullopt;
+            return nullptr;
         values[size_t(i)] = null ? nullptr : texts[size_t(i)].constData();
     }
     // Inside a transaction a failed DEALLOCATE would abort it: they wait for a moment outside one.
     while (!state.PostgresStale.isEmpty() && pq.TransactionStatus(pg) == PQTRANS_IDLE)
         pq.Clear(pq.Exec(pg, ("DEALLOCATE " + state.PostgresStale.takeLast()).constData()));
 
+    const auto readable = [packet](const PostgresAnswer& a) { return packet ? a.Direct : a.Values; };
     auto answer = state.PostgresAnswers.find(sql);
-    if (answer != state.PostgresAnswers.end() && !answer->Direct)
-        return std::nullopt;
+    if (answer != state.PostgresAnswers.end() && !readable(*answer))
+        return nullptr;
     PGresult* result = nullptr;
-    const auto clear = qScopeGuard([&] {
+    auto clear = qScopeGuard([&] {
         if (result)
             pq.Clear(result);
     });
@@ -1256,8 +1288,8 @@ std::optional<QByteArray> PostgresPacket(Store& store, ThreadState& state, quint
             PostgresAnswer a;
             DescribePostgresAnswer(store, pq, result, a);
             answer = made(std::move(a));
-            if (!answer->Direct)
-                return std::nullopt; // read again by the driver, this once
+            if (!readable(*answer))
+                return nullptr; // read again by the driver, this once
         }
     } else {
         if (answer == state.PostgresAnswers.end()) {
@@ -1267,7 +1299,7 @@ std::optional<QByteArray> PostgresPacket(Store& store, ThreadState& state, quint
             int params = 0;
             const QByteArray text = NumberedPlaceholders(sql, params);
             if (params != binds.size())
-                return std::nullopt;
+                return nullptr;
             result = pq.Prepare(pg, a.Name.constData(), text.constData(), 0, nullptr);
             if (pq.ResultStatus(result) != PGRES_COMMAND_OK)
                 FailPostgres(pq, pg, result, sql);
@@ -1279,8 +1311,8 @@ std::optional<QByteArray> PostgresPacket(Store& store, ThreadState& state, quint
             pq.Clear(result);
             result = nullptr;
             answer = made(std::move(a));
-            if (!answer->Direct)
-                return std::nullopt;
+            if (!readable(*answer))
+                return nullptr;
         }
         result = pq.ExecPrepared(pg, answer->Name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
         if (pq.ResultStatus(result) != PGRES_TUPLES_OK) {
@@ -1291,9 +1323,23 @@ std::optional<QByteArray> PostgresPacket(Store& store, ThreadState& state, quint
             FailPostgres(pq, pg, result, sql);
         }
     }
-    const int columns = int(answer->Types.size());
-    if (pq.Fields(result) != columns)
+    if (pq.Fields(result) != int(answer->Oids.size()))
         FailPostgres(pq, pg, nullptr, sql);
+    described = &*answer;
+    clear.dismiss();
+    return result;
+}
+
+std::optional<QByteArray> PostgresPacket(Store& store, ThreadState& state, quint64 schemaGeneration, const QString& sql,
+                                         const QVariantList& binds)
+{
+    PostgresAnswer* answer = nullptr;
+    PGresult* result = PostgresRead(store, state, schemaGeneration, sql, binds, true, answer);
+    if (!result)
+        return std::nullopt;
+    const Libpq& pq = *LoadedLibpq();
+    const auto clear = qScopeGuard([&] { pq.Clear(result); });
+    const int columns = int(answer->Types.size());
     TPacketWriter rows(answer->Fields, answer->LastBytes);
     for (int r = 0, n = pq.Tuples(result); r < n; ++r) {
         rows.BeginRow();
@@ -1304,6 +1350,67 @@ std::optional<QByteArray> PostgresPacket(Store& store, ThreadState& state, quint
     QByteArray packet = rows.TakePacket();
     answer->LastBytes = packet.size();
     return packet;
+}
+
+// One value as the driver reads it from its text: int2 and int4 as int, int8 as a 64-bit integer, float4,
+// float8 and numeric as double, texts as QString, date as QDate, bytea as bytes; NULL invalid.
+QVariant PostgresValue(const Libpq& pq, const PGresult* result, int row, int i, Oid oid)
+{
+    if (pq.IsNull(result, row, i))
+        return QVariant();
+    const char* text = pq.Value(result, row, i);
+    const int bytes = pq.Length(result, row, i);
+    switch (oid) {
+    case kPgBool: return QVariant(text[0] == 't');
+    case kPgInt2:
+    case kPgInt4: return QVariant(int(std::strtol(text, nullptr, 10)));
+    // As the driver reads int8: unsigned unless negative.
+    case kPgInt8: return text[0] == '-' ? QVariant(qlonglong(std::strtoll(text, nullptr, 10))) : QVariant(qulonglong(std::strtoull(text, nullptr, 10)));
+    case kPgFloat4:
+    case kPgFloat8:
+    case kPgNumeric:
+        if (qstrcmp(text, "Infinity") == 0)
+            return QVariant(qInf());
+        if (qstrcmp(text, "-Infinity") == 0)
+            return QVariant(-qInf());
+        if (qstrcmp(text, "NaN") == 0)
+            return QVariant(qQNaN());
+        return QVariant(QByteArray::fromRawData(text, bytes).toDouble());
+    case kPgDate: return QVariant(QDate::fromString(QLatin1StringView(text, bytes), Qt::ISODate));
+    case kPgBytea: {
+        size_t size = 0;
+        unsigned char* raw = pq.UnescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
+        QByteArray value(reinterpret_cast<const char*>(raw), qsizetype(size));
+        pq.FreeMem(raw);
+        return QVariant(value);
+    }
+    default: return QVariant(QString::fromUtf8(text, bytes));
+    }
+}
+
+// A read's rows on PostgreSQL straight from libpq (see PostgresRead), or nothing when the driver
+// must read them.
+std::optional<QList<QVariantList>> PostgresRows(Store& store, ThreadState& state, quint64 schemaGeneration,
+                                                const QString& sql, const QVariantList& binds)
+{
+    PostgresAnswer* answer = nullptr;
+    PGresult* result = PostgresRead(store, state, schemaGeneration, sql, binds, false, answer);
+    if (!result)
+        return std::nullopt;
+    const Libpq& pq = *LoadedLibpq();
+    const auto clear = qScopeGuard([&] { pq.Clear(result); });
+    const int columns = int(answer->Oids.size());
+    QList<QVariantList> rows;
+    const int n = pq.Tuples(result);
+    rows.reserve(n);
+    for (int r = 0; r < n; ++r) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row.append(PostgresValue(pq, result, r, i, answer->Oids[i]));
+        rows.append(std::move(row));
+    }
+    return rows;
 }
 
 } // namespace

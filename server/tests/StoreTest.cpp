@@ -252,10 +252,11 @@ INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values(Engine::SQLite, E
                              return info.param == Engine::SQLite ? std::string("SQLite") : std::string("PostgreSQL");
                          });
 
-// On PostgreSQL a read's packet is built from libpq's result, not from the driver's values: it must
-// hold the same bytes as the driver's way and as SQLite's for the same rows, every kind of value
-// included, and answer repeated and failing calls as the driver's way does.
-TEST(StorePostgresPackets, LibpqPacketsEqualTheDriversAndSqlitesForEveryKindOfValue)
+// On PostgreSQL a read's packet and rows are made from libpq's result, not from the driver's values:
+// a packet must hold the same bytes as the driver's way and as SQLite's for the same rows, rows the
+// same values of the same types as the driver's, every kind of value included, and repeated and
+// failing calls must answer as the driver's way does.
+TEST(StorePostgresPackets, LibpqReadsEqualTheDriversAndSqlitesForEveryKindOfValue)
 {
     auto schema = std::make_shared<Schema>();
     schema->AddTable(QStringLiteral("T_KINDS"))
@@ -307,6 +308,34 @@ TEST(StorePostgresPackets, LibpqPacketsEqualTheDriversAndSqlitesForEveryKindOfVa
                      DbError);
     }
     EXPECT_EQ(pg->Db().QueryPacket(sql, {3}), lite->Db().QueryPacket(sql, {3}));
+
+    // Rows and Scalar read from libpq too: the same values of the same types as the driver's,
+    // sums and averages (numeric), truth values and counts included.
+    const auto typed = [](const QList<QVariantList>& rows) {
+        QStringList out;
+        for (const QVariantList& row : rows)
+            for (const QVariant& v : row)
+                out << QStringLiteral("%1:%2").arg(QString::fromLatin1(v.typeName()),
+                                                   v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex())
+                                                                                       : v.toString());
+        return out;
+    };
+    const QString aggregates = QStringLiteral("SELECT COUNT(*), SUM(B), AVG(I), MAX(F), MIN(D), ID > 1 AS LATER, MAX(T) "
+                                              "FROM T_KINDS WHERE ID >= ? GROUP BY ID > 1 ORDER BY 6");
+    const QString aggregatesByDriver = QStringLiteral("SELECT COUNT(*), SUM(B), AVG(I), MAX(F), MIN(D), ID > 1 AS LATER, MAX(T) "
+                                                      "FROM T_KINDS WHERE ID >= ? AND CAST(? AS TIMESTAMP) IS NOT NULL "
+                                                      "GROUP BY ID > 1 ORDER BY 6");
+    EXPECT_EQ(typed(pg->Db().Rows(aggregates, {1})), typed(pg->Db().Rows(aggregatesByDriver, {1, now})));
+    EXPECT_EQ(typed(pg->Db().Rows(sql, {1})), typed(pg->Db().Rows(byDriver, {1, now})));
+    EXPECT_EQ(typed(pg->Db().Rows(QStringLiteral("SELECT ID, T, X FROM T_KINDS ORDER BY ID"))),
+              typed(pg->Db().Rows(QStringLiteral("SELECT ID, T, X FROM T_KINDS WHERE CAST(? AS TIMESTAMP) IS NOT NULL ORDER BY ID"), {now})));
+    const QVariant n = pg->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM T_KINDS WHERE ID >= ?"), {2});
+    EXPECT_EQ(typed({{n}}), typed({{pg->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM T_KINDS WHERE ID >= ? "
+                                                                  "AND CAST(? AS TIMESTAMP) IS NOT NULL"),
+                                                   {2, now})}}));
+    EXPECT_EQ(n.toInt(), 2);
+    EXPECT_FALSE(pg->Db().Scalar(QStringLiteral("SELECT T FROM T_KINDS WHERE ID = ?"), {3}).isValid());
+    EXPECT_FALSE(pg->Db().Scalar(QStringLiteral("SELECT T FROM T_KINDS WHERE ID = ?"), {9}).isValid());
 }
 
 // A statement prepared once and run many times goes to SQLite itself: it must store every kind of
