@@ -5,7 +5,8 @@
 // benchmark records untimed and plays back timed.
 //
 // The engine reports a statement as it starts, its text with "?" and the same text with the values
-// written in; the values are read back from the second by walking both side by side.
+// written in; the values are read back from the second by walking both side by side (a real comes
+// back with the 15 digits the engine writes: enough for the work recorded here, which binds none).
 #pragma once
 
 #include <QByteArray>
