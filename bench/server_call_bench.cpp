@@ -1,6 +1,10 @@
 // The record server under load on the loopback: procedure calls from 8 keep-alive TLS clients,
 // one client's call time against the same query run directly on the database, a 20 MB download,
 // and the resident memory of an idle teqa-server with the demo database.
+//
+// The store: a SQLite file, or with TEQA_BENCH_PG_URL set (a cluster's URL, as
+// scripts/pg-test-cluster.sh prints it) a database of its own on that PostgreSQL cluster, made for
+// the run and dropped after it; the benchmarks' labels name the engine.
 #include "server/host/FileArea.h"
 #include "server/host/ServerRuntime.h"
 
@@ -28,6 +32,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QUrl>
 
 #include <sqlite3.h>
 #include <arpa/inet.h>
@@ -66,6 +71,17 @@ constexpr int kFields = 20;
 constexpr qint64 kFileBytes = 20 * 1024 * 1024;
 const QString kPassword = QStringLiteral("bench-Pass-1");
 const QString kQuery = QStringLiteral("SELECT * FROM BENCH_ROWS ORDER BY ID");
+
+// The cluster the server's database is made on; empty: SQLite.
+QString pgCluster()
+{
+    return qEnvironmentVariable("TEQA_BENCH_PG_URL");
+}
+
+const char* engineLabel()
+{
+    return pgCluster().isEmpty() ? "SQLite" : "PostgreSQL";
+}
 
 // A client on one keep-alive TLS connection; a connection the server closed while idle is
 // opened anew by the next call.
@@ -144,6 +160,8 @@ private:
 
 struct BenchServer {
     QTemporaryDir dir;
+    std::unique_ptr<Store> cluster; // PostgreSQL: the connection that made the database and drops it
+    QString database;
     std::unique_ptr<ServerRuntime> runtime;
     std::array<std::unique_ptr<BenchClient>, kClients> clients;
 
@@ -162,6 +180,15 @@ struct BenchServer {
 
         ServerOptions o;
         o.db = dir.filePath(QStringLiteral("bench.db"));
+        if (!pgCluster().isEmpty()) {
+            database = QStringLiteral("teqa_callbench_%1").arg(QCoreApplication::applicationPid());
+            cluster = Store::Open(pgCluster());
+            cluster->Exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
+            cluster->Exec(QStringLiteral("CREATE DATABASE %1").arg(database));
+            QUrl url(pgCluster());
+            url.setPath(QLatin1Char('/') + database);
+            o.db = url.toString();
+        }
         o.demo = true;
         o.demoPassword = kPassword;
         o.bindAddress = QStringLiteral("127.0.0.1");
@@ -213,7 +240,17 @@ struct BenchServer {
             c->login(QStringLiteral("xxuser"));
         }
     }
+    ~BenchServer();
 };
+
+BenchServer::~BenchServer()
+{
+    for (auto& c : clients)
+        c.reset();
+    runtime.reset();
+    if (cluster)
+        cluster->Exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
+}
 
 BenchServer& benchServer()
 {
@@ -311,8 +348,10 @@ void BM_OpenProc8Clients(benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize(client.openRows());
     state.SetItemsProcessed(state.iterations());
-    if (state.thread_index() == 0)
+    if (state.thread_index() == 0) {
         ProcessLoad::of(pinned()).countSince(before, state);
+        state.SetLabel(engineLabel());
+    }
 }
 BENCHMARK(BM_OpenProc8Clients)->Threads(kClients)->UseRealTime()->MinTime(3.0);
 
@@ -461,6 +500,7 @@ void BM_ServerDispatch(benchmark::State& state)
     Dispatcher& dispatcher = benchServer().runtime->dispatcher();
     for (auto _ : state)
         benchmark::DoNotOptimize(dispatcher.handle(request, peer));
+    state.SetLabel(engineLabel());
 }
 BENCHMARK(BM_ServerDispatch)->MinTime(2.0);
 
@@ -535,6 +575,10 @@ void BM_ServerDispatchAgainstPlainSqlite3InTurn(benchmark::State& state)
     const QByteArray request = benchServer().clients[0]->openRowsRequest();
     const PeerInfo peer{QStringLiteral("127.0.0.1"), 40000, true};
     Dispatcher& dispatcher = benchServer().runtime->dispatcher();
+    if (!pgCluster().isEmpty()) {
+        state.SkipWithError("its floor reads the SQLite file");
+        return;
+    }
     PlainRows plain(benchServer().dir.filePath(QStringLiteral("bench.db")));
     const Response first = decodeResponse(dispatcher.handle(request, peer));
     if (first.isError() || first.result.toBinary().isEmpty())
@@ -558,6 +602,7 @@ void BM_DirectQueryPacket(benchmark::State& state)
     Store& db = benchServer().runtime->db();
     for (auto _ : state)
         benchmark::DoNotOptimize(db.QueryPacket(kQuery));
+    state.SetLabel(engineLabel());
 }
 BENCHMARK(BM_DirectQueryPacket)->MinTime(2.0);
 

@@ -1,6 +1,7 @@
 #include "server/core/DemoData.h"
 
 #include "server/core/CoreTables.h"
+#include "server/core/Libpq.h"
 #include "server/core/PasswordHash.h"
 #include "server/core/Store.h"
 
@@ -16,12 +17,10 @@
 #include <QSet>
 #include <QSqlDriver>
 
-#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <cstdio>
 #include <cerrno>
-#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -781,49 +780,10 @@ bool InsertTableRows(sqlite3_stmt* stmt, Store& db, const TableDef& t, const QSt
     return true;
 }
 
-// The calls of libpq that COPY needs, taken from the copy of the library that Qt's PostgreSQL
-// driver has loaded: the server is not linked with libpq, whose dependencies (LDAP, Kerberos, GnuTLS
-// and more) every start would otherwise load and relocate for a store that is mostly SQLite.
-struct Libpq {
-    decltype(&::PQexec) Exec = nullptr;
-    decltype(&::PQresultStatus) ResultStatus = nullptr;
-    decltype(&::PQclear) Clear = nullptr;
-    decltype(&::PQerrorMessage) ErrorMessage = nullptr;
-    decltype(&::PQputCopyData) PutCopyData = nullptr;
-    decltype(&::PQputCopyEnd) PutCopyEnd = nullptr;
-    decltype(&::PQgetResult) GetResult = nullptr;
-    decltype(&::PQresultErrorMessage) ResultErrorMessage = nullptr;
-};
-
-const Libpq* LoadedLibpq()
-{
-    static const Libpq* const loaded = []() -> const Libpq* {
-        void* lib = ::dlopen("libpq.so.5", RTLD_NOW | RTLD_NOLOAD);
-        if (!lib)
-            return nullptr;
-        static Libpq pq;
-        const auto take = [lib](auto& fn, const char* name) {
-            fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(::dlsym(lib, name));
-            return fn != nullptr;
-        };
-        const bool all = take(pq.Exec, "PQexec") && take(pq.ResultStatus, "PQresultStatus") && take(pq.Clear, "PQclear")
-                         && take(pq.ErrorMessage, "PQerrorMessage") && take(pq.PutCopyData, "PQputCopyData")
-                         && take(pq.PutCopyEnd, "PQputCopyEnd") && take(pq.GetResult, "PQgetResult")
-                         && take(pq.ResultErrorMessage, "PQresultErrorMessage");
-        return all ? &pq : nullptr;
-    }();
-    return loaded;
-}
-
-// The PostgreSQL connection behind the store's connection of this thread (libpq, the library Qt's
-// driver uses), or null.
+// The PostgreSQL connection behind the store's connection of this thread, or null.
 PGconn* PostgresOf(Store& db)
 {
-    const QVariant handle = db.Connection().driver()->handle();
-    // Qt names the handle's type by libpq's struct.
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "pg_conn*") != 0 && qstrcmp(handle.typeName(), "PGconn*") != 0))
-        return nullptr;
-    return LoadedLibpq() ? *static_cast<PGconn* const*>(handle.constData()) : nullptr;
+    return PostgresConnection(db.Connection());
 }
 
 // One value of a row in COPY's text format: \N for null, bytes as bytea's hex, texts with COPY's

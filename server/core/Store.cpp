@@ -2,6 +2,7 @@
 #include "server/core/PrivateFile.h"
 
 #include "server/core/CoreTables.h"
+#include "server/core/Libpq.h"
 
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/DateTime.h"
@@ -12,14 +13,17 @@
 #include <QDateTime>
 #include <QHash>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QStringEncoder>
 #include <QTime>
 #include <QUrl>
+#include <QVarLengthArray>
 
 #include <sqlite3.h>
 
@@ -58,6 +62,29 @@ struct AnswerColumns {
     qsizetype LastBytes = 0; // the rows' size last time, to make the next answer's buffer once
 };
 
+// How a cell of a PostgreSQL answer's column goes into a packet from its text.
+enum class PgCell : quint8 {
+    Utf8,    // the text as it is (texts, and integers into text fields)
+    Integer, // a whole number of int2, int4 or int8
+    Bool,
+    Real,    // float4, float8 and numeric, as double
+    Date,
+    Bytes,   // bytea
+};
+
+// A read prepared on a PostgreSQL connection, described once.
+struct PostgresAnswer {
+    QByteArray Name;
+    bool Direct = false; // false: its packet needs the driver's reading (times, undeclared texts)
+    bool Values = false; // false: its values need the driver's reading (times, other types)
+    QList<Oid> Oids;
+    QList<ColumnType> Types;
+    QList<PgCell> Cells;
+    QList<bool> Wide; // int8 columns
+    std::shared_ptr<const TPacketWriter::Layout> Fields;
+    qsizetype LastBytes = 0;
+};
+
 struct ThreadState {
     QString Name;
     int Depth = 0;
@@ -71,8 +98,24 @@ struct ThreadState {
     // What the open transaction wrote: its end counts as another write of those tables.
     QSet<QString> WrittenTables;
     bool WroteUnknown = false;
+    // PostgreSQL: the reads whose answers are built from libpq's results, by their SQL, prepared
+    // on Connection under a name of the store's own; names of dropped ones are deallocated when
+    // the connection is next used.
+    PGconn* Postgres = nullptr;
+    quint64 PostgresGeneration = 0;
+    QHash<QString, struct PostgresAnswer> PostgresAnswers;
+    QList<QByteArray> PostgresStale;
 };
 thread_local std::unordered_map<quint64, ThreadState> t_states;
+
+// The prepared reads of PostgreSQL answers are forgotten; their names are deallocated when the
+// connection is next used for one.
+void DropPostgresAnswers(ThreadState& state)
+{
+    for (const PostgresAnswer& answer : std::as_const(state.PostgresAnswers))
+        state.PostgresStale.append(answer.Name);
+    state.PostgresAnswers.clear();
+}
 
 QString ErrorText(const QSqlError& error)
 {
@@ -592,10 +635,38 @@ int BindText(sqlite3_stmt* stmt, int i, const QString& text, void (*lifetime)(vo
     return sqlite3_bind_text16(stmt, i, text.constData(), int(text.size() * sizeof(QChar)), lifetime);
 }
 
+// The UTF-8 texts of one run's values, kept while the statement steps: bound as UTF-16 each text
+// is converted by the engine into memory of its own on the step and freed on the reset, which cost
+// a change set's many-valued statements a tenth of their time. Made in one block, so that a text
+// bound stays where it is while the others are added.
+class Utf8Texts {
+public:
+    explicit Utf8Texts(const QVariantList& binds)
+    {
+        qsizetype room = 0;
+        for (const QVariant& v : binds)
+            if (v.typeId() == QMetaType::QString)
+                room += static_cast<const QString*>(v.constData())->size() * 3;
+        m_block.resize(room);
+        m_end = m_block.data();
+    }
+    int Bind(sqlite3_stmt* stmt, int i, const QString& text)
+    {
+        char* start = m_end;
+        m_end = m_encoder.appendToBuffer(start, text);
+        return sqlite3_bind_text(stmt, i, start, int(m_end - start), SQLITE_STATIC);
+    }
+
+private:
+    QVarLengthArray<char, 2048> m_block;
+    char* m_end = nullptr;
+    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
+};
+
 // Binds one value as Qt's SQLite driver does (so that the engine compares and stores the same),
 // without the driver's per-value naming of positional placeholders, which cost a change set of
 // many rows about a fifth of its time.
-int BindSqlite(sqlite3_stmt* stmt, int i, const QVariant& v)
+int BindSqlite(sqlite3_stmt* stmt, int i, const QVariant& v, Utf8Texts& texts)
 {
     if (BindsNull(v))
         return sqlite3_bind_null(stmt, i);
@@ -617,7 +688,7 @@ int BindSqlite(sqlite3_stmt* stmt, int i, const QVariant& v)
     case QMetaType::QTime:
         return BindText(stmt, i, v.toTime().toString(QStringLiteral("hh:mm:ss.zzz")), SQLITE_TRANSIENT);
     case QMetaType::QString:
-        return BindText(stmt, i, *static_cast<const QString*>(v.constData()), SQLITE_STATIC);
+        return texts.Bind(stmt, i, *static_cast<const QString*>(v.constData()));
     default:
         return BindText(stmt, i, v.toString(), SQLITE_TRANSIENT);
     }
@@ -632,13 +703,13 @@ QSqlError SqliteError(sqlite3_stmt* stmt)
 }
 
 // Binds a run's values to a statement made ready for it.
-void BindAllSqlite(sqlite3_stmt* stmt, const QVariantList& binds, const QString& sql)
+void BindAllSqlite(sqlite3_stmt* stmt, const QVariantList& binds, const QString& sql, Utf8Texts& texts)
 {
     sqlite3_reset(stmt); // a failure of the previous run was reported then
     if (sqlite3_bind_parameter_count(stmt) != binds.size())
         Fail(QSqlError(QString(), QStringLiteral("Parameter count mismatch"), QSqlError::StatementError, QString()), sql);
     for (int i = 0; i < binds.size(); ++i) {
-        if (BindSqlite(stmt, i + 1, binds[i]) != SQLITE_OK) {
+        if (BindSqlite(stmt, i + 1, binds[i], texts) != SQLITE_OK) {
             const QSqlError error = SqliteError(stmt);
             sqlite3_clear_bindings(stmt);
             Fail(error, sql);
@@ -663,7 +734,8 @@ void EndSqlite(sqlite3_stmt* stmt, int rc, const QString& sql)
 // Runs a prepared statement that returns no rows to its end on the engine itself.
 void StepSqlite(sqlite3_stmt* stmt, const QVariantList& binds, const QString& sql)
 {
-    BindAllSqlite(stmt, binds, sql);
+    Utf8Texts texts(binds);
+    BindAllSqlite(stmt, binds, sql, texts);
     int rc = sqlite3_step(stmt);
     while (rc == SQLITE_ROW)
         rc = sqlite3_step(stmt);
@@ -816,7 +888,8 @@ template <class EachRow>
 void StepOnEngine(sqlite3_stmt* stmt, const QVariantList& binds, const QString& sql, EachRow&& eachRow)
 {
     RefuseNul(binds);
-    BindAllSqlite(stmt, binds, sql);
+    Utf8Texts texts(binds);
+    BindAllSqlite(stmt, binds, sql, texts);
     int rc = sqlite3_step(stmt);
     while (rc == SQLITE_ROW && eachRow(stmt))
         rc = sqlite3_step(stmt);
@@ -838,8 +911,19 @@ bool Store::ReadOnEngine(const QString& sql, const QVariantList& binds, const st
     return true;
 }
 
+namespace {
+bool PreparableRead(const QString& sql);
+std::optional<QList<QVariantList>> PostgresRows(Store& store, ThreadState& state, quint64 schemaGeneration,
+                                                const QString& sql, const QVariantList& binds);
+} // namespace
+
 QVariant Store::Scalar(const QString& sql, const QVariantList& binds)
 {
+    if (d->Engine == DbEngine::PostgreSQL && PreparableRead(sql)) {
+        RefuseNul(binds);
+        if (std::optional<QList<QVariantList>> rows = PostgresRows(*this, d->State(), d->SchemaGeneration.load(), sql, binds))
+            return rows->isEmpty() ? QVariant() : rows->first().value(0);
+    }
     QVariant value;
     if (ReadOnEngine(sql, binds, [&value](sqlite3_stmt* stmt) {
             value = SqliteValue(stmt, 0);
@@ -856,6 +940,11 @@ QVariant Store::Scalar(const QString& sql, const QVariantList& binds)
 
 QList<QVariantList> Store::Rows(const QString& sql, const QVariantList& binds)
 {
+    if (d->Engine == DbEngine::PostgreSQL && PreparableRead(sql)) {
+        RefuseNul(binds);
+        if (std::optional<QList<QVariantList>> rows = PostgresRows(*this, d->State(), d->SchemaGeneration.load(), sql, binds))
+            return std::move(*rows);
+    }
     QList<QVariantList> rows;
     if (ReadOnEngine(sql, binds, [&rows](sqlite3_stmt* stmt) {
             const int columns = sqlite3_column_count(stmt);
@@ -925,6 +1014,407 @@ void AddSqliteCell(const Store& store, TPacketWriter& writer, sqlite3_stmt* stmt
 }
 } // namespace
 
+namespace {
+
+// A read PostgreSQL can prepare, with or without values (not SHOW, EXPLAIN, ...).
+bool PreparableRead(const QString& sql)
+{
+    const QStringView text = QStringView(sql).trimmed();
+    for (const char* word : {"SELECT", "WITH", "VALUES"}) {
+        const qsizetype n = qsizetype(qstrlen(word));
+        if (text.startsWith(QLatin1String(word), Qt::CaseInsensitive) && (text.size() == n || !text[n].isLetterOrNumber()))
+            return true;
+    }
+    return false;
+}
+
+// libpq's type numbers of the columns PostgresPacket reads itself.
+constexpr Oid kPgBool = 16, kPgBytea = 17, kPgName = 19, kPgInt8 = 20, kPgInt2 = 21, kPgInt4 = 23, kPgText = 25,
+              kPgFloat4 = 700, kPgFloat8 = 701, kPgBpchar = 1042, kPgVarchar = 1043, kPgDate = 1082, kPgNumeric = 1700;
+
+// The statement with "?" placeholders numbered as PostgreSQL's "$1", "$2", ... (none inside quotes);
+// the number of placeholders in count.
+QByteArray NumberedPlaceholders(const QString& sql, int& count)
+{
+    const QByteArray text = sql.toUtf8();
+    QByteArray out;
+    out.reserve(text.size() + 16);
+    count = 0;
+    char quote = 0;
+    for (const char c : text) {
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+            out += c;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            out += c;
+        } else if (c == '?') {
+            out += '$';
+            out += QByteArray::number(++count);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+// A bound value as the text libpq sends (null: SQL NULL); false for a value whose text the driver
+// writes in a way of its own (times, bytes): the driver runs those reads.
+bool PostgresParam(const QVariant& v, QByteArray& text, bool& null)
+{
+    null = !v.isValid() || v.isNull();
+    if (null)
+        return true;
+    switch (v.typeId()) {
+    case QMetaType::QString: text = v.toString().toUtf8(); return true;
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::LongLong: text = QByteArray::number(v.toLongLong()); return true;
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULongLong: text = QByteArray::number(v.toULongLong()); return true;
+    case QMetaType::Bool: text = v.toBool() ? "true" : "false"; return true;
+    case QMetaType::Double: text = QByteArray::number(v.toDouble(), 'g', 17); return true;
+    case QMetaType::QDate: text = v.toDate().toString(Qt::ISODate).toLatin1(); return !text.isEmpty();
+    default: return false;
+    }
+}
+
+// How a column of the type number goes into a field of the type, or nothing when the driver must
+// read it (times, and types the store does not write).
+std::optional<PgCell> PostgresCell(Oid oid, ColumnType type)
+{
+    switch (oid) {
+    case kPgText:
+    case kPgVarchar:
+    case kPgBpchar:
+    case kPgName: return PgCell::Utf8;
+    case kPgInt2:
+    case kPgInt4:
+    case kPgInt8:
+        // Into a text field the number's digits are the text the driver would make of it.
+        return type == ColumnType::Text || type == ColumnType::Memo ? PgCell::Utf8 : PgCell::Integer;
+    case kPgBool: return PgCell::Bool;
+    case kPgFloat4:
+    case kPgFloat8:
+    case kPgNumeric: return PgCell::Real;
+    case kPgDate: return PgCell::Date;
+    case kPgBytea: return PgCell::Bytes;
+    default: return std::nullopt;
+    }
+}
+
+// The column type the driver's value of an undeclared column gives (ColumnTypeOfValue of it).
+ColumnType PostgresColumnType(Oid oid)
+{
+    switch (oid) {
+    case kPgInt2:
+    case kPgInt4: return ColumnType::Integer;
+    case kPgInt8: return ColumnType::BigInt;
+    case kPgFloat4:
+    case kPgFloat8:
+    case kPgNumeric: return ColumnType::Float;
+    case kPgDate: return ColumnType::Date;
+    case kPgBytea: return ColumnType::Blob;
+    default: return ColumnType::Text;
+    }
+}
+
+[[noreturn]] void FailPostgres(const Libpq& pq, PGconn* pg, const PGresult* result, const QString& sql)
+{
+    const char* code = result ? pq.ResultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const char* text = result ? pq.ResultErrorMessage(result) : pq.ErrorMessage(pg);
+    Fail(QSqlError(QString(), QString::fromUtf8(text ? text : ""), QSqlError::StatementError,
+                   QString::fromLatin1(code ? code : "")),
+         sql);
+}
+
+// One cell of the current row as the driver's value of it would go in (see AddSqliteCell).
+void AddPostgresCell(const Store& store, const Libpq& pq, TPacketWriter& writer, const PGresult* result, int row, int i,
+                     ColumnType type, PgCell cell, bool wide)
+{
+    if (pq.IsNull(result, row, i)) {
+        writer.AddNull();
+        return;
+    }
+    const char* text = pq.Value(result, row, i);
+    const int bytes = pq.Length(result, row, i);
+    switch (cell) {
+    case PgCell::Utf8:
+        if (type == ColumnType::Text || type == ColumnType::Memo)
+            writer.AddUtf8(std::string_view(text, size_t(bytes)));
+        else
+            writer.AddValue(store.FromDb(type, QString::fromUtf8(text, bytes)));
+        return;
+    case PgCell::Integer: {
+        const qint64 n = std::strtoll(text, nullptr, 10);
+        if (type == ColumnType::BigInt || type == ColumnType::Identity
+            || (type == ColumnType::Integer && n >= INT32_MIN && n <= INT32_MAX))
+            writer.AddInt64(n);
+        else
+            writer.AddValue(store.FromDb(type, wide ? QVariant(n) : QVariant(int(n))));
+        return;
+    }
+    case PgCell::Bool: writer.AddValue(store.FromDb(type, QVariant(text[0] == 't'))); return;
+    case PgCell::Real: {
+        double x;
+        if (qstrcmp(text, "Infinity") == 0)
+            x = qInf();
+        else if (qstrcmp(text, "-Infinity") == 0)
+            x = -qInf();
+        else if (qstrcmp(text, "NaN") == 0)
+            x = qQNaN();
+        else
+            x = QByteArray::fromRawData(text, bytes).toDouble();
+        writer.AddValue(store.FromDb(type, QVariant(x)));
+        return;
+    }
+    case PgCell::Date:
+        writer.AddValue(store.FromDb(type, QDate::fromString(QLatin1StringView(text, bytes), Qt::ISODate)));
+        return;
+    case PgCell::Bytes: {
+        size_t size = 0;
+        unsigned char* raw = pq.UnescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
+        QByteArray value(reinterpret_cast<const char*>(raw), qsizetype(size));
+        pq.FreeMem(raw);
+        writer.AddValue(store.FromDb(type, value));
+        return;
+    }
+    }
+}
+
+// The columns of a read as its packet's fields and its values' types, from a result or a prepared
+// statement's description.
+void DescribePostgresAnswer(const Store& store, const Libpq& pq, const PGresult* description, PostgresAnswer& answer)
+{
+    answer.Direct = true;
+    answer.Values = true;
+    QList<TFieldDef> fields;
+    for (int i = 0, n = pq.Fields(description); i < n; ++i) {
+        const Oid oid = pq.FieldType(description, i);
+        answer.Oids.append(oid);
+        const QString name = QString::fromUtf8(pq.FieldName(description, i));
+        const ColumnDef* def = store.GetSchema().AnyColumn(name);
+        const ColumnType type = def ? def->Type : PostgresColumnType(oid);
+        const std::optional<PgCell> cell = PostgresCell(oid, type);
+        if (!cell)
+            answer.Values = false;
+        // Texts sized by their values stay with the driver's reading.
+        if (!cell || (type == ColumnType::Text && (!def || def->Size == 0))) {
+            answer.Direct = false;
+            continue;
+        }
+        answer.Types.append(type);
+        answer.Cells.append(*cell);
+        answer.Wide.append(oid == kPgInt8);
+        TFieldDef f;
+        f.Name = def ? def->Name : name;
+        f.DataType = FieldTypeOf(type);
+        f.Size = type == ColumnType::Text ? std::max(1, def->Size) : 0;
+        f.ReadOnly = type == ColumnType::Identity;
+        fields.append(f);
+    }
+    if (answer.Direct)
+        answer.Fields = TPacketWriter::MakeLayout(fields);
+}
+
+// A read's result on PostgreSQL straight from libpq, for a packet (packet) or for its values: the
+// driver would turn every cell into a QVariant (and run a kept read row by row). A read with values
+// is prepared once per connection under a name of the store's own; one without runs as it is, in
+// one round trip, as the driver runs it. Null (nothing run) when the driver must run it: the
+// connection is busy with another read, a value is of a kind bound here, or a column of a kind read
+// here. The caller clears the result.
+PGresult* PostgresRead(Store& store, ThreadState& state, quint64 schemaGeneration, const QString& sql,
+                       const QVariantList& binds, bool packet, PostgresAnswer*& described)
+{
+    const Libpq* loaded = LoadedLibpq();
+    if (!loaded)
+        return nullptr;
+    const Libpq& pq = *loaded;
+    PGconn* pg = PostgresConnection(store.Connection());
+    if (!pg)
+        return nullptr;
+    if (pq.TransactionStatus(pg) == PQTRANS_ACTIVE) {
+        // The driver's last read, finished with rows left, is still taken row by row: its rest is
+        // read and dropped, as the driver does before its next statement.
+        while (PGresult* rest = pq.GetResult(pg))
+            pq.Clear(rest);
+        if (pq.TransactionStatus(pg) == PQTRANS_ACTIVE)
+            return nullptr;
+    }
+    if (state.Postgres != pg) {
+        // Another connection: the names prepared on the last one are gone with it.
+        state.PostgresAnswers.clear();
+        state.PostgresStale.clear();
+        state.Postgres = pg;
+    }
+    if (state.PostgresGeneration != schemaGeneration) {
+        // Tables changed: their reads are described and prepared anew.
+        DropPostgresAnswers(state);
+        state.PostgresGeneration = schemaGeneration;
+    }
+    std::vector<QByteArray> texts(size_t(binds.size()));
+    std::vector<const char*> values(size_t(binds.size()));
+    for (qsizetype i = 0; i < binds.size(); ++i) {
+        bool null = false;
+        if (!PostgresParam(binds[i], texts[size_t(i)], null))
+            return nullptr;
+        values[size_t(i)] = null ? nullptr : texts[size_t(i)].constData();
+    }
+    // Inside a transaction a failed DEALLOCATE would abort it: they wait for a moment outside one.
+    while (!state.PostgresStale.isEmpty() && pq.TransactionStatus(pg) == PQTRANS_IDLE)
+        pq.Clear(pq.Exec(pg, ("DEALLOCATE " + state.PostgresStale.takeLast()).constData()));
+
+    const auto readable = [packet](const PostgresAnswer& a) { return packet ? a.Direct : a.Values; };
+    auto answer = state.PostgresAnswers.find(sql);
+    if (answer != state.PostgresAnswers.end() && !readable(*answer))
+        return nullptr;
+    PGresult* result = nullptr;
+    auto clear = qScopeGuard([&] {
+        if (result)
+            pq.Clear(result);
+    });
+    const auto made = [&](PostgresAnswer&& a) {
+        if (state.PostgresAnswers.size() >= kMaxCachedStatements)
+            DropPostgresAnswers(state);
+        return state.PostgresAnswers.insert(sql, std::move(a));
+    };
+    if (binds.isEmpty()) {
+        result = pq.Exec(pg, sql.toUtf8().constData());
+        if (pq.ResultStatus(result) != PGRES_TUPLES_OK)
+            FailPostgres(pq, pg, result, sql);
+        if (answer == state.PostgresAnswers.end()) {
+            PostgresAnswer a;
+            DescribePostgresAnswer(store, pq, result, a);
+            answer = made(std::move(a));
+            if (!readable(*answer))
+                return nullptr; // read again by the driver, this once
+        }
+    } else {
+        if (answer == state.PostgresAnswers.end()) {
+            static std::atomic<quint64> s_names{0};
+            PostgresAnswer a;
+            a.Name = "teqa_read_" + QByteArray::number(++s_names);
+            int params = 0;
+            const QByteArray text = NumberedPlaceholders(sql, params);
+            if (params != binds.size())
+                return nullptr;
+            result = pq.Prepare(pg, a.Name.constData(), text.constData(), 0, nullptr);
+            if (pq.ResultStatus(result) != PGRES_COMMAND_OK)
+                FailPostgres(pq, pg, result, sql);
+            pq.Clear(result);
+            result = pq.DescribePrepared(pg, a.Name.constData());
+            if (pq.ResultStatus(result) != PGRES_COMMAND_OK)
+                FailPostgres(pq, pg, result, sql);
+            DescribePostgresAnswer(store, pq, result, a);
+            pq.Clear(result);
+            result = nullptr;
+            answer = made(std::move(a));
+            if (!readable(*answer))
+                return nullptr;
+        }
+        result = pq.ExecPrepared(pg, answer->Name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
+        if (pq.ResultStatus(result) != PGRES_TUPLES_OK) {
+            // The prepared read may be what failed (a table's columns changed under it): prepared
+            // anew next time.
+            state.PostgresStale.append(answer->Name);
+            state.PostgresAnswers.erase(answer);
+            FailPostgres(pq, pg, result, sql);
+        }
+    }
+    if (pq.Fields(result) != int(answer->Oids.size()))
+        FailPostgres(pq, pg, nullptr, sql);
+    described = &*answer;
+    clear.dismiss();
+    return result;
+}
+
+std::optional<QByteArray> PostgresPacket(Store& store, ThreadState& state, quint64 schemaGeneration, const QString& sql,
+                                         const QVariantList& binds)
+{
+    PostgresAnswer* answer = nullptr;
+    PGresult* result = PostgresRead(store, state, schemaGeneration, sql, binds, true, answer);
+    if (!result)
+        return std::nullopt;
+    const Libpq& pq = *LoadedLibpq();
+    const auto clear = qScopeGuard([&] { pq.Clear(result); });
+    const int columns = int(answer->Types.size());
+    TPacketWriter rows(answer->Fields, answer->LastBytes);
+    for (int r = 0, n = pq.Tuples(result); r < n; ++r) {
+        rows.BeginRow();
+        for (int i = 0; i < columns; ++i)
+            AddPostgresCell(store, pq, rows, result, r, i, answer->Types[i], answer->Cells[i], answer->Wide[i]);
+        rows.EndRow();
+    }
+    QByteArray packet = rows.TakePacket();
+    answer->LastBytes = packet.size();
+    return packet;
+}
+
+// One value as the driver reads it from its text: int2 and int4 as int, int8 as a 64-bit integer, float4,
+// float8 and numeric as double, texts as QString, date as QDate, bytea as bytes; NULL invalid.
+QVariant PostgresValue(const Libpq& pq, const PGresult* result, int row, int i, Oid oid)
+{
+    if (pq.IsNull(result, row, i))
+        return QVariant();
+    const char* text = pq.Value(result, row, i);
+    const int bytes = pq.Length(result, row, i);
+    switch (oid) {
+    case kPgBool: return QVariant(text[0] == 't');
+    case kPgInt2:
+    case kPgInt4: return QVariant(int(std::strtol(text, nullptr, 10)));
+    // As the driver reads int8: unsigned unless negative.
+    case kPgInt8: return text[0] == '-' ? QVariant(qlonglong(std::strtoll(text, nullptr, 10))) : QVariant(qulonglong(std::strtoull(text, nullptr, 10)));
+    case kPgFloat4:
+    case kPgFloat8:
+    case kPgNumeric:
+        if (qstrcmp(text, "Infinity") == 0)
+            return QVariant(qInf());
+        if (qstrcmp(text, "-Infinity") == 0)
+            return QVariant(-qInf());
+        if (qstrcmp(text, "NaN") == 0)
+            return QVariant(qQNaN());
+        return QVariant(QByteArray::fromRawData(text, bytes).toDouble());
+    case kPgDate: return QVariant(QDate::fromString(QLatin1StringView(text, bytes), Qt::ISODate));
+    case kPgBytea: {
+        size_t size = 0;
+        unsigned char* raw = pq.UnescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
+        QByteArray value(reinterpret_cast<const char*>(raw), qsizetype(size));
+        pq.FreeMem(raw);
+        return QVariant(value);
+    }
+    default: return QVariant(QString::fromUtf8(text, bytes));
+    }
+}
+
+// A read's rows on PostgreSQL straight from libpq (see PostgresRead), or nothing when the driver
+// must read them.
+std::optional<QList<QVariantList>> PostgresRows(Store& store, ThreadState& state, quint64 schemaGeneration,
+                                                const QString& sql, const QVariantList& binds)
+{
+    PostgresAnswer* answer = nullptr;
+    PGresult* result = PostgresRead(store, state, schemaGeneration, sql, binds, false, answer);
+    if (!result)
+        return std::nullopt;
+    const Libpq& pq = *LoadedLibpq();
+    const auto clear = qScopeGuard([&] { pq.Clear(result); });
+    const int columns = int(answer->Oids.size());
+    QList<QVariantList> rows;
+    const int n = pq.Tuples(result);
+    rows.reserve(n);
+    for (int r = 0; r < n; ++r) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row.append(PostgresValue(pq, result, r, i, answer->Oids[i]));
+        rows.append(std::move(row));
+    }
+    return rows;
+}
+
+} // namespace
+
 QByteArray Store::QueryPacket(const QString& sql, const QVariantList& binds)
 {
     struct Column {
@@ -951,6 +1441,12 @@ QByteArray Store::QueryPacket(const QString& sql, const QVariantList& binds)
         return fields;
     };
     std::optional<TPacketWriter> writer;
+
+    if (d->Engine == DbEngine::PostgreSQL && PreparableRead(sql)) {
+        RefuseNul(binds);
+        if (std::optional<QByteArray> packet = PostgresPacket(*this, d->State(), d->SchemaGeneration.load(), sql, binds))
+            return std::move(*packet);
+    }
 
     // On SQLite, when every column is declared with its size, the statement is run and read on
     // the engine itself: Qt's driver would turn the first row into QVariants when it runs the

@@ -252,6 +252,92 @@ INSTANTIATE_TEST_SUITE_P(Engines, StoreTest, ::testing::Values(Engine::SQLite, E
                              return info.param == Engine::SQLite ? std::string("SQLite") : std::string("PostgreSQL");
                          });
 
+// On PostgreSQL a read's packet and rows are made from libpq's result, not from the driver's values:
+// a packet must hold the same bytes as the driver's way and as SQLite's for the same rows, rows the
+// same values of the same types as the driver's, every kind of value included, and repeated and
+// failing calls must answer as the driver's way does.
+TEST(StorePostgresPackets, LibpqReadsEqualTheDriversAndSqlitesForEveryKindOfValue)
+{
+    auto schema = std::make_shared<Schema>();
+    schema->AddTable(QStringLiteral("T_KINDS"))
+        .Integer(QStringLiteral("ID"), NotNull)
+        .Text(QStringLiteral("T"), 20)
+        .Memo(QStringLiteral("M"))
+        .Integer(QStringLiteral("I"))
+        .BigInt(QStringLiteral("B"))
+        .Float(QStringLiteral("F"))
+        .Date(QStringLiteral("D"))
+        .Blob(QStringLiteral("X"))
+        .Key({QStringLiteral("ID")});
+    auto pg = TestDatabase::Create(Engine::PostgreSQL, schema);
+    if (!pg)
+        GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
+    auto lite = TestDatabase::Create(Engine::SQLite, schema);
+    const QList<QVariantList> rows{
+        {1, QStringLiteral("O'Brien 王?"), QStringLiteral("多行\n备注 \\ \"q\""), qint64(INT32_MIN), Q_INT64_C(9007199254740993),
+         0.1, QDate(2024, 2, 29), QByteArray("\0\xff'\\x", 5)},
+        {2, QStringLiteral(""), QStringLiteral(""), 0, Q_INT64_C(-1), -1.5e300, QDate(1900, 1, 1), QByteArray()},
+        {3, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},
+    };
+    for (Store* db : {&pg->Db(), &lite->Db()}) {
+        CreateSchema(*db, *schema);
+        for (const QVariantList& row : rows) {
+            QVariantList binds = row;
+            binds[6] = db->ToDb(ColumnType::Date, row[6]);
+            db->Exec(QStringLiteral("INSERT INTO T_KINDS (ID, T, M, I, B, F, D, X) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"), binds);
+        }
+    }
+    const QString sql = QStringLiteral("SELECT ID, T, M, I, B, F, D, X FROM T_KINDS WHERE ID >= ? ORDER BY ID");
+    // The same read with a time bound to it: a value the driver binds its own way, so the driver
+    // reads the answer.
+    const QString byDriver = QStringLiteral("SELECT ID, T, M, I, B, F, D, X FROM T_KINDS WHERE ID >= ? "
+                                            "AND CAST(? AS TIMESTAMP) IS NOT NULL ORDER BY ID");
+    const QDateTime now = QDateTime::currentDateTime();
+    for (const int from : {1, 2, 4}) {
+        SCOPED_TRACE(from);
+        const QByteArray direct = pg->Db().QueryPacket(sql, {from});
+        EXPECT_EQ(direct, pg->Db().QueryPacket(byDriver, {from, now}));
+        EXPECT_EQ(direct, lite->Db().QueryPacket(sql, {from}));
+        EXPECT_EQ(direct, pg->Db().QueryPacket(sql, {from})); // kept and run again
+    }
+    // Inside a transaction, and after a failure in one, as the driver's way answers.
+    {
+        Transaction tx(pg->Db());
+        EXPECT_EQ(pg->Db().QueryPacket(sql, {3}), lite->Db().QueryPacket(sql, {3}));
+        EXPECT_THROW(pg->Db().QueryPacket(QStringLiteral("SELECT ID FROM T_KINDS WHERE ID = CAST(? AS INTEGER)"), {QStringLiteral("x")}),
+                     DbError);
+    }
+    EXPECT_EQ(pg->Db().QueryPacket(sql, {3}), lite->Db().QueryPacket(sql, {3}));
+
+    // Rows and Scalar read from libpq too: the same values of the same types as the driver's,
+    // sums and averages (numeric), truth values and counts included.
+    const auto typed = [](const QList<QVariantList>& rows) {
+        QStringList out;
+        for (const QVariantList& row : rows)
+            for (const QVariant& v : row)
+                out << QStringLiteral("%1:%2").arg(QString::fromLatin1(v.typeName()),
+                                                   v.typeId() == QMetaType::QByteArray ? QString::fromLatin1(v.toByteArray().toHex())
+                                                                                       : v.toString());
+        return out;
+    };
+    const QString aggregates = QStringLiteral("SELECT COUNT(*), SUM(B), AVG(I), MAX(F), MIN(D), ID > 1 AS LATER, MAX(T) "
+                                              "FROM T_KINDS WHERE ID >= ? GROUP BY ID > 1 ORDER BY 6");
+    const QString aggregatesByDriver = QStringLiteral("SELECT COUNT(*), SUM(B), AVG(I), MAX(F), MIN(D), ID > 1 AS LATER, MAX(T) "
+                                                      "FROM T_KINDS WHERE ID >= ? AND CAST(? AS TIMESTAMP) IS NOT NULL "
+                                                      "GROUP BY ID > 1 ORDER BY 6");
+    EXPECT_EQ(typed(pg->Db().Rows(aggregates, {1})), typed(pg->Db().Rows(aggregatesByDriver, {1, now})));
+    EXPECT_EQ(typed(pg->Db().Rows(sql, {1})), typed(pg->Db().Rows(byDriver, {1, now})));
+    EXPECT_EQ(typed(pg->Db().Rows(QStringLiteral("SELECT ID, T, X FROM T_KINDS ORDER BY ID"))),
+              typed(pg->Db().Rows(QStringLiteral("SELECT ID, T, X FROM T_KINDS WHERE CAST(? AS TIMESTAMP) IS NOT NULL ORDER BY ID"), {now})));
+    const QVariant n = pg->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM T_KINDS WHERE ID >= ?"), {2});
+    EXPECT_EQ(typed({{n}}), typed({{pg->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM T_KINDS WHERE ID >= ? "
+                                                                  "AND CAST(? AS TIMESTAMP) IS NOT NULL"),
+                                                   {2, now})}}));
+    EXPECT_EQ(n.toInt(), 2);
+    EXPECT_FALSE(pg->Db().Scalar(QStringLiteral("SELECT T FROM T_KINDS WHERE ID = ?"), {3}).isValid());
+    EXPECT_FALSE(pg->Db().Scalar(QStringLiteral("SELECT T FROM T_KINDS WHERE ID = ?"), {9}).isValid());
+}
+
 // A statement prepared once and run many times goes to SQLite itself: it must store every kind of
 // value as Qt's driver stores it, answer the rows it affected, and fail as the driver's path fails.
 TEST(StoreSqliteRuns, PreparedWritesStoreWhatTheDriverStoresAndCountTheirRows)
