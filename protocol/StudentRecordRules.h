@@ -4,17 +4,14 @@
 // relations, the local entry mode, 港澳台侨 against the household county, the student kind against
 // the class type, and the code-table values of coded fields. Each check answers the refusal's
 // message, empty when the values pass; an empty value passes.
+#include "protocol/Postcode.h"
+
 #include <QString>
 
 #include <functional>
 #include <initializer_list>
 
 namespace protocol::student {
-
-inline QString PostcodeFault(const QString& postcode)
-{
-    return !postcode.isEmpty() && postcode.size() != 6 ? QStringLiteral("邮政编码长度应为6位") : QString();
-}
 
 // A region's level (SXSM2 of the region table) in the home province (its first two digits) or
 // outside it: a household county must be a county there, elsewhere any level from "0" to "4".

@@ -280,6 +280,36 @@ protected:
     }
 };
 
+// The record page's checks, held for a change set sent directly: each row changes one thing and
+// names the refusal (empty: applied).
+TEST_F(KindergartenTest, TheRecordKeepsItsFoundingDatePostcodeFundingFormAndBureauFields)
+{
+    struct Case {
+        QVariantMap Changes;
+        const char* Refusal;
+    };
+    const QList<Case> cases{
+        {{{"CBRQ", QVariant()}}, "创办日期不能为空!"},
+        {{{"YZBM", "31000"}}, "邮政编码长度应为6位"},
+        {{{"XMJF", "|政府^拨款|"}}, "稳定的经费来源的格式不正确"},
+        {{{"XMJF", "政府^拨款^1000"}}, "稳定的经费来源的格式不正确"},
+        {{{"XMJF", "|政府^拨款^ |"}}, "经费金额不能为空"},
+        {{{"PXH", "999"}}, "不能修改字段PXH"},
+        {{{"XXLXM", "99"}}, "不能修改字段XXLXM"},
+        {{{"YZBM", "310000"}, {"XMJF", "|政府^拨款^1000|社会^捐助^200|"}}, ""},
+        {{{"XMJF", ""}}, ""},
+    };
+    for (const Case& c : cases) {
+        const Answer page = Open(YeAdmin(), QStringLiteral("open_ye_xx"), Std(YeAdmin(), 1, {KG}));
+        const TRowOutcome o = ModifyRow(YeAdmin(), QStringLiteral("YE_XX"), page, c.Changes);
+        SCOPED_TRACE(QStringList(c.Changes.keys()).join(',').toStdString() + ": " + o.Message.toStdString());
+        EXPECT_EQ(o.Applied, !*c.Refusal);
+        if (*c.Refusal)
+            EXPECT_EQ(o.Message, QString::fromUtf8(c.Refusal));
+    }
+    EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT YZBM FROM YE_XX WHERE XXDM = ?"), {KG}).toString(), QStringLiteral("310000"));
+}
+
 TEST_F(KindergartenTest, ClassesAreWrittenByProceduresAndAdministratorsOnly)
 {
     EXPECT_FALSE(SendRow(YeAdmin(), QStringLiteral("YE_BJ"), ukInsert, {{"XXDM", KG}, {"BJBH", "20240301"}}).Applied);
