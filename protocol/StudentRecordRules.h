@@ -243,46 +243,56 @@ struct RelationInput {
     QString ProvincePrefix; // the home province's first two digits
     // The bureau's import may waive the local entry mode, 港澳台侨 and the kind against the class.
     bool ChecksEnabled = true;
+    // Whether a rule reading these fields is asked (none given: every rule); a changed record is
+    // held to the rules its change reads, so a record older than a rule can still be corrected.
+    std::function<bool(std::initializer_list<const char*> fields)> Asks;
 };
 
 inline Fault RelationFault(const RelationInput& in)
 {
     const auto v = [&](const char* f) { return in.Value(f).trimmed(); };
+    const auto asks = [&](std::initializer_list<const char*> fields) { return !in.Asks || in.Asks(fields); };
     const QString name = v("XM");
-    if (QString m = PostcodeFault(v("JTYM")); !m.isEmpty())
-        return {QStringLiteral("JTYM"), m};
+    if (asks({"JTYM"}))
+        if (QString m = PostcodeFault(v("JTYM")); !m.isEmpty())
+            return {QStringLiteral("JTYM"), m};
     const QString hksxm = v("HKSXM");
-    if (!hksxm.isEmpty())
+    if (!hksxm.isEmpty() && asks({"HKSXM"}))
         if (QString m = HkCountyFault(hksxm, in.Code("SX", "SXM", "SXSM2", hksxm), in.ProvincePrefix); !m.isEmpty())
             return {QStringLiteral("HKSXM"), m};
     const QString sxm = v("SXM");
-    if (!sxm.isEmpty())
+    if (!sxm.isEmpty() && asks({"SXM"}))
         if (QString m = NativeCountyFault(sxm, in.Code("SX", "SXM", "SXSM2", sxm), in.ProvincePrefix); !m.isEmpty())
             return {QStringLiteral("SXM"), m};
-    HkCodes codes;
-    const auto code = [&](const char* table, const char* key, const char* text, const char* field) {
-        const QString value = v(field);
-        return value.isEmpty() ? QString() : in.Code(table, key, text, value);
-    };
-    if (in.XzSelect == QStringLiteral("是")) {
-        codes.TownCode = code("XZ", "XZSM", "XZM", "XZSM");
-        codes.FamilyTownCode = code("XZ", "XZSM", "XZM", "JTXZSM");
+    if (asks({"HKSXM", "XZSM", "JTXZSM", "HKSZDSM", "JTHKSZDSM"})) {
+        HkCodes codes;
+        const auto code = [&](const char* table, const char* key, const char* text, const char* field) {
+            const QString value = v(field);
+            return value.isEmpty() ? QString() : in.Code(table, key, text, value);
+        };
+        if (in.XzSelect == QStringLiteral("是")) {
+            codes.TownCode = code("XZ", "XZSM", "XZM", "XZSM");
+            codes.FamilyTownCode = code("XZ", "XZSM", "XZM", "JTXZSM");
+        }
+        if (in.HkszdSelect == QStringLiteral("是")) {
+            codes.CommunityCode = code("HKSZD", "HKSZDSM", "HKSZDM", "HKSZDSM");
+            codes.CommunityTownCode = code("HKSZD", "HKSZDSM", "XZM", "HKSZDSM");
+            codes.FamilyCommunityTownCode = code("HKSZD", "HKSZDSM", "XZM", "JTHKSZDSM");
+        }
+        if (QString m = HkRelationsFault(in.XzSelect, in.HkszdSelect, hksxm, name, codes, in.OwnCounty); !m.isEmpty())
+            return {QString(), m};
     }
-    if (in.HkszdSelect == QStringLiteral("是")) {
-        codes.CommunityCode = code("HKSZD", "HKSZDSM", "HKSZDM", "HKSZDSM");
-        codes.CommunityTownCode = code("HKSZD", "HKSZDSM", "XZM", "HKSZDSM");
-        codes.FamilyCommunityTownCode = code("HKSZD", "HKSZDSM", "XZM", "JTHKSZDSM");
-    }
-    if (QString m = HkRelationsFault(in.XzSelect, in.HkszdSelect, hksxm, name, codes, in.OwnCounty); !m.isEmpty())
-        return {QString(), m};
     if (!in.ChecksEnabled)
         return {};
-    if (QString m = LocalEntryModeFault(in.Grade, hksxm, v("RXFSSM"), name, in.OwnCounty, in.SelectRegion); !m.isEmpty())
-        return {QStringLiteral("RXFSSM"), m};
-    if (QString m = GatqForHkFault(hksxm, v("GATQM"), name); !m.isEmpty())
-        return {QStringLiteral("GATQM"), m};
-    if (QString m = StudentKindFault(in.ClassType, v("TJM")); !m.isEmpty())
-        return {QStringLiteral("TJM"), m};
+    if (asks({"HKSXM", "RXFSSM"}))
+        if (QString m = LocalEntryModeFault(in.Grade, hksxm, v("RXFSSM"), name, in.OwnCounty, in.SelectRegion); !m.isEmpty())
+            return {QStringLiteral("RXFSSM"), m};
+    if (asks({"HKSXM", "GATQM"}))
+        if (QString m = GatqForHkFault(hksxm, v("GATQM"), name); !m.isEmpty())
+            return {QStringLiteral("GATQM"), m};
+    if (asks({"TJM"}))
+        if (QString m = StudentKindFault(in.ClassType, v("TJM")); !m.isEmpty())
+            return {QStringLiteral("TJM"), m};
     return {};
 }
 

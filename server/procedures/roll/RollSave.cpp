@@ -279,13 +279,6 @@ void RequireRecordRules(Store& db, const SessionContext& s, const ChangeRow& row
         if (!known)
             throw AppError(rules::NotInCodeTable(f, v));
     }
-    if (only) {
-        static const QStringList read{QStringLiteral("XM"),    QStringLiteral("JTYM"),      QStringLiteral("HKSXM"),   QStringLiteral("SXM"),
-                                      QStringLiteral("XZSM"),  QStringLiteral("JTXZSM"),    QStringLiteral("HKSZDSM"), QStringLiteral("JTHKSZDSM"),
-                                      QStringLiteral("RXFSSM"), QStringLiteral("GATQM"),    QStringLiteral("TJM")};
-        if (std::none_of(read.begin(), read.end(), [&](const QString& c) { return only->contains(c); }))
-            return;
-    }
     rules::RelationInput in;
     in.Value = value;
     in.Code = [&](const char* table, const char* key, const char* text, const QString& v) {
@@ -299,6 +292,10 @@ void RequireRecordRules(Store& db, const SessionContext& s, const ChangeRow& row
     in.SelectRegion = settings.SelectRegion;
     in.ProvincePrefix = s.SXM.left(2);
     in.ChecksEnabled = checksEnabled;
+    if (only)
+        in.Asks = [only](std::initializer_list<const char*> fields) {
+            return std::any_of(fields.begin(), fields.end(), [only](const char* f) { return only->contains(QLatin1String(f)); });
+        };
     if (const rules::Fault f = rules::RelationFault(in))
         throw AppError(f.Message);
 }
@@ -417,6 +414,30 @@ QList<QVariantList> StoredRecord(Store& db, const ChangeRow& row, const QString&
     return db.Rows(QStringLiteral("SELECT %1 FROM XS_JBXX WHERE XH = ?").arg(PlaceColumns().join(QStringLiteral(", "))), {xh});
 }
 
+// The record rules a modified record must keep where the row changes what they read: the record
+// as it would be stored, the stored values with the row's changes.
+void RequireChangedRecordRules(Store& db, const SessionContext& s, const ChangeRow& row, const QString& xh, const QStringList& changed,
+                               const QString& njm, const QString& bjlxm)
+{
+    static const QStringList read{QStringLiteral("XM"),      QStringLiteral("JTYM"),   QStringLiteral("HKSXM"),     QStringLiteral("SXM"),
+                                  QStringLiteral("XZSM"),    QStringLiteral("JTXZSM"), QStringLiteral("HKSZDSM"),   QStringLiteral("JTHKSZDSM"),
+                                  QStringLiteral("RXFSSM"),  QStringLiteral("GATQM"),  QStringLiteral("TJM"),       QStringLiteral("XBM"),
+                                  QStringLiteral("MZM"),     QStringLiteral("ZZMMM"),  QStringLiteral("HKLBM"),     QStringLiteral("SFZS"),
+                                  QStringLiteral("SFXQJY")};
+    // The name alone asks no rule: it only names the student in the messages.
+    if (std::none_of(read.begin() + 1, read.end(), [&](const QString& c) { return changed.contains(c); }))
+        return;
+    const QList<QVariantList> stored =
+        db.Rows(QStringLiteral("SELECT %1 FROM XS_JBXX WHERE XH = ?").arg(read.join(QStringLiteral(", "))), {xh});
+    if (stored.isEmpty())
+        return; // the update finds no row and reports it
+    const auto value = [&](const char* c) {
+        const QString column = QLatin1String(c);
+        return changed.contains(column) ? TextOf(row.NewValues.value(column)) : TextOf(stored[0].value(read.indexOf(column)));
+    };
+    RequireRecordRules(db, s, row, value, njm, bjlxm, true, &changed);
+}
+
 void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     const QString xh = Value(row.OldValues, "XH");
@@ -471,6 +492,7 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
     // Only changed fields are asked for, and those the record takes from the row.
     RequireFields(db, row, njm, bjlxm, row.NewValues, &changed);
     RequirePhoneNumbers([&](const QString& c) { return TextOf(row.NewValues.value(c)); }, &changed);
+    RequireChangedRecordRules(db, s, row, xh, changed, njm, bjlxm);
     if (changed.contains(QStringLiteral("SFZ")) || changed.contains(QStringLiteral("GATQM")) || changed.contains(QStringLiteral("XBM"))
         || changed.contains(QStringLiteral("CSRQ"))) {
         // The record as it would be stored: the number check reads fields the row may not change.
