@@ -143,6 +143,12 @@ inline QString ClassFault(const ClassValues& c)
     return QString();
 }
 
+// A grade (NJM) belongs to its stage (XDM): its first digit.
+inline QString GradeStageFault(const QString& njm, const QString& xdm)
+{
+    return njm.left(1) != xdm ? QStringLiteral("年级与学段不对应！请重新设置年级") : QString();
+}
+
 } // namespace school
 
 } // namespace protocol

@@ -179,6 +179,17 @@ TEST_F(OrganisationTest, AGradeWithClassesCannotBeDeletedThroughItsChangeSet)
     // A second row of the same grade and term is refused by the key.
     first.insert(QStringLiteral("GUID_ID"), QStringLiteral("11111111-2222-3333-4444-555555555555"));
     EXPECT_FALSE(SendRow(Admin(), QStringLiteral("XX_NJ"), ukInsert, first).Applied);
+    // A grade outside its stage, as the page refuses it; the same grade in its stage is stored.
+    QVariantMap next = first;
+    next.insert(QStringLiteral("NJM"), QStringLiteral("16"));
+    next.insert(QStringLiteral("XN"), QStringLiteral("2030/2031"));
+    next.insert(QStringLiteral("XDM"), QStringLiteral("2"));
+    next.insert(QStringLiteral("GUID_ID"), QStringLiteral("11111111-2222-3333-4444-555555555556"));
+    const TRowOutcome wrong = SendRow(Admin(), QStringLiteral("XX_NJ"), ukInsert, next);
+    EXPECT_EQ(wrong.Message, QStringLiteral("年级与学段不对应！请重新设置年级"));
+    next.insert(QStringLiteral("XDM"), QStringLiteral("1"));
+    const TRowOutcome right = SendRow(Admin(), QStringLiteral("XX_NJ"), ukInsert, next);
+    EXPECT_TRUE(right.Applied) << right.Message.toStdString();
 }
 
 // The kinds of class a school's type asks for, held by the school-code procedure and by a change
@@ -491,6 +502,13 @@ TEST_F(KindergartenTest, AChildsNumberAndTelephonesAreCheckedByTheServer)
          QStringLiteral("家庭电话有非法字符! 只能填数字，区号之间请用\"-\"分隔，多个号码用\",\"分隔!")},
         {"a full-width comma in the mobile", {{"JHRSJ", QStringLiteral("13900001234，")}},
          QStringLiteral("父母/监护人手机有非法字符! 只能填数字，区号之间请用\"-\"分隔，多个号码用\",\"分隔!")},
+        {"a short postcode", {{"JTYM", "3100"}}, QStringLiteral("邮政编码长度应为6位")},
+        {"a city as household county", {{"HKSXM", "470100"}},
+         QStringLiteral("户籍省县不符要求!\r\n\r\n本省内学生的户籍省县必须是县(市、区)级行政区划，\r\n不能为省、地级市、市辖区或市辖县")},
+        {"an own county's township for another county", {{"HKSXM", "470103"}, {"XZSM", QStringLiteral("城关镇")}},
+         QStringLiteral("学生%1的户籍所在省县与户籍所在镇(街)之间关系不符，请从代码表中选择!").arg(child.Value(0, "XM").toString())},
+        {"a Taiwan household without 港澳台侨", {{"HKSXM", "710000"}, {"XZSM", QStringLiteral("外省")}, {"GATQM", "0"}},
+         QStringLiteral("学生%1是非大陆户籍的学生，港澳台侨不能为空或无，请重新设置港澳台侨信息!").arg(child.Value(0, "XM").toString())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -499,6 +517,11 @@ TEST_F(KindergartenTest, AChildsNumberAndTelephonesAreCheckedByTheServer)
         EXPECT_EQ(out.Message, c.Message);
     }
     EXPECT_TRUE(ModifyRow(YeAdmin(), QStringLiteral("YE_JBXX"), child, {{"JTDH", QStringLiteral("0471-1234567,0471 7654321")}}).Applied);
+    const Answer again = Open(YeAdmin(), QStringLiteral("open_ye_jbxx"),
+                              Std(YeAdmin(), 1, {xh, KG, QString(), QString(), QString(), QString(), QString(), QString()}));
+    const TRowOutcome moved = ModifyRow(YeAdmin(), QStringLiteral("YE_JBXX"), again,
+                                        {{"HKSXM", "470103"}, {"XZSM", QStringLiteral("本市外县区")}, {"JTYM", "310000"}});
+    EXPECT_TRUE(moved.Applied) << moved.Message.toStdString();
 }
 
 TEST_F(KindergartenTest, ChildrenAreDeletedOnlyByTheirKindergartensAdministrators)

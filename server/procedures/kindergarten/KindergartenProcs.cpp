@@ -415,7 +415,38 @@ ProcResult DeleteChild(const ProcCall& call)
 
 // A new child carries the numbers op 3 gave and the class's grade and name; a child's numbers,
 // place and state are the server's afterwards; a child goes through op 11 only.
-void CheckChildRow(Store& db, const SessionContext&, const ChangeRow& row)
+// The register page's household rules: a new child's record as sent, a changed one as it would be
+// stored, asked where the row changes what they read.
+void RequireChildRules(Store& db, const SessionContext& s, const ChangeRow& row)
+{
+    static const QStringList read{QStringLiteral("XM"),   QStringLiteral("JTYM"),    QStringLiteral("HKSXM"),
+                                  QStringLiteral("XZSM"), QStringLiteral("HKSZDSM"), QStringLiteral("GATQM")};
+    if (row.Kind == ukInsert) {
+        roll::RequireChildRecordRules(db, s, row, [&](const char* c) { return TextOf(row.NewValues.value(QLatin1String(c))); }, nullptr);
+        return;
+    }
+    QStringList changed;
+    for (const QString& c : read)
+        if (row.NewValues.contains(c))
+            changed.append(c);
+    if (changed.isEmpty() || changed == QStringList{QStringLiteral("XM")})
+        return;
+    const QList<QVariantList> stored = db.Rows(QStringLiteral("SELECT %1 FROM %2 WHERE XH = ?").arg(read.join(QStringLiteral(", ")), QLatin1String(kChildren)),
+                                               {row.OldValues.value(QStringLiteral("XH"))});
+    if (stored.isEmpty())
+        return; // the update finds no row and reports it
+    roll::RequireChildRecordRules(
+        db, s, row,
+        [&](const char* c) {
+            const QString column = QLatin1String(c);
+            if (changed.contains(column))
+                return TextOf(row.NewValues.value(column));
+            return read.contains(column) ? TextOf(stored[0][read.indexOf(column)]) : QString();
+        },
+        &changed);
+}
+
+void CheckChildRow(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     const auto v = [&](const char* c) { return TextOf(row.NewValues.value(QLatin1String(c))); };
     if (row.Kind == ukDelete)
@@ -445,6 +476,7 @@ void CheckChildRow(Store& db, const SessionContext&, const ChangeRow& row)
             phones.append(QLatin1String(column));
     }
     RequirePhoneNumbers([&](const QString& c) { return TextOf(row.NewValues.value(c)); }, &phones);
+    RequireChildRules(db, s, row);
     const bool withSexBirth = Flag(db, protocol::SystemSetting::SameSexBirth);
     const IdCardVerdict verdict = CheckIdCardNumber(v("GATQM"), v("SFZ"), v("XM"), withSexBirth ? v("XBM") : QString(),
                                                     withSexBirth ? row.NewValues.value(QStringLiteral("CSRQ")).toDate() : QDate());

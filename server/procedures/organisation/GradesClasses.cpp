@@ -68,6 +68,15 @@ void CheckGradeRow(Store& db, const SessionContext&, const ChangeRow& row)
                          && TextOf(row.NewValues.value(QStringLiteral("NJM"))) != v("NJM");
     if (row.Kind == ukDelete || recoded)
         CheckGradeRemoval(db, v("XXDM"), v("XN"), v("XQ"), v("NJM"));
+    if (row.Kind == ukDelete)
+        return;
+    // The grade the row leaves belongs to its stage, as the page checks.
+    const auto after = [&](const char* c) {
+        const QString column = QLatin1String(c);
+        return TextOf(row.NewValues.contains(column) ? row.NewValues.value(column) : row.OldValues.value(column)).trimmed();
+    };
+    if (const QString fault = protocol::school::GradeStageFault(after("NJM"), after("XDM")); !fault.isEmpty())
+        throw AppError(fault);
 }
 
 // ---- Classes
