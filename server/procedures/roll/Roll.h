@@ -120,6 +120,11 @@ QString CardNumberFor(const QString& njm, const QString& xjfh);
 // whichever register he is on.
 enum class Register { Pupils, Children };
 void RequireUniqueMainlandNumber(Store& db, const QString& sfz, const QString& exceptXh, Register in = Register::Pupils);
+// The rules of a new student's record that the entry pages check (the register's, the increases'):
+// the coded fields' code tables, the postcode, the counties' levels, the household relations, the
+// local entry mode, 港澳台侨 and the kind against the class (njm, bjlxm). AppError with the rule's message.
+void RequireNewRecordRules(Store& db, const SessionContext& s, const std::function<QString(const char*)>& value, const QString& njm,
+                           const QString& bjlxm);
 // The rules of a kindergarten child's record that its page checks: the postcode, the household
 // county's level, the household relations and 港澳台侨 against the household county, each asked
 // where `only` (the changed fields) names what it reads, or always when none is given. value

@@ -554,6 +554,14 @@ QString CardNumberFor(const QString& njm, const QString& xjfh)
     return CardNumberOf(njm, xjfh);
 }
 
+void RequireNewRecordRules(Store& db, const SessionContext& s, const std::function<QString(const char*)>& value, const QString& njm,
+                           const QString& bjlxm)
+{
+    ChangeRow row;
+    row.Kind = ukInsert;
+    RequireRecordRules(db, s, row, value, njm, bjlxm, true);
+}
+
 void RequireChildRecordRules(Store& db, const SessionContext& s, const ChangeRow& row, const std::function<QString(const char*)>& value,
                              const QStringList* only)
 {
