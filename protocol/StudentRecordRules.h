@@ -6,10 +6,12 @@
 // message, empty when the values pass; an empty value passes.
 #include "protocol/Postcode.h"
 
+#include <QDate>
 #include <QString>
 
 #include <functional>
 #include <initializer_list>
+#include <utility>
 
 namespace protocol::student {
 
@@ -165,6 +167,25 @@ inline QString MissingWithoutNumber(const QString& sfz, const QString& xbm, cons
     if (csrq.trimmed().isEmpty())
         return QStringLiteral("CSRQ");
     return QString();
+}
+
+// A row of the learning history: its start not after its end, its school year well formed and not
+// after the current one. The refusal and its field (QSRQ, XN), empty when the row passes.
+inline std::pair<QString, QString> LearningRecordFault(const QDate& start, const QDate& end, const QString& year,
+                                                       const QString& currentYear)
+{
+    if (start.isValid() && end.isValid() && end < start)
+        return {QStringLiteral("QSRQ"), QStringLiteral("起始年月不能大于终止年月!")};
+    if (year.isEmpty())
+        return {};
+    bool ok1 = false, ok2 = false;
+    const int first = year.left(4).toInt(&ok1);
+    const int second = year.mid(5, 4).toInt(&ok2);
+    if (year.size() != 9 || year.at(4) != QLatin1Char('/') || !ok1 || !ok2 || second != first + 1)
+        return {QStringLiteral("XN"), QStringLiteral("学年格式不正确(正确格式如2003/2004)!")};
+    if (year > currentYear)
+        return {QStringLiteral("XN"), QStringLiteral("就读学年不能超过当前学年！")};
+    return {};
 }
 
 // ---- Code-table values

@@ -381,6 +381,32 @@ TEST_F(RollTest, AChangedRecordKeepsTheRecordRules)
     }
 }
 
+// The learning history's rule, for rows sent directly (an empty refusal: applied).
+TEST_F(RollTest, ALearningHistoryRowRunsForwardAndNotPastTheCurrentYear)
+{
+    const SessionContext admin = Admin();
+    const QString xh = FirstOf(kSecondGrade);
+    struct Case {
+        QVariantMap Values;
+        const char* Refusal;
+    };
+    const QList<Case> cases{
+        {{{"QSRQ", QDate(2023, 9, 1)}, {"JSRQ", QDate(2023, 7, 1)}}, "起始年月不能大于终止年月!"},
+        {{{"XN", "2030/2031"}}, "就读学年不能超过当前学年！"},
+        {{{"XN", "2023-2024"}}, "学年格式不正确(正确格式如2003/2004)!"},
+        {{{"QSRQ", QDate(2023, 9, 1)}, {"JSRQ", QDate(2024, 7, 1)}, {"XN", "2023/2024"}}, ""},
+    };
+    for (const Case& c : cases) {
+        QVariantMap values{{"XH", xh}, {"SZXX", QStringLiteral("某小学")}, {"NJM", "12"}, {"GUID_ID", NewGuid()}};
+        for (auto it = c.Values.cbegin(); it != c.Values.cend(); ++it)
+            values.insert(it.key(), it.value());
+        const TRowOutcome o = Resolver().Apply(admin, QStringLiteral("XS_GRJL"), ChangeSet({{ukInsert, {}, values}}), true).Rows.value(0);
+        EXPECT_EQ(o.Applied, !*c.Refusal) << o.Message.toStdString();
+        if (*c.Refusal)
+            EXPECT_EQ(o.Message, QString::fromUtf8(c.Refusal));
+    }
+}
+
 // A student changed twice in one change set is checked against his record as the first change
 // left it: no longer a mainland student, he may take a number a mainland student holds.
 TEST_F(RollTest, ASecondChangeOfAStudentIsCheckedAgainstTheFirst)
