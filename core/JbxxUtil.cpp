@@ -310,20 +310,8 @@ QString GetDefaultZzmm(const QString& njm)
 
 bool CheckEntryScore(const QString& score, const QString& xm, QString& msg)
 {
-    msg.clear();
-    if (score.isEmpty())
-        return true;
-    bool ok = false;
-    const double value = score.toDouble(&ok);
-    if (!ok || !qIsFinite(value)) {
-        msg = QStringLiteral("学生的%1入学总分格式不正确!").arg(xm);
-        return false;
-    }
-    if (value > 9999) {
-        msg = QStringLiteral("学生%1的入学总分过大!").arg(xm);
-        return false;
-    }
-    return true;
+    msg = protocol::student::EntryScoreFault(score, xm);
+    return msg.isEmpty();
 }
 
 bool CheckStudentKindForClass(const QString& bjlxm, const QString& tjm, QString& msg)

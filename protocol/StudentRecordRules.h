@@ -7,6 +7,7 @@
 #include "protocol/Postcode.h"
 
 #include <QDate>
+#include <QtNumeric>
 #include <QString>
 
 #include <functional>
@@ -153,6 +154,20 @@ inline QString StudentKindFault(const QString& bjlxm, const QString& tjm)
                 return QString();
         return QString::fromUtf8(rule.message);
     }
+    return QString();
+}
+
+// The entry score (SXZF): a number not above 9999.
+inline QString EntryScoreFault(const QString& score, const QString& xm)
+{
+    if (score.trimmed().isEmpty())
+        return QString();
+    bool ok = false;
+    const double value = score.trimmed().toDouble(&ok);
+    if (!ok || !qIsFinite(value))
+        return QStringLiteral("学生的%1入学总分格式不正确!").arg(xm);
+    if (value > 9999)
+        return QStringLiteral("学生%1的入学总分过大!").arg(xm);
     return QString();
 }
 

@@ -370,6 +370,7 @@ TEST_F(RollTest, AChangedRecordKeepsTheRecordRules)
         {{{"HKSXM", "470103"}, {"XZSM", QStringLiteral("本市外县区")}, {"RXFSSM", QStringLiteral("施教区内")}}, "入学方式不能是施教区内"},
         {{{"HKSXM", "710000"}, {"XZSM", QStringLiteral("外省")}, {"RXFSSM", QStringLiteral("施教区外")}, {"GATQM", "0"}}, "港澳台侨不能为空或无"},
         {{{"ZZMMM", "77"}}, "政治面貌的值“77”不是代码表中的值"},
+        {{{"SXZF", "10000"}}, "的入学总分过大!"},
         {{{"JTYM", "310000"}, {"HKSXM", "470102"}, {"XZSM", QStringLiteral("东风镇")}}, ""},
     };
     for (const Case& c : cases) {

@@ -279,6 +279,9 @@ void RequireRecordRules(Store& db, const SessionContext& s, const ChangeRow& row
         if (!known)
             throw AppError(rules::NotInCodeTable(f, v));
     }
+    if (!only || only->contains(QStringLiteral("SXZF")))
+        if (const QString m = rules::EntryScoreFault(value("SXZF"), value("XM")); !m.isEmpty())
+            throw AppError(m);
     rules::RelationInput in;
     in.Value = value;
     in.Code = [&](const char* table, const char* key, const char* text, const QString& v) {
@@ -419,7 +422,7 @@ QList<QVariantList> StoredRecord(Store& db, const ChangeRow& row, const QString&
 void RequireChangedRecordRules(Store& db, const SessionContext& s, const ChangeRow& row, const QString& xh, const QStringList& changed,
                                const QString& njm, const QString& bjlxm)
 {
-    static const QStringList read{QStringLiteral("XM"),      QStringLiteral("JTYM"),   QStringLiteral("HKSXM"),     QStringLiteral("SXM"),
+    static const QStringList read{QStringLiteral("XM"),      QStringLiteral("SXZF"),   QStringLiteral("JTYM"),    QStringLiteral("HKSXM"),     QStringLiteral("SXM"),
                                   QStringLiteral("XZSM"),    QStringLiteral("JTXZSM"), QStringLiteral("HKSZDSM"),   QStringLiteral("JTHKSZDSM"),
                                   QStringLiteral("RXFSSM"),  QStringLiteral("GATQM"),  QStringLiteral("TJM"),       QStringLiteral("XBM"),
                                   QStringLiteral("MZM"),     QStringLiteral("ZZMMM"),  QStringLiteral("HKLBM"),     QStringLiteral("SFZS"),
