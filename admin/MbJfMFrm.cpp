@@ -56,8 +56,7 @@ void TMbJfManForm::CheckSub(TClientDataSet& DataSet)
 {
     // A text that is no number counts as no points.
     for (const char* field : {"FS", "FS2"}) {
-        bool ok = false;
-        const double points = FieldText(DataSet, field).trimmed().toDouble(&ok);
-        Check(ok && points > 999.9, QStringLiteral("分数不能大于‘999.9’分，请重新输入！"), Edit((QByteArray("cdbe") + field).constData()));
+        const QString fault = protocol::open_mb_jf::PointsFault(FieldText(DataSet, field));
+        Check(!fault.isEmpty(), fault, Edit((QByteArray("cdbe") + field).constData()));
     }
 }

@@ -1,6 +1,7 @@
 #include "core/CcClientDataSet.h"
 
 #include "core/StdGlbal.h"
+#include "protocol/StudentRecordRules.h"
 
 namespace {
 
@@ -14,11 +15,6 @@ bool SameHead(const QString& code, const QString& filter, int n)
 }
 
 QString ProvincePrefix() { return HomeProvinceCode().left(2); }
-
-bool KindInOtherProvinceRange(const QString& kind)
-{
-    return kind >= QLatin1String("0") && kind <= QLatin1String("4");
-}
 
 } // namespace
 
@@ -117,14 +113,10 @@ bool FilterRegionRecord(TClientDataSet& dataSet, const QString& pinyinField)
 
 bool IsCountyLevelRegion(const QString& code, const QString& kind)
 {
-    if (code.startsWith(ProvincePrefix()))
-        return kind == QLatin1String("0");
-    return KindInOtherProvinceRange(kind);
+    return protocol::student::IsCountyLevelRegion(code, kind, ProvincePrefix());
 }
 
 bool IsNativePlaceRegion(const QString& code, const QString& kind)
 {
-    if (code.startsWith(ProvincePrefix()))
-        return kind == QLatin1String("0") || kind == QLatin1String("4");
-    return KindInOtherProvinceRange(kind);
+    return protocol::student::IsNativePlaceRegion(code, kind, ProvincePrefix());
 }

@@ -310,73 +310,27 @@ QString GetDefaultZzmm(const QString& njm)
 
 bool CheckEntryScore(const QString& score, const QString& xm, QString& msg)
 {
-    msg.clear();
-    if (score.isEmpty())
-        return true;
-    bool ok = false;
-    const double value = score.toDouble(&ok);
-    if (!ok || !qIsFinite(value)) {
-        msg = QStringLiteral("学生的%1入学总分格式不正确!").arg(xm);
-        return false;
-    }
-    if (value > 9999) {
-        msg = QStringLiteral("学生%1的入学总分过大!").arg(xm);
-        return false;
-    }
-    return true;
+    msg = protocol::student::EntryScoreFault(score, xm);
+    return msg.isEmpty();
 }
 
 bool CheckStudentKindForClass(const QString& bjlxm, const QString& tjm, QString& msg)
 {
-    msg.clear();
-    struct Rule {
-        const char* classType;
-        const char* kinds[5];
-        const char* message;
-    };
-    static const Rule rules[] = {
-        {"21", {"11", "14", "15", "17", "19"}, "盲生班的学生类别只能为有视力残疾学生!"},
-        {"22", {"12", "14", "16", "17", "19"}, "聋哑生班的学生类别只能为有听力语言残疾学生!"},
-        {"23", {"13", "15", "16", "17", "19"}, "弱智班的学生类别只能为有智力残疾学生!"},
-    };
-    for (const Rule& rule : rules) {
-        if (bjlxm != QLatin1String(rule.classType))
-            continue;
-        for (const char* kind : rule.kinds) {
-            if (tjm == QLatin1String(kind))
-                return true;
-        }
-        msg = QString::fromUtf8(rule.message);
-        return false;
-    }
-    return true;
+    msg = protocol::student::StudentKindFault(bjlxm, tjm);
+    return msg.isEmpty();
 }
 
 bool CheckLocalEntryMode(const QString& njm, const QString& hksxm, const QString& rxfssm, QString& msg,
                          const QString& xm)
 {
-    msg.clear();
-    if (!(njm < QLatin1String("3")) || rxfssm != QStringLiteral("施教区内"))
-        return true;
-    bool local = true;
-    if (SysInfo.SelectRegion == NoText)
-        local = hksxm == SysInfo.SXM;
-    else if (SysInfo.SelectRegion == YesText)
-        local = hksxm.left(4) == SysInfo.SXM.left(4);
-    if (local)
-        return true;
-    msg = QStringLiteral("学生%1是非本地区户籍的义务段学生，入学方式不能是施教区内，请重新设置入学方式!").arg(xm);
-    return false;
+    msg = protocol::student::LocalEntryModeFault(njm, hksxm, rxfssm, xm, SysInfo.SXM, SysInfo.SelectRegion);
+    return msg.isEmpty();
 }
 
 bool CheckGatqForHk(const QString& hksxm, const QString& gatqm, const QString& xm, QString& msg)
 {
-    msg.clear();
-    if (hksxm >= QLatin1String("710000") && (gatqm.isEmpty() || gatqm == QLatin1String("0"))) {
-        msg = QStringLiteral("学生%1是非大陆户籍的学生，港澳台侨不能为空或无，请重新设置港澳台侨信息!").arg(xm);
-        return false;
-    }
-    return true;
+    msg = protocol::student::GatqForHkFault(hksxm, gatqm, xm);
+    return msg.isEmpty();
 }
 
 bool IsValidHkCounty(const QString& hksxm, const QString& kind)
@@ -391,42 +345,12 @@ bool IsValidNativeCounty(const QString& sxm, const QString& kind)
 
 // --- Household registration ---
 
-namespace {
-
-enum class Relation { OwnCounty, SameCity, SameProvince, OtherProvince };
-
-Relation RelationToSession(const QString& regionCode)
-{
-    const QString& own = SysInfo.SXM;
-    if (regionCode.left(2) != own.left(2))
-        return Relation::OtherProvince;
-    if (regionCode.left(4) != own.left(4))
-        return Relation::SameProvince;
-    if (regionCode.left(6) != own.left(6))
-        return Relation::SameCity;
-    return Relation::OwnCounty;
-}
-
-// A township or community code fits the household county: codes of the own county lie below
-// the first special code; outside it the special code of the relation is required.
-bool CodeFitsCounty(const QString& code, const QString& hksxm, const QString& special)
-{
-    switch (RelationToSession(hksxm)) {
-    case Relation::OwnCounty: return code < special + QLatin1String("7");
-    case Relation::SameCity: return code == special + QLatin1String("7");
-    case Relation::SameProvince: return code == special + QLatin1String("8");
-    case Relation::OtherProvince: return code == special + QLatin1String("9");
-    }
-    return false;
-}
-
-} // namespace
-
 QString HkRegionKindText(const QString& hksxm)
 {
     if (hksxm.isEmpty())
         return QString();
-    switch (RelationToSession(hksxm)) {
+    using protocol::student::Relation;
+    switch (protocol::student::RelationTo(hksxm, SysInfo.SXM)) {
     case Relation::OtherProvince: return QStringLiteral("省外");
     case Relation::SameProvince: return QStringLiteral("省内外地市");
     case Relation::SameCity: return QStringLiteral("本地市外县区");
@@ -450,30 +374,6 @@ void GetHkRegionKind(const QString& hksxm, const QString& flagA, const QString& 
 bool CheckHkRelations(const QString& xzSelectMb, const QString& hkszdSelectMb, const QString& hksxm,
                       QString& msg, const QString& xm, const THkCodes& codes)
 {
-    msg.clear();
-    const QString communityMismatch = QStringLiteral("学生%1的户籍所在省县与户籍镇(街)或户籍社区(村)之间关系不符!").arg(xm);
-    if (xzSelectMb == YesText && !codes.TownCode.isEmpty() && !hksxm.isEmpty()
-        && !CodeFitsCounty(codes.TownCode, hksxm, QStringLiteral("99"))) {
-        msg = QStringLiteral("学生%1的户籍所在省县与户籍所在镇(街)之间关系不符，请从代码表中选择!").arg(xm);
-        return false;
-    }
-    if (hkszdSelectMb != YesText)
-        return true;
-    if (!codes.CommunityCode.isEmpty() && !hksxm.isEmpty()
-        && !CodeFitsCounty(codes.CommunityCode, hksxm, QStringLiteral("99999"))) {
-        msg = communityMismatch;
-        return false;
-    }
-    if (xzSelectMb != YesText)
-        return true;
-    if (!codes.TownCode.isEmpty() && !codes.CommunityTownCode.isEmpty() && codes.TownCode != codes.CommunityTownCode) {
-        msg = communityMismatch;
-        return false;
-    }
-    if (!codes.FamilyTownCode.isEmpty() && !codes.FamilyCommunityTownCode.isEmpty()
-        && codes.FamilyTownCode != codes.FamilyCommunityTownCode) {
-        msg = QStringLiteral("学生%1的家庭镇(街)与家庭社区(村)的数据不符!").arg(xm);
-        return false;
-    }
-    return true;
+    msg = protocol::student::HkRelationsFault(xzSelectMb, hkszdSelectMb, hksxm, xm, codes, SysInfo.SXM);
+    return msg.isEmpty();
 }

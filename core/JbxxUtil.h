@@ -3,6 +3,8 @@
 // stage and class-type rules, entry years and the household-registration relations.
 // Checks never raise: they return a Boolean and give their message (and for the number
 // checks a result code) through out parameters. The session values used are those of SysInfo.
+#include "protocol/StudentRecordRules.h"
+
 #include <QChar>
 #include <QString>
 
@@ -69,13 +71,7 @@ void GetHkRegionKind(const QString& hksxm, const QString& flagA, const QString& 
                      QString& textB);
 
 // The codes the caller looked up for the texts of a record's township and community fields.
-struct THkCodes {
-    QString TownCode;                // XZM of the household township
-    QString CommunityCode;           // HKSZDM of the household community
-    QString CommunityTownCode;       // XZM of the household community's row
-    QString FamilyTownCode;          // XZM of the family township
-    QString FamilyCommunityTownCode; // XZM of the family community's row
-};
+struct THkCodes : protocol::student::HkCodes {};
 // Consistency of household county, township and community, and of the family address.
 bool CheckHkRelations(const QString& xzSelectMb, const QString& hkszdSelectMb, const QString& hksxm,
                       QString& msg, const QString& xm, const THkCodes& codes);

@@ -14,6 +14,7 @@
 #include "core/forms/ProgressFrm.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/JbxxEditUtil.h"
+#include "protocol/StudentRecordRules.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
@@ -228,36 +229,32 @@ void TImportXsForm::CheckStudentRelations()
             if (!CheckIdCardNo(v("GATQM"), v("SFZ"), name, code, msg, same ? v("CSRQ") : QString(), same ? v("XBM") : QString()))
                 fail("SFZ", msg);
         } else if (ChecksEnabled()) {
-            if (v("XBM").isEmpty())
+            const QString missing = protocol::student::MissingWithoutNumber(v("SFZ"), v("XBM"), v("CSRQ"));
+            if (missing == QLatin1String("XBM"))
                 fail("XBM", FormatMessage(QStringLiteral("学生%s没有身份证号，单元格(%d, %d)性别不能为空!"),
                                           {name, QString::number(row), QString::number(colOf("XBM"))}));
-            if (v("CSRQ").isEmpty())
+            if (missing == QLatin1String("CSRQ"))
                 fail("CSRQ", FormatMessage(QStringLiteral("学生%s没有身份证号，单元格(%d, %d)出生日期不能为空!"),
                                            {name, QString::number(row), QString::number(colOf("CSRQ"))}));
         }
         if (x.ColOfField(QStringLiteral("SXZF")) >= 0 && !CheckEntryScore(v("SXZF"), name, msg)) fail("SXZF", msg);
-        if (!v("JTYM").isEmpty() && v("JTYM").size() != 6) fail("JTYM", QStringLiteral("邮政编码长度应为6位"));
-        const QString hksxm = v("HKSXM");
-        if (!hksxm.isEmpty() && !IsValidHkCounty(hksxm, CodeText(QStringLiteral("SX"), QStringLiteral("SXM"), QStringLiteral("SXSM2"), hksxm)))
-            fail("HKSXM", QStringLiteral("户籍省县不符要求!\r\n\r\n本省内学生的户籍省县必须是县(市、区)级行政区划，\r\n不能为省、地级市、市辖区或市辖县"));
-        const QString sxm = v("SXM");
-        if (!sxm.isEmpty() && !IsValidNativeCounty(sxm, CodeText(QStringLiteral("SX"), QStringLiteral("SXM"), QStringLiteral("SXSM2"), sxm)))
-            fail("SXM", QStringLiteral("籍贯不符要求!\r\n\r\n籍贯不能为市辖区或市辖县名称"));
-        THkCodes codes;
-        if (XzSelect == QStringLiteral("是")) {
-            codes.TownCode = CodeText(QStringLiteral("XZ"), QStringLiteral("XZSM"), QStringLiteral("XZM"), v("XZSM"));
-            codes.FamilyTownCode = CodeText(QStringLiteral("XZ"), QStringLiteral("XZSM"), QStringLiteral("XZM"), v("JTXZSM"));
-        }
-        if (HkszdSelect == QStringLiteral("是")) {
-            codes.CommunityCode = CodeText(QStringLiteral("HKSZD"), QStringLiteral("HKSZDSM"), QStringLiteral("HKSZDM"), v("HKSZDSM"));
-            codes.CommunityTownCode = CodeText(QStringLiteral("HKSZD"), QStringLiteral("HKSZDSM"), QStringLiteral("XZM"), v("HKSZDSM"));
-            codes.FamilyCommunityTownCode = CodeText(QStringLiteral("HKSZD"), QStringLiteral("HKSZDSM"), QStringLiteral("XZM"), v("JTHKSZDSM"));
-        }
-        if (!CheckHkRelations(XzSelect, HkszdSelect, hksxm, msg, name, codes)) Run->RaiseCellError(row, ImportFirstCol, msg);
-        if (ChecksEnabled()) {
-            if (!CheckLocalEntryMode(GradeCode, hksxm, v("RXFSSM"), msg, name)) fail("RXFSSM", msg);
-            if (!CheckGatqForHk(hksxm, v("GATQM"), name, msg)) fail("GATQM", msg);
-            if (!CheckStudentKindForClass(ClassTypeCode, v("TJM"), msg)) fail("TJM", msg);
+        // The same relations the server holds every new student to.
+        protocol::student::RelationInput in;
+        in.Value = [&](const char* f) { return v(f); };
+        in.Code = [this](const char* table, const char* key, const char* text, const QString& value) {
+            return CodeText(QLatin1String(table), QLatin1String(key), QLatin1String(text), value);
+        };
+        in.Grade = GradeCode;
+        in.ClassType = ClassTypeCode;
+        in.XzSelect = XzSelect;
+        in.HkszdSelect = HkszdSelect;
+        in.OwnCounty = SysInfo.SXM;
+        in.SelectRegion = SysInfo.SelectRegion;
+        in.ProvincePrefix = HomeProvinceCode().left(2);
+        in.ChecksEnabled = ChecksEnabled();
+        if (const protocol::student::Fault f = protocol::student::RelationFault(in)) {
+            if (f.Field.isEmpty()) Run->RaiseCellError(row, ImportFirstCol, f.Message);
+            fail(f.Field.toLatin1().constData(), f.Message);
         }
     }
     Run->ProgressHide();

@@ -12,6 +12,7 @@
 #include "shell/ControlFrm.h"
 #include "shell/PageDesc.h"
 #include "protocol/Kindergarten.h"
+#include "protocol/Postcode.h"
 
 #include <QAction>
 #include <QLabel>
@@ -149,7 +150,6 @@ const teqa::PageDesc kFunding = {
 const teqa::PageDesc kIntro = {.Edits = {{"dmoBZ", "BZ", "简介", EditKind::Memo, "", 0, 0, 3}}};
 
 const char* const kFundingColumns[] = {"XMLY", "XMMC", "XMJE"};
-const char* const kFundingCaptions[] = {"经费来源", "经费项目", "经费金额"};
 
 } // namespace
 
@@ -279,16 +279,17 @@ void TYeXxManForm::StoreFundingItems()
     if (cdsJFXM->ChangeCount() == 0)
         return;
     // An emptied list stores the empty text; no part may hold the separators.
-    QString text = cdsJFXM->IsEmpty() ? QString() : QStringLiteral("|");
+    QList<QStringList> items;
     for (cdsJFXM->First(); !cdsJFXM->Eof(); cdsJFXM->Next()) {
+        QStringList parts;
         for (int i = 0; i < 3; ++i) {
-            const QString value = cdsJFXM->FieldByName(QLatin1String(kFundingColumns[i]))->AsString();
-            Check(value.trimmed().isEmpty(), QStringLiteral("%1不能为空").arg(QString::fromUtf8(kFundingCaptions[i])), dbgJF);
-            Check(value.contains(QLatin1Char('|')) || value.contains(QLatin1Char('^')),
-                  QStringLiteral("%1不能含有字符“|”或“^”").arg(QString::fromUtf8(kFundingCaptions[i])), dbgJF);
-            text += value + (i < 2 ? QStringLiteral("^") : QStringLiteral("|"));
+            parts << cdsJFXM->FieldByName(QLatin1String(kFundingColumns[i]))->AsString();
+            const QString fault = protocol::kindergarten::FundingPartFault(i, parts.last());
+            Check(!fault.isEmpty(), fault, dbgJF);
         }
+        items << parts;
     }
+    const QString text = protocol::kindergarten::FundingText(items);
     if (cdsYeXX.State() != dsEdit && cdsYeXX.State() != dsInsert)
         cdsYeXX.Edit();
     cdsYeXX.FieldByName(QStringLiteral("XMJF"))->SetAsString(text);
@@ -347,8 +348,8 @@ void TYeXxManForm::DataSetBeforePost(TClientDataSet& DataSet)
     TManBase3Form::DataSetBeforePost(DataSet);
     // "*创办日期" is required whichever sheet is shown.
     CheckRequired(pgcMain->widget(0));
-    const QString yzbm = DataSet.FieldByName(QStringLiteral("YZBM"))->AsString();
-    Check(!yzbm.isEmpty() && yzbm.size() != 6, QStringLiteral("邮政编码长度应为6位"), findChild<QWidget*>(QStringLiteral("cdbeYZBM")));
+    const QString postcode = protocol::PostcodeFault(DataSet.FieldByName(QStringLiteral("YZBM"))->AsString());
+    Check(!postcode.isEmpty(), postcode, findChild<QWidget*>(QStringLiteral("cdbeYZBM")));
 }
 
 void TYeXxManForm::UpdatePanelState()

@@ -322,22 +322,13 @@ void TXxBjManForm::DataSetBeforePost(TClientDataSet& DataSet)
     Check(!missing.isEmpty(), missing, nullptr);
     if (FieldText(DataSet, "SFFSB") != YesText)
         SetText(DataSet, "FSBLXM", QString());
-    else
-        Check(FieldText(DataSet, "FSBLXM").isEmpty(), QStringLiteral("复式班类型不能为空"), nullptr);
-
     const QString stage = FieldText(DataSet, "NJM").left(1);
-    const QString type = FieldText(DataSet, "BJLXM");
-    const bool vocational = type == QLatin1String("04")
-                            || (QStringList{QStringLiteral("21"), QStringLiteral("22"), QStringLiteral("23"), QStringLiteral("31")}.contains(type)
-                                && FieldText(DataSet, "SFZYB") == YesText);
-    if (vocational) {
-        Check(FieldText(DataSet, "ZYM").isEmpty(), QStringLiteral("职业班专业不能为空"), nullptr);
-        Check(FieldText(DataSet, "XZ").isEmpty(), QStringLiteral("职业班学制不能为空"), nullptr);
-        const int xz = FieldText(DataSet, "XZ").toInt();
-        Check(stage == QLatin1String("2")
-                  && ((School.YJNZM == QLatin1String("1") && xz != 3) || (School.YJNZM == QLatin1String("2") && xz != 4)),
-              QStringLiteral("%1专业的学制与该校的义务教育年制不符").arg(FieldText(DataSet, "ZYSM")), nullptr);
-        Check(stage == QLatin1String("3") && xz < 2, QStringLiteral("职业高中学制不能小于2年"), nullptr);
+    const auto values = [&] {
+        return protocol::school::ClassValues{FieldText(DataSet, "NJM"), FieldText(DataSet, "BJLXM"), FieldText(DataSet, "SFZYB"),
+                                             FieldText(DataSet, "ZYM"), FieldText(DataSet, "ZYSM"),  FieldText(DataSet, "XZ"),
+                                             FieldText(DataSet, "SFFSB"), FieldText(DataSet, "FSBLXM"), School.YJNZM};
+    };
+    if (protocol::school::IsVocationalClass(values())) {
         SetText(DataSet, "SFZYB", YesText);
     } else {
         SetText(DataSet, "ZYM", QString());
@@ -345,8 +336,10 @@ void TXxBjManForm::DataSetBeforePost(TClientDataSet& DataSet)
         SetText(DataSet, "XZ", DefaultSchoolingLength(stage, School.YJNZM));
         SetText(DataSet, "SFZYB", QStringLiteral("否"));
     }
+    // The server holds the class to the same rule.
+    const QString fault = protocol::school::ClassFault(values());
+    Check(!fault.isEmpty(), fault, nullptr);
     const QString year = FieldText(DataSet, "NJM").mid(1, 1);
-    Check(FieldText(DataSet, "XZ").toInt() < year.toInt(), QStringLiteral("学制不能小于当前年级"), nullptr);
     SetText(DataSet, "SFBYB", year == FieldText(DataSet, "XZ") ? YesText : QStringLiteral("否"));
 }
 

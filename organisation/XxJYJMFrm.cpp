@@ -1,5 +1,7 @@
 #include "organisation/XxJYJMFrm.h"
 
+#include "protocol/Postcode.h"
+
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/widgets/DataFormUtils.h"
@@ -97,8 +99,8 @@ void TXxJYJManForm::AfterOpen()
 void TXxJYJManForm::DataSetBeforePost(TClientDataSet& DataSet)
 {
     TManBase3Form::DataSetBeforePost(DataSet);
-    const QString yzbm = DataSet.FieldByName(QStringLiteral("YZBM"))->AsString();
-    Check(!yzbm.isEmpty() && yzbm.size() != 6, QStringLiteral("邮政编码长度应为6位"), findChild<QWidget*>(QStringLiteral("cdbeYZBM")));
+    const QString postcode = protocol::PostcodeFault(DataSet.FieldByName(QStringLiteral("YZBM"))->AsString());
+    Check(!postcode.isEmpty(), postcode, findChild<QWidget*>(QStringLiteral("cdbeYZBM")));
 }
 
 void TXxJYJManForm::UpdatePanelState()

@@ -158,8 +158,9 @@ void TXxNjManForm::DataSetBeforePost(TClientDataSet& DataSet)
     TManBase3Form::DataSetBeforePost(DataSet);
     const QString missing = MissingSchoolInfo(School);
     Check(!missing.isEmpty(), missing, nullptr);
-    Check(DataSet.FieldByName(QStringLiteral("NJM"))->AsString().left(1) != DataSet.FieldByName(QStringLiteral("XDM"))->AsString(),
-          QStringLiteral("年级与学段不对应！请重新设置年级"), findChild<QWidget*>(QStringLiteral("cdbeNJ")));
+    const QString stageFault = protocol::school::GradeStageFault(DataSet.FieldByName(QStringLiteral("NJM"))->AsString(),
+                                                                 DataSet.FieldByName(QStringLiteral("XDM"))->AsString());
+    Check(!stageFault.isEmpty(), stageFault, findChild<QWidget*>(QStringLiteral("cdbeNJ")));
 }
 
 void TXxNjManForm::SaveData()

@@ -215,16 +215,8 @@ void TXxXXCodeManForm::DataSetBeforePost(TClientDataSet& DataSet)
         }
     }
     const QString t = DataSet.FieldByName(QStringLiteral("XXLXM"))->AsString();
-    const bool regular = is("SFXXB") || is("SFCZB") || is("SFZCB") || is("SFZGB") || is("SFGZB");
-    Check((t == QLatin1String("71") || t == QLatin1String("72") || t == QLatin1String("73")) && !regular,
-          QStringLiteral("特教学校必须有附设小学班或初中班或高中班!"), nullptr);
-    Check(t == QLatin1String("81") && !regular, QStringLiteral("工读学校必须有附设小学班、初中班、高中班或职业班!"), nullptr);
-    bool any = false;
-    for (const ClassType& c : kClassTypes)
-        any = any || is(c.Field);
-    Check(t == QLatin1String("99") && !any, QStringLiteral("其他办学机构至少必须附设有一类基础教育类型!"), nullptr);
-    const int special = int(is("SFMRB")) + int(is("SFLYB")) + int(is("SFRZB"));
-    Check(t == QLatin1String("74") && special < 2, QStringLiteral("其他特教学校必须有两类以上的特教班!"), nullptr);
+    const QString typeFault = protocol::SchoolTypeFault(t, is);
+    Check(!typeFault.isEmpty(), typeFault, nullptr);
     // Without one of them the school's administrator is stopped at the grades.
     const QStringList needed = protocol::NeededClassTypes(t);
     QStringList captions;

@@ -13,6 +13,7 @@
 #include "shell/PageDesc.h"
 #include "protocol/Organisation.h"
 
+#include <QHash>
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -203,25 +204,20 @@ void TXxXXManForm::UpdatePanelState()
 void TXxXXManForm::DataSetBeforePost(TClientDataSet& DataSet)
 {
     TManBase3Form::DataSetBeforePost(DataSet);
-    const auto text = [&](const char* name) { return Edit(name)->text().trimmed(); };
-    const auto editable = [&](const char* name) { return !Edit(name)->ReadOnly(); };
-    const bool countyTown = text("cdbeDQXZ") == QStringLiteral("县镇");
-    const bool other = text("cdbeXXSZD") == QStringLiteral("其他");
-    Check(countyTown && other, QStringLiteral("县镇学校所在地性质不能为其它!"), Edit("cdbeXXSZD"));
-    Check(!countyTown && !other, QStringLiteral("非县镇学校所在地性质只能为其它!"), Edit("cdbeXXSZD"));
-    const int primaryAge = DataSet.FieldByName(QStringLiteral("XXRXNL"))->AsString().toInt();
-    const int juniorAge = DataSet.FieldByName(QStringLiteral("CZRXNL"))->AsString().toInt();
-    Check(editable("cdbeXXRXNL") && (primaryAge < 6 || primaryAge > 9), QStringLiteral("小学入学年龄必须在6-9周岁之内"),
-          Edit("cdbeXXRXNL"));
-    Check(editable("cdbeCZRXNL") && (juniorAge < 11 || juniorAge > 15), QStringLiteral("初中入学年龄必须在11-15周岁之内"),
-          Edit("cdbeCZRXNL"));
-    if (editable("cdbeYJNZ") && editable("cdbeXXRXNL") && editable("cdbeCZRXNL")) {
-        const QString system = DataSet.FieldByName(QStringLiteral("YJNZM"))->AsString();
-        const int gap = system == QLatin1String("1") ? 6 : system == QLatin1String("2") ? 5 : -1;
-        Check(juniorAge != primaryAge + gap, QStringLiteral("初中入学年龄要与小学入学年龄相互衔接!"), Edit("cdbeCZRXNL"));
-    }
-    const QString yzbm = DataSet.FieldByName(QStringLiteral("YZBM"))->AsString();
-    Check(!yzbm.isEmpty() && yzbm.size() != 6, QStringLiteral("邮政编码长度应为6位"), Edit("cdbeYZBM"));
+    // The record's rules are the server's too.
+    protocol::school::RecordValues r;
+    r.RegionText = Edit("cdbeDQXZ")->text().trimmed();
+    r.SiteText = Edit("cdbeXXSZD")->text().trimmed();
+    r.Primary = Has("SFXXB");
+    r.Junior = Has("SFCZB") || Has("SFZCB");
+    r.PrimaryAge = DataSet.FieldByName(QStringLiteral("XXRXNL"))->AsString();
+    r.JuniorAge = DataSet.FieldByName(QStringLiteral("CZRXNL"))->AsString();
+    r.YearSystem = DataSet.FieldByName(QStringLiteral("YJNZM"))->AsString();
+    r.Postcode = DataSet.FieldByName(QStringLiteral("YZBM"))->AsString();
+    const protocol::school::RecordFault fault = protocol::school::RecordFaultOf(r);
+    static const QHash<QString, const char*> edits{{QStringLiteral("XXSZDM"), "cdbeXXSZD"}, {QStringLiteral("XXRXNL"), "cdbeXXRXNL"},
+                                                   {QStringLiteral("CZRXNL"), "cdbeCZRXNL"}, {QStringLiteral("YZBM"), "cdbeYZBM"}};
+    Check(!fault.Message.isEmpty(), fault.Message, fault.Message.isEmpty() ? nullptr : Edit(edits.value(fault.Field)));
     DataSet.FieldByName(QStringLiteral("PY"))->SetAsString(PinyinInitials(DataSet.FieldByName(QStringLiteral("XXJC"))->AsString(), 6));
 }
 

@@ -4,6 +4,8 @@
 // schools). Groups and accounts are written by one operation a change; grants by change sets.
 #include "protocol/Procedure.h"
 
+#include <QString>
+
 namespace protocol {
 
 namespace open_sys_group {
@@ -258,6 +260,15 @@ inline constexpr Procedure Proc{"open_mb_code", {"text"}, {Tables, Rows, Destina
 namespace open_mb_jf {
 enum Op { Types = 1, Grades = 2, RemoveType = 3, RemoveGrade = 4 };
 inline constexpr Procedure Proc{"open_mb_jf", {"type", "grade"}, {Types, Grades, RemoveType, RemoveGrade}};
+
+// A scoring grade's points (FS) and five-point-scale points (FS2): at most 999.9; a text that is
+// no number counts as no points.
+inline QString PointsFault(const QString& text)
+{
+    bool ok = false;
+    const double points = text.trimmed().toDouble(&ok);
+    return ok && !(points <= 999.9) ? QStringLiteral("分数不能大于‘999.9’分，请重新输入！") : QString();
+}
 } // namespace open_mb_jf
 
 // The system log (85): "all" is "是" to delete every entry, "否" to delete the entries from "from"

@@ -66,4 +66,25 @@ inline QStringList NeededClassTypes(const QString& t)
     return stages;
 }
 
+// The kinds of class a school of type t must run, beyond the stages: a special or reform school a
+// regular stage, another institution any kind, another special school two kinds of special
+// class. `has` answers whether the school runs a kind (its flag field, "SFXXB"). Empty: it passes.
+template <typename Has>
+QString SchoolTypeFault(const QString& t, Has has)
+{
+    const bool regular = has("SFXXB") || has("SFCZB") || has("SFZCB") || has("SFZGB") || has("SFGZB");
+    if ((t == QLatin1String("71") || t == QLatin1String("72") || t == QLatin1String("73")) && !regular)
+        return QStringLiteral("特教学校必须有附设小学班或初中班或高中班!");
+    if (t == QLatin1String("81") && !regular)
+        return QStringLiteral("工读学校必须有附设小学班、初中班、高中班或职业班!");
+    bool any = false;
+    for (const char* f : {"SFYEB", "SFXQB", "SFXXB", "SFCZB", "SFGZB", "SFZCB", "SFZGB", "SFMRB", "SFLYB", "SFRZB"})
+        any = any || has(f);
+    if (t == QLatin1String("99") && !any)
+        return QStringLiteral("其他办学机构至少必须附设有一类基础教育类型!");
+    if (t == QLatin1String("74") && int(has("SFMRB")) + int(has("SFLYB")) + int(has("SFRZB")) < 2)
+        return QStringLiteral("其他特教学校必须有两类以上的特教班!");
+    return QString();
+}
+
 } // namespace protocol

@@ -1,7 +1,10 @@
 #pragma once
 // The school organisation's procedures: the bureau's record, schools, grades, classes and majors.
 #include "protocol/Procedure.h"
+#include "protocol/Postcode.h"
 #include "protocol/Values.h"
+
+#include <QString>
 
 namespace protocol {
 
@@ -58,5 +61,94 @@ inline constexpr Procedure Proc{"open_xx_bj_insertedit",
                                 {Insert, Edit}};
 using Values = protocol::Values<Proc>;
 } // namespace open_xx_bj_insertedit
+
+// What a school's record must hold, checked by its page before saving and by the server whoever
+// saves it.
+namespace school {
+
+struct RecordValues {
+    QString RegionText;  // 地区性质 (text of DQXZM)
+    QString SiteText;    // 所在地性质 (text of XXSZDM)
+    bool Primary = false; // runs primary classes: the primary entry age applies
+    bool Junior = false;  // runs junior classes: the junior entry age applies
+    QString PrimaryAge;  // XXRXNL
+    QString JuniorAge;   // CZRXNL
+    QString YearSystem;  // YJNZM: "1" six-three, "2" five-four
+    QString Postcode;    // YZBM
+};
+
+// The refusal and the field it is shown on; empty when the record passes.
+struct RecordFault {
+    QString Field;
+    QString Message;
+};
+
+inline RecordFault RecordFaultOf(const RecordValues& r)
+{
+    const bool countyTown = r.RegionText == QStringLiteral("县镇");
+    const bool other = r.SiteText == QStringLiteral("其他");
+    if (countyTown && other)
+        return {QStringLiteral("XXSZDM"), QStringLiteral("县镇学校所在地性质不能为其它!")};
+    if (!countyTown && !other)
+        return {QStringLiteral("XXSZDM"), QStringLiteral("非县镇学校所在地性质只能为其它!")};
+    const int primaryAge = r.PrimaryAge.trimmed().toInt();
+    const int juniorAge = r.JuniorAge.trimmed().toInt();
+    if (r.Primary && (primaryAge < 6 || primaryAge > 9))
+        return {QStringLiteral("XXRXNL"), QStringLiteral("小学入学年龄必须在6-9周岁之内")};
+    if (r.Junior && (juniorAge < 11 || juniorAge > 15))
+        return {QStringLiteral("CZRXNL"), QStringLiteral("初中入学年龄必须在11-15周岁之内")};
+    if (r.Primary && r.Junior) {
+        const int gap = r.YearSystem == QLatin1String("1") ? 6 : r.YearSystem == QLatin1String("2") ? 5 : -1;
+        if (juniorAge != primaryAge + gap)
+            return {QStringLiteral("CZRXNL"), QStringLiteral("初中入学年龄要与小学入学年龄相互衔接!")};
+    }
+    if (const QString m = PostcodeFault(r.Postcode); !m.isEmpty())
+        return {QStringLiteral("YZBM"), m};
+    return {};
+}
+
+// A class of the school: a vocational one names its major and schooling length; every class's
+// length reaches its grade. Values as the class page sends them; empty when the class passes.
+struct ClassValues {
+    QString Njm, Bjlxm, Sfzyb, Zym, Zysm, Xz, Sffsb, Fsblxm;
+    QString SchoolYearSystem; // YJNZM of the school
+};
+
+inline bool IsVocationalClass(const ClassValues& c)
+{
+    const bool flagged = c.Bjlxm == QLatin1String("21") || c.Bjlxm == QLatin1String("22") || c.Bjlxm == QLatin1String("23")
+                         || c.Bjlxm == QLatin1String("31");
+    return c.Bjlxm == QLatin1String("04") || (flagged && c.Sfzyb == QStringLiteral("是"));
+}
+
+inline QString ClassFault(const ClassValues& c)
+{
+    if (c.Sffsb == QStringLiteral("是") && c.Fsblxm.trimmed().isEmpty())
+        return QStringLiteral("复式班类型不能为空");
+    const QString stage = c.Njm.left(1);
+    const int xz = c.Xz.trimmed().toInt();
+    if (IsVocationalClass(c)) {
+        if (c.Zym.trimmed().isEmpty())
+            return QStringLiteral("职业班专业不能为空");
+        if (c.Xz.trimmed().isEmpty())
+            return QStringLiteral("职业班学制不能为空");
+        if (stage == QLatin1String("2")
+            && ((c.SchoolYearSystem == QLatin1String("1") && xz != 3) || (c.SchoolYearSystem == QLatin1String("2") && xz != 4)))
+            return QStringLiteral("%1专业的学制与该校的义务教育年制不符").arg(c.Zysm);
+        if (stage == QLatin1String("3") && xz < 2)
+            return QStringLiteral("职业高中学制不能小于2年");
+    }
+    if (xz < c.Njm.mid(1, 1).toInt())
+        return QStringLiteral("学制不能小于当前年级");
+    return QString();
+}
+
+// A grade (NJM) belongs to its stage (XDM): its first digit.
+inline QString GradeStageFault(const QString& njm, const QString& xdm)
+{
+    return njm.left(1) != xdm ? QStringLiteral("年级与学段不对应！请重新设置年级") : QString();
+}
+
+} // namespace school
 
 } // namespace protocol

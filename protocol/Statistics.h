@@ -17,4 +17,13 @@ inline constexpr Procedure Proc{"open_tj_kvj",
                                 {CountNow, FromBackup}};
 } // namespace open_tj_kvj
 
+// What the parameter page asks before a report is run, and the server again.
+namespace statistics {
+// The function whose reports count one grade the user chooses.
+inline constexpr int kGradeFunction = 714;
+inline bool ChoosesGrade(int function) { return function == kGradeFunction; }
+inline QString NoYearMessage() { return QStringLiteral("学年不能为空!"); }
+inline QString NoGradeMessage() { return QStringLiteral("统计年级不能为空!"); }
+} // namespace statistics
+
 } // namespace protocol

@@ -29,6 +29,9 @@ inline constexpr SystemFlag SameCoursesSenior{"SF_KC_SAME_GZ", false};
 inline constexpr SystemFlag SameCoursesVocational{"SF_KC_SAME_ZG", false};
 // A module credit is reviewed only with the five fields of its study record entered.
 inline constexpr SystemFlag StudyRecordRequired{"SF_KCXX_NOTEMPTY", false};
+// A record's townships, or its communities, are picked from their code tables.
+inline constexpr SystemFlag TownsPicked{"XZ_SELECT_MB", true};
+inline constexpr SystemFlag CommunitiesPicked{"HKSZD_SELECT_MB", false};
 } // namespace SystemSetting
 
 inline QString KeyOf(const SystemFlag& flag)

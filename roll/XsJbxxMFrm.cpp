@@ -1,4 +1,6 @@
 #include "roll/XsJbxxMFrm.h"
+
+#include "protocol/StudentRecordRules.h"
 #include "roll/XsJbxxClassFrm.h"
 #include "roll/XsJbxxModFrm.h"
 #include "roll/XsJbxxNumberActs.h"
@@ -683,11 +685,11 @@ void TXsJbxxManForm::CheckLearningRecord(TClientDataSet& DataSet)
 {
     TField* start = DataSet.FieldByName(QStringLiteral("QSRQ"));
     TField* end = DataSet.FieldByName(QStringLiteral("JSRQ"));
-    Check(!start->IsNull() && !end->IsNull() && end->AsDateTime() < start->AsDateTime(), U("起始年月不能大于终止年月!"),
-          DateEdit("cdbeQSRQ"));
-    const QString year = Edit("cdbeXN")->text();
-    CheckSchoolYearText(year);
-    Check(!year.isEmpty() && year > SysInfo.XN, U("就读学年不能超过当前学年！"), Edit("cdbeXN"));
+    // The server holds every history row to the same rule.
+    const auto [field, fault] = protocol::student::LearningRecordFault(start->IsNull() ? QDate() : start->AsDateTime().ToDate(),
+                                                                       end->IsNull() ? QDate() : end->AsDateTime().ToDate(),
+                                                                       Edit("cdbeXN")->text(), SysInfo.XN);
+    Check(!fault.isEmpty(), fault, field == QLatin1String("QSRQ") ? static_cast<QWidget*>(DateEdit("cdbeQSRQ")) : Edit("cdbeXN"));
 }
 
 void TXsJbxxManForm::DataSetBeforePost(TClientDataSet& DataSet)

@@ -8,6 +8,7 @@
 #include "core/widgets/StdCtrlUtils.h"
 #include "exchange/ExchangeUi.h"
 #include "platform/dataset/AppError.h"
+#include "protocol/Statistics.h"
 #include "shell/ControlFrm.h"
 
 #include <QAction>
@@ -24,7 +25,7 @@ namespace {
 
 const QString kFlagYes = QStringLiteral("是");
 const QString kFlagNo = QStringLiteral("否");
-constexpr int kGradeNode = 714;
+constexpr int kGradeNode = protocol::statistics::kGradeFunction;
 
 } // namespace
 
@@ -161,9 +162,9 @@ void TTjJJSelectForm::ReportChosen()
 void TTjJJSelectForm::actNextExecute()
 {
     if (rbByYear->isChecked() && cobXN->currentText().trimmed().isEmpty())
-        throw AppError(QStringLiteral("学年不能为空!"));
+        throw AppError(protocol::statistics::NoYearMessage());
     if (cobNJ->isVisibleTo(this) && cobNJ->currentIndex() < 0)
-        throw AppError(QStringLiteral("统计年级不能为空!"));
+        throw AppError(protocol::statistics::NoGradeMessage());
     for (const TReportButton& r : Reports) {
         if (!r.Button->isChecked())
             continue;

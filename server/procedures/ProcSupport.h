@@ -129,6 +129,11 @@ void RequireOtherSide(const ProcCall& call, const QString& otherCounty);
 // text and null count as the same).
 bool ChangesColumn(const ChangeRow& row, const QString& column);
 
+// The schools of the county a student may transfer to from another: the transfer's pick list
+// ("open_xs_yd" op 14) and the registration hold the same, kindergartens left out.
+inline constexpr const char* kTransferTargets = "FROM XX_XX WHERE XXDM <> ? AND SFYEB <> '是'";
+
+
 // A request value for a message: at most 40 characters, so that a long text cannot flood it.
 QString Shown(const QString& text);
 

@@ -133,6 +133,12 @@ TEST_F(BureauTest, TheReissueSearchBindsTheTypedNameAsAPart)
               Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX s JOIN XS_BYXX b ON b.XH = s.XH WHERE b.XN = ? AND s.XM LIKE '%子涵%'"),
                     {kLastYear}));
     EXPECT_EQ(Refusal(bureau, proc, Bf(bureau, bf::Search)), QStringLiteral("学生姓名不能为空！"));
+    // The search is the bureau's, with a year as its page asks.
+    const SessionContext school = Session(QLatin1String(demo::kSchool1Admin));
+    EXPECT_EQ(Refusal(school, proc, Bf(school, bf::Search, QStringLiteral("子涵"))), QStringLiteral("此功能只能由教育局用户使用！"));
+    QVariantList noYear = Bf(bureau, bf::Search, QStringLiteral("子涵"));
+    noYear[5] = QString();
+    EXPECT_EQ(Refusal(bureau, proc, noYear), QStringLiteral("毕(结)业年份不能为空！"));
 }
 
 TEST_F(BureauTest, DestinationsFitTheStageAndTheYearJustEnded)

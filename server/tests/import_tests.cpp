@@ -269,6 +269,63 @@ TEST_F(StudentImportTest, ANewStudentGetsTheServersNumbersAndStampsAfterTheRegis
     EXPECT_EQ(Db().Scalar("SELECT COUNT(*) FROM XS_JBXX WHERE XM = ?", {QStringLiteral("新学生")}).toInt(), 1);
 }
 
+// The wizard's record rules, held for any caller: each row of the table changes a valid new
+// student in one way and names the refusal's message (empty: stored).
+TEST_F(StudentImportTest, TheRecordRulesOfTheWizardAreTheServersToo)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    const QString special = Db().Scalar(QStringLiteral("SELECT MAX(BJBH) FROM XX_BJ WHERE XXDM = ? AND XN = ?"),
+                                        {S1, QLatin1String(demo::kSchoolYear)}).toString();
+    ASSERT_NE(special, FirstClass(S1));
+    Db().Exec(QStringLiteral("UPDATE XX_BJ SET BJLXM = '21' WHERE XXDM = ? AND BJBH = ?"), {S1, special});
+    struct Case {
+        const SessionContext* Caller;
+        QVariantMap Changes;
+        const char* Refusal;
+    };
+    const QList<Case> cases{
+        {&admin, {{"JTYM", "31000"}}, "邮政编码长度应为6位"},
+        {&admin, {{"HKSXM", "470100"}}, "户籍省县不符要求"},
+        {&admin, {{"SXM", "470000"}}, "籍贯不符要求"},
+        {&admin, {{"HKSXM", "470102"}, {"XZSM", QStringLiteral("外省")}}, "户籍所在镇(街)之间关系不符"},
+        {&admin, {{"HKSXM", "470103"}, {"RXFSSM", QStringLiteral("施教区内")}}, "入学方式不能是施教区内"},
+        {&admin, {{"HKSXM", "810000"}, {"GATQM", "0"}}, "港澳台侨不能为空或无"},
+        {&admin, {{"BJBH", special}, {"TJM", "00"}}, "盲生班的学生类别只能为有视力残疾学生"},
+        {&admin, {{"SFZ", ""}, {"XBM", ""}}, "没有身份证号，性别不能为空"},
+        {&admin, {{"SFZ", ""}, {"CSRQ", ""}}, "没有身份证号，出生日期不能为空"},
+        {&admin, {{"MZM", "99"}}, "民族的值“99”不是代码表中的值"},
+        {&admin, {{"SFZS", QStringLiteral("也许")}}, "是否住宿生的值“也许”不是代码表中的值"},
+        {&admin, {{"HKSXM", "479999"}}, "户籍省县的值“479999”不是代码表中的值"},
+        {&admin, {{"XZSM", QStringLiteral("无此镇")}}, "户籍镇/街的值“无此镇”不是代码表中的值"},
+        // The rightful paths: a local household with its township, a six-digit postcode, a kind
+        // the special class takes, a county as native place.
+        {&admin, {{"HKSXM", "470102"}, {"XZSM", QStringLiteral("城关镇")}, {"JTYM", "310000"}, {"RXFSSM", QStringLiteral("施教区内")}}, ""},
+        {&admin, {{"BJBH", special}, {"TJM", "11"}}, ""},
+        {&admin, {{"SXM", "470103"}, {"SFZS", QStringLiteral("是")}}, ""},
+        // The bureau's import may waive the relations its option waives on the page.
+        {&bureau, {{"HKSXM", "810000"}, {"GATQM", "0"}}, ""},
+    };
+    int serial = 101;
+    for (const Case& c : cases) {
+        QVariantMap values = NewStudent(S1, IdCard(QStringLiteral("47010220170301%1").arg(serial)));
+        serial += 2; // odd: a boy's number, as XBM "0" says
+        for (auto it = c.Changes.cbegin(); it != c.Changes.cend(); ++it)
+            values.insert(it.key(), it.value());
+        QString refusal;
+        try {
+            Call(*c.Caller, QStringLiteral("open_xs_jbxx_import"), Student(*c.Caller, values));
+        } catch (const AppError& e) {
+            refusal = e.message();
+        }
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(QStringList(c.Changes.keys()).join(','), refusal).toStdString());
+        if (*c.Refusal)
+            EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.Refusal)));
+        else
+            EXPECT_TRUE(refusal.isEmpty());
+    }
+}
+
 TEST_F(StudentImportTest, TheImportsClassListAndEmptyPacket)
 {
     const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));

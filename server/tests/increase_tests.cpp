@@ -115,6 +115,19 @@ TEST_F(IncreaseTest, RefusalsWriteNothing)
         {"a student in school as the archive", [&](Request& r) { r.Xh = inSchool; }, QString()},
         {"a class of another school", [](Request& r) { r.Class = QStringLiteral("20242201"); }, QString()},
         {"no name", [](Request& r) { r.Name.clear(); }, QStringLiteral("学生姓名不能为空!")},
+        // The entry page's record rules.
+        {"a nation not in its code table", [](Request& r) { r.Record.insert(QStringLiteral("MZM"), QStringLiteral("99")); },
+         QStringLiteral("民族的值“99”不是代码表中的值")},
+        {"a short postcode", [](Request& r) { r.Record.insert(QStringLiteral("JTYM"), QStringLiteral("3100")); },
+         QStringLiteral("邮政编码长度应为6位")},
+        {"a local entry mode with a household elsewhere",
+         [](Request& r) {
+             r.Record.insert(QStringLiteral("HKSXM"), QStringLiteral("470103"));
+             r.Record.insert(QStringLiteral("RXFSSM"), QStringLiteral("施教区内"));
+         },
+         QStringLiteral("学生张小明是非本地区户籍的义务段学生，入学方式不能是施教区内，请重新设置入学方式!")},
+        {"an entry mode not in its code table", [](Request& r) { r.Record.insert(QStringLiteral("RXFSSM"), QStringLiteral("插班")); },
+         QStringLiteral("请在代码表中选择入学方式")},
     };
     const int registered = Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD_SP_TMP"));
     const int issued = Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX_NEWXH"));

@@ -109,6 +109,35 @@ TEST_F(OrganisationTest, SchoolRowChangeSetsPastThePagesAreRefused)
     EXPECT_FALSE(SendRow(Bureau(), QStringLiteral("XX_XX"), ukInsert, {{"XXDM", kNewSchool}, {"XXMC", "新学校"}}).Applied);
 }
 
+// The school record page's rules, held for a change set sent directly (an empty refusal: applied).
+TEST_F(OrganisationTest, TheSchoolRecordKeepsItsSiteEntryAgesAndPostcode)
+{
+    struct Case {
+        QVariantMap Changes;
+        const char* Refusal;
+    };
+    const QList<Case> cases{
+        {{{"DQXZM", "2"}, {"XXSZDM", "9"}}, "县镇学校所在地性质不能为其它!"},
+        {{{"DQXZM", "1"}, {"XXSZDM", "1"}}, "非县镇学校所在地性质只能为其它!"},
+        {{{"XXRXNL", "5"}}, "小学入学年龄必须在6-9周岁之内"},
+        {{{"XXRXNL", "10"}}, "小学入学年龄必须在6-9周岁之内"},
+        {{{"YZBM", "31000"}}, "邮政编码长度应为6位"},
+        {{{"DQXZM", "2"}, {"XXSZDM", "2"}}, ""},
+        {{{"XXRXNL", "7"}, {"YZBM", "310000"}}, ""},
+    };
+    for (const Case& c : cases) {
+        const TRowOutcome out = ModifyRow(Admin(), QStringLiteral("XX_XX"), SchoolRow(Bureau(), S1), c.Changes);
+        SCOPED_TRACE(QStringList(c.Changes.keys()).join(',').toStdString() + ": " + out.Message.toStdString());
+        EXPECT_EQ(out.Applied, !*c.Refusal);
+        if (*c.Refusal)
+            EXPECT_EQ(out.Message, QString::fromUtf8(c.Refusal));
+    }
+    // The bureau's own record: its postcode too.
+    const auto bureauRow = [&] { return Open(Bureau(), QStringLiteral("open_sys_xianzb"), Std(Bureau(), 1, {QStringLiteral("2")})); };
+    EXPECT_EQ(ModifyRow(Bureau(), QStringLiteral("SYS_XIANZB"), bureauRow(), {{"YZBM", "3100"}}).Message, QStringLiteral("邮政编码长度应为6位"));
+    EXPECT_TRUE(ModifyRow(Bureau(), QStringLiteral("SYS_XIANZB"), bureauRow(), {{"YZBM", "310000"}}).Applied);
+}
+
 TEST_F(OrganisationTest, BureauRecordKeepsItsOneRowAndItsRegion)
 {
     const Answer row = Open(Bureau(), QStringLiteral("open_sys_xianzb"), Std(Bureau(), 1, {QStringLiteral("2")}));
@@ -150,6 +179,50 @@ TEST_F(OrganisationTest, AGradeWithClassesCannotBeDeletedThroughItsChangeSet)
     // A second row of the same grade and term is refused by the key.
     first.insert(QStringLiteral("GUID_ID"), QStringLiteral("11111111-2222-3333-4444-555555555555"));
     EXPECT_FALSE(SendRow(Admin(), QStringLiteral("XX_NJ"), ukInsert, first).Applied);
+    // A grade outside its stage, as the page refuses it; the same grade in its stage is stored.
+    QVariantMap next = first;
+    next.insert(QStringLiteral("NJM"), QStringLiteral("16"));
+    next.insert(QStringLiteral("XN"), QStringLiteral("2030/2031"));
+    next.insert(QStringLiteral("XDM"), QStringLiteral("2"));
+    next.insert(QStringLiteral("GUID_ID"), QStringLiteral("11111111-2222-3333-4444-555555555556"));
+    const TRowOutcome wrong = SendRow(Admin(), QStringLiteral("XX_NJ"), ukInsert, next);
+    EXPECT_EQ(wrong.Message, QStringLiteral("年级与学段不对应！请重新设置年级"));
+    next.insert(QStringLiteral("XDM"), QStringLiteral("1"));
+    const TRowOutcome right = SendRow(Admin(), QStringLiteral("XX_NJ"), ukInsert, next);
+    EXPECT_TRUE(right.Applied) << right.Message.toStdString();
+}
+
+// The kinds of class a school's type asks for, held by the school-code procedure and by a change
+// of the record's type or kinds (an empty refusal: stored).
+TEST_F(OrganisationTest, ASchoolsTypeGetsTheKindsOfClassItAsksFor)
+{
+    struct Case {
+        const char* Type;
+        QStringList Flags;
+        const char* Refusal;
+    };
+    const QList<Case> cases{
+        {"71", {"SFMRB"}, "特教学校必须有附设小学班或初中班或高中班!"},
+        {"81", {"SFMRB"}, "工读学校必须有附设小学班、初中班、高中班或职业班!"},
+        {"99", {}, "其他办学机构至少必须附设有一类基础教育类型!"},
+        {"74", {"SFMRB"}, "其他特教学校必须有两类以上的特教班!"},
+        {"74", {"SFMRB", "SFLYB"}, ""},
+    };
+    for (const Case& c : cases) {
+        QVariantList params = SchoolValues(Bureau(), 1, kNewSchool, QStringLiteral("006"), c.Flags);
+        params[5] = QLatin1String(c.Type);
+        QString refusal;
+        try {
+            Call(Bureau(), QStringLiteral("open_xx_xx_insertedit"), params);
+        } catch (const AppError& e) {
+            refusal = e.message();
+        }
+        EXPECT_EQ(refusal, QString::fromUtf8(c.Refusal)) << c.Type;
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE XXDM = ? AND XXLXM = '74'"), {kNewSchool}), 1);
+    // The record's own change set: the first school, with primary classes only, made another special school.
+    EXPECT_EQ(ModifyRow(Bureau(), QStringLiteral("XX_XX"), SchoolRow(Bureau(), S1), {{"XXLXM", "74"}}).Message,
+              QStringLiteral("其他特教学校必须有两类以上的特教班!"));
 }
 
 TEST_F(OrganisationTest, ANewSchoolGetsAnAdministratorWhoMustChangeTheInitialPasswordFirst)
@@ -207,6 +280,42 @@ TEST_F(OrganisationTest, DeletingASchoolTakesEverythingOfItAndNothingElse)
     EXPECT_EQ(of(S3), otherBefore);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_GRJL")), history - schoolHistory);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_GROUP_USER WHERE USER_ID NOT IN (SELECT USER_ID FROM SYS_USER)")), 0);
+}
+
+// The class page's rule, held for a direct call: each case changes the first grade's class in one
+// way (an empty refusal: saved).
+TEST_F(OrganisationTest, AClassNamesItsCompositeKindAndAVocationalClassItsMajorAndLength)
+{
+    const QString major = Text(QStringLiteral("SELECT MIN(ZYM) FROM MB_ZY"));
+    ASSERT_FALSE(major.isEmpty());
+    struct Case {
+        QVariantMap Changes;
+        const char* Refusal;
+    };
+    const QList<Case> cases{
+        {{{"SFFSB", kYes}}, "复式班类型不能为空"},
+        {{{"BJLXM", "04"}}, "职业班专业不能为空"},
+        {{{"BJLXM", "04"}, {"ZYM", major}, {"XZ", ""}}, "职业班学制不能为空"},
+        {{{"XZ", "0"}}, "学制不能小于当前年级"},
+        {{{"SFFSB", kYes}, {"FSBLXM", "1"}}, ""},
+    };
+    for (const Case& c : cases) {
+        QVariantMap values{{"XXDM", S1}, {"NJM", "11"}, {"XN", "2024/2025"}, {"XQ", QStringLiteral("上")},
+                           {"BJBH", QLatin1String(demo::kHeadTeacherClass)}, {"BJMC", QStringLiteral("一年级(一)班")},
+                           {"BJLXM", "01"}, {"SFZYB", kNo}, {"XZ", "6"}, {"SFFSB", kNo}};
+        for (auto it = c.Changes.cbegin(); it != c.Changes.cend(); ++it)
+            values.insert(it.key(), it.value());
+        QVariantList params;
+        for (const char* name : protocol::open_xx_bj_insertedit::Proc.Values)
+            params.append(values.value(QLatin1String(name), QString()));
+        QString refusal;
+        try {
+            Call(Admin(), QStringLiteral("open_xx_bj_insertedit"), Std(Admin(), 2, params));
+        } catch (const AppError& e) {
+            refusal = e.message();
+        }
+        EXPECT_EQ(refusal, QString::fromUtf8(c.Refusal)) << QStringList(c.Changes.keys()).join(',').toStdString();
+    }
 }
 
 TEST_F(OrganisationTest, ClassNumbersStayUniqueAndTheNinetyNinthIsGivenOnce)
@@ -279,6 +388,36 @@ protected:
                                    rows.Value(i, "BZRM"), sfbyb, QString(), QString(), QString(), QString(), QString(), QString()});
     }
 };
+
+// The record page's checks, held for a change set sent directly: each row changes one thing and
+// names the refusal (empty: applied).
+TEST_F(KindergartenTest, TheRecordKeepsItsFoundingDatePostcodeFundingFormAndBureauFields)
+{
+    struct Case {
+        QVariantMap Changes;
+        const char* Refusal;
+    };
+    const QList<Case> cases{
+        {{{"CBRQ", QVariant()}}, "创办日期不能为空!"},
+        {{{"YZBM", "31000"}}, "邮政编码长度应为6位"},
+        {{{"XMJF", "|政府^拨款|"}}, "稳定的经费来源的格式不正确"},
+        {{{"XMJF", "政府^拨款^1000"}}, "稳定的经费来源的格式不正确"},
+        {{{"XMJF", "|政府^拨款^ |"}}, "经费金额不能为空"},
+        {{{"PXH", "999"}}, "不能修改字段PXH"},
+        {{{"XXLXM", "99"}}, "不能修改字段XXLXM"},
+        {{{"YZBM", "310000"}, {"XMJF", "|政府^拨款^1000|社会^捐助^200|"}}, ""},
+        {{{"XMJF", ""}}, ""},
+    };
+    for (const Case& c : cases) {
+        const Answer page = Open(YeAdmin(), QStringLiteral("open_ye_xx"), Std(YeAdmin(), 1, {KG}));
+        const TRowOutcome o = ModifyRow(YeAdmin(), QStringLiteral("YE_XX"), page, c.Changes);
+        SCOPED_TRACE(QStringList(c.Changes.keys()).join(',').toStdString() + ": " + o.Message.toStdString());
+        EXPECT_EQ(o.Applied, !*c.Refusal);
+        if (*c.Refusal)
+            EXPECT_EQ(o.Message, QString::fromUtf8(c.Refusal));
+    }
+    EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT YZBM FROM YE_XX WHERE XXDM = ?"), {KG}).toString(), QStringLiteral("310000"));
+}
 
 TEST_F(KindergartenTest, ClassesAreWrittenByProceduresAndAdministratorsOnly)
 {
@@ -363,6 +502,13 @@ TEST_F(KindergartenTest, AChildsNumberAndTelephonesAreCheckedByTheServer)
          QStringLiteral("家庭电话有非法字符! 只能填数字，区号之间请用\"-\"分隔，多个号码用\",\"分隔!")},
         {"a full-width comma in the mobile", {{"JHRSJ", QStringLiteral("13900001234，")}},
          QStringLiteral("父母/监护人手机有非法字符! 只能填数字，区号之间请用\"-\"分隔，多个号码用\",\"分隔!")},
+        {"a short postcode", {{"JTYM", "3100"}}, QStringLiteral("邮政编码长度应为6位")},
+        {"a city as household county", {{"HKSXM", "470100"}},
+         QStringLiteral("户籍省县不符要求!\r\n\r\n本省内学生的户籍省县必须是县(市、区)级行政区划，\r\n不能为省、地级市、市辖区或市辖县")},
+        {"an own county's township for another county", {{"HKSXM", "470103"}, {"XZSM", QStringLiteral("城关镇")}},
+         QStringLiteral("学生%1的户籍所在省县与户籍所在镇(街)之间关系不符，请从代码表中选择!").arg(child.Value(0, "XM").toString())},
+        {"a Taiwan household without 港澳台侨", {{"HKSXM", "710000"}, {"XZSM", QStringLiteral("外省")}, {"GATQM", "0"}},
+         QStringLiteral("学生%1是非大陆户籍的学生，港澳台侨不能为空或无，请重新设置港澳台侨信息!").arg(child.Value(0, "XM").toString())},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
@@ -371,6 +517,11 @@ TEST_F(KindergartenTest, AChildsNumberAndTelephonesAreCheckedByTheServer)
         EXPECT_EQ(out.Message, c.Message);
     }
     EXPECT_TRUE(ModifyRow(YeAdmin(), QStringLiteral("YE_JBXX"), child, {{"JTDH", QStringLiteral("0471-1234567,0471 7654321")}}).Applied);
+    const Answer again = Open(YeAdmin(), QStringLiteral("open_ye_jbxx"),
+                              Std(YeAdmin(), 1, {xh, KG, QString(), QString(), QString(), QString(), QString(), QString()}));
+    const TRowOutcome moved = ModifyRow(YeAdmin(), QStringLiteral("YE_JBXX"), again,
+                                        {{"HKSXM", "470103"}, {"XZSM", QStringLiteral("本市外县区")}, {"JTYM", "310000"}});
+    EXPECT_TRUE(moved.Applied) << moved.Message.toStdString();
 }
 
 TEST_F(KindergartenTest, ChildrenAreDeletedOnlyByTheirKindergartensAdministrators)

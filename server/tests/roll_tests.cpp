@@ -353,6 +353,61 @@ TEST_F(RollTest, MainlandNumbersAreUniqueInTheCounty)
     EXPECT_TRUE(again.Applied) << again.Message.toStdString();
 }
 
+// The register's record rules hold for a change set sent directly: a change of what a rule reads
+// is checked against the record as it would be stored.
+TEST_F(RollTest, AChangedRecordKeepsTheRecordRules)
+{
+    const SessionContext admin = Admin();
+    const QString xh = FirstOf(kSecondGrade);
+    struct Case {
+        QVariantMap Changes;
+        const char* Refusal; // empty: applied
+    };
+    const QList<Case> cases{
+        {{{"JTYM", "31000"}}, "邮政编码长度应为6位"},
+        {{{"HKSXM", "470000"}}, "户籍省县不符要求"},
+        {{{"HKSXM", "470103"}}, "户籍所在省县与户籍所在镇(街)之间关系不符"},
+        {{{"HKSXM", "470103"}, {"XZSM", QStringLiteral("本市外县区")}, {"RXFSSM", QStringLiteral("施教区内")}}, "入学方式不能是施教区内"},
+        {{{"HKSXM", "710000"}, {"XZSM", QStringLiteral("外省")}, {"RXFSSM", QStringLiteral("施教区外")}, {"GATQM", "0"}}, "港澳台侨不能为空或无"},
+        {{{"ZZMMM", "77"}}, "政治面貌的值“77”不是代码表中的值"},
+        {{{"SXZF", "10000"}}, "的入学总分过大!"},
+        {{{"JTYM", "310000"}, {"HKSXM", "470102"}, {"XZSM", QStringLiteral("东风镇")}}, ""},
+    };
+    for (const Case& c : cases) {
+        const TRowOutcome o = Modify(admin, xh, c.Changes);
+        SCOPED_TRACE(QStringList(c.Changes.keys()).join(',').toStdString() + ": " + o.Message.toStdString());
+        EXPECT_EQ(o.Applied, !*c.Refusal);
+        if (*c.Refusal)
+            EXPECT_TRUE(o.Message.contains(QString::fromUtf8(c.Refusal)));
+    }
+}
+
+// The learning history's rule, for rows sent directly (an empty refusal: applied).
+TEST_F(RollTest, ALearningHistoryRowRunsForwardAndNotPastTheCurrentYear)
+{
+    const SessionContext admin = Admin();
+    const QString xh = FirstOf(kSecondGrade);
+    struct Case {
+        QVariantMap Values;
+        const char* Refusal;
+    };
+    const QList<Case> cases{
+        {{{"QSRQ", QDate(2023, 9, 1)}, {"JSRQ", QDate(2023, 7, 1)}}, "起始年月不能大于终止年月!"},
+        {{{"XN", "2030/2031"}}, "就读学年不能超过当前学年！"},
+        {{{"XN", "2023-2024"}}, "学年格式不正确(正确格式如2003/2004)!"},
+        {{{"QSRQ", QDate(2023, 9, 1)}, {"JSRQ", QDate(2024, 7, 1)}, {"XN", "2023/2024"}}, ""},
+    };
+    for (const Case& c : cases) {
+        QVariantMap values{{"XH", xh}, {"SZXX", QStringLiteral("某小学")}, {"NJM", "12"}, {"GUID_ID", NewGuid()}};
+        for (auto it = c.Values.cbegin(); it != c.Values.cend(); ++it)
+            values.insert(it.key(), it.value());
+        const TRowOutcome o = Resolver().Apply(admin, QStringLiteral("XS_GRJL"), ChangeSet({{ukInsert, {}, values}}), true).Rows.value(0);
+        EXPECT_EQ(o.Applied, !*c.Refusal) << o.Message.toStdString();
+        if (*c.Refusal)
+            EXPECT_EQ(o.Message, QString::fromUtf8(c.Refusal));
+    }
+}
+
 // A student changed twice in one change set is checked against his record as the first change
 // left it: no longer a mainland student, he may take a number a mainland student holds.
 TEST_F(RollTest, ASecondChangeOfAStudentIsCheckedAgainstTheFirst)

@@ -213,6 +213,51 @@ TEST_F(StatisticsTest, TheBackupOfASchoolYearIsReadForTheCallersSchools)
     EXPECT_EQ(Open(bureau, kRows, KvjParams(bureau, 3, 31, QString(), 0, QString(), QStringLiteral("2020/2021"))).Count(), 0);
 }
 
+// What the parameter page offers and asks, held for a direct call: the reports of the caller's
+// functions only, a grade where only the grade function offers the report, a year for a backup.
+TEST_F(StatisticsTest, AReportRunNeedsAFunctionThatOffersItAndThePagesParameters)
+{
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    const SessionContext school = Session(QLatin1String(demo::kSchool1Admin)); // holds 713
+    const SessionContext grades = Session(QLatin1String(demo::kSchool2Admin));
+    rights::GrantFunctions(Db(), grades.UserId, true, {714});
+    struct Case {
+        const SessionContext* Caller;
+        QString Proc;
+        int Op;
+        int Report;
+        QString Grade;
+        QString Year;
+        const char* Refusal; // empty: answered
+    };
+    const QList<Case> cases{
+        {&school, kRows, 1, 31, QString(), QString(), ""},
+        {&school, kRows, 1, 31, QStringLiteral("12"), QString(), "您的统计功能不按年级统计报表KVJ31"},
+        {&school, kRows, 1, 11, QString(), QString(), "您的统计功能不提供报表KVJ11"},
+        {&school, kIndex, 1, 11, QString(), QString(), "您的统计功能不提供报表KVJ11"},
+        {&grades, kRows, 1, 32, QString(), QString(), "统计年级不能为空!"},
+        {&grades, kRows, 3, 32, QString(), kPrevious, "统计年级不能为空!"},
+        {&grades, kRows, 1, 32, QStringLiteral("21"), QString(), ""},
+        {&grades, kRows, 1, 22, QString(), QString(), "您的统计功能不提供报表KVJ22"},
+        {&bureau, kRows, 3, 31, QString(), QString(), "学年不能为空!"},
+        {&bureau, kRows, 3, 31, QString(), kPrevious, ""},
+        {&bureau, kRows, 1, 31, QString(), QString(), ""},
+        {&bureau, kRows, 1, 31, QStringLiteral("12"), QString(), ""},
+    };
+    for (const Case& c : cases) {
+        const QVariantList params = c.Proc == kIndex ? Std(*c.Caller, c.Op, {QString::number(c.Report)})
+                                                     : KvjParams(*c.Caller, c.Op, c.Report, QString(), 0, c.Grade, c.Year);
+        QString refusal;
+        try {
+            Call(*c.Caller, c.Proc, params);
+        } catch (const AppError& e) {
+            refusal = e.message();
+        }
+        SCOPED_TRACE(QStringLiteral("%1 op %2 KVJ%3 grade %4: %5").arg(c.Proc).arg(c.Op).arg(c.Report).arg(c.Grade, refusal).toStdString());
+        EXPECT_EQ(refusal, QString::fromUtf8(c.Refusal));
+    }
+}
+
 TEST_F(StatisticsTest, TheReportListIsTheJjfuncCodeTable)
 {
     const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));

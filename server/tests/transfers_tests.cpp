@@ -112,6 +112,44 @@ protected:
     SessionContext s1, s2, s5, central, bureau;
 };
 
+// The receiving school is one the pick list (op 14) offers: another school of the county, never a
+// kindergarten nor the sender itself.
+TEST_F(TransfersTest, ATransferGoesOnlyToASchoolThePickListOffers)
+{
+    const QString xh = FreeStudent(S1, QStringLiteral("13"));
+    const QString kindergarten = QLatin1String(demo::kSchool4);
+    const Answer offered = Open(s1, kYd, Std(s1, 14, {S1, QString(), QString(), QString(), QString(), QString(), QString()}));
+    QStringList codes;
+    for (int i = 0; i < offered.Count(); ++i)
+        codes.append(offered.Value(i, QStringLiteral("XXDM")).toString());
+    EXPECT_TRUE(codes.contains(S5));
+    EXPECT_FALSE(codes.contains(kindergarten));
+    EXPECT_FALSE(codes.contains(S1));
+    struct Case {
+        QString Target;
+        const char* Refusal; // empty: registered
+    };
+    const QList<Case> cases{
+        {kindergarten, "学生不能转往"},
+        {S1, "学生不能转入本校"},
+        {QStringLiteral("4701029999"), "没有找到要转往的学校"},
+        {S5, ""},
+    };
+    for (const Case& c : cases) {
+        QString refusal;
+        try {
+            Call(s1, kInsert, InsertParams(s1, 1, xh, S1, c.Target, QString(), NewGuid()));
+        } catch (const AppError& e) {
+            refusal = e.message();
+        }
+        SCOPED_TRACE(c.Target.toStdString() + ": " + refusal.toStdString());
+        if (*c.Refusal)
+            EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.Refusal)));
+        else
+            EXPECT_TRUE(refusal.isEmpty());
+    }
+}
+
 TEST_F(TransfersTest, AMoveRegisteredBySendingSchoolGoesThroughItsStepsIntoTheReceivingClass)
 {
     const QString xh = FreeStudent(S1, QStringLiteral("13"));

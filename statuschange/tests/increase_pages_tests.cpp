@@ -185,8 +185,11 @@ TEST_F(IncreasePages, ATransferInFromACountyOfTheProvinceIsRefusedBeforeAnything
 
 TEST_F(IncreasePages, AnArchiveFoundByNameComesBackUnderItsNumber)
 {
+    // An archive the record rules take as it is: not a local entry mode with a household elsewhere.
     const auto leaver = gateway->Db().Rows(QStringLiteral("SELECT XH, XM FROM XS_JBXX s WHERE NJM = '13' AND XSZT IN ('03', '06') AND NOT EXISTS "
-                                                          "(SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = s.XH AND r.YDM IN ('52', '62')) ORDER BY XH"));
+                                                          "(SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = s.XH AND r.YDM IN ('52', '62')) "
+                                                          "AND NOT (COALESCE(RXFSSM, '') = '施教区内' AND COALESCE(HKSXM, '') NOT IN ('', '470102')) "
+                                                          "ORDER BY XH"));
     ASSERT_FALSE(leaver.isEmpty());
     const QString xh = leaver[0][0].toString(), name = leaver[0][1].toString();
     auto* list = OpenList<TYdQTZJManForm>(12);

@@ -1,6 +1,7 @@
 // Code tables: the code-table list and versions ("pub_open_sys_mb"), the registered code-table
 // queries ("pub_open_execsql") and the code add / delete of the code hint window and the code
 // pick dialog ("pub_open_mb_data").
+#include "protocol/Admin.h"
 #include "protocol/Core.h"
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/core/Core.h"
@@ -405,6 +406,11 @@ void CheckEditedCode(Store& db, const QString& code, const RowValues& values)
         throw AppError(CodeLengthRefusal(db, code, column->Size));
     if (code == QLatin1String("XZ") && value >= QLatin1String("990"))
         throw AppError(QStringLiteral("%1是系统保留乡镇码，不能使用").arg(value));
+    if (code == QLatin1String("JFDJ")) {
+        for (const char* points : {"FS", "FS2"})
+            if (const QString m = protocol::open_mb_jf::PointsFault(text(QLatin1String(points))); !m.isEmpty())
+                throw AppError(m);
+    }
     if (code == QLatin1String("HKSZD")) {
         const QString town = text(QStringLiteral("XZM"));
         if (value.left(3) != town || db.Scalar(QStringLiteral("SELECT 1 FROM MB_XZ WHERE XZM = ?"), {town}).isNull())

@@ -122,6 +122,10 @@ ProcResult OpenByxxBf(const ProcCall& call)
         Convert(call, xxdm, year);
         return NoRows(call.Db);
     default: {
+        // The reissue is the bureau's: its page offers the search to bureau users only.
+        RequireBureau(call);
+        if (year.isEmpty())
+            throw AppError(QStringLiteral("毕(结)业年份不能为空！"));
         const QString name = call.Text("XM").trimmed();
         if (name.isEmpty())
             throw AppError(QStringLiteral("学生姓名不能为空！"));

@@ -5,6 +5,7 @@
 
 #include "server/procedures/ProcSupport.h"
 #include "protocol/Kindergarten.h"
+#include "protocol/Postcode.h"
 #include "server/procedures/roll/IdCardNumber.h"
 #include "server/procedures/roll/Roll.h"
 
@@ -46,15 +47,36 @@ ProcResult Record(const ProcCall& call)
     return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT * FROM YE_XX WHERE XXDM = ?"), {xxdm}));
 }
 
-// The kindergarten keeps its one row: none added or deleted, its code stays.
-void CheckRecordRow(Store&, const SessionContext&, const ChangeRow& row)
+// The kindergarten keeps its one row: none added or deleted; its code, county, sort number and
+// type are set elsewhere (the sort number by the bureau). The record as it would be stored keeps
+// what its page requires: a founding date, a six-character postcode, funding items in their form.
+void CheckRecordRow(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     if (row.Kind != ukModify)
         throw AppError(QStringLiteral("幼儿园信息不能增加或删除"));
-    for (const char* column : {"XXDM", "JYJSXM"}) {
-        if (Changes(row, column))
-            throw AppError(QStringLiteral("不能修改字段%1").arg(QLatin1String(column)));
+    const QString xxdm = TextOf(row.OldValues.value(QStringLiteral("XXDM")));
+    rights::RequireSchoolScope(db, s, xxdm);
+    static const QStringList columns{QStringLiteral("XXDM"), QStringLiteral("JYJSXM"), QStringLiteral("PXH"), QStringLiteral("XXLXM"),
+                                     QStringLiteral("CBRQ"), QStringLiteral("YZBM"),   QStringLiteral("XMJF")};
+    const QList<QVariantList> stored =
+        db.Rows(QStringLiteral("SELECT %1 FROM YE_XX WHERE XXDM = ?").arg(columns.join(QStringLiteral(", "))), {xxdm});
+    if (stored.isEmpty())
+        return; // the update finds no row and reports it
+    // Judged by the stored row, not by the old values the client sends.
+    const auto after = [&](int i) {
+        return row.NewValues.contains(columns[i]) ? TextOf(row.NewValues.value(columns[i])).trimmed() : TextOf(stored[0][i]).trimmed();
+    };
+    for (int i = 0; i < 4; ++i) {
+        if (row.NewValues.contains(columns[i]) && after(i) != TextOf(stored[0][i]).trimmed())
+            throw AppError(QStringLiteral("不能修改字段%1").arg(columns[i]));
     }
+    if (after(4).isEmpty())
+        throw AppError(QStringLiteral("创办日期不能为空!"));
+    if (const QString m = protocol::PostcodeFault(after(5)); !m.isEmpty())
+        throw AppError(m);
+    if (row.NewValues.contains(columns[6]))
+        if (const QString m = protocol::kindergarten::FundingTextFault(TextOf(row.NewValues.value(columns[6]))); !m.isEmpty())
+            throw AppError(m);
 }
 
 // ---- Classes
@@ -393,7 +415,38 @@ ProcResult DeleteChild(const ProcCall& call)
 
 // A new child carries the numbers op 3 gave and the class's grade and name; a child's numbers,
 // place and state are the server's afterwards; a child goes through op 11 only.
-void CheckChildRow(Store& db, const SessionContext&, const ChangeRow& row)
+// The register page's household rules: a new child's record as sent, a changed one as it would be
+// stored, asked where the row changes what they read.
+void RequireChildRules(Store& db, const SessionContext& s, const ChangeRow& row)
+{
+    static const QStringList read{QStringLiteral("XM"),   QStringLiteral("JTYM"),    QStringLiteral("HKSXM"),
+                                  QStringLiteral("XZSM"), QStringLiteral("HKSZDSM"), QStringLiteral("GATQM")};
+    if (row.Kind == ukInsert) {
+        roll::RequireChildRecordRules(db, s, row, [&](const char* c) { return TextOf(row.NewValues.value(QLatin1String(c))); }, nullptr);
+        return;
+    }
+    QStringList changed;
+    for (const QString& c : read)
+        if (row.NewValues.contains(c))
+            changed.append(c);
+    if (changed.isEmpty() || changed == QStringList{QStringLiteral("XM")})
+        return;
+    const QList<QVariantList> stored = db.Rows(QStringLiteral("SELECT %1 FROM %2 WHERE XH = ?").arg(read.join(QStringLiteral(", ")), QLatin1String(kChildren)),
+                                               {row.OldValues.value(QStringLiteral("XH"))});
+    if (stored.isEmpty())
+        return; // the update finds no row and reports it
+    roll::RequireChildRecordRules(
+        db, s, row,
+        [&](const char* c) {
+            const QString column = QLatin1String(c);
+            if (changed.contains(column))
+                return TextOf(row.NewValues.value(column));
+            return read.contains(column) ? TextOf(stored[0][read.indexOf(column)]) : QString();
+        },
+        &changed);
+}
+
+void CheckChildRow(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     const auto v = [&](const char* c) { return TextOf(row.NewValues.value(QLatin1String(c))); };
     if (row.Kind == ukDelete)
@@ -423,6 +476,7 @@ void CheckChildRow(Store& db, const SessionContext&, const ChangeRow& row)
             phones.append(QLatin1String(column));
     }
     RequirePhoneNumbers([&](const QString& c) { return TextOf(row.NewValues.value(c)); }, &phones);
+    RequireChildRules(db, s, row);
     const bool withSexBirth = Flag(db, protocol::SystemSetting::SameSexBirth);
     const IdCardVerdict verdict = CheckIdCardNumber(v("GATQM"), v("SFZ"), v("XM"), withSexBirth ? v("XBM") : QString(),
                                                     withSexBirth ? row.NewValues.value(QStringLiteral("CSRQ")).toDate() : QDate());

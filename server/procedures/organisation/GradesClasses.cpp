@@ -68,6 +68,15 @@ void CheckGradeRow(Store& db, const SessionContext&, const ChangeRow& row)
                          && TextOf(row.NewValues.value(QStringLiteral("NJM"))) != v("NJM");
     if (row.Kind == ukDelete || recoded)
         CheckGradeRemoval(db, v("XXDM"), v("XN"), v("XQ"), v("NJM"));
+    if (row.Kind == ukDelete)
+        return;
+    // The grade the row leaves belongs to its stage, as the page checks.
+    const auto after = [&](const char* c) {
+        const QString column = QLatin1String(c);
+        return TextOf(row.NewValues.contains(column) ? row.NewValues.value(column) : row.OldValues.value(column)).trimmed();
+    };
+    if (const QString fault = protocol::school::GradeStageFault(after("NJM"), after("XDM")); !fault.isEmpty())
+        throw AppError(fault);
 }
 
 // ---- Classes
@@ -132,6 +141,18 @@ ProcResult SaveClass(const ProcCall& call)
     const QVariant zysm = zym.isEmpty() ? QVariant() : db.Scalar(QStringLiteral("SELECT ZYSM FROM MB_ZY WHERE ZYM = ?"), {zym});
     if (!zym.isEmpty() && zysm.isNull())
         throw AppError(QStringLiteral("专业%1不存在").arg(Shown(zym)));
+    // The class page's rule, against the school's own year system.
+    const protocol::school::ClassValues cls{njm,
+                                            call.Text("BJLXM").trimmed(),
+                                            YesNo(call.Text("SFZYB")),
+                                            zym,
+                                            TextOf(zysm),
+                                            xz,
+                                            YesNo(call.Text("SFFSB")),
+                                            call.Text("FSBLXM").trimmed(),
+                                            TextOf(db.Scalar(QStringLiteral("SELECT YJNZM FROM XX_XX WHERE XXDM = ?"), {xxdm}))};
+    if (const QString fault = protocol::school::ClassFault(cls); !fault.isEmpty())
+        throw AppError(fault);
     const QString sfbyb = !xz.isEmpty() && njm.mid(1, 1) == xz ? Yes() : No();
     const QVariantList values{bjmc, call.Text("BJLXM").trimmed(), zym, zysm, YesNo(call.Text("SFZYB")), call.Text("BZRM").trimmed(),
                               xz.isEmpty() ? QVariant() : QVariant(xz.toInt()), YesNo(call.Text("SFFSB")), call.Text("FSBLXM").trimmed(),

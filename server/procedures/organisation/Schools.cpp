@@ -19,6 +19,8 @@
 #include <QRegularExpression>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace server::procs {
 
 namespace org {
@@ -172,6 +174,9 @@ void CheckBureauRow(Store&, const SessionContext& s, const ChangeRow& row)
         if (Changes(row, QLatin1String(column)))
             throw AppError(QStringLiteral("不能修改字段%1").arg(QLatin1String(column)));
     }
+    if (row.NewValues.contains(QStringLiteral("YZBM")))
+        if (const QString m = protocol::PostcodeFault(TextOf(row.NewValues.value(QStringLiteral("YZBM"))).trimmed()); !m.isEmpty())
+            throw AppError(m);
 }
 
 // ---- open_xx_xx
@@ -375,6 +380,11 @@ ProcResult SaveSchoolCode(const ProcCall& call)
     for (int i = 0; i < InsertEditFlags().size(); ++i)
         flags.append(FlagValue(call.Text(InsertEditFlags()[i])));
     CheckNeededClassTypes(call.Text("XXLXM").trimmed(), flags);
+    const QString typeFault = protocol::SchoolTypeFault(call.Text("XXLXM").trimmed(), [&](const char* flag) {
+        return flags.value(InsertEditFlags().indexOf(QLatin1String(flag))) == Yes();
+    });
+    if (!typeFault.isEmpty())
+        throw AppError(typeFault);
     if (call.OpCode == 1)
         InsertSchool(call, xxdm, flags);
     else
@@ -389,6 +399,43 @@ ProcResult SaveSchoolCode(const ProcCall& call)
 
 // Schools come and go through their procedures; a school keeps its own record but not what the
 // bureau decides (code, type, numbers, attached classes); locked numbers stay for everyone.
+// The record page's rules on the record as it would be stored, each where the row changes what it
+// reads: the site against the region, the entry ages of the stages the school runs, the postcode.
+void RequireRecordRules(Store& db, const ChangeRow& row, const QString& xxdm)
+{
+    static const QStringList columns{QStringLiteral("DQXZM"),  QStringLiteral("XXSZDM"), QStringLiteral("SFXXB"),
+                                     QStringLiteral("SFCZB"),  QStringLiteral("SFZCB"),  QStringLiteral("XXRXNL"),
+                                     QStringLiteral("CZRXNL"), QStringLiteral("YJNZM"),  QStringLiteral("YZBM")};
+    const auto touched = [&](std::initializer_list<int> indexes) {
+        return std::any_of(indexes.begin(), indexes.end(), [&](int i) { return row.NewValues.contains(columns[i]); });
+    };
+    const bool site = touched({0, 1}), ages = touched({2, 3, 4, 5, 6, 7}), postcode = touched({8});
+    if (!site && !ages && !postcode)
+        return;
+    const QList<QVariantList> stored =
+        db.Rows(QStringLiteral("SELECT %1 FROM XX_XX WHERE XXDM = ?").arg(columns.join(QStringLiteral(", "))), {xxdm});
+    if (stored.isEmpty())
+        return; // the update finds no row and reports it
+    const auto value = [&](int i) {
+        return row.NewValues.contains(columns[i]) ? TextOf(row.NewValues.value(columns[i])).trimmed() : TextOf(stored[0][i]).trimmed();
+    };
+    const auto codeText = [&](const char* table, const QString& code) {
+        return TextOf(db.Scalar(QStringLiteral("SELECT %1SM FROM MB_%1 WHERE %1M = ?").arg(QLatin1String(table)), {code}));
+    };
+    // A rule whose fields the row leaves as stored is not asked: the record may predate it.
+    protocol::school::RecordValues r;
+    r.RegionText = site ? codeText("DQXZ", value(0)) : QStringLiteral("县镇");
+    r.SiteText = site ? codeText("XXSZD", value(1)) : QString();
+    r.Primary = ages && value(2) == Yes();
+    r.Junior = ages && (value(3) == Yes() || value(4) == Yes());
+    r.PrimaryAge = value(5);
+    r.JuniorAge = value(6);
+    r.YearSystem = value(7);
+    r.Postcode = postcode ? value(8) : QString();
+    if (const protocol::school::RecordFault f = protocol::school::RecordFaultOf(r); !f.Message.isEmpty())
+        throw AppError(f.Message);
+}
+
 void CheckSchoolRow(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     if (row.Kind != ukModify)
@@ -419,6 +466,23 @@ void CheckSchoolRow(Store& db, const SessionContext& s, const ChangeRow& row)
     for (const QString& flag : ClassTypeFlags()) {
         if (Changes(row, flag) && TextOf(row.OldValues.value(flag)) == Yes())
             CheckFlagRemoval(db, xxdm, flag);
+    }
+    RequireRecordRules(db, row, xxdm);
+    // The kinds of class its type asks for, where the row changes the type or a kind.
+    QStringList typed{QStringLiteral("XXLXM")};
+    typed += InsertEditFlags();
+    if (std::any_of(typed.begin(), typed.end(), [&](const QString& c) { return row.NewValues.contains(c); })) {
+        const QList<QVariantList> stored =
+            db.Rows(QStringLiteral("SELECT %1 FROM XX_XX WHERE XXDM = ?").arg(typed.join(QStringLiteral(", "))), {xxdm});
+        if (!stored.isEmpty()) {
+            const auto value = [&](const QString& c) {
+                return row.NewValues.contains(c) ? TextOf(row.NewValues.value(c)).trimmed() : TextOf(stored[0][typed.indexOf(c)]).trimmed();
+            };
+            const QString fault =
+                protocol::SchoolTypeFault(value(QStringLiteral("XXLXM")), [&](const char* flag) { return value(QLatin1String(flag)) == Yes(); });
+            if (!fault.isEmpty())
+                throw AppError(fault);
+        }
     }
     BumpCodeTableVersion(db, QStringLiteral("XX"));
 }

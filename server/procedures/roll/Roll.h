@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 namespace server {
 class Store;
 struct SessionContext;
@@ -118,6 +120,17 @@ QString CardNumberFor(const QString& njm, const QString& xjfh);
 // whichever register he is on.
 enum class Register { Pupils, Children };
 void RequireUniqueMainlandNumber(Store& db, const QString& sfz, const QString& exceptXh, Register in = Register::Pupils);
+// The rules of a new student's record that the entry pages check (the register's, the increases'):
+// the coded fields' code tables, the postcode, the counties' levels, the household relations, the
+// local entry mode, 港澳台侨 and the kind against the class (njm, bjlxm). AppError with the rule's message.
+void RequireNewRecordRules(Store& db, const SessionContext& s, const std::function<QString(const char*)>& value, const QString& njm,
+                           const QString& bjlxm);
+// The rules of a kindergarten child's record that its page checks: the postcode, the household
+// county's level, the household relations and 港澳台侨 against the household county, each asked
+// where `only` (the changed fields) names what it reads, or always when none is given. value
+// answers a field of the record as it would be stored. AppError with the rule's message.
+void RequireChildRecordRules(Store& db, const SessionContext& s, const ChangeRow& row, const std::function<QString(const char*)>& value,
+                             const QStringList* only);
 // The class's students in the order of their numbers within the class (op 1's layout), only
 // those in school when inSchool.
 QByteArray ClassStudents(Store& db, const QString& xxdm, const QString& bjbh, bool inSchool = false);

@@ -10,6 +10,9 @@
 
 #include "platform/dataset/AppError.h"
 #include "protocol/Roll.h"
+#include "protocol/StudentRecordRules.h"
+#include "protocol/SystemSettings.h"
+#include "protocol/UserKind.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
@@ -20,6 +23,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 namespace server::procs::roll {
@@ -232,6 +236,73 @@ void RequireValidNumber(Store& db, const ChangeRow& row, const RowValues& record
         throw AppError(verdict.Message);
 }
 
+// The text of textField in code table "MB_<table>" on the row whose keyField holds value; the table
+// and columns are the record rules' own, never a request's.
+QString CodeTableText(Store& db, const char* table, const char* keyField, const char* textField, const QString& value)
+{
+    return TextOf(db.Scalar(QStringLiteral("SELECT MIN(%1) FROM MB_%2 WHERE %3 = ?")
+                                .arg(QLatin1String(textField), QLatin1String(table), QLatin1String(keyField)),
+                            {value}));
+}
+
+struct RecordSettings {
+    QString XzSelect;
+    QString HkszdSelect;
+    QString SelectRegion;
+};
+
+RecordSettings ReadRecordSettings(Store& db, const ChangeRow& row)
+{
+    return Remembered<RecordSettings>(row, QStringLiteral("roll:record-settings"), {kSettingsTable}, [&] {
+        return RecordSettings{protocol::FlagText(Flag(db, protocol::SystemSetting::TownsPicked)),
+                              protocol::FlagText(Flag(db, protocol::SystemSetting::CommunitiesPicked)),
+                              Setting(db, QLatin1String(core::kCfgSelectRegion))};
+    });
+}
+
+// The record's coded fields hold values of their code tables, and its relations hold as the pages
+// check them (only the fields in `only`, and the relations that read them, when given). The
+// bureau's import may waive what its option waives on the page (checksEnabled false).
+void RequireRecordRules(Store& db, const SessionContext& s, const ChangeRow& row, const std::function<QString(const char*)>& value,
+                        const QString& njm, const QString& bjlxm, bool checksEnabled, const QStringList* only = nullptr)
+{
+    namespace rules = protocol::student;
+    const RecordSettings settings = ReadRecordSettings(db, row);
+    for (const rules::CodedField& f : rules::CodedFields()) {
+        const QString v = value(f.Field).trimmed();
+        if (v.isEmpty() || (only && !only->contains(QLatin1String(f.Field))) || !rules::IsHeld(f, settings.XzSelect, settings.HkszdSelect))
+            continue;
+        const QString key = QLatin1String(f.Table) + (f.ByText ? QLatin1String("SM") : QLatin1String("M"));
+        const bool known = Remembered<bool>(row, MemoKey({QStringLiteral("roll:code"), QLatin1String(f.Table), key, v}), {}, [&] {
+            return db.Scalar(QStringLiteral("SELECT COUNT(*) FROM MB_%1 WHERE %2 = ?").arg(QLatin1String(f.Table), key), {v}).toInt() > 0;
+        });
+        if (!known)
+            throw AppError(rules::NotInCodeTable(f, v));
+    }
+    if (!only || only->contains(QStringLiteral("SXZF")))
+        if (const QString m = rules::EntryScoreFault(value("SXZF"), value("XM")); !m.isEmpty())
+            throw AppError(m);
+    rules::RelationInput in;
+    in.Value = value;
+    in.Code = [&](const char* table, const char* key, const char* text, const QString& v) {
+        return CodeTableText(db, table, key, text, v);
+    };
+    in.Grade = njm;
+    in.ClassType = bjlxm;
+    in.XzSelect = settings.XzSelect;
+    in.HkszdSelect = settings.HkszdSelect;
+    in.OwnCounty = s.SXM;
+    in.SelectRegion = settings.SelectRegion;
+    in.ProvincePrefix = s.SXM.left(2);
+    in.ChecksEnabled = checksEnabled;
+    if (only)
+        in.Asks = [only](std::initializer_list<const char*> fields) {
+            return std::any_of(fields.begin(), fields.end(), [only](const char* f) { return only->contains(QLatin1String(f)); });
+        };
+    if (const rules::Fault f = rules::RelationFault(in))
+        throw AppError(f.Message);
+}
+
 // The grade's add right, asked once a change set for each school and grade.
 bool GradeAddAllowed(Store& db, const SessionContext& s, const ChangeRow& row, const QString& xxdm, const QString& njm)
 {
@@ -239,7 +310,8 @@ bool GradeAddAllowed(Store& db, const SessionContext& s, const ChangeRow& row, c
                             [&] { return GradeAllows(db, s, xxdm, njm, GradeAction::Add); });
 }
 
-void CheckInsert(Store& db, const SessionContext& s, const ChangeRow& change)
+// checksEnabled: the relations the bureau's import may waive are held (every change set holds them).
+void CheckInsert(Store& db, const SessionContext& s, const ChangeRow& change, bool checksEnabled = true)
 {
     const RowValues& row = change.NewValues;
     const QString xh = Value(row, "XH");
@@ -270,6 +342,7 @@ void CheckInsert(Store& db, const SessionContext& s, const ChangeRow& change)
     RequireFields(db, change, cls.Njm, cls.Bjlxm, row, nullptr);
     RequirePhoneNumbers([&](const QString& c) { return TextOf(row.value(c)); });
     RequireValidNumber(db, change, row);
+    RequireRecordRules(db, s, change, [&](const char* c) { return Value(row, c); }, cls.Njm, cls.Bjlxm, checksEnabled);
     if (IsMainland(Value(row, "GATQM")))
         RequireUniqueMainland(db, Value(row, "SFZ"), xh);
     // The number is used from now on.
@@ -344,6 +417,30 @@ QList<QVariantList> StoredRecord(Store& db, const ChangeRow& row, const QString&
     return db.Rows(QStringLiteral("SELECT %1 FROM XS_JBXX WHERE XH = ?").arg(PlaceColumns().join(QStringLiteral(", "))), {xh});
 }
 
+// The record rules a modified record must keep where the row changes what they read: the record
+// as it would be stored, the stored values with the row's changes.
+void RequireChangedRecordRules(Store& db, const SessionContext& s, const ChangeRow& row, const QString& xh, const QStringList& changed,
+                               const QString& njm, const QString& bjlxm)
+{
+    static const QStringList read{QStringLiteral("XM"),      QStringLiteral("SXZF"),   QStringLiteral("JTYM"),    QStringLiteral("HKSXM"),     QStringLiteral("SXM"),
+                                  QStringLiteral("XZSM"),    QStringLiteral("JTXZSM"), QStringLiteral("HKSZDSM"),   QStringLiteral("JTHKSZDSM"),
+                                  QStringLiteral("RXFSSM"),  QStringLiteral("GATQM"),  QStringLiteral("TJM"),       QStringLiteral("XBM"),
+                                  QStringLiteral("MZM"),     QStringLiteral("ZZMMM"),  QStringLiteral("HKLBM"),     QStringLiteral("SFZS"),
+                                  QStringLiteral("SFXQJY")};
+    // The name alone asks no rule: it only names the student in the messages.
+    if (std::none_of(read.begin() + 1, read.end(), [&](const QString& c) { return changed.contains(c); }))
+        return;
+    const QList<QVariantList> stored =
+        db.Rows(QStringLiteral("SELECT %1 FROM XS_JBXX WHERE XH = ?").arg(read.join(QStringLiteral(", "))), {xh});
+    if (stored.isEmpty())
+        return; // the update finds no row and reports it
+    const auto value = [&](const char* c) {
+        const QString column = QLatin1String(c);
+        return changed.contains(column) ? TextOf(row.NewValues.value(column)) : TextOf(stored[0].value(read.indexOf(column)));
+    };
+    RequireRecordRules(db, s, row, value, njm, bjlxm, true, &changed);
+}
+
 void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     const QString xh = Value(row.OldValues, "XH");
@@ -398,6 +495,7 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
     // Only changed fields are asked for, and those the record takes from the row.
     RequireFields(db, row, njm, bjlxm, row.NewValues, &changed);
     RequirePhoneNumbers([&](const QString& c) { return TextOf(row.NewValues.value(c)); }, &changed);
+    RequireChangedRecordRules(db, s, row, xh, changed, njm, bjlxm);
     if (changed.contains(QStringLiteral("SFZ")) || changed.contains(QStringLiteral("GATQM")) || changed.contains(QStringLiteral("XBM"))
         || changed.contains(QStringLiteral("CSRQ"))) {
         // The record as it would be stored: the number check reads fields the row may not change.
@@ -457,6 +555,40 @@ QString IssueStudentNumber(Store& db, const SessionContext& s, const QString& xx
 QString CardNumberFor(const QString& njm, const QString& xjfh)
 {
     return CardNumberOf(njm, xjfh);
+}
+
+void RequireNewRecordRules(Store& db, const SessionContext& s, const std::function<QString(const char*)>& value, const QString& njm,
+                           const QString& bjlxm)
+{
+    ChangeRow row;
+    row.Kind = ukInsert;
+    RequireRecordRules(db, s, row, value, njm, bjlxm, true);
+}
+
+void RequireChildRecordRules(Store& db, const SessionContext& s, const ChangeRow& row, const std::function<QString(const char*)>& value,
+                             const QStringList* only)
+{
+    namespace rules = protocol::student;
+    const RecordSettings settings = ReadRecordSettings(db, row);
+    const auto asks = [only](std::initializer_list<const char*> fields) {
+        return !only || std::any_of(fields.begin(), fields.end(), [only](const char* f) { return only->contains(QLatin1String(f)); });
+    };
+    rules::RelationInput in;
+    // A child's record has no native place to hold to a level.
+    in.Value = [&](const char* f) { return qstrcmp(f, "SXM") == 0 ? QString() : value(f); };
+    in.Code = [&](const char* table, const char* key, const char* text, const QString& v) { return CodeTableText(db, table, key, text, v); };
+    in.XzSelect = settings.XzSelect;
+    in.HkszdSelect = settings.HkszdSelect;
+    in.OwnCounty = s.SXM;
+    in.SelectRegion = settings.SelectRegion;
+    in.ProvincePrefix = s.SXM.left(2);
+    in.ChecksEnabled = false; // no entry mode or kind of pupil for a child
+    in.Asks = asks;
+    if (const rules::Fault f = rules::RelationFault(in))
+        throw AppError(f.Message);
+    if (asks({"HKSXM", "GATQM"}))
+        if (const QString m = rules::GatqForHkFault(value("HKSXM").trimmed(), value("GATQM").trimmed(), value("XM")); !m.isEmpty())
+            throw AppError(m);
 }
 
 void RequireUniqueMainlandNumber(Store& db, const QString& sfz, const QString& exceptXh, Register in)
@@ -571,10 +703,18 @@ ProcResult ImportStudent(const ProcCall& call)
     call.Db.ExecCount(QStringLiteral("INSERT INTO XS_JBXX_NEWXH (XH, XJFH, XXDM, BJBH, USER_ID, LRRQ) VALUES (?, ?, ?, ?, ?, ?)"),
                       {xh, xjfh.isEmpty() ? QVariant() : QVariant(xjfh), xxdm, bjbh, s.UserId,
                        call.Db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime())});
+    // A record without a number needs sex and birth date, unless the bureau waived the checks.
+    const bool checksEnabled = !protocol::IsBureau(s.UserKind);
+    if (checksEnabled) {
+        const QString missing = protocol::student::MissingWithoutNumber(Value(row, "SFZ"), Value(row, "XBM"), Value(row, "CSRQ"));
+        if (!missing.isEmpty())
+            throw AppError(QStringLiteral("学生%1没有身份证号，%2不能为空!")
+                               .arg(Value(row, "XM"), missing == QLatin1String("XBM") ? QStringLiteral("性别") : QStringLiteral("出生日期")));
+    }
     ChangeRow change;
     change.Kind = ukInsert;
     change.NewValues = row;
-    CheckInsert(call.Db, s, change);
+    CheckInsert(call.Db, s, change, checksEnabled);
 
     const QDate today = QDate::currentDate();
     for (const char* c : {"LRR", "XGR"}) row.insert(QLatin1String(c), s.FullName);

@@ -8,6 +8,7 @@
 
 #include "platform/dataset/AppError.h"
 #include "protocol/Roll.h"
+#include "protocol/StudentRecordRules.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
@@ -461,6 +462,31 @@ void AddRollTables(Schema& schema)
     AddNumberTables(schema);
 }
 
+namespace {
+
+// A learning-history row as it would be stored keeps the register page's rule.
+void CheckHistoryRow(Store& db, const SessionContext&, const ChangeRow& row)
+{
+    if (row.Kind == ukDelete)
+        return;
+    static const QStringList columns{QStringLiteral("QSRQ"), QStringLiteral("JSRQ"), QStringLiteral("XN")};
+    QList<QVariantList> stored;
+    if (row.Kind == ukModify)
+        stored = db.Rows(QStringLiteral("SELECT QSRQ, JSRQ, XN FROM %1 WHERE ID = ?").arg(QLatin1String(kHistory)),
+                         {row.OldValues.value(QStringLiteral("ID"))});
+    const auto value = [&](int i) -> QVariant {
+        if (row.NewValues.contains(columns[i]) || stored.isEmpty())
+            return row.NewValues.value(columns[i]);
+        return i < 2 && !stored[0][i].isNull() ? db.FromDb(ColumnType::Date, stored[0][i]) : stored[0][i];
+    };
+    const auto [field, fault] = protocol::student::LearningRecordFault(value(0).toDate(), value(1).toDate(), TextOf(value(2)).trimmed(),
+                                                                       Setting(db, QLatin1String(core::kCfgSchoolYear)));
+    if (!fault.isEmpty())
+        throw AppError(fault);
+}
+
+} // namespace
+
 void AddRollProcedures(ProcedureRegistry& registry)
 {
     using namespace roll;
@@ -494,7 +520,7 @@ void AddRollProcedures(ProcedureRegistry& registry)
     rights::ScopeColumns byStudent;
     byStudent.School.clear();
     byStudent.Student = QStringLiteral("XH");
-    rights::RegisterChangeSetTable(QLatin1String(kHistory), Right(), byStudent);
+    rights::RegisterChangeSetTable(QLatin1String(kHistory), Right(), byStudent, CheckHistoryRow);
     rights::RegisterChangeSetTable(QLatin1String(kPhotos), Right(), byStudent, CheckPhotoRow);
     rights::RegisterRowContentCheck(QLatin1String(kPhotos), CheckPhotoContent);
 }

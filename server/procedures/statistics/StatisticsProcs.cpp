@@ -12,6 +12,7 @@
 #include "server/rights/Rights.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <algorithm>
 
@@ -35,6 +36,38 @@ const Layout& RequireLayout(const ProcCall& call)
     if (!ok || !layout)
         throw AppError(QStringLiteral("报表KVJ%1没有统计格式，不能统计").arg(Shown(number)));
     return *layout;
+}
+
+// The caller's statistics functions that offer the report (the client's code table JJFUNC): a
+// report no function of his offers is refused, as its page never shows it.
+QList<int> OfferingFunctions(const ProcCall& call, const Layout& layout)
+{
+    const QSet<int> held = rights::EffectiveFunctions(call.Db, call.Session);
+    QList<int> offering;
+    for (const QVariantList& r : call.Db.Rows(QStringLiteral("SELECT FuncId FROM %1 WHERE FuncBH = ?").arg(QLatin1String(kReports)),
+                                              {QString::number(layout.Report)}))
+        if (held.contains(r[0].toInt()))
+            offering.append(r[0].toInt());
+    if (offering.isEmpty())
+        throw AppError(QStringLiteral("您的统计功能不提供报表KVJ%1").arg(layout.Report));
+    return offering;
+}
+
+// A report run holds what its parameter page asks: a school year to read the backup of, and a
+// grade when only the grade function offers the report to the caller (none when none does).
+void RequireRunParameters(const ProcCall& call, const Layout& layout, bool fromBackup)
+{
+    namespace st = protocol::statistics;
+    const QList<int> offering = OfferingFunctions(call, layout);
+    if (fromBackup && call.Text("year").trimmed().isEmpty())
+        throw AppError(st::NoYearMessage());
+    const bool byGrade = std::any_of(offering.begin(), offering.end(), st::ChoosesGrade);
+    const bool whole = !std::all_of(offering.begin(), offering.end(), st::ChoosesGrade);
+    const bool gradeGiven = !call.Text("grade").trimmed().isEmpty();
+    if (!gradeGiven && !whole)
+        throw AppError(st::NoGradeMessage());
+    if (gradeGiven && !byGrade && layout.Report / 10 == 3)
+        throw AppError(QStringLiteral("您的统计功能不按年级统计报表KVJ%1").arg(layout.Report));
 }
 
 // The answer's fields: the row's name, its position and the counts.
@@ -72,6 +105,7 @@ QString RowName(const IndexRow& r, bool shortNames)
 ProcResult OpenIndex(const ProcCall& call)
 {
     const Layout& layout = RequireLayout(call);
+    OfferingFunctions(call, layout);
     TPacketWriter writer({Field(QStringLiteral("XXDM"), ColumnType::Text, 10), Field(QStringLiteral("XXMC"), ColumnType::Text, 60),
                           Field(QStringLiteral("XXJC"), ColumnType::Text, 30)});
     for (const IndexRow& r : ReportIndex(call.Db, call.Session, layout))
@@ -94,6 +128,7 @@ QString ChosenGrade(const ProcCall& call, const Layout& layout)
 ProcResult CountNow(const ProcCall& call)
 {
     const Layout& layout = RequireLayout(call);
+    RequireRunParameters(call, layout, false);
     const QString code = call.Text("code").trimmed();
     const QString grade = ChosenGrade(call, layout);
     const bool shortNames = call.Text("shortNames") == Yes();
@@ -117,6 +152,7 @@ ProcResult CountNow(const ProcCall& call)
 ProcResult ReadBackup(const ProcCall& call)
 {
     const Layout& layout = RequireLayout(call);
+    RequireRunParameters(call, layout, true);
     const QString year = call.Text("year").trimmed();
     const bool shortNames = call.Text("shortNames") == Yes();
     QStringList columns;

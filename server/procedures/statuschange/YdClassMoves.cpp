@@ -122,7 +122,7 @@ ProcResult TargetSchools(const ProcCall& call)
                                       {"XJGLY_LXFS", "XJGLY_LXFS", T::Text, 60}, {"XJGLY_DZYJ", "XJGLY_DZYJ", T::Text, 50}};
     if (call.Text(QStringLiteral("term")).trimmed().isEmpty())
         return ProcResult::FromPacket(
-            SelectPacket(call.Db, columns, QStringLiteral("FROM XX_XX WHERE XXDM <> ? AND SFYEB <> '是' ORDER BY XXDM"), {xxdm}));
+            SelectPacket(call.Db, columns, QString::fromUtf8(kTransferTargets) + QStringLiteral(" ORDER BY XXDM"), {xxdm}));
     QStringList schools = GradeSchools(call.Db, call.Text(QStringLiteral("grade")).trimmed());
     if (!schools.contains(xxdm))
         schools.append(xxdm);

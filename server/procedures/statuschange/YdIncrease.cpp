@@ -278,6 +278,11 @@ ProcHandler Register(const Layout& l)
         } else {
             record.insert(QStringLiteral("SXM"), db.Scalar(QStringLiteral("SELECT SXM FROM %1 WHERE GUID_ID = ?").arg(QLatin1String(kRecords)), {guid}));
         }
+        // The entry page's record rules; its entry mode is one of the code table's.
+        roll::RequireNewRecordRules(db, s, [&](const char* c) { return TextOf(record.value(QLatin1String(c))); }, cls.Njm, cls.Bjlxm);
+        const QString rxfs = TextOf(record.value(QStringLiteral("RXFSSM"))).trimmed();
+        if (!rxfs.isEmpty() && db.Scalar(QStringLiteral("SELECT 1 FROM MB_RXFS WHERE RXFSSM = ?"), {rxfs}).isNull())
+            throw AppError(QStringLiteral("请在代码表中选择入学方式"));
         record.insert(QStringLiteral("XH"), xh);
         record.insert(QStringLiteral("XXDM"), xxdm);
         record.insert(QStringLiteral("NJM"), cls.Njm);
