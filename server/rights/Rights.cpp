@@ -1092,6 +1092,9 @@ void InstallRights(Store& db, ProcedureRegistry& registry, ChangeSetResolver& re
     // Held writes are asked inside the write's transaction: a run that starts after the check
     // waits for the write, and a delegated write is held as well.
     registry.SetWriteGate([](const ProcCall& call, const ProcedureDef& def) { CheckWriteHold(call.Db, def.Name); });
+    registry.SetSystemLog({SystemLogEntriesWritten, [](const ProcCall& call, const LogEntry& entry) {
+                               WriteSystemLog(call.Db, call.Session, entry.Event, entry.Record);
+                           }});
     resolver.SetRowCheck([&db](const SessionContext& s, const TableDef& table, const ChangeRow& row) {
         CheckChangeRow(db, s, table, row);
     });
@@ -1122,8 +1125,11 @@ QVariantList SystemLogEntry(Store& db, const SessionContext& s, const QString& e
                           computer);
 }
 
+thread_local quint64 t_entriesWritten = 0;
+
 void InsertSystemLog(Store& db, const QList<QVariantList>& entries)
 {
+    t_entriesWritten += quint64(entries.size());
     QStringList rows;
     QVariantList binds;
     for (const QVariantList& e : entries) {
@@ -1148,6 +1154,11 @@ QString UnitName(Store& db, const QString& xxdm, const QString& sxm)
     if (!unit.isEmpty() || xxdm != QLatin1String(core::kBureauSchoolCode))
         return unit;
     return Text(db.Scalar(QStringLiteral("SELECT JYJMC FROM %1 WHERE SXM = ?").arg(QLatin1String(core::kBureauTable)), {sxm}));
+}
+
+quint64 SystemLogEntriesWritten()
+{
+    return t_entriesWritten;
 }
 
 void WriteSystemLog(Store& db, const SessionContext& s, const QString& event, const QString& computer)

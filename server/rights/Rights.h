@@ -215,6 +215,9 @@ inline constexpr const char* kEventLoginFailed = "登录失败";
 // Appends one entry. For a failed login the session has only LoginName and PeerAddress. A store
 // whose schema lacks the log table keeps no log.
 void WriteSystemLog(Store& db, const SessionContext& session, const QString& event, const QString& computer = QString());
+// The entries this thread has written so far: a procedure's own entry stands for the one its
+// registration names (ProcedureDef::Logs).
+quint64 SystemLogEntriesWritten();
 
 // The log of sign-ins and sign-outs, which must never fail them: each write is a short
 // transaction of its own; an entry the store cannot take within its busy time (another writer
