@@ -950,6 +950,67 @@ void RequireClassScope(Store& db, const SessionContext& s, const QString& requir
         throw AppError(QString::fromUtf8(kOtherClass));
 }
 
+std::optional<QStringList> GradeEntryClasses(Store& db, const SessionContext& s, const QString& xn, const QString& xq)
+{
+    if (s.UserKind != kKindSchoolUser)
+        return std::nullopt;
+    QStringList classes;
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT DISTINCT BJBH FROM %1 WHERE GROUP_USER_ID = ? AND SFUSER = ?")
+                                             .arg(QLatin1String(kRightGradeTable)),
+                                         {s.UserId, kYes}))
+        classes.append(Text(r.value(0)));
+    if (db.GetSchema().Table(QStringLiteral("XX_BJKC"))) {
+        QString sql = QStringLiteral("SELECT DISTINCT BJBH FROM XX_BJKC WHERE GUID_RKJS = ?");
+        QVariantList binds{s.UserId};
+        if (!xn.isEmpty()) {
+            sql += QStringLiteral(" AND XN = ? AND XQ = ?");
+            binds << xn << xq;
+        }
+        for (const QVariantList& r : db.Rows(sql, binds))
+            classes.append(Text(r.value(0)));
+    }
+    classes.sort();
+    classes.removeDuplicates();
+    return classes;
+}
+
+std::optional<QStringList> StudentFindingClasses(Store& db, const SessionContext& s)
+{
+    if (s.UserKind != kKindSchoolUser)
+        return std::nullopt;
+    // The query finds any student of the school; the grade entry reaches the classes of its
+    // grants; the class-managed functions their granted classes. Other functions find no student.
+    constexpr int kQueryFolder = 9, kGradeEntryNode = 1302;
+    const auto inQuery = [](int id) {
+        for (const FunctionNode* n = FindFunction(id); n; n = n->ParentId ? FindFunction(n->ParentId) : nullptr)
+            if (n->Id == kQueryFolder)
+                return true;
+        return false;
+    };
+    // A folder of the tree (held with its functions) opens no page of its own.
+    const auto isFolder = [](int id) {
+        const QList<FunctionNode>& all = FunctionCatalogue();
+        return std::any_of(all.begin(), all.end(), [id](const FunctionNode& n) { return n.ParentId == id; });
+    };
+    const QSet<int> held = EffectiveFunctions(db, s);
+    QStringList managed;
+    for (int id : held) {
+        if (inQuery(id) && !isFolder(id))
+            return std::nullopt;
+        const FunctionNode* n = FindFunction(id);
+        if (n && n->ClassManaged)
+            managed.append(QString::number(id));
+    }
+    QStringList classes;
+    if (!managed.isEmpty())
+        classes = ClassLimit(db, s, managed.join(QLatin1Char(','))).value_or(QStringList());
+    if (held.contains(kGradeEntryNode))
+        classes += *GradeEntryClasses(db, s);
+    classes.sort();
+    classes.removeDuplicates();
+    return classes;
+}
+
 void CheckGradeGrantRow(Store& db, const QString& xxdm, const QString& bjbh, const QString& xkm, const QString& mkm)
 {
     RequireCurrentClass(db, xxdm, bjbh);
