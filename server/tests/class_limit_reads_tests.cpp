@@ -5,6 +5,7 @@
 
 #include "protocol/Exchange.h"
 #include "protocol/Grades.h"
+#include "protocol/Modules.h"
 #include "protocol/StudentImport.h"
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
@@ -18,6 +19,7 @@ using namespace server::test;
 namespace {
 
 namespace cj = protocol::open_xs_cj;
+namespace gz = protocol::open_xs_cj_gz;
 namespace lookup = protocol::pub_open_stu_import;
 namespace zh = protocol::open_xs_zh;
 
@@ -50,6 +52,17 @@ protected:
         return Std(s, op, protocol::Values<cj::Proc>{{"school", S1}, {"year", kYear}, {"term", kTerm}, {"class", bjbh}, {"node", node},
                                                      {"exam", QStringLiteral("10")}, {"course", course}, {"item", QStringLiteral("*")}});
     }
+    // The module grades of a module no class opens: the answers are empty, the refusals are the point.
+    static QVariantList Modules(const SessionContext& s, int op, const QString& bjbh, const QString& xh)
+    {
+        return Std(s, op, protocol::Values<gz::Proc>{{"school", S1}, {"class", bjbh}, {"year", kYear}, {"term", kTerm}, {"XH", xh},
+                                                     {"XKM", QStringLiteral("030")}, {"MKM", QStringLiteral("0301")}});
+    }
+    static QVariantList MakeUps(const SessionContext& s, const QString& xh)
+    {
+        return Std(s, protocol::open_xs_cj_bk::CourseGrades,
+                   protocol::Values<protocol::open_xs_cj_bk::Proc>{{"school", S1}, {"year", kYear}, {"term", kTerm}, {"XH", xh}});
+    }
     static QVariantList Record(const SessionContext& s, const QString& xh)
     {
         return Std(s, zh::Basic, {xh, QStringLiteral("是"), QStringLiteral("否"), QStringLiteral("否"), QString(), QString()});
@@ -73,6 +86,7 @@ TEST_F(ClassLimitReads, AClassLimitedCallerReadsOnlyHisClassesPupilsAndGrades)
     const QString own = PupilOf(kOwn), taught = PupilOf(kTaught), other = PupilOf(kOther);
     ASSERT_FALSE(other.isEmpty());
     const QString stu = QLatin1String(lookup::Proc.Name), cjp = QLatin1String(cj::Proc.Name);
+    const QString gzp = QLatin1String(gz::Proc.Name), bkp = QLatin1String(protocol::open_xs_cj_bk::Proc.Name);
     const QString otherClass = QString::fromUtf8(rights::kOtherClass);
     const QString noGrant = QStringLiteral("您没有录入该班级该课程成绩的权限");
     // A course of the class taught that he neither teaches nor is granted.
@@ -110,6 +124,13 @@ TEST_F(ClassLimitReads, AClassLimitedCallerReadsOnlyHisClassesPupilsAndGrades)
         {"stored rows, pupil taught", cjp, Grades(teacher, cj::StoredRows, QString(), taught), Grades(admin, cj::StoredRows, QString(), taught), 1, {}, 1},
         {"stored rows, pupil of another class", cjp, Grades(teacher, cj::StoredRows, QString(), other), Grades(admin, cj::StoredRows, QString(), other),
          -1, noGrant, 1},
+        {"module entry, class's pupils, class taught", gzp, Modules(teacher, gz::ClassStudents, kTaught, QString()),
+         Modules(admin, gz::ClassStudents, kTaught, QString()), 0, {}, 0},
+        {"module entry, class's pupils, another class", gzp, Modules(teacher, gz::ClassStudents, kOther, QString()),
+         Modules(admin, gz::ClassStudents, kOther, QString()), -1, otherClass, 0},
+        {"module entry, a pupil's records, another class", gzp, Modules(teacher, gz::StudentRecords, kOther, other),
+         Modules(admin, gz::StudentRecords, kOther, other), -1, otherClass, -2},
+        {"make-ups, a pupil's grades", bkp, MakeUps(teacher, taught), MakeUps(admin, taught), -1, QString::fromUtf8(protocol::kMakeUpsAdminsOnly), -2},
         {"stored rows of many pupils", cjp, Grades(teacher, cj::StoredRowsOfStudents, QString(), QStringLiteral("[\"%1\",\"%2\"]").arg(taught, other)),
          Grades(admin, cj::StoredRowsOfStudents, QString(), QStringLiteral("[\"%1\",\"%2\"]").arg(taught, other)), 1, {}, 2},
     };
