@@ -3,6 +3,7 @@
 // view; and a look-up of many rows answers within its bound.
 #include "server/tests/procs_fixture.h"
 
+#include "platform/dataset/AppError.h"
 #include "protocol/Exchange.h"
 #include "protocol/Grades.h"
 #include "protocol/Modules.h"
@@ -159,6 +160,20 @@ TEST_F(ClassLimitReads, AClassLimitedCallerReadsOnlyHisClassesPupilsAndGrades)
     EXPECT_EQ(found(admin), (QStringList{own, other}));
 }
 
+// The grade entry's tree offers a school user the classes its reads answer him.
+TEST_F(ClassLimitReads, TheGradeEntrysTreeShowsTheClassesHeEntersGradesIn)
+{
+    const auto classes = [&](const SessionContext& s) {
+        const QVariantList params{309, s.UserId, s.UserKind, s.SXM, s.XXDM, 1302, kYear, kTerm, s.SXM, S1, QString()};
+        QStringList codes;
+        for (const QVariantList& r : Open(s, QStringLiteral("pub_open_data_third"), params).Rows)
+            codes << r.value(0).toString().section(u'_', 0, 0);
+        return codes;
+    };
+    EXPECT_EQ(classes(Session(QLatin1String(demo::kSchool1User))), (QStringList{kOwn, kTaught}));
+    EXPECT_TRUE(classes(Session(QLatin1String(demo::kSchool1Admin))).contains(kOther));
+}
+
 // The record view answers whom the caller finds: a teacher who holds a query function finds any
 // pupil of his school there; one who holds none, only the pupils of his classes.
 TEST_F(ClassLimitReads, TheRecordViewAnswersThePupilsTheCallerFinds)
@@ -193,6 +208,42 @@ TEST_F(ClassLimitReads, ALookupOfManyRowsIsRefusedPastItsAnswersBound)
     // The text's size is checked before it is read: a list padded past 1,000 rows' worth is refused.
     EXPECT_EQ(Refusal(admin, stu, Lookup(admin, lookup::GradeStudentsOfRows, u'[' + QString(500'000, u' ') + school + u']')),
               QStringLiteral("查找条件不正确：一次最多查找1000行"));
+}
+
+// The class limits read the grants and teaching with the store's own SQL: PostgreSQL answers and
+// refuses the same calls alike.
+TEST_F(ClassLimitReads, OnPostgreSQLTheLimitsHoldAlike)
+{
+    const auto pg = PostgresCounty::Create();
+    if (!pg)
+        GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
+    const auto outcome = [](Store& db, ProcedureRegistry& registry, const QString& login, const QString& proc,
+                            const std::function<QVariantList(const SessionContext&)>& params) {
+        const SessionContext s = DemoSession(db, login);
+        try {
+            return QString::number(Decode(registry.Call(db, s, proc, params(s)).Data).Count());
+        } catch (const AppError& e) {
+            return e.message();
+        }
+    };
+    const QString own = PupilOf(kOwn), other = PupilOf(kOther);
+    const QString teacher = QLatin1String(demo::kSchool1User);
+    const struct {
+        const char* Case;
+        QString Proc;
+        std::function<QVariantList(const SessionContext&)> Params;
+    } cases[] = {
+        {"look-up, own class", QLatin1String(lookup::Proc.Name), [&](const SessionContext& s) { return Lookup(s, lookup::GradeStudents, KeysOf(own)); }},
+        {"look-up, another class", QLatin1String(lookup::Proc.Name), [&](const SessionContext& s) { return Lookup(s, lookup::GradeStudents, KeysOf(other)); }},
+        {"class's pupils, another class", QLatin1String(cj::Proc.Name), [&](const SessionContext& s) { return Grades(s, cj::ClassStudents, kOther, QString()); }},
+        {"stored rows, class taught", QLatin1String(cj::Proc.Name),
+         [&](const SessionContext& s) { return Grades(s, cj::StoredRows, QString(), PupilOf(kTaught)); }},
+        {"record view, another class", QLatin1String(zh::Proc.Name), [&](const SessionContext& s) { return Record(s, other); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        EXPECT_EQ(outcome(pg->Db(), pg->Registry, teacher, c.Proc, c.Params), outcome(Db(), Registry(), teacher, c.Proc, c.Params));
+    }
 }
 
 } // namespace
