@@ -959,8 +959,11 @@ std::optional<QStringList> GradeEntryClasses(Store& db, const SessionContext& s,
                                              .arg(QLatin1String(kRightGradeTable)),
                                          {s.UserId, kYes}))
         classes.append(Text(r.value(0)));
-    if (db.GetSchema().Table(QStringLiteral("XX_BJKC"))) {
-        QString sql = QStringLiteral("SELECT DISTINCT BJBH FROM XX_BJKC WHERE GUID_RKJS = ?");
+    // The courses and the senior modules a class opens name their teachers.
+    for (const auto& [table, teacher] : {std::pair{"XX_BJKC", "GUID_RKJS"}, std::pair{"XX_BJKC_MK", "RKJS_GUID"}}) {
+        if (!db.GetSchema().Table(QLatin1String(table)))
+            continue;
+        QString sql = QStringLiteral("SELECT DISTINCT BJBH FROM %1 WHERE %2 = ?").arg(QLatin1String(table), QLatin1String(teacher));
         QVariantList binds{s.UserId};
         if (!xn.isEmpty()) {
             sql += QStringLiteral(" AND XN = ? AND XQ = ?");

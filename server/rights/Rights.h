@@ -149,7 +149,8 @@ void RequireClassScope(Store& db, const SessionContext& session, const QString& 
 // requiredRight, sorted; nullopt when the call is not limited by class.
 std::optional<QStringList> ClassLimit(Store& db, const SessionContext& session, const QString& requiredRight);
 // The classes a school user (kind 4) enters grades in: those a grade-entry grant names (any
-// course or module) and those he teaches a course of in the term (all terms when xn is empty);
+// course or module) and those he teaches a course or module of in the term (all terms when xn is
+// empty);
 // nullopt for every other kind. The grade entry's lists and reads stop there.
 std::optional<QStringList> GradeEntryClasses(Store& db, const SessionContext& session, const QString& xn = QString(),
                                              const QString& xq = QString());

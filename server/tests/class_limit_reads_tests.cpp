@@ -160,6 +160,33 @@ TEST_F(ClassLimitReads, AClassLimitedCallerReadsOnlyHisClassesPupilsAndGrades)
     EXPECT_EQ(found(admin), (QStringList{own, other}));
 }
 
+// The module import finds a pupil registered for the module for whom teaches his teaching class
+// (or enters his class's grades), not for another teacher of the school.
+TEST_F(ClassLimitReads, TheModuleImportFindsThePupilsOfTheTeachingClassesHeTeaches)
+{
+    const QList<QVariantList> registered = Db().Rows(QStringLiteral("SELECT e.XH, j.USER_ID FROM XS_XKC_XK e JOIN XX_BJKC_JXB j ON j.GUID_ID = e.JXB_GUID "
+                                                                    "WHERE e.XKM = '030' AND e.MKM = '201' ORDER BY e.XH LIMIT 1"));
+    ASSERT_EQ(registered.size(), 1);
+    const QString xh = registered[0][0].toString();
+    const QString school = QLatin1String(demo::kSchool3);
+    const QString keys = QStringLiteral(R"({"XJFH": "%1", "XKM": "030", "MKM": "201"})")
+                             .arg(Text(QStringLiteral("SELECT XJFH FROM XS_JBXX WHERE XH = ?"), {xh}));
+    // Both teachers enter grades.
+    for (const char* login : {demo::kSchool3User, "js0301"})
+        rights::GrantFunctions(Db(), Text(QStringLiteral("SELECT USER_ID FROM SYS_USER WHERE USER_NM = ?"), {QLatin1String(login)}), true, {1302});
+    const auto found = [&](const char* login) {
+        const SessionContext s = Session(QLatin1String(login));
+        QVariantList params = Lookup(s, lookup::ModuleStudents, keys);
+        params[5] = school;
+        params[6] = 1302;
+        return Open(s, QLatin1String(lookup::Proc.Name), params).Count();
+    };
+    ASSERT_EQ(Text(QStringLiteral("SELECT USER_NM FROM SYS_USER WHERE USER_ID = ?"), {registered[0][1]}), QLatin1String(demo::kSchool3User));
+    EXPECT_EQ(found(demo::kSchool3User), 1);
+    EXPECT_EQ(found(demo::kSchool3Admin), 1);
+    EXPECT_EQ(found("js0301"), 0);
+}
+
 // The grade entry's tree offers a school user the classes its reads answer him.
 TEST_F(ClassLimitReads, TheGradeEntrysTreeShowsTheClassesHeEntersGradesIn)
 {

@@ -463,8 +463,7 @@ bool ReadsWholeSchool(const ProcCall& call)
 
 bool EntersClass(const ProcCall& call, const QString& bjbh)
 {
-    return rights::GradeEntryClasses(call.Db, call.Session)->contains(bjbh)
-           || call.Db.Scalar(QStringLiteral("SELECT 1 FROM XX_BJKC_MK WHERE BJBH = ? AND RKJS_GUID = ?"), {bjbh, call.Session.UserId}).isValid();
+    return rights::GradeEntryClasses(call.Db, call.Session)->contains(bjbh);
 }
 
 bool TeachesTeachingClass(const ProcCall& call, const QString& guid)

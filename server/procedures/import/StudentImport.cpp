@@ -417,16 +417,23 @@ std::optional<QStringList> GradeImportClasses(const ProcCall& call)
     return classes;
 }
 
-// classes: the class limit of GradeImportClasses (the module import's students are found by the
-// module they registered for, whatever their class).
+// classes: the class limit of GradeImportClasses; the module import's students are also those
+// of the caller's teaching classes, whatever their class.
 ProcResult GradeStudents(const ProcCall& call, QJsonObject keys, bool elective, const std::optional<QStringList>& classes)
 {
     QStringList where;
     QVariantList binds;
-    if (classes && !elective) {
-        where << QStringLiteral("S.BJBH IN (''%1)").arg(QString(QStringLiteral(", ?")).repeated(int(classes->size())));
+    if (classes) {
+        QString limit = QStringLiteral("S.BJBH IN (''%1)").arg(QString(QStringLiteral(", ?")).repeated(int(classes->size())));
         for (const QString& c : *classes)
             binds << c;
+        if (elective) {
+            limit = QStringLiteral("(%1 OR S.XH IN (SELECT e.XH FROM XS_XKC_XK e JOIN XX_BJKC_JXB j ON j.GUID_ID = e.JXB_GUID "
+                                   "WHERE j.USER_ID = ?))")
+                        .arg(limit);
+            binds << call.Session.UserId;
+        }
+        where << limit;
     }
     if (elective) {
         const QString xkm = keys.take(QStringLiteral("XKM")).toString(), mkm = keys.take(QStringLiteral("MKM")).toString();
