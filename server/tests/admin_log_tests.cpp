@@ -27,6 +27,27 @@ protected:
     }
 };
 
+// The administration's procedures: its module's, the code editors' procedure and any other one
+// whose right is an administrator's or one of the administration's functions.
+bool Administrative(const ProcedureDef& def)
+{
+    if (def.File.startsWith(QLatin1String("server/procedures/admin/")) || def.Name == QLatin1String(protocol::pub_open_mb_data::Proc.Name))
+        return true;
+    QStringList rights{def.RequiredRight};
+    for (const OpDef& op : def.Ops)
+        rights << op.RequiredRight;
+    for (const QString& right : rights) {
+        if (right == QLatin1String(rights::kRightAdmin))
+            return true;
+        for (const QString& node : right.split(u',', Qt::SkipEmptyParts)) {
+            const int id = node.trimmed().toInt();
+            if (id == 85 || id == 86 || id == 821 || id == 822 || id == 845 || id == 846 || id == 851 || id == 852 || (id >= 880 && id <= 902))
+                return true;
+        }
+    }
+    return false;
+}
+
 // A new writing op of the administration cannot forget its entry: its registration must name it
 // (or say that the op only fills in what a first open needs).
 TEST_F(AdminLogTest, EveryWritingOpOfTheAdministrationNamesItsEntry)
@@ -35,8 +56,7 @@ TEST_F(AdminLogTest, EveryWritingOpOfTheAdministrationNamesItsEntry)
     int writing = 0;
     for (const QString& name : Registry().Names()) {
         const ProcedureDef* def = Registry().Find(name);
-        const bool codeEditor = def->Name == QLatin1String(protocol::pub_open_mb_data::Proc.Name);
-        if (!def->File.startsWith(QLatin1String("server/procedures/admin/")) && !codeEditor)
+        if (!Administrative(*def))
             continue;
         if (def->Ops.isEmpty())
             unlogged << def->Name + QStringLiteral(" (no op table)");
