@@ -30,7 +30,7 @@ const TMbTwoLevels kJf{126,
                        225,
                        "计分类型和等级代码维护",
                        {"mb_jflx", "JFLX", "JFLXM", "JFLXSM", "计分类型码", 2, "计分类型说明"},
-                       {"mb_jfdj", "JFDJ", "JFDJM", "JFDJSM", "计分等级码", 3, "计分等级说明"},
+                       {"mb_jfdj", "JFDJ", "JFDJM", "JFDJSM", "计分等级码", 2, "计分等级说明"},
                        "",
                        &kTypes,
                        &kGrades};

@@ -72,12 +72,15 @@ void TSysBakManForm::AfterOpen()
 void TSysBakManForm::PageActivated(const void*, int)
 {
     SetPanelCaption(NodeCaption);
-    ShowReadOnlyState(ControlPanel);
+    ShowDataSetState(&cdsBackUpInfo);
 }
 
 void TSysBakManForm::LoadHistory()
 {
     cdsBackUpInfo.SetData(teqa::openProc(bk::Proc, bk::History, {QString(), QString(), SysInfo.UserName, QString()}));
+    // The list is read-only; its count still shows beside it.
+    ReadOnlyData = true;
+    ShowDataSetState(&cdsBackUpInfo);
     UpdateActions();
 }
 

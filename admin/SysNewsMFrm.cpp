@@ -1,5 +1,7 @@
 #include "admin/SysNewsMFrm.h"
 
+#include "shell/MainBFrm.h"
+
 #include "core/DataUtils.h"
 #include "core/widgets/CcEdit.h"
 #include "core/ProcCall.h"
@@ -38,7 +40,8 @@ using teqa::ffHidden;
 const teqa::PageDesc kNews = {
     .DataSet = "cdsSysNews",
     .TableName = "SYS_NEWS",
-    .Fields = {{"ID", "序号", ftInteger, 8},
+    // The grid numbers its rows as "序号"; the record id itself means nothing to a reader.
+    .Fields = {{"ID", "序号", ftInteger, 8, ffHidden},
                {"XWDWM", "", ftInteger, 1, ffHidden},
                {"TITLE", "标题", ftString, 100},
                {"XXMC", "发布单位", ftString, 60, ffHidden},
@@ -83,6 +86,7 @@ TSysNewsManForm::TSysNewsManForm(TControlForm* AControlForm, int AIndex, QWidget
     auto* barLayout = new QHBoxLayout(bar);
     cobXN = new QComboBox(bar);
     cobXN->setObjectName(QStringLiteral("cobXN"));
+    cobXN->setSizeAdjustPolicy(QComboBox::AdjustToContents); // "2026/2027" whole
     cobXQ = new QComboBox(bar);
     cobXQ->setObjectName(QStringLiteral("cobXQ"));
     ckbMe = new QCheckBox(QStringLiteral("我发布的公告"), bar);
@@ -102,6 +106,7 @@ TSysNewsManForm::TSysNewsManForm(TControlForm* AControlForm, int AIndex, QWidget
     dbgList = new TDBGridEhVorendEx(tabList);
     dbgList->setObjectName(QStringLiteral("dbgList"));
     dbgList->SetReadOnly(true);
+    dbgList->SetShowRecNo(true);
     static_cast<QVBoxLayout*>(tabList->layout())->addWidget(dbgList, 1);
     connect(dbgList, &QAbstractItemView::doubleClicked, this, [this] { UiSeams::Guard([this] { dbgListDblClick(); }); });
 
@@ -243,6 +248,20 @@ void TSysNewsManForm::DataSetBeforePost(TClientDataSet& DataSet)
     TManBaseNormalForm::DataSetBeforePost(DataSet);
 }
 
+// The board on the main window shows what was just published, changed or withdrawn: the author
+// looks there first and should not need "刷新公告".
+static void RefreshNewsBoard()
+{
+    if (MainCommands().RefreshNewsBoard)
+        MainCommands().RefreshNewsBoard();
+}
+
+void TSysNewsManForm::actSaveExecute()
+{
+    TManBaseNormalForm::actSaveExecute();
+    RefreshNewsBoard();
+}
+
 void TSysNewsManForm::actFileExecute()
 {
     if (IsModified())
@@ -265,6 +284,7 @@ void TSysNewsManForm::actFileExecute()
     RemoteServerDataModule->SaveClientData(TableName, cdsSysNews, SysInfo.AppId, true, QString());
     ShowBrowseState(&cdsSysNews);
     UpdateActions();
+    RefreshNewsBoard();
     UiSeams::MessageDlg(QStringLiteral("附件上传成功!"), CcUi::mtInformation, QMessageBox::Yes);
 }
 
@@ -278,6 +298,7 @@ void TSysNewsManForm::actDeleteExecute()
     const QString serverName = FieldText(cdsSysNews, "GUID_ID") + FieldText(cdsSysNews, "FILEEXT");
     cdsSysNews.Delete();
     SaveData();
+    RefreshNewsBoard();
     if (fileName.isEmpty())
         return;
     // The announcement is gone; a file left behind is only clutter.

@@ -243,7 +243,7 @@ void TUserAddEditForm::actOkExecute()
     // Untouched boxes send no digest: the server keeps the stored password.
     const bool typed = m_values.New || m_passwordTyped;
     if (typed) {
-        const QString refusal = protocol::PasswordRefusal(edtPassword->text());
+        const QString refusal = protocol::PasswordRefusal(edtPassword->text(), name);
         CheckAndRaise(!refusal.isEmpty(), refusal, edtPassword);
     }
     if (m_values.New)

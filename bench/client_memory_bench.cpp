@@ -2,8 +2,9 @@
 // pages among them) opened one after another as the navigator opens them, each open a step of its
 // own from the main loop (a zero timer), so the deletions a closed function's pages were given
 // run before the next step, as they do between two clicks. It reports the process's resident
-// memory (/proc/self/statm) after 1, 5 and 20 rounds, and the pages and client datasets alive at
-// the end. The target: no growth after the first round beyond a few MB.
+// memory (/proc/self/statm) and the heap the allocator holds for live objects after 1, 5 and 20
+// rounds, and the pages and client datasets alive at the end. The target: growth after the first
+// round under 2 MB.
 #include "app/tests/function_rounds.h"
 #include "bench/BenchMain.h"
 
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QTimer>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -24,6 +26,27 @@ double ResidentMB()
         return 0;
     const QList<QByteArray> fields = statm.readAll().split(' ');
     return fields.size() > 1 ? fields[1].toDouble() * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
+}
+
+// Of the resident memory, what is no file's: a file mapped (the in-process server maps its
+// database, the program its libraries) counts in the resident size as it is read.
+double AnonymousMB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("RssAnon:"))
+            return line.mid(8).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// What the allocator holds for live objects, against what the process keeps resident: growth of
+// the second is the allocator's kept free memory when the first stays flat.
+double HeapInUseMB()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
 }
 
 class Client : public functionrounds::FunctionRounds {
@@ -68,10 +91,18 @@ void BM_ClientMemoryOverRounds(benchmark::State& state)
         state.counters["rss_MB_start"] = ResidentMB();
         client.Rounds(1);
         const double first = ResidentMB();
+        const double heapFirst = HeapInUseMB();
+        const double anonFirst = AnonymousMB();
         client.Rounds(4);
         const double fifth = ResidentMB();
+        const double heapFifth = HeapInUseMB();
         client.Rounds(15);
         const double twentieth = ResidentMB();
+        state.counters["heap_MB_1"] = heapFirst;
+        state.counters["heap_MB_5"] = heapFifth;
+        state.counters["heap_MB_20"] = HeapInUseMB();
+        state.counters["anon_MB_1"] = anonFirst;
+        state.counters["anon_MB_20"] = AnonymousMB();
         state.counters["rss_MB_1"] = first;
         state.counters["rss_MB_5"] = fifth;
         state.counters["rss_MB_20"] = twentieth;

@@ -24,7 +24,8 @@
 // once (the count of the matching rows and page 1's rows with the school's name and type, every
 // value read), without the condition grammar, the rights, the kept keys and the answer packet.
 // With TEQA_BENCH_WIRE=1 the count and page 1 go as the client sends them: over TLS on loopback to
-// a record server in the same process serving the county's store, signed in as the case's user.
+// a record server in a process of its own serving the county's store, signed in as the case's
+// user; the floor stays in this process.
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
@@ -39,6 +40,7 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/InTurn.h"
+#include "bench/ServingProcess.h"
 #include "platform/remoting/WireClient.h"
 #include "server/core/PasswordHash.h"
 #include "server/host/ServerRuntime.h"
@@ -52,6 +54,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
@@ -412,6 +415,27 @@ std::unique_ptr<PlainReader> OpenPlain(const County& county)
     return std::make_unique<PlainSqlite>(county.target);
 }
 
+// Over the wire the county's server runs in a process of its own ("query_page_bench --serve
+// TARGET FOLDER"): the floor, read in this process, then shares no process and no allocator with
+// the server's threads.
+int Serve(const QString& target, const QString& folder)
+{
+    ServerOptions o;
+    o.db = target;
+    o.bindAddress = QStringLiteral("127.0.0.1");
+    o.port = 0;
+    o.httpPort = -1;
+    o.dataDir = folder;
+    o.idleTimeoutSeconds = 600;
+    ServerRuntime runtime(o, [](const QString&) {});
+    runtime.start();
+    std::printf("%u\n", runtime.port());
+    std::fflush(stdout);
+    for (char buf[64]; std::fread(buf, 1, sizeof buf, stdin) > 0;) {
+    }
+    return 0;
+}
+
 // "查询" as the client sends it: the count, then page 1; checked against the floor's own count
 // and page.
 void RunCountAndFirstPage(benchmark::State& state, const PageCase& c)
@@ -433,19 +457,11 @@ void RunCountAndFirstPage(benchmark::State& state, const PageCase& c)
     qint64 expected = 0;
     plain.Read(countSql, c.DirectBinds, &expected);
     // Over the wire: the county's own server, and the client's call as its module sends it.
-    std::unique_ptr<ServerRuntime> runtime;
+    std::unique_ptr<bench::ServingProcess> server;
     std::unique_ptr<remoting::WireClient> wire;
     if (OverWire()) {
-        ServerOptions o;
-        o.db = county.target;
-        o.bindAddress = QStringLiteral("127.0.0.1");
-        o.port = 0;
-        o.httpPort = -1;
-        o.dataDir = county.dir.path();
-        o.idleTimeoutSeconds = 600;
-        runtime = std::make_unique<ServerRuntime>(o, [](const QString&) {});
-        runtime->start();
-        wire = std::make_unique<remoting::WireClient>(QStringLiteral("127.0.0.1"), runtime->port());
+        server = std::make_unique<bench::ServingProcess>(QStringList{QStringLiteral("--serve"), county.target, county.dir.path()});
+        wire = std::make_unique<remoting::WireClient>(QStringLiteral("127.0.0.1"), server->port);
         const QString login = QLatin1String(c.Login);
         const remoting::Response r = wire->call(QStringLiteral("LoginService"), QStringLiteral("ServerLogin"),
                                                 {{QStringLiteral("AAppId"), remoting::Value(QStringLiteral("2"))},
@@ -525,5 +541,9 @@ BENCHMARK(BM_JumpBureau)->DenseRange(1, 2)->Unit(benchmark::kMillisecond)->Itera
 
 int main(int argc, char** argv)
 {
+    if (argc > 3 && QByteArray(argv[1]) == "--serve") {
+        QCoreApplication app(argc, argv);
+        return Serve(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
+    }
     return bench::RunBenchmarks(argc, argv, [] { Counties().clear(); });
 }

@@ -12,12 +12,14 @@
 #include "server/procedures/Procedures.h"
 #include "server/rights/Rights.h"
 
+#include "platform/remoting/Certificates.h"
 #include "platform/remoting/Dispatcher.h"
 #include "platform/remoting/RemoteMessage.h"
 #include "platform/remoting/ServiceInterface.h"
 #include "platform/remoting/WireClient.h"
 
 #include "bench/InTurn.h"
+#include "bench/ServingProcess.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,9 +30,14 @@
 #include <QThread>
 
 #include <sqlite3.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/ssl.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <benchmark/benchmark.h>
@@ -40,7 +47,10 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <mutex>
+#include <sstream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -211,41 +221,13 @@ BenchServer& benchServer()
     return s;
 }
 
-// The same server in a process of its own pinned to two cores (taskset), so that the clients'
-// work does not count against the server's: "server_call_bench --serve" prints its port and
-// serves until its input closes.
-struct PinnedServer {
-    QProcess process;
-    quint16 port = 0;
-    PinnedServer()
-    {
-        process.setProgram(QStringLiteral("taskset"));
-        process.setArguments({QStringLiteral("-c"), QStringLiteral("0,1"), QCoreApplication::applicationFilePath(),
-                              QStringLiteral("--serve")});
-        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process.start();
-        QByteArray out;
-        while (!out.contains('\n') && process.waitForReadyRead(120000))
-            out += process.readAllStandardOutput();
-        port = static_cast<quint16>(out.trimmed().toUInt());
-        if (port == 0)
-            throw std::runtime_error("the pinned server did not start");
-    }
-    ~PinnedServer()
-    {
-        process.closeWriteChannel();
-        if (!process.waitForFinished(10000))
-            process.kill();
-    }
-    // User and system CPU time of the server process so far.
-    double cpuSeconds() const
-    {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(process.processId()));
-        if (!stat.open(QIODevice::ReadOnly))
-            return 0;
-        const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
-        return fields.size() > 12 ? (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK)) : 0;
-    }
+// The server and its echo floor each in a process of its own pinned to two cores:
+// "server_call_bench --serve" and "server_call_bench --echo CERT KEY ANSWER".
+using PinnedProcess = bench::ServingProcess;
+const QString kServerCores = QStringLiteral("0,1");
+
+struct PinnedServer : PinnedProcess {
+    PinnedServer() : PinnedProcess({QStringLiteral("--serve")}, kServerCores) {}
     std::array<std::unique_ptr<BenchClient>, kClients> clients;
     BenchClient& client(int i)
     {
@@ -263,6 +245,21 @@ PinnedServer& pinned()
     static PinnedServer s;
     return s;
 }
+
+// The pinned process's CPU time and context switches, before and after the timed calls.
+struct ProcessLoad {
+    double cpu = 0;
+    double switches = 0;
+    static ProcessLoad of(const PinnedProcess& p) { return {p.cpuSeconds(), p.contextSwitches()}; }
+    // Per call (every thread makes as many calls): on a shared machine the process may get less
+    // than its two cores; this says what a call costs it.
+    void countSince(const ProcessLoad& before, benchmark::State& state) const
+    {
+        const double calls = double(kClients) * double(state.iterations());
+        state.counters["server_cpu_us_per_call"] = (cpu - before.cpu) * 1e6 / calls;
+        state.counters["switches_per_call"] = (switches - before.switches) / calls;
+    }
+};
 
 // Idle TLS connections, each after one answered call, spread over local addresses (the server
 // limits connections per address).
@@ -310,18 +307,141 @@ void BM_OpenProc8Clients(benchmark::State& state)
         c = &pinned().client(state.thread_index());
     }
     BenchClient& client = *c;
-    const double serverCpuBefore = state.thread_index() == 0 ? pinned().cpuSeconds() : 0;
+    const ProcessLoad before = state.thread_index() == 0 ? ProcessLoad::of(pinned()) : ProcessLoad{};
     for (auto _ : state)
         benchmark::DoNotOptimize(client.openRows());
     state.SetItemsProcessed(state.iterations());
-    if (state.thread_index() == 0) {
-        // The server's own CPU time per call (every thread makes as many calls): on a shared
-        // machine the server may get less than its two cores; this says what a call costs it.
-        const double calls = double(kClients) * double(state.iterations());
-        state.counters["server_cpu_us_per_call"] = (pinned().cpuSeconds() - serverCpuBefore) * 1e6 / calls;
-    }
+    if (state.thread_index() == 0)
+        ProcessLoad::of(pinned()).countSince(before, state);
 }
 BENCHMARK(BM_OpenProc8Clients)->Threads(kClients)->UseRealTime()->MinTime(3.0);
+
+// The floor of the 8 clients: a TLS server that does nothing but read each request (the same
+// bytes) and write back the server's recorded answer to it, a thread per connection with blocking
+// OpenSSL calls: TLS, the loopback and the least HTTP framing, with no event loop, no timers and no
+// hand-off. Runs as "server_call_bench --echo CERT KEY ANSWER", pinned like the server.
+void serveEchoConnection(SSL_CTX* ctx, int fd, const std::string& reply)
+{
+    SSL* ssl = SSL_new(ctx);
+    SSL_set_fd(ssl, fd);
+    if (SSL_accept(ssl) == 1) {
+        std::string in;
+        char buf[16 * 1024];
+        const auto more = [&] {
+            const int n = SSL_read(ssl, buf, sizeof buf);
+            if (n > 0)
+                in.append(buf, static_cast<size_t>(n));
+            return n > 0;
+        };
+        for (;;) {
+            std::size_t head;
+            while ((head = in.find("\r\n\r\n")) == std::string::npos)
+                if (!more())
+                    goto done;
+            std::size_t length = 0;
+            for (std::size_t at = 0; at < head;) {
+                const std::size_t end = in.find("\r\n", at);
+                if (strncasecmp(in.data() + at, "content-length:", 15) == 0)
+                    length = std::strtoul(in.data() + at + 15, nullptr, 10);
+                at = end + 2;
+            }
+            const std::size_t whole = head + 4 + length;
+            while (in.size() < whole)
+                if (!more())
+                    goto done;
+            in.erase(0, whole);
+            if (SSL_write(ssl, reply.data(), static_cast<int>(reply.size())) <= 0)
+                break;
+        }
+    }
+done:
+    SSL_free(ssl);
+    close(fd);
+}
+
+int runTlsEcho(const char* cert, const char* key, const char* answerFile)
+{
+    std::ifstream file(answerFile, std::ios::binary);
+    std::ostringstream body;
+    body << file.rdbuf();
+    const std::string answer = body.str();
+    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/x-msgpack\r\nContent-Length: " +
+                              std::to_string(answer.size()) + "\r\n\r\n" + answer;
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    if (SSL_CTX_use_certificate_chain_file(ctx, cert) != 1 || SSL_CTX_use_PrivateKey_file(ctx, key, SSL_FILETYPE_PEM) != 1)
+        return 1;
+    const int listener = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof at;
+    if (bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(listener, 64) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size) != 0)
+        return 1;
+    std::printf("%u\n", ntohs(at.sin_port));
+    std::fflush(stdout);
+    std::thread([] {
+        for (char buf[64]; std::fread(buf, 1, sizeof buf, stdin) > 0;) {
+        }
+        _exit(0);
+    }).detach();
+    for (;;) {
+        const int fd = accept(listener, nullptr, nullptr);
+        if (fd < 0)
+            continue;
+        const int on = 1;
+        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        std::thread(serveEchoConnection, ctx, fd, std::cref(reply)).detach();
+    }
+}
+
+struct PinnedEcho {
+    QTemporaryDir dir;
+    QByteArray request;
+    std::unique_ptr<PinnedProcess> process;
+    PinnedEcho()
+    {
+        // The request and the answer of the 8 clients' call, as the server reads and writes them.
+        request = benchServer().clients[0]->openRowsRequest();
+        const QByteArray answer = benchServer().runtime->dispatcher().handle(request, {QStringLiteral("127.0.0.1"), 40000, true});
+        QFile file(dir.filePath(QStringLiteral("answer.bin")));
+        file.open(QIODevice::WriteOnly);
+        file.write(answer);
+        file.close();
+        // A certificate made as the server makes its own.
+        writeSelfSignedCertificate(dir.filePath(QStringLiteral("cert.pem")), dir.filePath(QStringLiteral("key.pem")),
+                                   QStringLiteral("teqa-server"));
+        process = std::make_unique<PinnedProcess>(QStringList{QStringLiteral("--echo"), dir.filePath(QStringLiteral("cert.pem")),
+                                                              dir.filePath(QStringLiteral("key.pem")), file.fileName()},
+                                                  kServerCores);
+    }
+};
+
+void BM_TlsEcho8Clients(benchmark::State& state)
+{
+    pinAwayFromServer();
+    static std::mutex m;
+    static PinnedEcho* echo = nullptr;
+    {
+        std::lock_guard lock(m);
+        if (!echo)
+            echo = new PinnedEcho;
+    }
+    WireConnection connection(QStringLiteral("127.0.0.1"), echo->process->port);
+    const ProcessLoad before = state.thread_index() == 0 ? ProcessLoad::of(*echo->process) : ProcessLoad{};
+    for (auto _ : state) {
+        // Decoded as the clients of the server decode theirs, so that both sides do the same work.
+        const Response r = decodeResponse(connection.post(echo->request).body);
+        if (r.isError())
+            state.SkipWithError("the echo answered no call");
+        benchmark::DoNotOptimize(r.result.toBinary());
+    }
+    state.SetItemsProcessed(state.iterations());
+    if (state.thread_index() == 0)
+        ProcessLoad::of(*echo->process).countSince(before, state);
+}
+BENCHMARK(BM_TlsEcho8Clients)->Threads(kClients)->UseRealTime()->MinTime(3.0);
 
 void BM_OpenProc1Client(benchmark::State& state)
 {
@@ -567,12 +687,40 @@ void BM_SignInLoad(benchmark::State& state)
 }
 BENCHMARK(BM_SignInLoad)->Arg(0)->Arg(2000)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
+// One password check by the server's own code on one of the server's cores while the server is
+// idle: the minimum and median of kFloorChecks checks, in milliseconds.
+constexpr int kFloorChecks = 15;
+std::pair<double, double> oneCheckMs()
+{
+    std::pair<double, double> result;
+    std::thread measure([&] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(0, &set);
+        pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+        const QString digest = server::LoginDigest(QStringLiteral("xxuser"), QStringLiteral("floor-check"));
+        const QString hash = server::HashPasswordDigest(digest);
+        std::vector<double> times;
+        for (int i = 0; i < kFloorChecks; ++i) {
+            const auto t = std::chrono::steady_clock::now();
+            benchmark::DoNotOptimize(server::VerifyPasswordDigest(hash, digest));
+            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count());
+        }
+        std::sort(times.begin(), times.end());
+        result = {times.front(), times[times.size() / 2]};
+    });
+    measure.join();
+    return result;
+}
+
 // The morning rush at the pinned server: 50 users sign in at the same moment (each on a TLS
 // connection of its own, opened by the sign-in), kRushRounds times, while 8 other clients go on
-// with their calls. The floor: the same 8 clients' calls alone for as long, in the same run.
-// Counters: the sign-ins' p99 (target: under 1 s), the calls' p99 while a rush is under way against
-// the floor's p99 (target: at most 2x), and the server's peak resident memory over the rushes.
-// Every client thread runs off the server's cores.
+// with their calls. The floors, in the same run: the same 8 clients' calls alone for as long, and
+// for the sign-ins 50 checks shared by the server's two cores (50 x the median of one check by the
+// same code on one of them, / 2): no schedule signs 50 in sooner. Counters: the sign-ins' p99
+// (targets: under 1 s and at most 1.3x their floor), the calls' p99 while a rush is under way
+// against the floor's p99 (target: at most 2x), and the server's peak resident memory over the
+// rushes. Every client thread runs off the server's cores.
 constexpr int kRushUsers = 50;
 constexpr int kRushRounds = 10;
 constexpr int kRushCallers = 8;
@@ -623,6 +771,8 @@ void BM_SignInRush(benchmark::State& state)
     for (auto _ : state) {
         std::mutex lock;
         std::atomic<int> failed{0};
+        const auto [checkMinMs, checkMs] = oneCheckMs();
+        const double signInFloorMs = kRushUsers * checkMs / 2;
         // The floor: the calls alone.
         std::vector<Call> alone;
         {
@@ -696,6 +846,10 @@ void BM_SignInRush(benchmark::State& state)
         const double p99 = percentile(besideMs, 0.99), floorP99 = percentile(aloneMs, 0.99);
         state.counters["sign_in_p99_ms"] = percentile(signIns, 0.99);
         state.counters["sign_in_max_ms"] = signIns.empty() ? 0 : *std::max_element(signIns.begin(), signIns.end());
+        state.counters["check_ms"] = checkMs;
+        state.counters["check_min_ms"] = checkMinMs;
+        state.counters["sign_in_floor_ms"] = signInFloorMs;
+        state.counters["sign_in_ratio"] = signInFloorMs > 0 ? percentile(signIns, 0.99) / signInFloorMs : 0;
         state.counters["sign_ins"] = double(signIns.size());
         state.counters["call_p99_ms"] = p99;
         state.counters["floor_call_p99_ms"] = floorP99;
@@ -772,6 +926,8 @@ int main(int argc, char** argv)
         setrlimit(RLIMIT_NOFILE, &files);
     }
     QCoreApplication app(argc, argv);
+    if (argc > 4 && QByteArray(argv[1]) == "--echo")
+        return runTlsEcho(argv[2], argv[3], argv[4]);
     if (argc > 1 && QByteArray(argv[1]) == "--serve") {
         BenchServer server(false);
         std::printf("%u\n", server.runtime->port());

@@ -78,7 +78,9 @@ template <class F> auto Road(const TServerTarget& current, F&& f) -> decltype(f(
     try {
         return f();
     } catch (const ChannelError& e) {
-        throw TRemoteServerDataModule::TranslateChannelError(e, current.Port);
+        const QString server = current.Home || !RemoteServerDataModule ? QString()
+                                                                        : RemoteServerDataModule->RemoteServerName(current.Address);
+        throw TRemoteServerDataModule::TranslateChannelError(e, current.Port, server);
     }
 }
 
@@ -741,12 +743,17 @@ TServerTarget TRemoteServerDataModule::FileTarget(const QString& AppId, const QS
     return target;
 }
 
-ChannelError TRemoteServerDataModule::TranslateChannelError(const ChannelError& error, quint16 port)
+ChannelError TRemoteServerDataModule::TranslateChannelError(const ChannelError& error, quint16 port, const QString& server)
 {
     using Kind = ChannelError::Kind;
     QString text = error.message();
     switch (error.kind()) {
-    case Kind::ConnectionFailed: text = QString::fromUtf8(kConnectFailedText).arg(port); break;
+    case Kind::ConnectionFailed:
+        text = QString::fromUtf8(kConnectFailedText).arg(port);
+        // The server that is down, not the record server the user signed in to.
+        if (!server.isEmpty())
+            text.replace(QStringLiteral("学籍服务器"), server.endsWith(QStringLiteral("服务器")) ? server : server + QStringLiteral("的服务器"));
+        break;
     case Kind::Timeout: text = QString::fromUtf8(kTimeoutText); break;
     case Kind::TlsFailure: text = QString::fromUtf8(kEncryptionText); break;
     case Kind::UnknownCertificate: text = QString::fromUtf8(kCertificateRefusedText); break;

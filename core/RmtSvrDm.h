@@ -340,8 +340,13 @@ public:
 
     // The fixed text of a failure of the road; kind, class and address are kept. port: the one
     // the call used, named by the connection text.
+    // server: the name of a server other than the record server (the upper exam server), which
+    // the connection text names instead.
     static remoting::ChannelError TranslateChannelError(const remoting::ChannelError& error,
-                                                        quint16 port = remoting::kDirectPort);
+                                                        quint16 port = remoting::kDirectPort,
+                                                        const QString& server = QString());
+    // The name noted for another server's address; empty for one not noted.
+    QString RemoteServerName(const QString& Address) const { return m_remoteCounties.value(Address).Name; }
 
 private:
     class BusyScope;

@@ -62,12 +62,12 @@ void CopyToTickedSchools(TManBaseNormalForm& page, TDBGridEh* grid, TClientDataS
     UiSeams::MessageDlg(QStringLiteral("复制成功!"), CcUi::mtInformation, QMessageBox::Yes);
 }
 
-void ShowTeacherList(TClientDataSet& teachers)
+void ShowTeacherList(TClientDataSet& teachers, const QString& nameLabel)
 {
     int at = 0;
-    for (const auto& [name, label] : {std::pair{"ID", "序号"}, {"USER_FULL_NM", "教师姓名"}, {"USER_NM", "登录名"}}) {
+    for (const auto& [name, label] : {std::pair{"ID", QStringLiteral("序号")}, {"USER_FULL_NM", nameLabel}, {"USER_NM", QStringLiteral("登录名")}}) {
         if (TField* f = teachers.FindField(QLatin1String(name))) {
-            f->SetDisplayLabel(QString::fromUtf8(label));
+            f->SetDisplayLabel(label);
             f->SetIndex(at++);
         }
     }

@@ -26,9 +26,9 @@ private:
     QHash<QString, bool> m_values; // by setting key
 };
 
-// The school's users as the teacher pickers show them: 序号, 教师姓名, 登录名; the user id and the
-// school stay hidden.
-void ShowTeacherList(TClientDataSet& teachers);
+// The school's users as the teacher pickers show them: 序号, the full name under nameLabel, 登录名;
+// the user id and the school stay hidden.
+void ShowTeacherList(TClientDataSet& teachers, const QString& nameLabel = QStringLiteral("教师姓名"));
 
 // Copies the page's record to each class ticked in `classes` (its "SELECT" column) once `question`
 // is answered yes: `copy` runs with the class's row current, under the progress window showing

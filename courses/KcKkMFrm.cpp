@@ -179,7 +179,7 @@ void TKcKkManForm::actAddRKJSExecute()
 {
     if (!cdsRkjs.Active() || !cdsRkjs.Locate(QStringLiteral("XXDM"), CurNode.Level1Code)) {
         cdsRkjs.SetData(OpenModules(kk::Teachers));
-        ShowTeacherList(cdsRkjs);
+        ShowTeacherList(cdsRkjs, QStringLiteral("真实姓名"));
     }
     QString name, id;
     if (SelectOne(&cdsRkjs, QStringLiteral("请选择任课教师"), QStringLiteral("请选择任课教师"), true, name, id, QStringLiteral("USER_FULL_NM"),

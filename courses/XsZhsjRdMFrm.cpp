@@ -113,7 +113,7 @@ TXsZhsjRdManForm::TXsZhsjRdManForm(TControlForm* AControlForm, int AIndex, QWidg
     for (QAction* a : {actInsert, actDelete})
         EnableWhen(a, [] { return false; });
     const auto entry = [this] { return !QuerySheetShown() && teqa::hasRows(cdsZhsjXF); };
-    actXSInfo = AddPageAction(QStringLiteral("查看"), QString(), &TXsZhsjRdManForm::actXSInfoExecute, entry, OnFuncPanel);
+    actXSInfo = AddPageAction(QStringLiteral("查看"), QStringLiteral("查看历史数据"), &TXsZhsjRdManForm::actXSInfoExecute, entry, OnFuncPanel);
     actInit = AddPageAction(QStringLiteral("批量设学分"), QStringLiteral("全班统一设置学分"), &TXsZhsjRdManForm::actInitExecute,
                             entry, OnFuncPanel);
     actPJ = AddPageAction(QStringLiteral("批量设评价"), QStringLiteral("一次性设置多个学生评价"), &TXsZhsjRdManForm::actPJExecute,

@@ -99,6 +99,7 @@ void THKBKMdBaseForm::NodeChanged(const TNaviNode*, int AParam)
     if (AParam == -1)
         return;
     cdsMd.Close();
+    CountyRooms.clear();
     if (SubjectSelected()) {
         cdsMd.FieldDefs().Clear();
         for (const teqa::FieldDesc& f : Desc()->Fields)
@@ -140,14 +141,22 @@ void THKBKMdBaseForm::BuildRoomLabels(TClientDataSet& ALabels, TClientDataSet& A
             seat = 0;
             ALabels.Append();
             const QString site = FieldText(cdsMd, "KD");
-            SetFieldValues(ALabels, {QStringLiteral("XXMC"), QStringLiteral("XKSM"), QStringLiteral("SCBH"), QStringLiteral("QSH"), QStringLiteral("SC")},
+            ++rooms;
+            // A room the list holds in part is labelled with the county's whole range and number.
+            const auto county = CountyRooms.constFind(scbh);
+            const bool part = county != CountyRooms.cend();
+            SetFieldValues(ALabels, {QStringLiteral("XXMC"), QStringLiteral("XKSM"), QStringLiteral("SCBH"), QStringLiteral("QSH"),
+                                     QStringLiteral("JSH"), QStringLiteral("SC")},
                            {site.isEmpty() ? FieldText(cdsMd, "XXMC") : site, QStringLiteral("%1补考").arg(SubjectName()), scbh,
-                            FieldText(cdsMd, "KH"), QStringLiteral("第%1试场").arg(++rooms)});
+                            part ? county->First : FieldText(cdsMd, "KH"), part ? county->Last : QString(),
+                            QStringLiteral("第%1试场").arg(part ? county->Number : rooms)});
             ALabels.Post();
         }
-        ALabels.Edit();
-        ALabels.FieldByName(QStringLiteral("JSH"))->SetAsString(FieldText(cdsMd, "KH"));
-        ALabels.Post();
+        if (!CountyRooms.contains(scbh)) {
+            ALabels.Edit();
+            ALabels.FieldByName(QStringLiteral("JSH"))->SetAsString(FieldText(cdsMd, "KH"));
+            ALabels.Post();
+        }
         // Two candidates a row: the odd places open a row, the even ones fill its second half.
         ++seat;
         const QString number = FieldText(cdsMd, "ZWH");
@@ -285,6 +294,8 @@ void THKBKDYManForm::LoadRows()
     rows.SetData(hkbk::Open(bkxx::Proc, bkxx::Registered, values));
     for (rows.First(); !rows.Eof(); rows.Next()) {
         const QString xh = FieldText(rows, "XH");
+        if (const QString scbh = FieldText(rows, "SCBH"); !scbh.isEmpty())
+            CountyRooms.insert(scbh, {FieldText(rows, "SCQSH"), FieldText(rows, "SCJSH"), FieldText(rows, "SCXH").toInt()});
         const bool found = students.Locate(QStringLiteral("XH"), xh);
         AddRow({CurNode.Level1Name, FieldText(rows, "KH"), found ? FieldText(students, "XM") : QString(),
                 found ? FieldText(students, "sfz") : QString(), FieldText(rows, "KD"), FieldText(rows, "SCBH"), FieldText(rows, "ZWH"), SubjectName(),

@@ -8,6 +8,8 @@
 
 #include "platform/dataset/ClientDataSet.h"
 
+#include <QHash>
+
 class THKBKMdBaseForm : public THKStepForm {
     Q_OBJECT
 public:
@@ -37,6 +39,13 @@ protected:
     bool HasSeats() const;
     void AddLabelActions();
     QString SXM2;
+    // A room as the county arranged it, where the list holds only some of its candidates (a
+    // school's): its first and last exam numbers and its place among the subject's rooms.
+    struct TCountyRoom {
+        QString First, Last;
+        int Number = 0;
+    };
+    QHash<QString, TCountyRoom> CountyRooms; // by SCBH; empty: the list holds whole rooms
 };
 
 // The county (990002, page 5): the list of every school's candidates, exported.

@@ -57,6 +57,7 @@ const teqa::PageDesc kMakeupOrders = {
 THKBKSJManForm::THKBKSJManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
     : THKSjYdManForm(AControlForm, AIndex, ASheet, &kMakeupOrders)
 {
+    ClearsDiscs = true;
 }
 
 // The make-up orders need the make-up dates only: a county may set them without the main exam's.

@@ -85,9 +85,8 @@ void THKSjYdManForm::actQKSJXXExecute()
         ~TRehook() { Data.BeforePost = BeforePost; }
     } rehook{cdsHkSjyd, std::exchange(cdsHkSjyd.BeforePost, nullptr)};
     cdsHkSjyd.Edit();
-    // GP keeps its value.
-    for (const char* f : {"SJ_DD", "SJ_XD", "SJ_BY", "DTK_DD", "DTK_XD", "TL", "BMG"})
-        if (TField* field = cdsHkSjyd.FindField(QLatin1String(f)))
+    for (const char* f : {"SJ_DD", "SJ_XD", "SJ_BY", "DTK_DD", "DTK_XD", "TL", "BMG", "GP"})
+        if (TField* field = cdsHkSjyd.FindField(QLatin1String(f)); field && (ClearsDiscs || field->FieldName() != QLatin1String("GP")))
             field->Clear();
     SaveData();
 }

@@ -27,4 +27,7 @@ protected:
     void NodeArriving() override {}
     // The title of the printed orders.
     virtual QString PrintTitle() const { return QStringLiteral("会考试卷预定表"); }
+    // Whether "清空" empties the information-technology discs (GP) too: the main exam's order
+    // keeps them, the make-up order's empties them.
+    bool ClearsDiscs = false;
 };

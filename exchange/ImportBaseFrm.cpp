@@ -367,7 +367,8 @@ void TImportBaseForm::OpenExcelFile(const QString& FileName)
 {
     HeaderMismatch.clear();
     const int sheet = ChooseSheet(FileName);
-    const TExcelSheet source = ReadExcelSheet(FileName, sheet);
+    TExcelSheet source = ReadExcelSheet(FileName, sheet);
+    source.FillMergedDown();
     const bool filled = FilledTemplate = IsFilledTemplate(source);
     Template = LoadTemplate();
     const int height = ImportLastRow - ImportFirstRow + 1, width = ImportLastCol - ImportFirstCol + 1;

@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -84,16 +85,21 @@ bool TImportXsForm::IsStudentFieldRequired(const QString& Field)
 {
     const QString f = Field.toUpper();
     if (f == QLatin1String("BJBH") || f == QLatin1String("XM")) return true;
-    if (!ChecksEnabled() || f == QLatin1String("XBM") || f == QLatin1String("CSRQ") || !ReqFieldRules || !ReqFieldRules->Active())
-        return false;
+    if (!ChecksEnabled() || f == QLatin1String("XBM") || f == QLatin1String("CSRQ")) return false;
+    return ServerRequiredFields().contains(QLatin1Char(',') + f + QLatin1Char(','));
+}
+
+QString TImportXsForm::ServerRequiredFields()
+{
+    if (!ReqFieldRules || !ReqFieldRules->Active()) return QString();
     const QString stage = GradeCode.left(1);
     const QString vocational = stage <= QLatin1String("2") || IsGeneralHighClass(GradeCode, ClassTypeCode) ? QStringLiteral("否")
                                                                                                            : QStringLiteral("是");
     for (ReqFieldRules->First(); !ReqFieldRules->Eof(); ReqFieldRules->Next())
         if (ReqFieldRules->FieldByName(QStringLiteral("XDM"))->AsString() == stage &&
             ReqFieldRules->FieldByName(QStringLiteral("SFZG"))->AsString() == vocational)
-            return ReqFieldRules->FieldByName(QStringLiteral("REQFIELDSM"))->AsString().toUpper().contains(QLatin1Char(',') + f + QLatin1Char(','));
-    return false;
+            return ReqFieldRules->FieldByName(QStringLiteral("REQFIELDSM"))->AsString().toUpper();
+    return QString();
 }
 
 void TImportXsForm::LoadClassList()
@@ -261,30 +267,69 @@ void TImportXsForm::ImportRows()
 {
     ResetResults();
     CodeTexts.clear();
+    Refused.clear();
     StudentPacket->SetData(teqa::openProc(protocol::open_xs_jbxx::Proc, protocol::open_xs_jbxx::EmptyRecord,
                                           protocol::Values<protocol::open_xs_jbxx::Proc>{
                                               {"school", SchoolCode}, {"grade", GradeCode}, {"classType", ClassTypeCode},
                                               {"year", SysInfo.XN}, {"term", SysInfo.XQ}}));
+    const auto classOf = [this](int r) {
+        const QString code = Excel().GetValue(r, QStringLiteral("BJBH"));
+        QString name;
+        if (cdsClass->Active() && cdsClass->Locate(QStringLiteral("BJBH"), code))
+            name = cdsClass->FieldByName(QStringLiteral("BJMC"))->AsString();
+        return std::pair{code, name};
+    };
+    // First what the server holds every new student to, whatever the options switched off here:
+    // a row it would refuse is listed with the reason and not sent.
+    QSet<int> refused;
     Run->ProgressStart(Excel().RowCount(), true);
     for (int r = 0; r < Excel().RowCount(); ++r) {
         if (IsRowSkipped(r)) continue;
         const QString name = Excel().GetValue(r, QStringLiteral("XM"));
-        const QString classCode = Excel().GetValue(r, QStringLiteral("BJBH"));
-        QString className;
-        if (cdsClass->Active() && cdsClass->Locate(QStringLiteral("BJBH"), classCode))
-            className = cdsClass->FieldByName(QStringLiteral("BJMC"))->AsString();
+        Run->Step(r + 1, QStringLiteral("正在检查学生数据(%1)...").arg(name));
+        const auto [code, className] = classOf(r);
+        StudentPacket->EmptyDataSet();
+        BuildStudentRow(r, className, code);
+        const QString why = StudentRefusal();
+        StudentPacket->Cancel();
+        if (why.isEmpty()) continue;
+        refused.insert(r);
+        ++Refused[why];
+        AddImportError(*cdsNotFind, name, r, why, -1, ImportFirstRow, ImportFirstCol);
+    }
+    Run->ProgressStart(Excel().RowCount(), true);
+    for (int r = 0; r < Excel().RowCount(); ++r) {
+        if (IsRowSkipped(r) || refused.contains(r)) continue;
+        const QString name = Excel().GetValue(r, QStringLiteral("XM"));
+        const auto [code, className] = classOf(r);
         Run->Step(r + 1, QStringLiteral("正在保存学生数据(%1)...").arg(name));
         StudentPacket->EmptyDataSet();
-        SaveStudentRow(r, className, classCode, name);
+        BuildStudentRow(r, className, code);
+        SaveStudentRow(r, className, name);
+    }
+    Run->ProgressHide();
+    // One account of the rows not imported, however many: each reason with its count.
+    if (!Refused.isEmpty()) {
+        int total = 0;
+        QStringList reasons;
+        for (auto it = Refused.cbegin(); it != Refused.cend(); ++it) {
+            total += it.value();
+            reasons << QStringLiteral("%1(%2名)").arg(it.key()).arg(it.value());
+        }
+        UiSeams::MessageDlg(QStringLiteral("有%1名学生未能导入，原因：\r\n\r\n%2\r\n\r\n请在“未导入学生”中查看每名学生及其所在行，改正后重新导入这些学生。")
+                                .arg(total)
+                                .arg(reasons.join(QStringLiteral("\r\n"))),
+                            CcUi::mtWarning, QMessageBox::Ok);
     }
 }
 
-void TImportXsForm::SaveStudentRow(int Row, const QString& ClassName, const QString& ClassCode, const QString& Name)
+void TImportXsForm::BuildStudentRow(int Row, const QString& ClassName, const QString& ClassCode)
 {
     TClientDataSet& p = *StudentPacket;
     p.Append();
-    SetNewStudentDefaults(&p, CodeSourceData(QStringLiteral("dsRXFS")), SchoolCode, IsStudentFieldRequired(QStringLiteral("RXFSSM")),
-                          ClassTypeCode, ClassName, ClassCode, GradeCode);
+    // The entry mode's default fills it wherever the server requires it.
+    SetNewStudentDefaults(&p, CodeSourceData(QStringLiteral("dsRXFS")), SchoolCode,
+                          ServerRequiredFields().contains(QStringLiteral(",RXFSSM,")), ClassTypeCode, ClassName, ClassCode, GradeCode);
     for (int c = 0; c < Excel().ColCount(); ++c) {
         const TFieldItem* item = Excel().ColItem(c);
         const QString value = Excel().Cell(Row, c);
@@ -297,11 +342,33 @@ void TImportXsForm::SaveStudentRow(int Row, const QString& ClassName, const QStr
                            text("XBM"), text("CSRQ"));
     SetDefaultGuardian(&p, text("FQ"), text("JHR"), text("JHRGXSM"));
     if (TField* py = p.FindField(QStringLiteral("PY"))) py->SetAsString(PinyinInitials(text("XM"), 6));
+}
+
+QString TImportXsForm::StudentRefusal()
+{
+    TClientDataSet& p = *StudentPacket;
+    for (const QString& f : ServerRequiredFields().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        TField* field = p.FindField(f);
+        if (!field || !field->AsString().trimmed().isEmpty()) continue;
+        const TField* shown = TargetDataSet ? TargetDataSet->FindField(f) : nullptr;
+        return QStringLiteral("%1不能为空!").arg(StripLeadingStar(shown ? shown->DisplayLabel() : field->DisplayLabel()));
+    }
+    return QString();
+}
+
+void TImportXsForm::SaveStudentRow(int Row, const QString& ClassName, const QString& Name)
+{
+    TClientDataSet& p = *StudentPacket;
+    const auto text = [&](const char* f) { return p.FindField(QLatin1String(f)) ? p.FieldByName(QLatin1String(f))->AsString() : QString(); };
+    const auto refuse = [&](const QString& why) {
+        ++Refused[why];
+        AddImportError(*cdsNotFind, Name, Row, why, -1, ImportFirstRow, ImportFirstCol);
+    };
     try {
         p.Post();
     } catch (const AppError& e) {
         // A row the record refuses is listed with the reason, never dropped unseen.
-        AddImportError(*cdsNotFind, Name, Row, e.message(), -1, ImportFirstRow, ImportFirstCol);
+        refuse(e.message());
         return;
     }
     Imported = true;
@@ -314,12 +381,9 @@ void TImportXsForm::SaveStudentRow(int Row, const QString& ClassName, const QStr
         QStringList answer;
         RemoteServerDataModule->ExecServerProc(decl, params, SysInfo.AppId, QString(), answer);
     } catch (const AppError& e) {
-        // A refused student is listed with the server's message; the user decides whether to go on.
-        AddImportError(*cdsNotFind, Name, Row, e.message(), -1, ImportFirstRow, ImportFirstCol);
-        if (ProgressForm) ProgressForm->ProgressHide();
-        if (UiSeams::MessageDlg(QStringLiteral("由于意外原因，学生%1导入保存失败! \r\n是否继续导入其它学生数据?\r\n\r\n错误原因：%2").arg(Name, e.message()),
-                                CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-            throw SilentAbort();
+        // A refused student is listed with the server's message; the run goes on (its window's
+        // "终止" stops it) and ends with one account of all refusals.
+        refuse(e.message());
         return;
     }
     AddClassCount(*cdsSuc, ClassName, 1);

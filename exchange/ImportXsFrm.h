@@ -7,6 +7,7 @@
 #include "exchange/ImportBaseFrm.h"
 
 #include <QHash>
+#include <QMap>
 
 class QCheckBox;
 class QPushButton;
@@ -36,6 +37,9 @@ public:
     // A bureau user may switch the relation and required checks off.
     bool ChecksEnabled() const;
     bool IsStudentFieldRequired(const QString& Field);
+    // The fields the server requires of every new student of the stage (",SFZ,XZSM,"), whatever
+    // the options: switching the checks off here does not switch them off there.
+    QString ServerRequiredFields();
     // The class list of the school, grade and class type ("open_xs_jbxx" op 121).
     void LoadClassList();
 
@@ -52,7 +56,14 @@ public:
 
     void CheckStudentCells();
     void CheckStudentRelations();
-    void SaveStudentRow(int Row, const QString& ClassName, const QString& ClassCode, const QString& Name);
+    // The student of a sheet row as it would be sent: appended to StudentPacket, not posted.
+    void BuildStudentRow(int Row, const QString& ClassName, const QString& ClassCode);
+    // Why the server would refuse the built student (a required field empty); empty: it would not.
+    QString StudentRefusal();
+    // Sends the built student; a refusal is listed and counted in Refused, no question asked.
+    void SaveStudentRow(int Row, const QString& ClassName, const QString& Name);
+    // The reasons of this run's refused rows and how many rows each refused.
+    QMap<QString, int> Refused;
     void lblDownloadClick();
 };
 

@@ -173,7 +173,7 @@ TXsJbxxScanForm::TXsJbxxScanForm(QWidget* AParent) : TDialogForm(AParent)
         UiSeams::Guard([this] {
             const QString file = UiSeams::GetOpenFileName(
                 this, U("打开照片文件"), QString(),
-                U("照片文件(*.bmp *.jpg *.jpeg);;BMP文件(*.bmp);;JPG文件(*.jpg);;JPEG文件(*.jpeg)"));
+                U("所有文件(*.bmp *.jpg *.jpeg);;BMP文件(*.bmp);;JPG文件(*.jpg);;JPEG文件(*.jpeg)"));
             if (!file.isEmpty())
                 OpenPicture(file);
         });

@@ -192,6 +192,17 @@ void TByXCManForm::actInsertExecute()
     cdsXSBY.First();
 }
 
+// "取消" drops every pending change: an initialisation touched the whole class at once.
+void TByXCManForm::actCancelExecute()
+{
+    if (cdsXSBY.State() == dsEdit || cdsXSBY.State() == dsInsert)
+        cdsXSBY.Cancel();
+    CancelData();
+    m_runOffsets.clear();
+    m_runStart.clear();
+    ShowBrowseState(&cdsXSBY);
+}
+
 QString TByXCManForm::InitQuestion() const
 {
     return QStringLiteral("确实要初始化%1学生的毕业信息吗?").arg(GetLevel2Name());

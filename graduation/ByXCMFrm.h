@@ -40,6 +40,7 @@ public:
     virtual void LoadClassStudents();
 
     void actInsertExecute() override;
+    void actCancelExecute() override;
     void actRestoreExecute();
     void actBYZSExecute();
     void actBYMCExecute();

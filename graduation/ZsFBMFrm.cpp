@@ -24,12 +24,6 @@ namespace {
 namespace fb = protocol::open_xs_byxx_zs_fb;
 const QString kFbCaption = QStringLiteral("新生分班");
 
-QString Position(const TClientDataSet& ADataSet)
-{
-    if (!teqa::hasRows(ADataSet))
-        return QStringLiteral("0");
-    return QStringLiteral("%1/%2").arg(ADataSet.RecNo()).arg(ADataSet.RecordCount());
-}
 } // namespace
 
 TZsFBManForm::TZsFBManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet) : TManBaseNormalForm(AControlForm, AIndex, ASheet)
@@ -142,16 +136,16 @@ void TZsFBManForm::AfterOpen()
 void TZsFBManForm::HookPositions(bool AOn)
 {
     using Hook = TClientDataSet::TDataSetNotifyEvent;
-    cdsWFB.AfterScroll = AOn ? Hook([this](TClientDataSet&) { lblWFBCount->setText(Position(cdsWFB)); }) : Hook();
-    cdsYFB.AfterScroll = AOn ? Hook([this](TClientDataSet&) { lblYFBCount->setText(Position(cdsYFB)); }) : Hook();
+    cdsWFB.AfterScroll = AOn ? Hook([this](TClientDataSet&) { ShowRowPosition(lblWFBCount, cdsWFB); }) : Hook();
+    cdsYFB.AfterScroll = AOn ? Hook([this](TClientDataSet&) { ShowRowPosition(lblYFBCount, cdsYFB); }) : Hook();
     if (AOn)
         ShowPositions();
 }
 
 void TZsFBManForm::ShowPositions()
 {
-    lblWFBCount->setText(Position(cdsWFB));
-    lblYFBCount->setText(Position(cdsYFB));
+    ShowRowPosition(lblWFBCount, cdsWFB);
+    ShowRowPosition(lblYFBCount, cdsYFB);
 }
 
 QByteArray TZsFBManForm::Open(int AOp, const QString& AXh, const QString& AClass, const QString& AClassName, int AId) const

@@ -83,7 +83,8 @@ QString TYeBjManForm::NewKindergartenClassNumber(const QString& AGrade)
 
 void TYeBjManForm::UpdatePanelState()
 {
-    const bool readOnly = !cdsYeBJ.Active() || cdsYeBJ.IsEmpty() || CurNode.Level != 1;
+    // A teacher's saves are refused: the edits do not invite him to type.
+    const bool readOnly = !cdsYeBJ.Active() || cdsYeBJ.IsEmpty() || CurNode.Level != 1 || SchoolUser();
     SetContainerReadOnly(pnlMain, readOnly, BtnFaceColor());
     SetControlsReadOnly({findChild<QWidget*>(QStringLiteral("cdbeBJBH"))}, true);
 }

@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -65,48 +66,84 @@ const teqa::PageDesc kRecord = {
     .SingleRecord = true,
 };
 
-// The premises sheet.
+// The premises sheet: each room's count beside its area, then the outdoor grounds and the equipment.
+// The four grounds are flags like every flag of the record ("是"/"否"); only the group's title says 有/无.
 const teqa::PageDesc kPremises = {
     .Edits = {{"cdbeXXDM2", "XXDM", "幼儿园代码", EditKind::Text, "", 0, 0},
               {"cdbeXXMC2", "XXMC", "幼儿园名称", EditKind::Text, "", 0, 1, 2},
-              {"cdbeSS_ZZDMJ", "SS_ZZDMJ", "占地面积", EditKind::Text, "", 1, 0},
-              {"cdbeSS_ZJZMJ", "SS_ZJZMJ", "总建筑面积", EditKind::Text, "", 1, 1},
-              {"cdbeSS_HWCDMJ", "SS_HWCDMJ", "户外场地面积", EditKind::Text, "", 1, 2},
-              {"cdbeSS_LHMJ", "SS_LHMJ", "绿化面积", EditKind::Text, "", 2, 0},
-              {"cdbeSS_BJHDSS", "SS_BJHDSS", "班级活动室数", EditKind::Text, "", 2, 1},
-              {"cdbeSS_BJHDSMJ", "SS_BJHDSMJ", "班级活动室面积", EditKind::Text, "", 2, 2},
-              {"cdbeSS_AQZK", "SS_AQZK", "安全状况", EditKind::CodeHelp, "YETJ", 3, 0},
-              {"cdbeSS_CGZK", "SS_CGZK", "采光状况", EditKind::CodeHelp, "YETJ", 3, 1},
-              {"cdbeSS_TFTJ", "SS_TFTJ", "通风条件", EditKind::CodeHelp, "YETJ", 3, 2},
-              {"cdbeSS_QNSB", "SS_QNSB", "取暖设备", EditKind::CodeHelp, "YETJ", 4, 0},
-              {"dckSS_WSD", "SS_WSD", "玩沙地", EditKind::Check, "有;无", 4, 1},
-              {"dckSS_WSHD", "SS_WSHD", "玩水地", EditKind::Check, "有;无", 4, 2},
-              {"dckSS_DWSYJ", "SS_DWSYJ", "动物饲养角", EditKind::Check, "有;无", 5, 0},
-              {"dckSS_ZZXYD", "SS_ZZXYD", "种植小园地", EditKind::Check, "有;无", 5, 1},
-              {"cdbeSS_DSS", "SS_DSS", "电视机数", EditKind::Text, "", 6, 0},
-              {"cdbeSS_DNS", "SS_DNS", "电脑数", EditKind::Text, "", 6, 1},
-              {"cdbeYEPBDJ", "YEPBDJM", "玩教具配备等级", EditKind::Code, "YEPBDJ", 6, 2}},
+              {"cdbeSS_ZZDMJ", "SS_ZZDMJ", "占地面积", EditKind::Text, "", 2, 0},
+              {"cdbeSS_ZJZMJ", "SS_ZJZMJ", "总建筑面积", EditKind::Text, "", 2, 1},
+              {"cdbeSS_HWCDMJ", "SS_HWCDMJ", "户外场地面积", EditKind::Text, "", 2, 2},
+              {"cdbeSS_LHMJ", "SS_LHMJ", "绿化面积", EditKind::Text, "", 3, 0},
+              {"cdbeSS_BJHDSS", "SS_BJHDSS", "班级活动室数", EditKind::Text, "", 4, 0},
+              {"cdbeSS_BJHDSMJ", "SS_BJHDSMJ", "班级活动室面积", EditKind::Text, "", 4, 1},
+              {"cdbeSS_DGNHDSS", "SS_DGNHDSS", "多功能室数", EditKind::Text, "", 5, 0},
+              {"cdbeSS_DGNHDSMJ", "SS_DGNHDSMJ", "多功能室面积", EditKind::Text, "", 5, 1},
+              {"cdbeSS_ZYHDSS", "SS_ZYHDSS", "专用活动室数", EditKind::Text, "", 6, 0},
+              {"cdbeSS_ZYHDSMJ", "SS_ZYHDSMJ", "专用活动室面积", EditKind::Text, "", 6, 1},
+              {"cdbeSS_GXSS", "SS_GXSS", "盥洗室数", EditKind::Text, "", 7, 0},
+              {"cdbeSS_GXSMJ", "SS_GXSMJ", "盥洗室面积", EditKind::Text, "", 7, 1},
+              {"cdbeSS_BGSS", "SS_BGSS", "办公室数", EditKind::Text, "", 8, 0},
+              {"cdbeSS_BGSMJ", "SS_BGSMJ", "办公室面积", EditKind::Text, "", 8, 1},
+              {"cdbeSS_CFS", "SS_CFS", "厨房数", EditKind::Text, "", 9, 0},
+              {"cdbeSS_CFMJ", "SS_CFMJ", "厨房面积", EditKind::Text, "", 9, 1},
+              {"cdbeSS_BJSS", "SS_BJSS", "保健室数", EditKind::Text, "", 10, 0},
+              {"cdbeSS_BJSMJ", "SS_BJSMJ", "保健室面积", EditKind::Text, "", 10, 1},
+              {"cdbeSS_AQZK", "SS_AQZK", "安全状况", EditKind::CodeHelp, "YETJ", 4, 2},
+              {"cdbeSS_CGZK", "SS_CGZK", "采光状况", EditKind::CodeHelp, "YETJ", 5, 2},
+              {"cdbeSS_TFTJ", "SS_TFTJ", "通风条件", EditKind::CodeHelp, "YETJ", 6, 2},
+              {"cdbeSS_QNSB", "SS_QNSB", "取暖设备", EditKind::CodeHelp, "YETJ", 7, 2},
+              {"dckSS_WSD", "SS_WSD", "玩沙地", EditKind::Check, "", 12, 0},
+              {"dckSS_WSHD", "SS_WSHD", "玩水地", EditKind::Check, "", 12, 1},
+              {"dckSS_DWSYJ", "SS_DWSYJ", "动物饲养角", EditKind::Check, "", 12, 2},
+              {"dckSS_ZZXYD", "SS_ZZXYD", "种植小园地", EditKind::Check, "", 13, 0},
+              {"cdbeSS_HWHDQXS", "SS_HWHDQXS", "户外器械数", EditKind::Text, "", 15, 0},
+              {"cdbeSS_TYYDQJS", "SS_TYYDQJS", "体育器具数", EditKind::Text, "", 15, 1},
+              {"cdbeSS_WJJS", "SS_WJJS", "玩教具数", EditKind::Text, "", 15, 2},
+              {"cdbeSS_GQS", "SS_GQS", "钢琴数", EditKind::Text, "", 16, 0},
+              {"cdbeSS_FQS", "SS_FQS", "风琴数", EditKind::Text, "", 16, 1},
+              {"cdbeSS_DZQS", "SS_DZQS", "电子琴数", EditKind::Text, "", 16, 2},
+              {"cdbeSS_YETSS", "SS_YETSS", "幼儿图书数", EditKind::Text, "", 17, 0},
+              {"cdbeSS_YEZZ", "SS_YEZZ", "幼儿杂志数", EditKind::Text, "", 17, 1},
+              {"cdbeSS_YEYZ", "SS_YEYZ", "音像资料数", EditKind::Text, "", 17, 2},
+              {"cdbeSS_LYJS", "SS_LYJS", "录音机数", EditKind::Text, "", 18, 0},
+              {"cdbeSS_CBJS", "SS_CBJS", "CD播放机数", EditKind::Text, "", 18, 1},
+              {"cdbeSS_HDJS", "SS_HDJS", "幻灯机数", EditKind::Text, "", 18, 2},
+              {"cdbeSS_DSS", "SS_DSS", "电视机数", EditKind::Text, "", 19, 0},
+              {"cdbeSS_DNS", "SS_DNS", "电脑数", EditKind::Text, "", 19, 1},
+              {"cdbeSS_BXS", "SS_BXS", "冰箱数", EditKind::Text, "", 19, 2},
+              {"cdbeSS_XDGS", "SS_XDGS", "消毒柜数", EditKind::Text, "", 20, 0},
+              {"cdbeSS_XYJS", "SS_XYJS", "洗衣机数", EditKind::Text, "", 20, 1},
+              {"cdbeSS_YSSBS", "SS_YSSBS", "饮水设备数", EditKind::Text, "", 20, 2},
+              {"cdbeYEPBDJ", "YEPBDJM", "玩教具配备等级", EditKind::Code, "YEPBDJ", 21, 0}},
+    .Sections = {{"园所情况(面积单位:平方米)", 1}, {"户外场地(有/无)", 11}, {"设备", 14}},
 };
 
-// The funding sheet; the year captions follow the session's term.
+// The funding sheet: each group's title names its row, the edits of the three yearly rows carry the
+// years (set with the session's term).
 const teqa::PageDesc kFunding = {
     .Edits = {{"cdbeXXDM3", "XXDM", "幼儿园代码", EditKind::Text, "", 0, 0},
               {"cdbeXXMC3", "XXMC", "幼儿园名称", EditKind::Text, "", 0, 1, 2},
-              {"cdbeJF_GLF", "JF_GLF", "管理费", EditKind::Text, "", 1, 0},
-              {"cdbeJF_BYF", "JF_BYF", "保育费", EditKind::Text, "", 1, 1},
-              {"cdbeJF_HJ", "JF_HJ", "合计", EditKind::Text, "", 1, 2},
-              {"cdbeJF_JY3", "JF_JY3", "年生均教育经费", EditKind::Text, "", 2, 0},
-              {"cdbeJF_JY2", "JF_JY2", "", EditKind::Text, "", 2, 1},
-              {"cdbeJF_JY1", "JF_JY1", "", EditKind::Text, "", 2, 2},
-              {"cdbeJF_GY3", "JF_GY3", "年生均公用经费", EditKind::Text, "", 3, 0},
-              {"cdbeJF_GY2", "JF_GY2", "", EditKind::Text, "", 3, 1},
-              {"cdbeJF_GY1", "JF_GY1", "", EditKind::Text, "", 3, 2},
-              {"cdbeJF_NSR3", "JF_NSR3", "专任教师人均年收入", EditKind::Text, "", 4, 0},
-              {"cdbeJF_NSR2", "JF_NSR2", "", EditKind::Text, "", 4, 1},
-              {"cdbeJF_NSR1", "JF_NSR1", "", EditKind::Text, "", 4, 2},
-              {"cdbeJF_ZF", "JF_ZF", "杂费(元)", EditKind::Text, "", 5, 0},
-              {"cdbeGZTYF", "GZTYF", "教师工资及解决医疗退养办法", EditKind::Text, "", 5, 1, 2},
-              {"dmoJF_BZ", "JF_BZ", "其他", EditKind::Memo, "", 6, 0, 3}},
+              {"cdbeJF_GLF", "JF_GLF", "管理费", EditKind::Text, "", 2, 0},
+              {"cdbeJF_BYF", "JF_BYF", "保育费", EditKind::Text, "", 2, 1},
+              {"cdbeJF_HJ", "JF_HJ", "合计", EditKind::Text, "", 2, 2},
+              {"cdbeJF_JY3", "JF_JY3", "", EditKind::Text, "", 4, 0},
+              {"cdbeJF_JY2", "JF_JY2", "", EditKind::Text, "", 4, 1},
+              {"cdbeJF_JY1", "JF_JY1", "", EditKind::Text, "", 4, 2},
+              {"cdbeJF_GY3", "JF_GY3", "", EditKind::Text, "", 6, 0},
+              {"cdbeJF_GY2", "JF_GY2", "", EditKind::Text, "", 6, 1},
+              {"cdbeJF_GY1", "JF_GY1", "", EditKind::Text, "", 6, 2},
+              {"cdbeJF_NSR3", "JF_NSR3", "", EditKind::Text, "", 8, 0},
+              {"cdbeJF_NSR2", "JF_NSR2", "", EditKind::Text, "", 8, 1},
+              {"cdbeJF_NSR1", "JF_NSR1", "", EditKind::Text, "", 8, 2},
+              {"cdbeJF_ZF", "JF_ZF", "杂费(元)", EditKind::Text, "", 10, 0},
+              {"cdbeGZTYF", "GZTYF", "教师工资及解决医疗退养办法", EditKind::Text, "", 11, 1, 2}, // its long caption stands over the empty cell before it
+              {"dmoJF_BZ", "JF_BZ", "备注", EditKind::Memo, "", 12, 0, 3}},
+    .Sections = {{"月收费标准(元)", 1},
+                 {"年生均教育经费(元)", 3},
+                 {"年生均公用经费(元)", 5},
+                 {"专任教师人均年收入(元)", 7},
+                 {"其他", 9}},
 };
 
 const teqa::PageDesc kIntro = {.Edits = {{"dmoBZ", "BZ", "简介", EditKind::Memo, "", 0, 0, 3}}};
@@ -120,11 +157,13 @@ TYeXxManForm::TYeXxManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     : TManBase3Form(AControlForm, AIndex, ASheet, &kRecord), cdsYeXX(*DescribedData())
 {
     UsesIndex = true;
+    Edit("cdbeQTDM")->setToolTip(QStringLiteral("如果有其他代码可以在这里设置"));
+    Edit("cdbePXH")->setToolTip(QStringLiteral("由教育局设置，作为学籍辅号产生的依据"));
     pgcMain->setTabText(0, QStringLiteral("基本信息"));
     for (const auto& [desc, name, caption] :
          {std::tuple{&kPremises, "tabSS", QStringLiteral("设施设备")}, std::tuple{&kFunding, "tabJF", QStringLiteral("经费信息")},
           std::tuple{&kIntro, "tabJJ", QStringLiteral("简介")}}) {
-        QWidget* panel = AddPanelSheet(name, caption);
+        QWidget* panel = AddPanelSheet(name, caption, desc == &kPremises);
         teqa::buildDescribedEdits(*desc, panel, 0);
         BindDataSource(panel, DescribedSource());
     }
@@ -139,6 +178,12 @@ TYeXxManForm::TYeXxManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     cdsJFXM->Close();
     dsJFXM = new TDataSource(cdsJFXM);
     QWidget* funding = pgcMain->findChild<QWidget*>(QStringLiteral("tabJF"));
+    auto* sources = new QLabel(QStringLiteral("稳定的经费来源(元)"), funding);
+    sources->setObjectName(QStringLiteral("lblJFXM"));
+    QFont bold = sources->font();
+    bold.setBold(true);
+    sources->setFont(bold);
+    funding->layout()->addWidget(sources);
     auto* grid = new TDBGridEhVorendEx(funding);
     grid->setObjectName(QStringLiteral("dbgJF"));
     grid->SetDataSource(dsJFXM);
@@ -162,12 +207,22 @@ TYeXxManForm::~TYeXxManForm()
     delete cdsJFXM;
 }
 
-QWidget* TYeXxManForm::AddPanelSheet(const char* AName, const QString& ACaption)
+QWidget* TYeXxManForm::AddPanelSheet(const char* AName, const QString& ACaption, bool AScrolls)
 {
     QWidget* sheet = AddSheet(pgcMain, AName, ACaption);
-    auto* panel = new QWidget(sheet);
+    auto* panel = new QWidget;
     panel->setObjectName(QLatin1String(AName) + QStringLiteral("Panel"));
-    sheet->layout()->addWidget(panel);
+    if (!AScrolls) {
+        panel->setParent(sheet);
+        sheet->layout()->addWidget(panel);
+        return panel;
+    }
+    // The premises figures are taller than a small window: their sheet scrolls.
+    auto* scroll = new QScrollArea(sheet);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(panel);
+    sheet->layout()->addWidget(scroll);
     return panel;
 }
 

@@ -39,5 +39,5 @@ public:
     void StoreFundingItems();
 
 private:
-    QWidget* AddPanelSheet(const char* AName, const QString& ACaption);
+    QWidget* AddPanelSheet(const char* AName, const QString& ACaption, bool AScrolls);
 };

@@ -20,7 +20,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 
 namespace {
 
@@ -104,6 +106,16 @@ TXxXXCodeManForm::TXxXXCodeManForm(TControlForm* AControlForm, int AIndex, QWidg
         x += 115;
     }
     pnlData->setMinimumHeight(top + 24 + 8);
+    // The codes take digits only, as many as they have: a letter or an extra digit never gets in.
+    const struct {
+        const char* Edit;
+        int Digits;
+    } numeric[] = {{"cdbeXXDM", 10}, {"cdbePXH", 3}, {"cdbeQTDM", 6}};
+    for (const auto& n : numeric) {
+        auto* edit = findChild<QLineEdit*>(QLatin1String(n.Edit));
+        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,%1}").arg(n.Digits)), edit));
+        edit->setPlaceholderText(QStringLiteral("%1位数字").arg(n.Digits));
+    }
     findChild<QWidget*>(QStringLiteral("cdbePXH"))->setToolTip(QStringLiteral("(义务段学校产生学籍辅号和义教卡号的基础,不能重复)"));
     findChild<QWidget*>(QStringLiteral("cdbeQTDM"))->setToolTip(QStringLiteral("(普高会考学校代码由省会考办统一分配)"));
 }
@@ -247,6 +259,7 @@ void TXxXXCodeManForm::SaveData()
     if (cdsXxXxCode.ChangeCount() == 0)
         return;
     const QString xxdm = cdsXxXxCode.FieldByName(QStringLiteral("XXDM"))->AsString();
+    const bool added = NewSchool;
     SaveSchoolCode(NewSchool ? 1 : 2);
     OpenSchoolCodes();
     cdsXxXxCode.Locate(QStringLiteral("XXDM"), xxdm);
@@ -257,6 +270,10 @@ void TXxXXCodeManForm::SaveData()
     if (MBDataModule)
         MBDataModule->RefreshCodeTable(QStringLiteral("XX"), true);
     ShowBrowseState(&cdsXxXxCode);
+    // The bureau passes the new account on to the school: name it.
+    if (added)
+        UiSeams::MessageDlg(QStringLiteral("学校增加成功！\r\n\r\n已为该校创建管理员帐号：%1，口令与学校代码相同，首次登录后须修改口令。").arg(xxdm),
+                            CcUi::mtInformation);
 }
 
 void TXxXXCodeManForm::actCancelExecute()

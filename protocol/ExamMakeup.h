@@ -10,7 +10,8 @@ namespace protocol {
 // Registrations of a school's subject (990001). "key" is the exam number of ops 6 and 7.
 namespace open_hk_ks_bkxx {
 enum Op {
-    Registered = 1, // the school's registrations of the subject in the make-up term, with DD and the site KD
+    Registered = 1, // the school's registrations of the subject in the make-up term, with DD, the site KD and of each
+                    // room the county's first and last candidate (SCQSH, SCJSH) and place among its rooms (SCXH)
     Students = 2,   // the school's students (XH, XM, BJMC, sfz)
     Eligible = 4,   // candidates of the exam school with E or an absence in the subject, not registered yet
     Empty = 5,      // an empty registration packet

@@ -58,8 +58,11 @@ TQueryListForm::TQueryListForm(TControlForm* AControlForm, int AIndex, QWidget* 
     const auto rows = [this] { return ResultData() && ResultData()->Active() && !ResultData()->IsEmpty(); };
     actPrior = tool("actPrior", "上页", "显示上页数据", &TQueryListForm::actPriorExecute,
                     [this, paging] { return paging() && QueryData.CurrentPage >= 2; });
-    actNext = tool("actNext", "下页", "获取下页数据", &TQueryListForm::actNextExecute,
-                   [this, paging] { return paging() && QueryData.CurrentPage < QueryData.PageCount; });
+    // With every page fetched and shown at once there is no next page to go to.
+    actNext = tool("actNext", "下页", "获取下页数据", &TQueryListForm::actNextExecute, [this, paging] {
+        const bool allShown = QueryData.PagesFetched >= QueryData.PageCount && ResultData() && !ResultData()->Filtered();
+        return paging() && QueryData.CurrentPage < QueryData.PageCount && !allShown;
+    });
     actLocal = tool("actLocal", "已取", "显示已取回到本地的数据", &TQueryListForm::actLocalExecute,
                     [this, paging] { return paging() && ResultData() && ResultData()->Active() && ResultData()->Filtered(); });
     actServer = tool("actServer", "全部", "获取服务器上所有符合条件数据", &TQueryListForm::actServerExecute,

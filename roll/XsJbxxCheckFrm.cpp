@@ -135,6 +135,16 @@ void TXsJbxxCheckForm::MakeList(TClientDataSet& AList, const QList<std::tuple<co
     }
 }
 
+void TXsJbxxCheckForm::LabelList(TClientDataSet& AList, const QList<std::pair<const char*, const char*>>& ALabels)
+{
+    for (const auto& [name, label] : ALabels) {
+        if (TField* f = AList.FindField(QLatin1String(name))) {
+            f->SetDisplayLabel(U(label));
+            f->SetVisible(*label != '\0');
+        }
+    }
+}
+
 bool TXsJbxxCheckForm::PickClass(const QString& AHint)
 {
     QString name, code, grade, schoolName = SchoolName, schoolCode = SchoolCode;

@@ -59,6 +59,9 @@ public:
     bool PickGrade(const QString& AHint);
     // The result list anew from its fields (name, type, size, label; an empty label hides).
     static void MakeList(TClientDataSet& AList, const QList<std::tuple<const char*, TFieldType, int, const char*>>& AFields);
+    // Captions for a list the server filled (field, label; an empty label hides the column): the
+    // packet names its columns only.
+    static void LabelList(TClientDataSet& AList, const QList<std::pair<const char*, const char*>>& ALabels);
     bool ProgressShowing() const;
     // Refuses to close while a progress window shows.
     void reject() override;

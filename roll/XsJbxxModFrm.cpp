@@ -299,12 +299,14 @@ TXsJbxxModForm::TXsJbxxModForm(QWidget* parent) : TDialogForm(parent)
     sheet->verticalHeader()->setDefaultSectionSize(20);
     l3->addWidget(sheet, 1);
     pgcStep->addWidget(step3);
-    const std::pair<QKeySequence, void (TXsJbxxModForm::*)()> keys[] = {
-        {QKeySequence::Copy, &TXsJbxxModForm::actCopyExecute},
-        {QKeySequence::Cut, &TXsJbxxModForm::actCutExecute},
-        {QKeySequence::Paste, &TXsJbxxModForm::actPasteExecute}};
-    for (const auto& [key, handler] : keys) {
-        auto* a = new QAction(sheet);
+    // The sheet's own menu, as a spreadsheet's: the same actions as the keys.
+    const std::tuple<const char*, QKeySequence, void (TXsJbxxModForm::*)()> keys[] = {
+        {"剪切(&X)", QKeySequence::Cut, &TXsJbxxModForm::actCutExecute},
+        {"复制(&C)", QKeySequence::Copy, &TXsJbxxModForm::actCopyExecute},
+        {"粘贴(&V)", QKeySequence::Paste, &TXsJbxxModForm::actPasteExecute}};
+    sheet->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (const auto& [caption, key, handler] : keys) {
+        auto* a = new QAction(U(caption), sheet);
         a->setShortcut(key);
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         sheet->addAction(a);
@@ -462,7 +464,11 @@ void TXsJbxxModForm::GoStep3()
     CheckAndRaise(!Students.Active() || Students.IsEmpty(), U("您所选的班级学生不存在，请重新选择班级！"), dbgClass);
 
     QList<QStringList> rows;
+    ProgressForm->ProgressStart(Students.RecordCount(), true);
+    const auto hide = qScopeGuard([] { ProgressForm->ProgressHide(); });
     for (Students.First(); !Students.Eof(); Students.Next()) {
+        if (ProgressForm->ProgressStep(Students.RecNo(), U("正在初始化学生数据(%1)...").arg(FieldText(Students, "XM"))))
+            throw SilentAbort();
         QStringList row;
         for (int c = 0; c < Sheet.Columns.Count(); ++c) {
             const TFieldItem* item = Sheet.Columns.Items(c);

@@ -276,7 +276,7 @@ void TXsJbxxSFZForm::actCheckExecute()
             }
         }
     }
-    QString closing = U("检查完毕!");
+    QString closing = U("检查完毕! 发现%1个问题。").arg(cdsResult.RowCount());
     if (!m_unreachable.isEmpty())
         closing += U("\r\n\r\n以下县区服务器无法连接，省内唯一性在这些县区没有检查：%1").arg(m_unreachable.join(U("、")));
     UiSeams::MessageDlg(closing, CcUi::mtInformation, QMessageBox::Ok);
@@ -317,6 +317,16 @@ bool TXsJbxxSFZForm::actMultiUpdate() const
 void TXsJbxxSFZForm::actMultiExecute()
 {
     cdsMulti.SetData(Proc(z::Holders, {{QStringLiteral("number"), FieldText(cdsResult, "SFZ")}}));
+    LabelList(cdsMulti, {{"SFZ", "身份证"},
+                         {"XM", "姓名"},
+                         {"XXMC", "学校名称"},
+                         {"BJMC", "班级名称"},
+                         {"SXSM2", "来源省县"},
+                         {"XJGLY_XM", "学校管理员姓名"},
+                         {"XJGLY_DZYJ", "电子邮件"},
+                         {"XJGLY_LXFS", "联系电话"},
+                         {"JYJSXM", ""},
+                         {"XXDM", ""}});
     ShowRecords(&dsMulti, &cdsMulti, U("重复身份证号码查看"), U("关闭"));
 }
 

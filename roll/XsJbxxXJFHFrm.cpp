@@ -139,7 +139,13 @@ void TXsJbxxXJFHForm::actCheckExecute()
                 CheckClass(FieldText(classes, "BJBH"), FieldText(classes, "BJMC"), classes.RecNo());
         }
     }
-    UiSeams::MessageDlg(U("检查完毕!"), CcUi::mtInformation, QMessageBox::Ok);
+    // How many were checked and how many need attention, not only that it ended.
+    int faults = 0;
+    const int error = cdsResult.FieldByName(QStringLiteral("ERROR"))->Index();
+    for (int row = 0; row < cdsResult.RowCount(); ++row)
+        faults += cdsResult.ValueAt(row, error).toString().isEmpty() ? 0 : 1;
+    UiSeams::MessageDlg(U("检查完毕! 共检查%1名学生，其中%2名的学籍辅号有问题。").arg(m_running).arg(faults),
+                        CcUi::mtInformation, QMessageBox::Ok);
 }
 
 void TXsJbxxXJFHForm::CheckClass(const QString& ABJBH, const QString& ABJMC, int APosition)
@@ -294,6 +300,7 @@ bool TXsJbxxXJFHForm::actMultiUpdate() const
 void TXsJbxxXJFHForm::actMultiExecute()
 {
     cdsMulti.SetData(Proc(x::HoldersInDetail, {{QStringLiteral("number"), FieldText(cdsResult, "XJFH")}}));
+    LabelList(cdsMulti, {{"XJFH", "学籍副号"}, {"XM", "姓名"}, {"SFZ", "身份证"}, {"BJMC", "班级名称"}, {"XXMC", "学校名称"}, {"XSZTSM", "学生状态"}});
     ShowRecords(&dsMulti, &cdsMulti, U("重复学籍辅号查看"), U("关闭"));
 }
 

@@ -10,11 +10,17 @@
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QStackedWidget>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QTimer>
 #include <QVBoxLayout>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 TControlForm* ControlForm = nullptr;
 
@@ -61,8 +67,16 @@ void TRequestObj::CreatePages(const QStringList& classNames, int High)
 
 // ---- TControlForm
 
+namespace {
+// The style keeps frames and backgrounds it drew, per size, in the pixmap cache (10 MB by default).
+// Pages of many sizes come and go here all day, so the cache filled round after round; at this
+// size a few more backgrounds are drawn again.
+constexpr int kPixmapCacheKB = 1024;
+} // namespace
+
 TControlForm::TControlForm(QWidget* parent) : TDockForm(parent)
 {
+    QPixmapCache::setCacheLimit(kPixmapCacheKB);
     setObjectName(QStringLiteral("ControlForm"));
     setWindowTitle(QStringLiteral("控制面板"));
     auto* layout = new QVBoxLayout(this);
@@ -252,6 +266,7 @@ void TControlForm::ClearPages()
     if (m_opening)
         return;
     Pages.Clear();
+    const bool closing = pgcControl->count() > 0;
     while (pgcControl->count() > 0) {
         QWidget* sheet = pgcControl->widget(pgcControl->count() - 1);
         pgcControl->removeWidget(sheet);
@@ -259,6 +274,12 @@ void TControlForm::ClearPages()
         sheet->deleteLater();
     }
     ActivePageIndex = 0;
+#ifdef __GLIBC__
+    // What the closed function's pages held goes back to the system once their deletion has run:
+    // the allocator would otherwise keep it, and a day of functions would grow the client.
+    if (closing)
+        QTimer::singleShot(0, this, [] { malloc_trim(0); });
+#endif
 }
 
 void TControlForm::Dispatch(int message, qintptr wParam, qintptr lParam)

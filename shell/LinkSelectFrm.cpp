@@ -14,20 +14,30 @@
 
 namespace {
 
-// The links stand one under the other, each explanation indented a little under its link.
+// The links stand one under the other, each with its icon before it and its explanation beside it,
+// the explanations in one column after the widest link.
 constexpr int kLinkLeft = 115;
+constexpr int kIconSize = 16;
+constexpr int kIconGap = 6;
 constexpr int kFirstLink = 65;
-constexpr int kLinkStep = 60;
+constexpr int kLinkStep = 40;
 // Grouped links stand closer, so that eight of them and their captions fit a page.
-constexpr int kGroupedLinkStep = 48;
+constexpr int kGroupedLinkStep = 32;
 constexpr int kGroupStep = 28;
-// The explanation's line under its link; the gap under it to the next link; the page's right
-// margin, and the narrowest an explanation gets on a narrow page.
-constexpr int kExplainTop = 20;
-constexpr int kExplainGap = 8;
+// The gap between the widest link and the explanations, the gap under a wrapped explanation to
+// the next link; the page's right margin, and the narrowest an explanation gets on a narrow page.
+constexpr int kExplainGap = 12;
+constexpr int kLineGap = 8;
 constexpr int kRightMargin = 20;
 constexpr int kMinExplainWidth = 240;
 constexpr int kNoteGap = 40;
+
+// The icon's name follows its link's: "lblMK" has "imgMK".
+QByteArray IconName(const char* ALinkName)
+{
+    const QByteArray name(ALinkName);
+    return "img" + (name.startsWith("lbl") ? name.mid(3) : name);
+}
 
 } // namespace
 
@@ -49,13 +59,21 @@ TLinkSelectForm::TLinkSelectForm(const teqa::SelectorDesc& ADesc, TControlForm* 
             caption->adjustSize();
         }
         QLabel* link = NewPlacedLabel(this, l.Name, U(l.Caption), kLinkLeft, 0, true);
+        // The icon is a second place to click the link: it follows the link's state and does what it does.
+        QLabel* icon = NewPlacedLabel(this, IconName(l.Name).constData(), QString(), kLinkLeft - kIconSize - kIconGap, 0, false);
+        icon->setPixmap(ThemeIcon("go-next", QStyle::SP_ArrowRight).pixmap(kIconSize, kIconSize));
+        icon->setFixedSize(kIconSize, kIconSize);
+        icon->setCursor(Qt::PointingHandCursor);
         const QByteArray explain = QByteArray(l.Name) + "Explain";
-        QLabel* explanation = NewPlacedLabel(this, explain.constData(), U(l.Explanation), kLinkLeft + 10, 0, false);
+        QLabel* explanation = NewPlacedLabel(this, explain.constData(), U(l.Explanation), kLinkLeft, 0, false);
         explanation->setWordWrap(true);
         link->setEnabled(!l.Disabled);
+        icon->setEnabled(!l.Disabled);
         m_links.emplace_back(link, &l);
-        m_placed.push_back({caption, link, explanation, *l.Group != 0});
+        m_icons.emplace(icon, link);
+        m_placed.push_back({caption, icon, link, explanation, *l.Group != 0});
         link->installEventFilter(this);
+        icon->installEventFilter(this);
     }
     m_close = NewPlacedLabel(this, "lblClose", QStringLiteral("关闭"), kLinkLeft, 0, true);
     m_close->installEventFilter(this);
@@ -66,8 +84,14 @@ TLinkSelectForm::TLinkSelectForm(const teqa::SelectorDesc& ADesc, TControlForm* 
 
 void TLinkSelectForm::PlaceLinks()
 {
-    // An explanation longer than the page is wide goes on in the next line; what follows moves down.
-    const int width = std::max(kMinExplainWidth, this->width() - kLinkLeft - 10 - kRightMargin);
+    // An explanation longer than the room beside the links goes on in the next line; what follows moves down.
+    int widest = 0;
+    for (const TPlacedLink& p : m_placed) {
+        p.Link->adjustSize();
+        widest = std::max(widest, p.Link->width());
+    }
+    const int explainLeft = kLinkLeft + widest + kExplainGap;
+    const int width = std::max(kMinExplainWidth, this->width() - explainLeft - kRightMargin);
     int y = kFirstLink;
     for (const TPlacedLink& p : m_placed) {
         if (p.Group) {
@@ -75,11 +99,13 @@ void TLinkSelectForm::PlaceLinks()
             y += kGroupStep;
         }
         p.Link->move(kLinkLeft, y);
+        p.Icon->move(kLinkLeft - kIconSize - kIconGap, y + std::max(0, (p.Link->height() - kIconSize) / 2));
         p.Explain->setFixedWidth(width);
         const int height = p.Explain->fontMetrics().boundingRect(QRect(0, 0, width, 0), Qt::TextWordWrap, p.Explain->text()).height();
         p.Explain->setFixedHeight(height);
-        p.Explain->move(kLinkLeft + 10, y + kExplainTop);
-        y += std::max(p.Grouped ? kGroupedLinkStep : kLinkStep, kExplainTop + height + kExplainGap);
+        // The explanation's first line stands on the link's line.
+        p.Explain->move(explainLeft, y + std::max(0, (p.Link->height() - p.Explain->fontMetrics().height()) / 2));
+        y += std::max({p.Grouped ? kGroupedLinkStep : kLinkStep, p.Link->height() + kLineGap, height + kLineGap});
     }
     m_close->move(kLinkLeft, y);
     if (m_note)
@@ -119,12 +145,16 @@ void TLinkSelectForm::AfterOpen()
     SetPanelCaption(*m_desc.Caption ? Shown(m_desc.Title) : NodeCaption);
     // The rules read the signed-in user, known only now.
     for (const auto& [link, desc] : m_links) {
-        if (desc->ShownWhen)
+        QLabel* icon = IconOf(link);
+        if (desc->ShownWhen) {
             link->setVisible(desc->ShownWhen());
+            icon->setVisible(link->isVisibleTo(this));
+        }
         if (!desc->EnabledWhen)
             continue;
         const bool on = desc->EnabledWhen();
         link->setEnabled(on);
+        icon->setEnabled(on);
         if (m_desc.GreyOff)
             link->setStyleSheet(on ? QStringLiteral("color: blue") : QStringLiteral("color: gray"));
         if (auto* explain = findChild<QLabel*>(link->objectName() + QStringLiteral("Explain")))
@@ -175,9 +205,19 @@ BeforeOpenStep runs(std::function<void()> AWork)
 
 } // namespace teqa
 
+QLabel* TLinkSelectForm::IconOf(const QLabel* ALink) const
+{
+    for (const auto& [icon, link] : m_icons)
+        if (link == ALink)
+            return icon;
+    return nullptr;
+}
+
 bool TLinkSelectForm::eventFilter(QObject* watched, QEvent* event)
 {
     auto* link = qobject_cast<QLabel*>(watched);
+    if (const auto it = m_icons.find(link); it != m_icons.end())
+        link = it->second; // the icon stands for its link
     if (link && !link->isEnabled())
         return TNormalForm::eventFilter(watched, event);
     if (link && (event->type() == QEvent::Enter || event->type() == QEvent::Leave)) {

@@ -1,6 +1,6 @@
 #pragma once
 // A selector page: the first page of a function whose work is split over a few pages. It shows a
-// title, one link per page with a line of explanation below it, and a closing link; a link
+// title, one link per page with its icon before it and a line of explanation beside it, and a closing link; a link
 // switches to its page and hands it the selector's datum. A function's selector is a description
 // registered under the class name the function-form table gives (PageRegistry::registerSelector);
 // CONTRIBUTING.md shows one. Texts are UTF-8.
@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
@@ -152,13 +153,16 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    // The links one under the other, each explanation wrapped at the page's width.
+    // The links one under the other, each explanation beside its link, wrapped at the page's width.
     void PlaceLinks();
+    // The icon before that link.
+    QLabel* IconOf(const QLabel* ALink) const;
     // The text as this page's function shows it.
     QString Shown(const char* AText) const;
 
     struct TPlacedLink {
         QLabel* Group; // the grey caption over the link, nullptr when it starts no group
+        QLabel* Icon;
         QLabel* Link;
         QLabel* Explain;
         bool Grouped;
@@ -167,6 +171,7 @@ private:
     teqa::SelectorDatum m_datum;
     std::vector<std::pair<QLabel*, const teqa::SelectorLink*>> m_links; // each link and its description
     std::vector<TPlacedLink> m_placed;
+    std::map<QLabel*, QLabel*> m_icons; // each icon and the link it stands for
     QLabel* m_close = nullptr;
     QLabel* m_note = nullptr;
 };

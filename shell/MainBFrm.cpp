@@ -219,6 +219,9 @@ void TMainBaseForm::BuildLayout()
     actOnline = new QAction(QStringLiteral("在线服务"), this);
     actOnline->setStatusTip(QStringLiteral("连接到在线支持网站"));
     actMail = new QAction(QStringLiteral("发送反馈意见"), this);
+    // No feedback address belongs to this service: the item stays out of the menu rather than
+    // standing there doing nothing.
+    actMail->setVisible(false);
     actAbout = new QAction(QStringLiteral("关于..."), this);
     actClose = new QAction(QStringLiteral("退出(&X)"), this);
     actRelogin = new QAction(QStringLiteral("软件注销"), this);

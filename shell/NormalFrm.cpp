@@ -113,7 +113,9 @@ void TNormalForm::ShowBrowseState(TClientDataSet* DataSet)
 
 void TNormalForm::ShowEditState(TClientDataSet* DataSet)
 {
-    const int changes = UnsavedRows(DataSet, DataSet->State() == dsInsert ? 0 : 1);
+    // A row already changed and edited again is still one unsaved row.
+    const bool counted = DataSet->State() == dsInsert || DataSet->UpdateStatus() != usUnmodified;
+    const int changes = UnsavedRows(DataSet, counted ? 0 : 1);
     ShowDataStatus(ControlPanel, QString::fromUtf8(DataStateNames[changes > 0 ? 1 : 0]), DataSet->RecNo(), changes,
                    DataSet->RecordCount());
 }

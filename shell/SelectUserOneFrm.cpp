@@ -52,9 +52,12 @@ void TSelectUserOneForm::AddSubGroups(QTreeWidgetItem* node, const QString& Pare
     // Depth first in the order of the packet; a group that names itself as an ancestor is never
     // walked twice.
     QList<QPair<QString, QString>> children;
+    const int id = cdsGroup.FieldByName(QStringLiteral("GROUP_ID"))->Index();
+    const int name = cdsGroup.FieldByName(QStringLiteral("GROUP_NM"))->Index();
+    const int parent = cdsGroup.FieldByName(QStringLiteral("FATHER_ID"))->Index();
     for (int row = 0; row < cdsGroup.RowCount(); ++row) {
-        if (cdsGroup.TextAt(row, 2) == ParentId)
-            children.append({cdsGroup.TextAt(row, 0), cdsGroup.TextAt(row, 1)});
+        if (cdsGroup.TextAt(row, parent) == ParentId)
+            children.append({cdsGroup.TextAt(row, id), cdsGroup.TextAt(row, name)});
     }
     for (const auto& child : children) {
         bool cycle = child.first == ParentId;

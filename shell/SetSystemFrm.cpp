@@ -225,11 +225,11 @@ void TSetSystemForm::actOkExecute()
     }
     CheckAndRaise(cedtNewPass->text().isEmpty(), QString::fromUtf8(protocol::kPasswordEmpty), cedtNewPass);
     CheckAndRaise(cedtNewPass->text() != cedtConfirmPass->text(), QStringLiteral("请确认[新密码]与[确认密码]完全一致"), cedtNewPass);
-    const QString refusal = protocol::PasswordRefusal(cedtNewPass->text());
-    CheckAndRaise(!refusal.isEmpty(), refusal, cedtNewPass);
     const QString name = cedtUserName->text();
+    const QString refusal = protocol::PasswordRefusal(cedtNewPass->text(), name);
+    CheckAndRaise(!refusal.isEmpty(), refusal, cedtNewPass);
     // The new password goes along (the channel is TLS) so that the server can hold it to the
-    // minimum length itself.
+    // policy itself.
     teqa::execProc(protocol::pub_save_password::Proc, protocol::pub_save_password::Save,
                    {name, PasswordDigest(name, cedtOldPass->text()), PasswordDigest(name, cedtNewPass->text()), cedtNewPass->text()});
     InitialPassword() = false;

@@ -225,13 +225,13 @@ void TYdBjtzManForm::ShowDataSetState(TClientDataSet* DataSet)
 void TYdBjtzManForm::UpdateSourceCount()
 {
     const TClientDataSet& ds = *cdsXxSRC;
-    lblYCount->setText(ds.Active() ? QStringLiteral("%1/%2").arg(ds.RecNo()).arg(ds.RecordCount()) : QStringLiteral("0"));
+    ShowRowPosition(lblYCount, ds);
 }
 
 void TYdBjtzManForm::UpdateTargetCount()
 {
     const TClientDataSet& ds = *cdsXxDST;
-    lblXCount->setText(ds.Active() ? QStringLiteral("%1/%2").arg(ds.RecNo()).arg(ds.RecordCount()) : QStringLiteral("0"));
+    ShowRowPosition(lblXCount, ds);
 }
 
 void TYdBjtzManForm::MoveClassStudents(TClientDataSet& AFrom, TClientDataSet& ATo, const QString& AToSchoolName,

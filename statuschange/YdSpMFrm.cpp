@@ -592,10 +592,13 @@ void TYdSpManForm::cobSPDSelect(int APage)
     if (combo->currentText() == QStringLiteral("全部")) {
         ds->SetFiltered(false);
         ds->SetFilter(QString());
-        return;
+    } else {
+        ds->SetFilter(QStringLiteral("(YDM='%1')").arg(combo->currentData().toString()));
+        ds->SetFiltered(true);
     }
-    ds->SetFilter(QStringLiteral("(YDM='%1')").arg(combo->currentData().toString()));
-    ds->SetFiltered(true);
+    // The tab counts the rows the grid shows.
+    if (APage == m_page)
+        ShowListCount();
 }
 
 void TYdSpManForm::actLookExecute()

@@ -563,6 +563,7 @@ QString TYdXqnBaseManForm::DecideTransfer(TClientDataSet& DataSet, bool AAgree)
         DataSet.Cancel();
     DataSet.Delete();
     DataSet.MergeChangeLog();
+    ShowDataSetState(&DataSet); // nothing is left unsaved
     const bool out = Province && Sending;
     QString message;
     if (state == kComplete)

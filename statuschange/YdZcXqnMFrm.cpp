@@ -51,6 +51,9 @@ void TYdZcXqnManForm::actSelectXXExecute()
                                     protocol::Values<protocol::open_xs_yd::Proc>{
                                         {"school", GetLevel1Code()}, {"grade", CurNode.GradeCode}, {"class", CurNode.Level2Code},
                                         {"classname", CurNode.Level2Name}}));
+    // The list's titles, not its field names.
+    cdsMbXX->FieldByName(QStringLiteral("XXDM"))->SetDisplayLabel(QStringLiteral("学校代码"));
+    cdsMbXX->FieldByName(QStringLiteral("XXMC"))->SetDisplayLabel(QStringLiteral("学校名称"));
     QString text, key;
     if (SelectOne(cdsMbXX.get(), QStringLiteral("选择要转往的学校"), QStringLiteral("请选择学生要转往的学校，选中后点确定或双击返回。"), false, text,
                   key, QStringLiteral("XXMC"), QStringLiteral("XXDM"))

@@ -135,7 +135,7 @@ const teqa::PageDesc kExamination = {
               {"cdbeXueYa", "XueYa", "血压(mmHg)", EditKind::Text, "", 9, 2},
               {"cdbeTingLiLeft", "TingLiLeft", "听力 左", EditKind::Text, "", 10, 0},
               {"cdbeTingLiRight", "TingLiRight", "听力 右", EditKind::Text, "", 10, 1},
-              {"cobFY", "FYSM", "发育营养", EditKind::Combo, "", 10, 2},
+              {"cobFY", "FYSM", "发育及营养状况", EditKind::Combo, "", 10, 2},
               {"cobShaYan", "ShaYan", "砂眼", EditKind::Combo, "正常;I';II';III'", 11, 0},
               {"cobSeJue", "SeJue", "色觉", EditKind::Combo, "正常;色弱;色肓", 11, 1},
               {"cobBiBing", "BiBing", "鼻病", EditKind::Combo, "正常;鼻炎;鼻息肉", 11, 2},

@@ -200,7 +200,9 @@ TXsTZDCForm::TXsTZDCForm(TClientDataSet& AConfig, const QString& ASchool, const 
     // The export writes a workbook for the national software to import: what is chosen here is the
     // folder the save dialog opens in, not that software's database.
     setMinimumWidth(kDialogWidth);
-    auto* lblPath = new QLabel(QStringLiteral("选择导出工作簿的保存文件夹(导出后在\"国家学生体质健康标准数据管理系统\"中导入该工作簿):"), Body());
+    auto* lblPath = new QLabel(QStringLiteral("选择导出工作簿的保存文件夹(选的是文件夹，不是该软件的数据库：本系统不读写那个数据库，"
+                                              "导出后在\"国家学生体质健康标准数据管理系统\"中导入该工作簿):"),
+                               Body());
     lblPath->setObjectName(QStringLiteral("lblPath"));
     lblPath->setWordWrap(true);
     BodyLayout()->addWidget(lblPath);
@@ -212,6 +214,7 @@ TXsTZDCForm::TXsTZDCForm(TClientDataSet& AConfig, const QString& ASchool, const 
     actSelect = new QAction(QStringLiteral("选择"), this);
     auto* sbtnSelect = new QPushButton(actSelect->text(), Body());
     sbtnSelect->setObjectName(QStringLiteral("sbtnSelect"));
+    sbtnSelect->setToolTip(QStringLiteral("选择导出工作簿的保存文件夹"));
     path->addWidget(edtPathName, 1);
     path->addWidget(sbtnSelect);
     BodyLayout()->addLayout(path);
@@ -312,19 +315,22 @@ void TXsTZDCForm::actOkExecute()
     const bool done = Data.Write(file, titles, [](int n) {
         return ProgressForm && ProgressForm->ProgressStep(n, QStringLiteral("正在导出第%1条数据").arg(n));
     });
-    if (done)
-        accept();
+    if (!done)
+        return;
+    // The user learns how many went out before the dialog closes.
+    UiSeams::MessageDlg(QStringLiteral("导出完成，共%1人。").arg(Data.cdsXsStsz.RecordCount()), CcUi::mtInformation);
+    accept();
 }
 
 void TXsTZDCForm::AskDelete(bool AWithItems)
 {
-    if (UiSeams::MessageDlg(QStringLiteral("确实要删除吗? 删除后不可恢复!"), CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No)
-        != QMessageBox::Yes)
-        return;
-    // The software's own database is not reachable from here: its user empties the tables.
+    // That software's database cannot be written from here: nothing is deleted, so nothing is
+    // asked; the user is told what to delete in that software.
     const QString tables = AWithItems ? QStringLiteral("prjzb、stu_main、stu_objectdata、stu_report、stu_resultdata")
                                       : QStringLiteral("stu_main、stu_objectdata、stu_report、stu_resultdata");
-    UiSeams::MessageDlg(QStringLiteral("本系统不能直接修改“%1”的数据库，请在该软件中清空以下数据表：%2。").arg(kSoftware, tables),
+    const QString what = AWithItems ? QStringLiteral("已导入的全部测试数据和测试项目") : QStringLiteral("已导入的全部测试数据");
+    UiSeams::MessageDlg(QStringLiteral("本系统不能修改“%1”的数据库，没有删除任何数据。\r\n\r\n请在“%1”中删除%2(数据表%3)，再导入本系统导出的工作簿。")
+                            .arg(kSoftware, what, tables),
                         CcUi::mtInformation);
 }
 

@@ -107,7 +107,9 @@ TEST_F(SchoolAccounts, NewAccountsGoIntoBasicGroupsAndKeepTheirPasswordWhenLeftA
     } refusals[] = {{"", "王立", "abc", "abc", "用户名不能为空"},
                     {"wangli", "", "abc", "abc", "用户真实姓名不能为空"},
                     {"wangli", "王立", "abc", "abd", "请确认[密码]与[确认密码]完全一致"},
-                    {"wangli", "王立", "abc", "abc", protocol::kPasswordTooShort}};
+                    {"wangli", "王立", "abc", "abc", protocol::kPasswordTooShort},
+                    {"wangli", "王立", "        ", "        ", protocol::kPasswordBlank},
+                    {"wangli01", "王立", "WangLi01", "WangLi01", protocol::kPasswordIsLoginName}};
     for (const auto& r : refusals) {
         Dialog([&r](TUserAddEditForm& f) {
             f.edtLoginName->setText(QString::fromUtf8(r.Login));

@@ -158,7 +158,7 @@ TEST_F(CodePages, AScoringGradeOfMoreThan999Point9IsRefused)
     int code = 90;
     for (const auto& c : cases) {
         page->cdsSub.Append();
-        page->cdsSub.FieldByName(QStringLiteral("JFDJM"))->SetAsString(QStringLiteral("%1").arg(code++, 3, 10, QLatin1Char('0')));
+        page->cdsSub.FieldByName(QStringLiteral("JFDJM"))->SetAsString(QString::number(code++));
         page->cdsSub.FieldByName(QStringLiteral("JFDJSM"))->SetAsString(QStringLiteral("等级%1").arg(code));
         page->cdsSub.FieldByName(QStringLiteral("FS2"))->SetAsString(QLatin1String(c.Points));
         bool posted = true;
@@ -174,6 +174,27 @@ TEST_F(CodePages, AScoringGradeOfMoreThan999Point9IsRefused)
             EXPECT_EQ(FieldText(page->cdsSub, "JFLXM"), type);
         }
     }
+}
+
+// A scoring grade's code is two characters within its type (the server refuses a third), and two
+// types may each have the same code.
+TEST_F(CodePages, ScoringGradeCodesAreTwoCharactersOwnedByTheirType)
+{
+    auto* page = Enter<TMbJfManForm>("lblJF", 3);
+    ASSERT_TRUE(page);
+    const QList<QVariantList> types = gateway->Db().Rows(QStringLiteral("SELECT JFLXM FROM MB_JFLX ORDER BY JFLXM LIMIT 2"));
+    ASSERT_EQ(types.size(), 2);
+    for (const QVariantList& t : types) {
+        const QString type = t[0].toString();
+        ChooseNode(TopNode(type.toLatin1().constData(), "类型"));
+        ASSERT_TRUE(page->SubShown());
+        EXPECT_EQ(Post(page->cdsSub, "JFDJM", QStringLiteral("9"), "JFDJSM", QStringLiteral("新等级")), QStringLiteral("计分等级码的长度必须为2位"));
+        EXPECT_EQ(Post(page->cdsSub, "JFDJM", QStringLiteral("97"), "JFDJSM", QStringLiteral("新等级")), QString());
+        failures.clear();
+        ShortCut(Qt::Key_S);
+        EXPECT_TRUE(failures.isEmpty()) << failures.join(u'|').toStdString();
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(DISTINCT JFLXM) FROM MB_JFDJ WHERE JFDJM = '97'")), 2);
 }
 
 TEST_F(CodePages, AdmissionMethodsKeepTheirStagesAndTwelveBytesOfPinyin)

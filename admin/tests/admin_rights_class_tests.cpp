@@ -166,6 +166,12 @@ TEST_F(RightsPages, GradeEntryByClassAndByCourse)
 {
     auto* page = OpenPage<TRightKCManForm>("lblKC", 6);
     EXPECT_EQ(IndexLevels.NaviLevel1, 138);
+    // Before a user is chosen the titles are already the columns' names, not the fields'.
+    QStringList titles;
+    for (int c = 0; c < page->dbgBJ->model()->columnCount(); ++c)
+        titles << page->dbgBJ->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(titles.join(u' ').remove(QStringLiteral("序号 ")), QStringLiteral("选择 任教班级 任教课数 任教课程 操作"))
+        << titles.join(u' ').toStdString();
     const TNaviNode teacher = TeacherNode(kSchool, 1);
     const auto grants = [&] {
         return Stored(QStringLiteral("SELECT BJBH || '/' || XKM || '/' || MKM FROM SYS_RIGHT_CJ WHERE GROUP_USER_ID = ? ORDER BY 1"),

@@ -146,6 +146,8 @@ TEST_F(SystemPages, ABackupIsListedItsFolderProposedNextAndAFailureKeepsBoth)
     OpenFunction({QStringLiteral("TSysBakManForm")}, QStringLiteral("数据库备份"), 900);
     auto* page = Page<TSysBakManForm>(0);
     EXPECT_EQ(page->cdsBackUpInfo.RecordCount(), 3) << "the demo's history";
+    EXPECT_EQ(panel->StatusText(0), QStringLiteral("数据状态: 只读"));
+    EXPECT_TRUE(panel->StatusText(1).startsWith(QStringLiteral("共3条"))) << panel->StatusText(1).toStdString();
     const QString folder = server::procs::admin::BackupFolder(gateway->Db());
     const QString name = DefaultBackupName(SysInfo.ServerDate);
     QString proposed, leftOut;
@@ -164,6 +166,7 @@ TEST_F(SystemPages, ABackupIsListedItsFolderProposedNextAndAFailureKeepsBoth)
     EXPECT_TRUE(messages.contains(QStringLiteral("数据库备份成功！")));
     EXPECT_TRUE(leftOut.contains(QStringLiteral("公告附件、报表模板和帮助文件"))) << "the dialog says what the backup leaves out";
     EXPECT_EQ(page->cdsBackUpInfo.RecordCount(), 4);
+    EXPECT_TRUE(panel->StatusText(1).startsWith(QStringLiteral("共4条"))) << panel->StatusText(1).toStdString();
     page->cdsBackUpInfo.First();
     EXPECT_EQ(FieldText(page->cdsBackUpInfo, "BZ"), QStringLiteral("学期末"));
 

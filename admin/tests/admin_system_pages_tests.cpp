@@ -7,6 +7,7 @@
 #include "admin/SysLogDelFrm.h"
 #include "admin/SysLogMFrm.h"
 #include "admin/SysNewsMFrm.h"
+#include "shell/MainBFrm.h"
 #include "admin/SysStaLFrm.h"
 #include "core/DataUtils.h"
 #include "core/RmtSvrDm.h"
@@ -18,6 +19,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/remoting/SessionStore.h"
 
+#include <QComboBox>
 #include <QAction>
 #include <QDateEdit>
 #include <QDateTime>
@@ -138,6 +140,13 @@ TEST_F(SystemLogNewsPages, AnAnnouncementIsCheckedSavedGivenItsAttachmentWholeAn
     auto* title = page->findChild<QWidget*>(QStringLiteral("cdbeTITLE"));
     ASSERT_TRUE(content && title);
     EXPECT_GE(content->height(), 6 * title->height());
+    // The list numbers its rows; no record id stands in the grid.
+    QStringList titles;
+    for (int c = 0; c < page->dbgList->model()->columnCount(); ++c)
+        titles << page->dbgList->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(titles.count(QStringLiteral("序号")), 1) << titles.join(u' ').toStdString();
+    EXPECT_TRUE(page->dbgList->ShowRecNo());
+    EXPECT_GE(page->cobXN->sizeHint().width(), page->cobXN->fontMetrics().horizontalAdvance(QStringLiteral("2026/2027")));
 
     page->actInsert->trigger();
     TClientDataSet& ds = page->cdsSysNews;
@@ -167,7 +176,13 @@ TEST_F(SystemLogNewsPages, AnAnnouncementIsCheckedSavedGivenItsAttachmentWholeAn
         }
         EXPECT_EQ(refusal, QString::fromUtf8(c.Refusal)) << c.Publisher;
     }
+    int boardRefreshes = 0;
+    const auto savedRefresh = MainCommands().RefreshNewsBoard;
+    MainCommands().RefreshNewsBoard = [&] { ++boardRefreshes; };
     ShortCut(Qt::Key_S);
+    // The author sees the new announcement on the board without "刷新公告".
+    EXPECT_EQ(boardRefreshes, 1);
+    MainCommands().RefreshNewsBoard = savedRefresh;
     const QString guid = FieldText(ds, "GUID_ID");
     EXPECT_EQ(Scalar(QStringLiteral("SELECT LRR_ID FROM SYS_NEWS WHERE GUID_ID = ?"), {guid}).toString(), SysInfo.UserId);
 

@@ -358,9 +358,20 @@ void TLoginBaseForm::actOkExecute()
         EnableButtons(true);
         --LoginAttempts;
         ShowStatus(QString());
-        if (LoginAttempts <= 0)
-            done(Relogin ? QDialog::Rejected : QDialog::Accepted); // no main window: the start-up ends the program
-        throw;
+        bool silent = false;
+        const QString text = UiSeams::ExceptionText(std::current_exception(), &silent);
+        if (silent && LoginAttempts > 0)
+            throw;
+        // The user learns how many tries remain, and that the last one ends the program, in a box
+        // over this dialog while it is still on the screen.
+        if (LoginAttempts > 0)
+            throw AppError(text + QStringLiteral("\n\n还可以再试%1次。").arg(LoginAttempts));
+        if (!silent)
+            UiSeams::MessageDlg(text + (Relogin ? QStringLiteral("\n\n已连续3次登录失败。")
+                                                : QStringLiteral("\n\n已连续3次登录失败，系统将退出。")),
+                                CcUi::mtError, QMessageBox::Ok, QString(), this);
+        done(Relogin ? QDialog::Rejected : QDialog::Accepted); // no main window: the start-up ends the program
+        throw SilentAbort();
     }
 }
 

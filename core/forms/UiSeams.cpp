@@ -101,7 +101,13 @@ QString FileDialogStartPath(const QString& directory)
         folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QFileInfo(folder).isDir())
         folder = QDir::homePath();
-    return directory.isEmpty() ? folder : QDir(folder).filePath(directory);
+    if (directory.isEmpty())
+        return folder;
+    // A proposed name is one file name: a title such as "…(截至2026/12/16日为止)" must not turn into
+    // folders that do not exist, which left the dialog at home with the name's last piece.
+    QString name = directory;
+    name.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-'));
+    return QDir(folder).filePath(name);
 }
 
 QString AskFileDialog(const TFileDialogRequest& request)

@@ -276,6 +276,11 @@ TEST(RmtSvrTranslate, FailuresGetTheirFixedTexts)
         EXPECT_EQ(out.address(), QStringLiteral("10.0.0.1"));
         EXPECT_EQ(out.fingerprint(), QStringLiteral("ff"));
     }
+    // A server other than the record server is named when it cannot be reached.
+    const QString upper = TRemoteServerDataModule::TranslateChannelError(ChannelError(Kind::ConnectionFailed, QString()), 212,
+                                                                         QStringLiteral("上级服务器"))
+                              .message();
+    EXPECT_TRUE(upper.startsWith(QStringLiteral("连接失败：请确认上级服务器是否开机"))) << upper.toStdString();
 }
 
 TEST_F(RmtSvrModule, CallsFailWithTranslatedTextsAndEmptyAppIdNeverReachesTheServer)

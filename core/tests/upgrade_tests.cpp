@@ -7,9 +7,9 @@
 #include "core/Upgrade.h"
 
 #include "server/core/DemoData.h"
+#include "server/core/LoginTokens.h"
 #include "server/core/PasswordHash.h"
 #include "server/core/Store.h"
-#include "server/host/LoginTokens.h"
 #include "server/host/UpgradeSigner.h"
 #include "testdata/DemoCounty.h"
 

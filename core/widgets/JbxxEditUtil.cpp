@@ -1,5 +1,7 @@
 #include "core/widgets/JbxxEditUtil.h"
 
+#include <QHash>
+
 #include <algorithm>
 
 #include "core/widgets/CcEdit.h"
@@ -216,12 +218,18 @@ void FillBirthSexFromIdCard(TClientDataSet* dataSet, const QString& sfz, const Q
         TDateTime date;
         if (!TDateTime::TryParse(birth, date) || !date.ToDate().isValid())
             return;
+        // A birth date an earlier number filled in follows the number when it is corrected; a
+        // date the user entered stays. Kept per record set: one record is edited at a time.
+        static QHash<const TClientDataSet*, QString> filledFromNumber;
+        TField* birthField = dataSet->FieldByName(QStringLiteral("CSRQ"));
+        const QString filled = filledFromNumber.value(dataSet);
+        const bool dateFromNumber = !filled.isEmpty() && birthField && birthField->AsString() == filled;
         // Both values are checked before either is written, so a failure changes nothing.
         // A date edit with nothing typed shows only its separators ("//").
-        const bool writeDate = csrq.isEmpty() || IsEmptyDateText(csrq)
+        const bool writeDate = csrq.isEmpty() || IsEmptyDateText(csrq) || dateFromNumber
                                || std::none_of(csrq.begin(), csrq.end(), [](QChar c) { return c.isDigit(); });
         const bool writeSex = xbm.isEmpty() && !sex.isEmpty();
-        TField* dateField = writeDate ? dataSet->FieldByName(QStringLiteral("CSRQ")) : nullptr;
+        TField* dateField = writeDate ? birthField : nullptr;
         TField* sexField = writeSex ? dataSet->FieldByName(QStringLiteral("XBM")) : nullptr;
         QString dateText = date.DateText();
         if (!DateSeparator.isEmpty())
@@ -230,6 +238,8 @@ void FillBirthSexFromIdCard(TClientDataSet* dataSet, const QString& sfz, const Q
             dateField->SetAsString(dateText);
         if (sexField != nullptr)
             sexField->SetAsString(sex);
+        if (dateField != nullptr)
+            filledFromNumber[dataSet] = dateField->AsString();
     } catch (...) {
     }
 }

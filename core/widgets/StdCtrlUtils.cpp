@@ -344,3 +344,11 @@ void FillComboFromDataSet(QComboBox* ComboBox, TClientDataSet& DataSet, const QS
     else
         ComboBox->setCurrentIndex(SelectText.isEmpty() ? -1 : ComboBox->findText(SelectText, Qt::MatchExactly));
 }
+
+void ShowRowPosition(QLabel* label, const TClientDataSet& dataSet)
+{
+    const bool rows = dataSet.Active() && dataSet.RecordCount() > 0;
+    label->setText(rows ? QStringLiteral("%1/%2").arg(dataSet.RecNo()).arg(dataSet.RecordCount()) : QStringLiteral("0"));
+    label->setToolTip(rows ? QStringLiteral("当前第%1人，共%2人").arg(dataSet.RecNo()).arg(dataSet.RecordCount())
+                           : QStringLiteral("共0人"));
+}

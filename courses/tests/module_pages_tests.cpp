@@ -246,6 +246,17 @@ TEST_F(ModulePages, ClassOpeningsAreMadeOnTheServerAtOnce)
     EXPECT_EQ(messages.last(), QStringLiteral("确实要删除语文必修4模块吗? "));
     EXPECT_EQ(Opened(own, QStringLiteral("020"), QStringLiteral("004")), 0);
     EXPECT_FALSE(page->IsModified());
+
+    // The module's teacher picker heads the names as the users' real names.
+    QStringList shown;
+    drive = [&shown](QDialog& d) {
+        auto& f = dynamic_cast<TSelectOneForm&>(d);
+        for (const int c : f.dbgResult->ShownColumns())
+            shown << f.dbgResult->Model()->ColumnCaption(c);
+        return int(QDialog::Rejected);
+    };
+    page->actAddRKJSExecute();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("序号"), QStringLiteral("真实姓名"), QStringLiteral("登录名")}));
 }
 
 TEST_F(ModulePages, CopyFromLastYearOpensOnlyTheTickedModules)

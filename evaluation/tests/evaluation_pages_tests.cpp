@@ -245,6 +245,42 @@ TEST_F(EvaluationPages, TheCourseStudyAndTheElectivesShowTheStudentsModuleRecord
 
 const QStringList kArt{"TPjMsSelectForm", "TPjMsBxManForm", "TPjMsXxManForm", "TPjYymsZhManForm"};
 
+// 美术鉴赏's "模块成绩" of a senior school, which keeps no term grades of the course: the latest grade
+// of a compulsory 美术 module, whatever term grade or elective grade the student also has.
+TEST_F(EvaluationPages, TheAppreciationModuleGradeIsTheLatestCompulsoryModuleGrade)
+{
+    auto& db = gateway->Db();
+    ASSERT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_CJ c JOIN XS_JBXX s ON s.XH = c.XH WHERE s.BJBH = ? AND c.KSLXM = '10' "
+                                       "AND c.XKM IN ('110', '120') AND c.NJM LIKE '3%'"),
+                        {kFirst})
+                  .toInt(),
+              0);
+    const QList<QVariantList> students =
+        db.Rows(QStringLiteral("SELECT XH FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01' ORDER BY BNBH, XH"), {kFirst});
+    ASSERT_GE(students.size(), 2);
+    const QString xh = students[0][0].toString(), bare = students[1][0].toString();
+    const QString lastYear = QStringLiteral("%1/%2").arg(kYear.left(4).toInt() - 1).arg(kYear.left(4));
+    const auto grade = [&](const QString& who, const char* kind, const char* mkm, const QString& xn, const char* fs) {
+        db.Exec(QStringLiteral("INSERT INTO XS_CJ (XH, XXDM, KSLXM, XN, XQ, NJM, XKM, FXM, FS) VALUES (?, ?, ?, ?, ?, '33', '110', ?, ?)"),
+                {who, kSenior, QLatin1String(kind), xn, kTerm, QLatin1String(mkm), QLatin1String(fs)});
+    };
+    db.Exec(QStringLiteral("DELETE FROM XS_CJ WHERE XH IN (?, ?) AND XKM = '110'"), {xh, bare});
+    grade(xh, "24", "001", lastYear, "66");
+    grade(xh, "24", "002", kYear, "91"); // the latest compulsory module
+    grade(xh, "24", "101", kYear, "55"); // an elective
+    grade(xh, "10", "*", kYear, "40");   // a course's term grade, which a senior class never enters
+    grade(bare, "10", "*", kYear, "40");
+
+    auto* page = OpenLink<TPjManBaseForm>(kArt, QStringLiteral("美术测评"), 1412, "lblBX");
+    ASSERT_TRUE(page);
+    ChooseNode(Class());
+    TClientDataSet& ds = page->cdsDisplay;
+    ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), xh)) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(FieldText(ds, "FS"), QStringLiteral("91"));
+    ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), bare));
+    EXPECT_EQ(FieldText(ds, "FS"), QString());
+}
+
 // A page of each kind opens on its link and loads the class: its rows, the level and the column
 // the page fills besides it; the five students not yet evaluated have no level.
 struct PageCase {

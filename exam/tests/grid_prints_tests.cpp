@@ -385,4 +385,51 @@ TEST_F(GridPrints, ASchoolLabelsItsOwnMakeupCandidatesByTheirSeats)
     EXPECT_EQ(labelled, site);
 }
 
+// A room the school shares with another school: its door label names the county's room (its place
+// among the county's rooms) and the room's whole range of exam numbers, not the school's part.
+TEST_F(GridPrints, ASharedRoomsLabelNamesTheCountysRoomAndItsWholeRange)
+{
+    auto& db = gateway->Db();
+    // The school's ten candidates of 历史 sit in the county's second room from seat 06; another
+    // school's candidates sit in the first room and at seats 01 and 30 of the second.
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT KH, ZWH FROM HK_KS_BKXX WHERE XKM = '050' AND SUBSTR(KH, 3, 6) = '470123'")))
+        db.Exec(QStringLiteral("UPDATE HK_KS_BKXX SET SCBH = '02002', ZWH = ? WHERE XKM = '050' AND KH = ?"),
+                {QStringLiteral("%1").arg(r[1].toInt() + 5, 2, 10, QLatin1Char('0')), r[0]});
+    const auto other = [&](const char* kh, const char* room, const char* seat) {
+        db.Exec(QStringLiteral("INSERT INTO HK_KS_BKXX (KH, XKM, XN, XQ, SCBH, ZWH) SELECT ?, XKM, XN, XQ, ?, ? FROM HK_KS_BKXX "
+                               "WHERE XKM = '050' AND SUBSTR(KH, 3, 6) = '470123' LIMIT 1"),
+                {QLatin1String(kh), QLatin1String(room), QLatin1String(seat)});
+    };
+    other("024709990001", "02001", "01");
+    other("024709990002", "02002", "01");
+    other("024709990003", "02002", "30");
+    OpenFunction({QStringLiteral("THKBKSelectForm"), QStringLiteral("THKBkDJManForm"), QStringLiteral("THKBKSJManForm"),
+                  QStringLiteral("THKBKHDManForm"), QStringLiteral("THKBkQkManForm"), QStringLiteral("THKBKDYManForm")},
+                 QStringLiteral("会考补考(学校)"), 990001);
+    ClickLink<TLinkSelectForm>("lblDYBQ");
+    auto* page = Page<THKBKDYManForm>(5);
+    TNaviNode history = School();
+    history.Level = 2;
+    history.Level2Code = QStringLiteral("050");
+    history.Level2Name = QStringLiteral("历史");
+    ChooseNode(history);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    ASSERT_EQ(page->cdsMd.RecordCount(), 10); // the school's own candidates only
+    QStringList label;
+    SetPrintReportHook([&](const TPrintRun& run) {
+        if (run.Kind != 24)
+            return;
+        TClientDataSet& rooms = *run.DataSets[0];
+        ASSERT_EQ(rooms.RecordCount(), 1);
+        rooms.First();
+        for (const char* f : {"SCBH", "QSH", "JSH", "SC"})
+            label << FieldText(rooms, f);
+    });
+    page->findChild<QAction*>(QStringLiteral("actDYSCBT"))->trigger();
+    SetPrintReportHook({});
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(label, (QStringList{QStringLiteral("02002"), QStringLiteral("024709990002"), QStringLiteral("024709990003"),
+                                  QStringLiteral("第2试场")}));
+}
+
 } // namespace grid_prints_tests

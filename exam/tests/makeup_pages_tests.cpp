@@ -452,6 +452,24 @@ TEST_F(MakeupPages, OrdersCoverTheSubjectsCandidatesEqualPasses)
     EXPECT_TRUE(page->InPeriod);
 }
 
+// The make-up order's "清空" empties every figure of the row, the information-technology discs
+// included (the main exam's keeps them), without the candidates' check.
+TEST_F(MakeupPages, ClearingAMakeupOrderEmptiesTheDiscsToo)
+{
+    gateway->Db().Exec(QStringLiteral("UPDATE HK_BK_SJYD SET GP = 2, SJ_DD = 1 WHERE HKXXDM = '470123' AND XKM = '050'"));
+    auto* page = OpenSchoolStep<THKBKSJManForm>("lblBKSJYD", 2);
+    ChooseNode(School());
+    ASSERT_TRUE(page->cdsHkSjyd.Locate(QStringLiteral("XKM"), QStringLiteral("050"), {}));
+    answers = {QMessageBox::Yes};
+    page->actQKSJXX->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    for (const char* f : {"SJ_DD", "GP"})
+        EXPECT_TRUE(gateway->Db()
+                        .Scalar(QStringLiteral("SELECT %1 FROM HK_BK_SJYD WHERE HKXXDM = '470123' AND XKM = '050'").arg(QLatin1String(f)))
+                        .isNull())
+            << f;
+}
+
 TEST_F(MakeupPages, TheCheckShowsTheCountsAndTheOrdersOfTheSchool)
 {
     auto* page = OpenSchoolStep<THKBKHDManForm>("lblBKHD", 3);

@@ -339,14 +339,54 @@ TEST_F(ImportWizard, NewStudentsAreCheckedFirstThenSentOneByOneAndARefusalIsList
     const auto names = Students();
     EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const auto& s) { return s.first.startsWith(U("新生")); }), 2);
 
-    // The same sheet again: the server refuses both numbers; each is listed, none counted.
-    answers = {QMessageBox::Yes, QMessageBox::Yes};
+    // The same sheet again: the server refuses both numbers; each is listed, none counted, and
+    // the run ends with one account of them, no question per student.
+    messages.clear();
     UiSeams::Guard([&] { form.actSaveExecute(); });
     EXPECT_EQ(form.cdsSuc->RecordCount(), 0);
     ASSERT_EQ(form.cdsNotFind->RecordCount(), 2);
     form.cdsNotFind->First();
     EXPECT_EQ(form.cdsNotFind->FieldByName("ROW")->AsString(), "4");
     EXPECT_FALSE(form.cdsNotFind->FieldByName("BZ")->AsString().isEmpty());
+    ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
+    EXPECT_TRUE(messages[0].startsWith(U("有2名学生未能导入"))) << messages[0].toStdString();
+}
+
+// A bureau that switches the wizard's checks off still meets the server's: a sheet of names and
+// classes only, where the county requires identity numbers, sends nobody and ends with one account.
+TEST_F(ImportWizard, RowsTheServerWouldRefuseAreListedBeforeSavingWithOneAccount)
+{
+    SignIn(server::demo::kBureauAdmin);
+    TClientDataSet students, rules;
+    MakeImportTargetDataSet(*FindImportTarget("XS_JBXX"), students);
+    rules.SetData(teqa::openProc(protocol::open_xs_jbxx::Proc, protocol::open_xs_jbxx::RequiredFields,
+                                 protocol::Values<protocol::open_xs_jbxx::Proc>{{"school", kSchool}}));
+    TestXsForm form(nullptr, "", U("学生"), "XS_JBXX", "xs3.xls", &students, kSchool, "11", "", U("否"), U("否"), &rules);
+    form.LoadClassList();
+    form.ckbCheck->setChecked(true);
+    form.cedtCount->setText("10");
+    UiSeams::Guard([&] { form.actSecondNextExecute(); });
+    ASSERT_EQ(form.pgcMain->currentWidget(), form.tabThird) << failures.join('|').toStdString();
+    // 班级, 学籍主号, 姓名: the number left empty in every row, the third row numbered.
+    const QString path = Workbook({{kClass, "", U("无号甲")}, {kClass, "", U("无号乙")}, {kClass, IdCard("47010220170301173"), U("有号丙")}});
+    UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return path; });
+    UiSeams::Guard([&] { form.actOkExecute(); });
+    UiSeams::SetFileDialogHook({});
+    ASSERT_TRUE(form.TemplateOpen) << failures.join('|').toStdString();
+    messages.clear();
+    UiSeams::Guard([&] { form.actSaveExecute(); });
+    ASSERT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
+    ASSERT_EQ(form.cdsNotFind->RecordCount(), 2);
+    for (form.cdsNotFind->First(); !form.cdsNotFind->Eof(); form.cdsNotFind->Next())
+        EXPECT_TRUE(form.cdsNotFind->FieldByName("BZ")->AsString().endsWith(U("不能为空!")))
+            << form.cdsNotFind->FieldByName("BZ")->AsString().toStdString();
+    EXPECT_EQ(form.cdsSuc->FieldByName("Count")->AsInteger(), 1);
+    ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
+    EXPECT_TRUE(messages[0].startsWith(U("有2名学生未能导入"))) << messages[0].toStdString();
+    EXPECT_TRUE(messages[0].contains(U("(2名)"))) << messages[0].toStdString();
+    const auto names = Students();
+    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const auto& s) { return s.first.startsWith(U("无号")); }), 0);
+    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const auto& s) { return s.first == U("有号丙"); }), 1);
 }
 
 namespace {

@@ -94,6 +94,30 @@ TEST_F(RegisterPages, TheInitialisationRefusesAnEmptyStartAndARunThatWraps)
     EXPECT_THROW(blank.bbtnOkClick(), AppError);
 }
 
+TEST_F(RegisterPages, CancellingAnInitialisationTakesBackTheWholeClass)
+{
+    auto* page = OpenRegistration();
+    ChooseNode(SixthGrade());
+    TClientDataSet& rows = page->cdsXSBY;
+    ASSERT_TRUE(teqa::hasRows(rows)) << failures.join(u'\n').toStdString();
+    const auto states = [&rows] {
+        QStringList all;
+        for (rows.First(); !rows.Eof(); rows.Next())
+            all << FieldText(rows, "XSZTM");
+        return all;
+    };
+    const QStringList before = states();
+    answers = {QMessageBox::Yes};
+    Initialise(QStringLiteral("2025000001"));
+    page->actInsert->trigger();
+    ASSERT_NE(states(), before);
+    page->UpdateActions();
+    page->actCancel->trigger();
+    EXPECT_EQ(states(), before);
+    EXPECT_EQ(rows.ChangeCount(), 0);
+    EXPECT_FALSE(page->IsModified());
+}
+
 TEST_F(RegisterPages, AClassGraduatesWithARunOfNumbersAndIsRestored)
 {
     auto* page = OpenRegistration();

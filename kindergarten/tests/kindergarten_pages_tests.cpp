@@ -18,6 +18,7 @@
 #include "platform/grid/DBGridEh.h"
 #include "platform/grid/DataSetModel.h"
 
+#include <QCheckBox>
 #include <QLabel>
 
 // Its own namespace: the test files of a binary are compiled together.
@@ -113,6 +114,75 @@ TEST_F(KindergartenPages, FundingSourcesRoundTripThroughTheRecord)
     EXPECT_EQ(StoredFunding(), QString());
 }
 
+// Every premises figure the record keeps has its edit, and what the edit holds is what the server stores;
+// the outdoor grounds are flags of "是"/"否" like the table's.
+TEST_F(KindergartenPages, PremisesFiguresAndGroundsRoundTripThroughTheRecord)
+{
+    static const char* const figures[] = {"SS_DGNHDSS", "SS_ZYHDSS", "SS_GXSS",   "SS_BGSS",     "SS_CFS",     "SS_BJSS",
+                                          "SS_HWHDQXS", "SS_TYYDQJS", "SS_GQS",   "SS_FQS",      "SS_DZQS",    "SS_YETSS",
+                                          "SS_YEZZ",    "SS_YEYZ",    "SS_WJJS",  "SS_LYJS",     "SS_CBJS",    "SS_BXS",
+                                          "SS_XDGS",    "SS_HDJS",    "SS_XYJS",  "SS_YSSBS",    "SS_DGNHDSMJ", "SS_ZYHDSMJ",
+                                          "SS_GXSMJ",   "SS_BGSMJ",   "SS_CFMJ",  "SS_BJSMJ"};
+    OpenFunction({QStringLiteral("TYeXxManForm")});
+    auto* page = Page<TYeXxManForm>(0);
+    ChooseNode(Kindergarten());
+    ASSERT_EQ(page->cdsYeXX.RecordCount(), 1);
+    int i = 0;
+    for (const char* f : figures) {
+        const QString field = QLatin1String(f);
+        auto* edit = page->findChild<TCcDBEdit*>(QStringLiteral("cdbe") + field);
+        ASSERT_NE(edit, nullptr) << f;
+        EXPECT_EQ(edit->DataField(), field);
+        EXPECT_FALSE(edit->text().isEmpty()) << f; // the demo fills them all
+        page->cdsYeXX.Edit();
+        page->cdsYeXX.FieldByName(field)->SetAsString(QString::number(100 + i++));
+    }
+    // The demo's "是" shows ticked, its "否" unticked; a tick writes "是".
+    auto* sand = page->findChild<QCheckBox*>(QStringLiteral("dckSS_WSD"));
+    auto* animals = page->findChild<QCheckBox*>(QStringLiteral("dckSS_DWSYJ"));
+    ASSERT_TRUE(sand && animals);
+    EXPECT_TRUE(sand->isChecked());
+    EXPECT_FALSE(animals->isChecked());
+    animals->click();
+    EXPECT_EQ(page->cdsYeXX.FieldByName(QStringLiteral("SS_DWSYJ"))->AsString(), U("是"));
+    failures.clear();
+    ShortCut(Qt::Key_S);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+
+    auto stored = [this](const char* field) {
+        return gateway->Db()
+            .Scalar(QStringLiteral("SELECT %1 FROM YE_XX WHERE XXDM = ?").arg(QLatin1String(field)), {QLatin1String(server::demo::kSchool4)})
+            .toString();
+    };
+    i = 0;
+    for (const char* f : figures)
+        EXPECT_EQ(stored(f).toDouble(), 100 + i++) << f;
+    EXPECT_EQ(stored("SS_DWSYJ"), U("是"));
+    // Read again, the edits show what was stored.
+    TNaviNode area = Kindergarten();
+    area.Level = 0;
+    ChooseNode(area);
+    ChooseNode(Kindergarten());
+    EXPECT_EQ(page->findChild<TCcDBEdit*>(QStringLiteral("cdbeSS_BJSMJ"))->text().toDouble(), 127);
+    EXPECT_TRUE(animals->isChecked());
+}
+
+// The funding rows are told apart by their group titles, the year captions stand on their edits.
+TEST_F(KindergartenPages, FundingGroupsKeepTheirTitlesBesideTheYears)
+{
+    OpenFunction({QStringLiteral("TYeXxManForm")});
+    auto* page = Page<TYeXxManForm>(0);
+    ChooseNode(Kindergarten());
+    QStringList titles;
+    for (QLabel* l : page->findChildren<QLabel*>())
+        if (l->objectName().startsWith(QStringLiteral("lblSection")) || l->objectName() == QStringLiteral("lblJFXM"))
+            titles << l->text();
+    for (const char* t : {"月收费标准(元)", "年生均教育经费(元)", "年生均公用经费(元)", "专任教师人均年收入(元)", "稳定的经费来源(元)",
+                          "园所情况(面积单位:平方米)", "户外场地(有/无)"})
+        EXPECT_TRUE(titles.contains(U(t))) << t;
+    EXPECT_EQ(page->findChild<TCcDBEdit*>(QStringLiteral("cdbeJF_NSR3"))->EditLabel()->Caption(), U("2023年"));
+}
+
 TEST_F(KindergartenPages, ANewClassTakesTheServersNumberAndAnEmptyTermStartsFromLastYear)
 {
     OpenFunction({QStringLiteral("TYeBjManForm")});
@@ -191,6 +261,9 @@ TEST_F(KindergartenPages, ATeacherSeesTheClassesWithTheirActionsOff)
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     ShortCut(Qt::Key_I);
     EXPECT_EQ(page->cdsYeBJ.State(), dsBrowse);
+    // Nor do the edits invite him to rename a class that the save would refuse.
+    for (const char* edit : {"cdbeBJMC", "cdbeBZRM"})
+        EXPECT_TRUE(page->Edit(edit)->ReadOnly()) << edit;
 }
 
 } // namespace

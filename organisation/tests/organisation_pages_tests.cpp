@@ -19,8 +19,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+
+#include <tuple>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace organisation_pages_tests {
@@ -138,8 +141,20 @@ TEST_F(OrganisationPages, SchoolCodesChecksAddsASchoolAndLocksSortNumbers)
     }
     // The last rule passes: a new school, and an administrator with the school code as password.
     Set(ds, "PXH", QStringLiteral("006"));
+    messages.clear();
     EXPECT_EQ(SaveMessage(page), QString());
     EXPECT_EQ(ds.RecordCount(), 7);
+    // The bureau is told which account the school signs in with.
+    EXPECT_TRUE(messages.join(u'\n').contains(QStringLiteral("管理员帐号：4701020006"))) << messages.join(u'\n').toStdString();
+    // The codes take digits only, no more than they have.
+    for (const auto& [edit, typed, kept] : {std::tuple{"cdbeXXDM", "4701a0200069", "4701020006"}, {"cdbePXH", "0x071", "007"},
+                                            {"cdbeQTDM", "1234567", "123456"}}) {
+        auto* box = page->findChild<QLineEdit*>(QLatin1String(edit));
+        QLineEdit probe;
+        probe.setValidator(box->validator());
+        QTest::keyClicks(&probe, QLatin1String(typed));
+        EXPECT_EQ(probe.text(), QLatin1String(kept)) << edit;
+    }
     const QString hash = Server(QStringLiteral("SELECT USER_PWD_HASH FROM SYS_USER WHERE USER_NM = '4701020006'")).toString();
     EXPECT_TRUE(server::VerifyPasswordDigest(hash, server::LoginDigest(QStringLiteral("4701020006"), QStringLiteral("4701020006"))));
 

@@ -55,6 +55,20 @@ void TExcelSheet::ClearCoveredCells()
     if (changed) Recount();
 }
 
+void TExcelSheet::FillMergedDown()
+{
+    bool changed = false;
+    for (const TExcelRange& m : Merges) {
+        const QString value = Cell(m.FirstRow, m.FirstCol);
+        if (m.LastRow <= m.FirstRow || value.isEmpty())
+            continue;
+        for (int r = m.FirstRow + 1; r <= m.LastRow; ++r)
+            m_cells.insert(Key(r, m.FirstCol), value);
+        changed = true;
+    }
+    if (changed) Recount();
+}
+
 void TExcelSheet::Recount()
 {
     m_rows = m_cols = 0;

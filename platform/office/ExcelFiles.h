@@ -49,6 +49,9 @@ public:
     const TExcelListValidation* ListValidationAt(int row, int col) const;
     // Empties the cells that merged ranges cover.
     void ClearCoveredCells();
+    // A range merged over several rows gives its value to each of those rows, in its first
+    // column: a class written once beside its pupils is every one of their classes.
+    void FillMergedDown();
 
 private:
     static quint64 Key(int row, int col) { return (quint64(quint32(row)) << 32) | quint32(col); }

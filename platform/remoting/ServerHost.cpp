@@ -9,7 +9,9 @@
 #include <QDebug>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
@@ -18,6 +20,8 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
+#include <limits>
 #include <csignal>
 #include <mutex>
 #include <optional>
@@ -86,6 +90,65 @@ private:
     const int m_perAddress;
 };
 
+// A connection as the deadline sweep sees it.
+class Deadlined {
+public:
+    using Clock = std::chrono::steady_clock;
+    virtual ~Deadlined() = default;
+    // Closes the connection on its own executor, later.
+    virtual void expireLater() = 0;
+
+    void expiresAfter(std::chrono::seconds after)
+    {
+        m_deadline.store((Clock::now() + after).time_since_epoch().count(), std::memory_order_relaxed);
+    }
+    void expiresNever() { m_deadline.store(kNever, std::memory_order_relaxed); }
+    bool expired(Clock::rep now) const { return m_deadline.load(std::memory_order_relaxed) <= now; }
+
+private:
+    static constexpr Clock::rep kNever = std::numeric_limits<Clock::rep>::max();
+    std::atomic<Clock::rep> m_deadline{kNever};
+};
+
+// Every wait of every connection has a deadline, checked by one sweep a quarter of a second
+// rather than by a timer per wait: arming and cancelling a timer for each read and write cost
+// a system call or two each, several a request.
+class DeadlineSweep {
+public:
+    static constexpr std::chrono::milliseconds kPeriod{250};
+
+    void add(Deadlined* c, std::weak_ptr<Deadlined> alive)
+    {
+        std::lock_guard lock(m_mutex);
+        m_open.emplace(c, std::move(alive));
+    }
+    void remove(Deadlined* c)
+    {
+        std::lock_guard lock(m_mutex);
+        m_open.erase(c);
+    }
+    void sweep()
+    {
+        const auto now = Deadlined::Clock::now().time_since_epoch().count();
+        // Held beyond the lock: the last reference may go here, and the connection's end
+        // takes the lock.
+        std::vector<std::shared_ptr<Deadlined>> expired;
+        {
+            std::lock_guard lock(m_mutex);
+            for (auto& [c, alive] : m_open)
+                if (c->expired(now))
+                    if (auto held = alive.lock())
+                        expired.push_back(std::move(held));
+        }
+        for (const auto& c : expired)
+            c->expireLater();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<Deadlined*, std::weak_ptr<Deadlined>> m_open;
+};
+
 // What the connections share with the host.
 struct HostCore {
     HostSettings settings;
@@ -93,17 +156,26 @@ struct HostCore {
     BodyGate gate;
     LaneSelector slow;
     std::unique_ptr<asio::io_context> io;
-    std::unique_ptr<WorkerPool> workers;
     std::unique_ptr<WorkerPool> slowLane;
     std::optional<ssl::context> tls;
     std::vector<std::unique_ptr<tcp::acceptor>> acceptors;
-    std::vector<std::thread> ioThreads;
+    // They read, parse and write, and run each complete request themselves: handing it to
+    // another thread and its answer back cost two wake-ups a call.
+    std::vector<std::thread> threads;
     std::unique_ptr<ConnectionLimits> limits;
+    DeadlineSweep deadlines;
+    std::unique_ptr<asio::steady_timer> sweeper;
     std::atomic<bool> running{false};
     quint16 ports[2] = {0, 0};
+    // What prepareThreads asked every serving thread to run once (see prepareThread).
+    std::mutex prepareMutex;
+    std::shared_ptr<const std::function<void()>> prepare;
+    std::atomic<unsigned> prepareGeneration{0};
 
     void accept(tcp::acceptor& acceptor);
     void serve(tcp::socket socket);
+    void sweepLater();
+    void prepareThread();
 };
 
 struct ServerHost::Impl : HostCore {};
@@ -112,7 +184,7 @@ namespace {
 
 // One connection: the TLS handshake, then requests one after another (keep-alive). Every wait
 // has a deadline; a complete request goes to the worker pool, whose thread writes its answer.
-template <class Stream> class Connection : public std::enable_shared_from_this<Connection<Stream>> {
+template <class Stream> class Connection : public Deadlined, public std::enable_shared_from_this<Connection<Stream>> {
 public:
     template <class... Args>
     Connection(HostCore& host, std::string address, quint16 port, Args&&... args)
@@ -121,14 +193,25 @@ public:
     {
         m_peer = PeerInfo{QString::fromStdString(m_address), port, host.settings.tls};
     }
-    ~Connection() { m_host.limits->release(m_address); }
+    ~Connection() override
+    {
+        m_host.deadlines.remove(this);
+        m_host.limits->release(m_address);
+    }
+
+    void expireLater() override
+    {
+        expiresNever();  // closed once
+        asio::post(lowest().get_executor(), [self = this->shared_from_this()] { self->close(); });
+    }
 
     void start()
     {
+        m_host.deadlines.add(this, this->shared_from_this());
         if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
             awaitRequest(true);
         } else {
-            lowest().expires_after(seconds(m_host.settings.headTimeoutSeconds));
+            expiresAfter(seconds(m_host.settings.headTimeoutSeconds));
             m_stream.async_handshake(ssl::stream_base::server, [self = this->shared_from_this()](error_code ec) {
                 if (ec)
                     return self->close();
@@ -147,7 +230,7 @@ private:
         if (m_buffer.size() > 0)
             return readHead();
         const HostSettings& s = m_host.settings;
-        lowest().expires_after(seconds(first ? s.headTimeoutSeconds : s.idleTimeoutSeconds));
+        expiresAfter(seconds(first ? s.headTimeoutSeconds : s.idleTimeoutSeconds));
         m_stream.async_read_some(m_buffer.prepare(4096), [self = this->shared_from_this()](error_code ec, std::size_t n) {
             self->m_buffer.commit(n);
             if (ec)
@@ -163,7 +246,7 @@ private:
         m_parser->header_limit(static_cast<std::uint32_t>(std::max(1024, s.maxHeadBytes)));
         m_parser->body_limit(static_cast<std::uint64_t>(s.maxPayloadBytes));
         m_gated = false;
-        lowest().expires_after(seconds(s.headTimeoutSeconds));
+        expiresAfter(seconds(s.headTimeoutSeconds));
         http::async_read_header(m_stream, m_buffer, *m_parser,
                                 [self = this->shared_from_this()](error_code ec, std::size_t) { self->onHead(ec); });
     }
@@ -188,7 +271,7 @@ private:
     {
         if (m_parser->is_done())
             return dispatch();
-        lowest().expires_after(seconds(m_host.settings.readTimeoutSeconds));
+        expiresAfter(seconds(m_host.settings.readTimeoutSeconds));
         http::async_read_some(m_stream, m_buffer, *m_parser,
                               [self = this->shared_from_this()](error_code ec, std::size_t) { self->onBody(ec); });
     }
@@ -209,30 +292,40 @@ private:
     }
 
     // The body stays here until the answer is written: the handler reads it without a copy.
+    // A request runs on the thread that read it, within the connection's strand; only the slow
+    // lane's go to a pool of their own, and their answers come back to the strand to be written.
     void dispatch()
     {
-        lowest().expires_never();
+        expiresNever();
         m_keepAlive = m_parser->get().keep_alive();
         m_body = std::move(m_parser->get().body());
         m_parser.reset();
         const QByteArrayView request(m_body.data(), static_cast<qsizetype>(m_body.size()));
-        const bool slow = m_host.slowLane && m_host.slow(request);
-        (slow ? *m_host.slowLane : *m_host.workers).post([self = this->shared_from_this()] {
-            QByteArray answer;
-            int status = 200;
-            try {
-                answer = self->m_host.handler(
-                    QByteArray::fromRawData(self->m_body.data(), static_cast<qsizetype>(self->m_body.size())), self->m_peer);
-            } catch (const std::exception& e) {
-                qWarning("remoting: request handler failed: %s", e.what());
-                answer.clear();
-                status = 500;
-            }
-            // Written from here rather than handed back to an I/O thread: nothing else is pending on
-            // the connection while its request runs, and the answer's first bytes go out at once
-            // instead of after another thread's wake-up (what is left completes on the I/O threads).
-            self->write(static_cast<http::status>(status), std::move(answer), self->m_keepAlive);
-        });
+        if (m_host.slowLane && m_host.slow(request)) {
+            m_host.slowLane->post([self = this->shared_from_this()] {
+                int status = 200;
+                QByteArray answer = self->handle(status);
+                asio::post(self->lowest().get_executor(), [self, status, answer = std::move(answer)]() mutable {
+                    self->write(static_cast<http::status>(status), std::move(answer), self->m_keepAlive);
+                });
+            });
+            return;
+        }
+        m_host.prepareThread();
+        int status = 200;
+        QByteArray answer = handle(status);
+        write(static_cast<http::status>(status), std::move(answer), m_keepAlive);
+    }
+
+    QByteArray handle(int& status)
+    {
+        try {
+            return m_host.handler(QByteArray::fromRawData(m_body.data(), static_cast<qsizetype>(m_body.size())), m_peer);
+        } catch (const std::exception& e) {
+            qWarning("remoting: request handler failed: %s", e.what());
+            status = 500;
+            return {};
+        }
     }
 
     void write(http::status status, QByteArray answer, bool keepAlive)
@@ -246,7 +339,7 @@ private:
         m_answer->keep_alive(keepAlive);
         m_answer->body() = beast::span<const char>(m_answerBytes.constData(), static_cast<std::size_t>(m_answerBytes.size()));
         m_answer->prepare_payload();
-        lowest().expires_after(seconds(m_host.settings.writeTimeoutSeconds));
+        expiresAfter(seconds(m_host.settings.writeTimeoutSeconds));
         http::async_write(m_stream, *m_answer, [self = this->shared_from_this(), keepAlive](error_code ec, std::size_t) {
             self->m_answer.reset();
             self->m_answerBytes.clear();
@@ -266,7 +359,7 @@ private:
     // reset the connection under it.
     void linger()
     {
-        lowest().expires_after(std::chrono::seconds(kLingerSeconds));
+        expiresAfter(std::chrono::seconds(kLingerSeconds));
         drain();
     }
     void drain()
@@ -341,6 +434,39 @@ void HostCore::accept(tcp::acceptor& acceptor)
             serve(std::move(socket));
         accept(acceptor);
     });
+}
+
+void HostCore::sweepLater()
+{
+    sweeper->expires_after(DeadlineSweep::kPeriod);
+    sweeper->async_wait([this](error_code ec) {
+        if (ec == asio::error::operation_aborted || !running)
+            return;
+        deadlines.sweep();
+        sweepLater();
+    });
+}
+
+// Runs what prepareThreads asked for, once on each thread, before the thread's next request.
+void HostCore::prepareThread()
+{
+    thread_local const HostCore* preparedFor = nullptr;
+    thread_local unsigned prepared = 0;
+    const unsigned wanted = prepareGeneration.load(std::memory_order_acquire);
+    if (wanted == 0 || (preparedFor == this && prepared == wanted))
+        return;
+    std::shared_ptr<const std::function<void()>> job;
+    {
+        std::lock_guard lock(prepareMutex);
+        job = prepare;
+    }
+    preparedFor = this;
+    prepared = wanted;
+    try {
+        (*job)();
+    } catch (const std::exception& e) {
+        qWarning("remoting: a thread's preparation failed: %s", e.what());
+    }
 }
 
 void HostCore::serve(tcp::socket socket)
@@ -429,14 +555,16 @@ void ServerHost::start()
     d->ports[0] = bind(s.port);
     d->ports[1] = s.secondPort >= 0 ? bind(s.secondPort) : 0;
 
-    d->workers = std::make_unique<WorkerPool>(resolvedThreads(s.workerThreads, cores));
     if (s.slowLaneThreads > 0 && d->slow)
         d->slowLane = std::make_unique<WorkerPool>(s.slowLaneThreads);
     for (auto& acceptor : d->acceptors)
         d->accept(*acceptor);
-    const int ioThreads = resolvedThreads(s.ioThreads, std::min(4, cores / 4));
-    for (int i = 0; i < ioThreads; ++i)
-        d->ioThreads.emplace_back([io = d->io.get()] {
+    d->running = true;
+    d->sweeper = std::make_unique<asio::steady_timer>(*d->io);
+    d->sweepLater();
+    const int threads = resolvedThreads(s.workerThreads, cores);
+    for (int i = 0; i < threads; ++i)
+        d->threads.emplace_back([io = d->io.get()] {
             // A failing connection (out of memory while it reads) must not take the thread along.
             for (;;) {
                 try {
@@ -447,7 +575,6 @@ void ServerHost::start()
                 }
             }
         });
-    d->running = true;
 }
 
 void ServerHost::stop()
@@ -459,18 +586,17 @@ void ServerHost::stop()
         error_code ignored;
         acceptor->close(ignored);
     }
-    d->io->stop();
-    for (std::thread& t : d->ioThreads)
-        t.join();
-    d->ioThreads.clear();
     // Procedures under way finish; their answers go nowhere.
-    d->workers->join();
+    d->io->stop();
+    for (std::thread& t : d->threads)
+        t.join();
+    d->threads.clear();
     if (d->slowLane)
         d->slowLane->join();
     d->acceptors.clear();
+    d->sweeper.reset();
     // Connections still waiting are freed with the pending operations that hold them.
     d->io.reset();
-    d->workers.reset();
     d->slowLane.reset();
 }
 
@@ -478,7 +604,15 @@ void ServerHost::prepareThreads(const std::function<void()>& job)
 {
     if (!d->running)
         return;
-    d->workers->prepareEveryThread(job);
+    {
+        std::lock_guard lock(d->prepareMutex);
+        d->prepare = std::make_shared<const std::function<void()>>(job);
+        d->prepareGeneration.fetch_add(1, std::memory_order_acq_rel);
+    }
+    // Idle threads prepare at once; one that takes two of these leaves the other's to its next
+    // request.
+    for (std::size_t i = 0; i < d->threads.size(); ++i)
+        asio::post(*d->io, [core = d.get()] { core->prepareThread(); });
     if (d->slowLane)
         d->slowLane->prepareEveryThread(job);
 }

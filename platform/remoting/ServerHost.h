@@ -1,8 +1,8 @@
 #pragma once
 // The server end of the road: answers POST "/bin" over HTTP/1.1 with TLS (or plain HTTP when
-// explicitly configured). Connections are served by a few I/O threads without blocking; only
-// a complete request reaches the worker pool, so idle and slow peers cost a socket and a
-// little memory, never a worker.
+// explicitly configured). Connections are served by the worker threads without blocking: a
+// thread reads, and runs a request only once it is complete, so idle and slow peers cost a
+// socket and a little memory, never a worker.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -45,8 +45,7 @@ struct HostSettings {
     int writeTimeoutSeconds = 30;
     int maxConnections = 8192;     // in total (also kept below the process's file limit)
     int maxConnectionsPerAddress = 256;
-    int workerThreads = 0;         // 0: one per core the process may run on
-    int ioThreads = 0;             // 0: one per four such cores, at least one
+    int workerThreads = 0;         // requests at once (their threads also do the I/O); 0: one per core the process may run on
     int slowLaneThreads = 0;       // threads of the slow lane; 0: no lane, every request on the workers
 };
 

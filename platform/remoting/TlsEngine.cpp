@@ -140,9 +140,20 @@ TlsEngine::Want TlsEngine::read(void* data, std::size_t size, std::size_t& done)
 
 TlsEngine::Want TlsEngine::write(const void* data, std::size_t size, std::size_t& done)
 {
-    ERR_clear_error();
     done = 0;
-    return outcome(SSL_write_ex(m_ssl, data, size, &done));
+    // Room for the records' own bytes too, so that the queue grows once.
+    m_out.reserve(m_out.size() + size + (size / 16384 + 1) * 64);
+    const char* from = static_cast<const char*>(data);
+    // A partial write takes one record a call: the loop makes all of them.
+    while (done < size) {
+        ERR_clear_error();
+        std::size_t n = 0;
+        const Want want = outcome(SSL_write_ex(m_ssl, from + done, size - done, &n));
+        done += n;
+        if (want != Want::Nothing)
+            return done > 0 && want == Want::Input ? Want::Nothing : want;
+    }
+    return Want::Nothing;
 }
 
 void TlsEngine::outputSent()

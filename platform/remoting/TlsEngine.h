@@ -31,7 +31,7 @@ public:
     Want handshake();
     // Decrypted bytes into data; `done` tells how many (more than 0 once Nothing is answered).
     Want read(void* data, std::size_t size, std::size_t& done);
-    // Encrypts up to size bytes; `done` tells how many were taken.
+    // Encrypts up to size bytes, as many records as they need; `done` tells how many were taken.
     Want write(const void* data, std::size_t size, std::size_t& done);
 
     // Bytes for the peer, produced by the last steps; sent, they are dropped with their memory.

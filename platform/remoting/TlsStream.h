@@ -48,15 +48,17 @@ public:
                    std::forward<Handler>(handler), to.size() == 0);
     }
 
+    // Up to kBatch bytes are encrypted and go to the socket in one write: an answer of a few
+    // records costs one system call, and the peer is woken once.
     template <class Buffers, class Handler> auto async_write_some(const Buffers& buffers, Handler&& handler)
     {
         const auto from = first<boost::asio::const_buffer>(buffers);
-        const std::size_t record = std::min(boost::asio::buffer_size(buffers), kRecord);
-        if (from.size() >= record)
-            return run<true>([from](TlsEngine& e, std::size_t& done) { return e.write(from.data(), from.size(), done); },
+        const std::size_t batch = std::min(boost::asio::buffer_size(buffers), kBatch);
+        if (from.size() >= batch)
+            return run<true>([from, batch](TlsEngine& e, std::size_t& done) { return e.write(from.data(), batch, done); },
                              std::forward<Handler>(handler), from.size() == 0);
-        // An answer's head and the start of its body go out as one record, not one each.
-        std::vector<char> joined(record);
+        // An answer's head and the start of its body go out in the same records, not one each.
+        std::vector<char> joined(batch);
         boost::asio::buffer_copy(boost::asio::buffer(joined), buffers);
         return run<true>([joined = std::move(joined)](TlsEngine& e, std::size_t& done) {
             return e.write(joined.data(), joined.size(), done);
@@ -68,8 +70,8 @@ private:
     // as long as the client stays idle; larger once a request is coming in.
     static constexpr std::size_t kIdleRead = 512;
     static constexpr std::size_t kBusyRead = 17 * 1024;
-    // The most plain text one record carries.
-    static constexpr std::size_t kRecord = 16 * 1024;
+    // The most plain text one write encrypts and sends (four records).
+    static constexpr std::size_t kBatch = 64 * 1024;
 
     // As the library's own TLS stream does, a step reads into or writes from the first buffer
     // that is not empty; the callers loop for the rest.

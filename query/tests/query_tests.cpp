@@ -346,6 +346,10 @@ TEST_F(PagedList, AllPagesAskFirstAndACancelKeepsTheFetchedOnes)
     form->actServerExecute();
     EXPECT_TRUE(asked.isEmpty()) << "a page size of 200 never asks";
     EXPECT_EQ(fetched.size(), 11);
+    // Every row is shown: no next page is offered.
+    form->UpdateActions();
+    EXPECT_FALSE(form->actNext->isEnabled());
+    EXPECT_FALSE(form->actServer->isEnabled());
     Show(12, 100);
     form->actNextExecute();
     asked.clear();

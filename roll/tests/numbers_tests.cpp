@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QTableView>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace numbers_tests {
@@ -67,7 +68,7 @@ TEST_F(Numbers, TheAuxiliaryCheckOfAClassFindsTheDemoFaultsAndTheGap)
     TXsJbxxXJFHForm form;
     Aim(form, 0, QStringLiteral("20241103"), U("一年级(3)班"));
     form.actCheckExecute();
-    EXPECT_EQ(messages.last(), U("检查完毕!"));
+    EXPECT_EQ(messages.last(), U("检查完毕! 共检查30名学生，其中2名的学籍辅号有问题。"));
     EXPECT_EQ(form.cdsResult.RecordCount(), 30);
     EXPECT_EQ(Column(form.cdsResult, "ERROR").count(U("有重复号码")), 2);
 
@@ -123,7 +124,7 @@ TEST_F(Numbers, TheIdCardCheckOfAClassListsEachFaultAndSummarisesThem)
     TXsJbxxSFZForm form;
     Aim(form, 0, QStringLiteral("20241102"), U("一年级(2)班"));
     form.actCheckExecute();
-    EXPECT_EQ(messages.last(), U("检查完毕!"));
+    EXPECT_EQ(messages.last(), U("检查完毕! 发现7个问题。"));
     QStringList kinds = Column(form.cdsResult, "ERROR");
     kinds.sort();
     QStringList expected{U("县区内有重复"), U("县区内有重复"), U("县区内有重复"), U("号码错(校验位错)"), U("号码错(校验位错)"),
@@ -137,6 +138,21 @@ TEST_F(Numbers, TheIdCardCheckOfAClassListsEachFaultAndSummarisesThem)
     EXPECT_EQ(Pairs(form.cdsTJ, "ERROR", "COUNT"),
               (QMap<QString, QString>{{U("空号码"), "1"}, {U("号码错"), "3"}, {U("与性别或生日不符"), "0"}, {U("县区内有重复"), "3"},
                                       {U("本县区服务器上不存在"), "0"}, {U("省内有重复"), "0"}, {U("港澳台侨外"), "0"}}));
+
+    // The holders of a duplicate number, under their captions and with the administrator to ask.
+    ASSERT_TRUE(form.cdsResult.Locate(QStringLiteral("ERROR"), U("县区内有重复")));
+    QStringList headers;
+    UiSeams::SetModalHook([&headers](QDialog& dialog) {
+        const auto* view = dialog.findChild<QTableView*>();
+        for (int c = 0; view && c < view->model()->columnCount(); ++c)
+            if (!view->isColumnHidden(c))
+                headers << view->model()->headerData(c, Qt::Horizontal).toString();
+        return int(QDialog::Rejected);
+    });
+    form.actMultiExecute();
+    EXPECT_GE(form.cdsMulti.RecordCount(), 2);
+    EXPECT_EQ(headers, (QStringList{U("身份证"), U("姓名"), U("学校名称"), U("班级名称"), U("来源省县"), U("学校管理员姓名"),
+                                    U("电子邮件"), U("联系电话")}));
 
     // The student from Hong Kong is not checked by the rules, yet counted.
     Aim(form, 0, QStringLiteral("20241103"), U("一年级(3)班"));

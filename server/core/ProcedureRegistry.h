@@ -76,6 +76,9 @@ struct ProcResult {
     Kind ResultKind = None;
     QByteArray Data;      // Packet
     QStringList Values;   // Strings
+    // The call changed its caller's own password: the caller's session goes on with the new one
+    // while every other session of the account has ended.
+    bool RenewsSession = false;
 
     static ProcResult FromPacket(const QByteArray& packet);
     static ProcResult FromStrings(const QStringList& values);

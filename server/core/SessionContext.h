@@ -14,6 +14,9 @@ struct SessionContext {
     QString SXM;          // county (region) code of the unit
     QString PeerAddress;  // client address, written into the change log
     QString SessionToken;
+    // PasswordStamp of the account's hash at the sign-in (empty: not checked, as for a ticket's
+    // session): a password changed since then has ended the session.
+    QString PasswordStamp;
     // A user of another county signed in with a delegation ticket of that county's server (SXM is
     // then that county): only procedures callable from another county, for DelegatedFunction.
     QString DelegatedFrom;

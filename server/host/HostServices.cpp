@@ -3,7 +3,6 @@
 #include "server/host/DelegationTicket.h"
 #include "server/host/FileArea.h"
 #include "server/host/LoginThrottle.h"
-#include "server/host/LoginTokens.h"
 #include "server/host/UpgradeSigner.h"
 
 #include "platform/dataset/AppError.h"
@@ -12,6 +11,7 @@
 #include "platform/remoting/ServiceInterface.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
+#include "server/core/LoginTokens.h"
 #include "server/core/PasswordHash.h"
 #include "server/core/ProcedureRegistry.h"
 #include "server/core/Store.h"
@@ -84,6 +84,7 @@ struct AccountRow {
     QString sxm;
     QString enabled;
     QString hash;
+    QString initial; // SFCSMM: "是" while the password is one someone else set
 };
 
 // Text from a request without control characters (a NUL would be refused by the store).
@@ -103,7 +104,7 @@ std::optional<AccountRow> findAccount(Store& db, const QString& name)
     if (name.isEmpty() || plainText(name) != name)
         return std::nullopt;
     const auto rows = db.Rows(QStringLiteral("SELECT USER_ID, USER_NM, USER_FULL_NM, USERLXM, XXDM, SXM, SFUSE, "
-                                             "USER_PWD_HASH FROM %1 WHERE LOWER(USER_NM) = LOWER(?)")
+                                             "USER_PWD_HASH, SFCSMM FROM %1 WHERE LOWER(USER_NM) = LOWER(?)")
                                   .arg(QLatin1String(core::kUserTable)),
                               {name});
     const QVariantList* pick = nullptr;
@@ -114,7 +115,7 @@ std::optional<AccountRow> findAccount(Store& db, const QString& name)
         return std::nullopt;
     const QVariantList& r = *pick;
     return AccountRow{text(r.value(0)), text(r.value(1)), text(r.value(2)), text(r.value(3)),
-                      text(r.value(4)), text(r.value(5)), text(r.value(6)), text(r.value(7))};
+                      text(r.value(4)), text(r.value(5)), text(r.value(6)), text(r.value(7)), text(r.value(8))};
 }
 
 // A hash of other settings made anew with the server's, now that its owner's digest is at hand.
@@ -157,10 +158,20 @@ void startSession(const HostDeps& d, CallContext& ctx, remoting::Session s, cons
     ctx.setResult(Value::fromStringList(answer));
 }
 
+const QString kPasswordStamp = QStringLiteral("passwordStamp");
+
+// The stamp of the account's password as stored now (after any renewal of its hash).
+QString currentPasswordStamp(Store& db, const QString& userId)
+{
+    return PasswordStamp(text(db.Scalar(
+        QStringLiteral("SELECT USER_PWD_HASH FROM %1 WHERE USER_ID = ?").arg(QLatin1String(core::kUserTable)), {userId})));
+}
+
 void startLoginSession(const HostDeps& d, CallContext& ctx, const AccountRow& account, const QString& appId,
                        const QString& computer)
 {
     remoting::Session s;
+    s.extra.insert(kPasswordStamp, currentPasswordStamp(d.db, account.userId));
     s.appId = appId;
     s.userId = account.userId;
     s.loginName = account.loginName;
@@ -183,11 +194,19 @@ void requireOwnUser(const CallContext& ctx)
         throw AppError(QStringLiteral("其他县区的委托登录不能使用此功能"));
 }
 
+// The host's own operations for the county's users (files, remember-tokens, tickets) serve a
+// session as every procedure does: not once its password changed, nor to an initial password.
+void requireStandingAccount(const HostDeps& d, const CallContext& ctx)
+{
+    requireOwnUser(ctx);
+    rights::RequireAccountStands(d.db, sessionContext(*ctx.session(), ctx.peer().address));
+}
+
 // LoginService.IssueDelegationTicket: a ticket for the signed-in user to act at the server of
 // another county of the province, for one function the user holds (0: none).
 QString issueTicket(const HostDeps& d, const CallContext& ctx)
 {
-    requireOwnUser(ctx);
+    requireStandingAccount(d, ctx);
     if (!d.ticketKey)
         throw AppError(QStringLiteral("本服务器不签发委托凭证"));
     const remoting::Session& s = *ctx.session();
@@ -277,16 +296,25 @@ void serverLogin(const HostDeps& d, CallContext& ctx)
         d.settled();
 
     const std::optional<AccountRow> account = findAccount(d.db, name);
+    const QString computer = plainText(ctx.stringParam(QStringLiteral("ACompute")).left(100));
+    SessionContext attempt;
+    attempt.LoginName = plainText(name);
+    attempt.PeerAddress = address;
+    // A stored hash that asks for more than a check may take is not computed: the account waits
+    // for an administrator to set a new password.
+    const QString refusal = account ? PasswordHashRefusal(account->hash) : QString();
+    if (!refusal.isEmpty()) {
+        qWarning("sign-in of %s refused: its stored password hash is not checked (%s); an administrator must set a new password",
+                 qPrintable(account->loginName), qPrintable(refusal));
+        d.log->Write(attempt, QString::fromUtf8(hosttext::PasswordHashRefused), computer);
+        throw AppError(QString::fromUtf8(hosttext::LoginFailed), QString::fromLatin1(hosterror::LoginFailed));
+    }
     // An unknown name is answered after as long as a check takes, without computing one.
     bool verified = false;
     if (account)
         verified = VerifyPasswordDigest(account->hash, digest);
     else
         WaitAsLongAsAPasswordCheck();
-    const QString computer = plainText(ctx.stringParam(QStringLiteral("ACompute")).left(100));
-    SessionContext attempt;
-    attempt.LoginName = plainText(name);
-    attempt.PeerAddress = address;
     if (!account || !verified || digest.isEmpty()) {
         d.throttle.recordFailure(name, address);
         d.log->Write(attempt, QString::fromUtf8(rights::kEventLoginFailed), computer);
@@ -325,6 +353,10 @@ void serverLoginToken(const HostDeps& d, CallContext& ctx)
     d.throttle.recordSuccess(name, address);
     if (account->enabled != kYes)
         throw AppError(QString::fromUtf8(hosttext::AccountDisabled), QString::fromLatin1(hosterror::AccountDisabled));
+    // A token never stands for a password someone else set (none is issued to one; an older
+    // token of such an account does not sign in either).
+    if (account->initial == kYes)
+        throw AppError(QString::fromUtf8(hosttext::LoginFailed), QString::fromLatin1(hosterror::LoginFailed));
 
     startLoginSession(d, ctx, *account, appId, plainText(ctx.stringParam(QStringLiteral("ACompute")).left(100)));
 }
@@ -346,17 +378,33 @@ ProcResult runProcedure(const HostDeps& d, CallContext& ctx, CallKind via)
                            procedureParams(ctx.param(QStringLiteral("AInParams"))), via);
 }
 
+void renewSession(const HostDeps& d, CallContext& ctx);
+
 void openProc(const HostDeps& d, CallContext& ctx)
 {
     const ProcResult r = runProcedure(d, ctx, CallKind::Open);
+    if (r.RenewsSession)
+        renewSession(d, ctx);
     if (r.ResultKind != ProcResult::Packet)
         throw AppError(QStringLiteral("过程%1没有返回数据集").arg(ctx.stringParam(QStringLiteral("AProcName"))));
     ctx.setResult(Value(r.Data));
 }
 
+// The caller changed its own password: its session goes on with the new stamp, every other one
+// of the account has ended.
+void renewSession(const HostDeps& d, CallContext& ctx)
+{
+    remoting::Session s = *ctx.session();
+    s.extra.insert(kPasswordStamp, currentPasswordStamp(d.db, s.userId));
+    ctx.sessions().update(s.token, s);
+    rights::ForgetSession(s.token);
+}
+
 void execProc(const HostDeps& d, CallContext& ctx)
 {
     const ProcResult r = runProcedure(d, ctx, CallKind::Exec);
+    if (r.RenewsSession)
+        renewSession(d, ctx);
     if (r.ResultKind == ProcResult::Packet)
         throw AppError(QStringLiteral("过程%1返回的是数据集").arg(ctx.stringParam(QStringLiteral("AProcName"))));
     ctx.setResult(r.ResultKind == ProcResult::Strings ? Value::fromStringList(r.Values) : Value());
@@ -376,7 +424,7 @@ constexpr int kPublishNewsFunction = 880;
 
 FileCaller fileCaller(const HostDeps& d, const CallContext& ctx)
 {
-    requireOwnUser(ctx);
+    requireStandingAccount(d, ctx);
     const remoting::Session& s = *ctx.session();
     FileCaller c;
     c.key = s.token;
@@ -423,6 +471,7 @@ SessionContext sessionContext(const remoting::Session& session, const QString& p
     c.SessionToken = session.token;
     c.DelegatedFrom = session.extra.value(kDelegatedFrom).toString();
     c.DelegatedFunction = session.extra.value(kDelegatedFunction).toInt();
+    c.PasswordStamp = session.extra.value(kPasswordStamp).toString();
     return c;
 }
 
@@ -524,7 +573,7 @@ void registerHostServices(remoting::Dispatcher& dispatcher, const HostDeps& deps
     EnsureLoginTokenTable(d.db);
     EnsureTicketTables(d.db);
     dispatcher.registerOperation(login, QStringLiteral("IssueLoginToken"), [d](CallContext& ctx) {
-        requireOwnUser(ctx);
+        requireStandingAccount(d, ctx);
         ctx.setResult(Value(IssueLoginToken(d.db, ctx.session()->userId, ctx.stringParam(QStringLiteral("APreviousToken")))));
     });
     dispatcher.registerOperation(login, QStringLiteral("RevokeLoginToken"), [d](CallContext& ctx) {
@@ -553,7 +602,7 @@ void registerHostServices(remoting::Dispatcher& dispatcher, const HostDeps& deps
     });
 
     dispatcher.registerOperation(files, QStringLiteral("DownloadChunk"), [d](CallContext& ctx) {
-        requireOwnUser(ctx);
+        requireStandingAccount(d, ctx);
         qint64 size = 0;
         QByteArray data;
         const qint32 r = d.files.downloadChunk(ctx.stringParam(QStringLiteral("ASubDir")),

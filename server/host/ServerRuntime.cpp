@@ -5,7 +5,6 @@
 #include "server/host/FileArea.h"
 #include "server/host/HostServices.h"
 #include "server/host/LoginThrottle.h"
-#include "server/host/LoginTokens.h"
 #include "server/host/SigningKey.h"
 #include "server/host/UpgradeSigner.h"
 
@@ -18,6 +17,7 @@
 #include "server/core/CoreTables.h"
 #include "server/core/CountyStatements.h"
 #include "server/core/DemoData.h"
+#include "server/core/LoginTokens.h"
 #include "server/core/PasswordHash.h"
 #include "server/core/ProcedureRegistry.h"
 #include "server/core/Schema.h"

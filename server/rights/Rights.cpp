@@ -7,10 +7,12 @@
 
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
+#include "server/core/PasswordHash.h"
 #include "server/core/Schema.h"
 #include "server/core/Store.h"
 
 #include "platform/dataset/AppError.h"
+#include "platform/remoting/ServiceInterface.h"
 #include "protocol/Shell.h"
 
 #include <optional>
@@ -119,21 +121,32 @@ void CheckRight(Store& db, const SessionContext& s, const QString& requiredRight
     throw AppError(QString::fromUtf8(p.NodeIds.isEmpty() ? kAdminOnly : kNoFunctionRight));
 }
 
-bool HoldsInitialPassword(Store& db, const SessionContext& s)
+// What the gate asks of the caller's account besides its functions.
+struct AccountState {
+    bool InitialPassword = false; // still the password someone else set
+    bool PasswordChanged = false; // changed since the session signed in: the session has ended
+};
+
+AccountState ReadAccountState(Store& db, const SessionContext& s)
 {
+    AccountState state;
     const TableDef* users = db.GetSchema().Table(QLatin1String(core::kUserTable));
-    if (s.UserId.isEmpty() || !users || !users->Column(QStringLiteral("SFCSMM")))
-        return false;
-    return Text(db.Scalar(QStringLiteral("SELECT SFCSMM FROM %1 WHERE USER_ID = ?").arg(QLatin1String(core::kUserTable)), {s.UserId}))
-        == QStringLiteral("是");
+    if (s.UserId.isEmpty() || !users || !users->Column(QStringLiteral("SFCSMM")) || !users->Column(QStringLiteral("USER_PWD_HASH")))
+        return state;
+    const QList<QVariantList> rows = db.Rows(
+        QStringLiteral("SELECT SFCSMM, USER_PWD_HASH FROM %1 WHERE USER_ID = ?").arg(QLatin1String(core::kUserTable)), {s.UserId});
+    state.InitialPassword = !rows.isEmpty() && Text(rows[0].value(0)) == QStringLiteral("是");
+    state.PasswordChanged = !s.PasswordStamp.isEmpty() && (rows.isEmpty() || PasswordStamp(Text(rows[0].value(1))) != s.PasswordStamp);
+    return state;
 }
 
-bool SessionHoldsInitialPassword(Store& db, const SessionContext& s);
+AccountState SessionAccountState(Store& db, const SessionContext& s);
 
-// An account that still holds the password it was created with does nothing before changing it.
-void RequirePasswordChanged(Store& db, const SessionContext& s)
+void RefuseBy(const AccountState& state)
 {
-    if (SessionHoldsInitialPassword(db, s))
+    if (state.PasswordChanged)
+        throw AppError(QString::fromUtf8(kPasswordChangedSession), QString::fromLatin1(remoting::errorclass::SessionNotFound));
+    if (state.InitialPassword)
         throw AppError(QString::fromUtf8(kInitialPassword));
 }
 
@@ -364,9 +377,8 @@ void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, c
         throw AppError(QStringLiteral("数据表%1不接受客户端保存").arg(table.Name));
     // What a change set's rows share (the account, its schools and classes) is asked once a
     // change set, again only after a write to the tables it comes from.
-    if (Remembered<bool>(row, QStringLiteral("rights:initial-password"), {QLatin1String(core::kUserTable)},
-                         [&] { return HoldsInitialPassword(db, s); }))
-        throw AppError(QString::fromUtf8(kInitialPassword));
+    RefuseBy(Remembered<AccountState>(row, QStringLiteral("rights:account-state"), {QLatin1String(core::kUserTable)},
+                                      [&] { return ReadAccountState(db, s); }));
     CheckRight(db, s, reg.Right, QStringLiteral("数据表") + table.Name);
     const auto inSchool = [&](const QString& xxdm) {
         return Remembered<bool>(row, MemoKey({QStringLiteral("rights:school"), xxdm}),
@@ -680,7 +692,7 @@ quint64 GrantsGeneration(const Store& db)
 // account still holds the initial password.
 struct KeptRights {
     QSet<int> Held;
-    bool InitialPassword = false;
+    AccountState Account;
 };
 
 // The kept rights of signed-in sessions. An entry is read again after a write through the store
@@ -743,16 +755,16 @@ KeptRights SessionRights(Store& db, const SessionContext& s)
     const quint64 generation = GrantsGeneration(db);
     const Clock::time_point readAt = Clock::now();
     held.Held = ReadEffectiveFunctions(db, s);
-    held.InitialPassword = HoldsInitialPassword(db, s);
+    held.Account = ReadAccountState(db, s);
     Held().Keep(db, s, generation, readAt, held);
     return held;
 }
 
-bool SessionHoldsInitialPassword(Store& db, const SessionContext& s)
+AccountState SessionAccountState(Store& db, const SessionContext& s)
 {
     if (s.SessionToken.isEmpty() || s.UserId.isEmpty())
-        return HoldsInitialPassword(db, s);
-    return SessionRights(db, s).InitialPassword;
+        return ReadAccountState(db, s);
+    return SessionRights(db, s).Account;
 }
 
 } // namespace
@@ -762,6 +774,12 @@ QSet<int> EffectiveFunctions(Store& db, const SessionContext& s)
     if (s.SessionToken.isEmpty() || s.UserId.isEmpty())
         return ReadEffectiveFunctions(db, s);
     return SessionRights(db, s).Held;
+}
+
+void RequireAccountStands(Store& db, const SessionContext& s)
+{
+    // A bare host keeps no functions to read along with the account.
+    RefuseBy(db.GetSchema().Table(QLatin1String(kFunctionTable)) ? SessionAccountState(db, s) : ReadAccountState(db, s));
 }
 
 void ForgetSession(const QString& sessionToken)
@@ -797,9 +815,63 @@ bool HoldsAnyFunction(Store& db, const SessionContext& s, const QList<int>& node
     return std::any_of(nodeIds.begin(), nodeIds.end(), [&held](int id) { return held.contains(id); });
 }
 
+namespace {
+
+// A kindergarten keeps no pupils' school records: its tree leaves out the functions over them
+// (each such node with everything under it), which would only answer with refusals.
+const QSet<int> kPupilRecordNodes{20, 21, 22, 23, 24, 25, 26, 27, 3, 4, 5, 7, 8, 606, 607, 710};
+
+bool KindergartenOnly(Store& db, const QString& xxdm)
+{
+    if (xxdm.isEmpty() || !db.GetSchema().Table(QLatin1String(core::kSchoolTable)))
+        return false;
+    const QVariantList f = db.Rows(QStringLiteral("SELECT SFYEB, SFXQB, SFXXB, SFCZB, SFGZB, SFZCB, SFZGB, SFMRB, SFLYB, SFRZB "
+                                                  "FROM %1 WHERE XXDM = ?")
+                                       .arg(QLatin1String(core::kSchoolTable)),
+                                   {xxdm})
+                               .value(0);
+    if (f.isEmpty())
+        return false;
+    const auto yes = [&f](int i) { return f.value(i).toString() == kYes; };
+    bool schoolClasses = false;
+    for (int i = 2; i < f.size(); ++i)
+        schoolClasses = schoolClasses || yes(i);
+    return (yes(0) || yes(1)) && !schoolClasses;
+}
+
+void LeaveOutPupilRecords(QSet<int>& held)
+{
+    const auto underPupilRecords = [](int id) {
+        for (const FunctionNode* n = FindFunction(id); n; n = n->ParentId ? FindFunction(n->ParentId) : nullptr)
+            if (kPupilRecordNodes.contains(n->Id))
+                return true;
+        return false;
+    };
+    for (auto it = held.begin(); it != held.end();)
+        it = underPupilRecords(*it) ? held.erase(it) : std::next(it);
+    // A folder none of whose functions is left goes too; children come after their folders in
+    // the catalogue, so the inner folders are settled first from the end.
+    const QList<FunctionNode>& all = FunctionCatalogue();
+    for (auto f = all.crbegin(); f != all.crend(); ++f) {
+        const FunctionNode& folder = *f;
+        bool parent = false, kept = false;
+        for (const FunctionNode& n : all)
+            if (n.ParentId == folder.Id) {
+                parent = true;
+                kept = kept || held.contains(n.Id);
+            }
+        if (parent && !kept)
+            held.remove(folder.Id);
+    }
+}
+
+} // namespace
+
 QByteArray MainNodePacket(Store& db, const SessionContext& s)
 {
-    const QSet<int> held = EffectiveFunctions(db, s);
+    QSet<int> held = EffectiveFunctions(db, s);
+    if (KindergartenOnly(db, s.XXDM))
+        LeaveOutPupilRecords(held);
     QList<int> ids(held.begin(), held.end());
     std::sort(ids.begin(), ids.end());
     QVariantList binds{QLatin1String(kAppId)};
@@ -1136,8 +1208,12 @@ QList<QPair<QString, QString>> StudentRecordTables()
 
 void CheckCall(const ProcCall& call, const ProcedureDef& def)
 {
-    if (def.Name.compare(QLatin1String(kSavePasswordProc), Qt::CaseInsensitive) != 0)
-        RequirePasswordChanged(call.Db, call.Session);
+    const AccountState account = SessionAccountState(call.Db, call.Session);
+    // The password change is what an initial password may call; an ended session calls nothing.
+    if (def.Name.compare(QLatin1String(kSavePasswordProc), Qt::CaseInsensitive) == 0)
+        RefuseBy({false, account.PasswordChanged});
+    else
+        RefuseBy(account);
     CheckRight(call.Db, call.Session, def.RightOf(call.OpCode), QStringLiteral("过程") + def.Name);
 }
 

@@ -107,6 +107,8 @@ inline constexpr const char* kAdminOnly = "只有管理员才能进行此操作"
 // change until it has changed it.
 inline constexpr const char* kInitialPassword = "您的口令是初始口令，请先修改口令";
 inline constexpr const char* kSavePasswordProc = "pub_save_password";
+// A password changed (by its owner elsewhere or by an administrator) ends every other session.
+inline constexpr const char* kPasswordChangedSession = "您的口令已经修改，请重新登录";
 
 // ---- The catalogue
 struct FunctionNode {
@@ -128,6 +130,10 @@ void EnsureFunctionCatalogue(Store& db);
 // grant; ForgetSession drops them when the session ends.
 QSet<int> EffectiveFunctions(Store& db, const SessionContext& session);
 void ForgetSession(const QString& sessionToken);
+// Refuses a session whose account changed its password since the sign-in (class SessionNotFound)
+// and an account that still holds its initial password: the host's own operations (files,
+// remember-tokens, tickets) ask it as every procedure does.
+void RequireAccountStands(Store& db, const SessionContext& session);
 bool HoldsAnyFunction(Store& db, const SessionContext& session, const QList<int>& nodeIds);
 // The "login_open_main_node" answer: CPN_ID, CPN_NM, PARENT_FOLDER_ID, NaviLevel1..NaviLevel5,
 // EXPLAIN, parents before children.

@@ -6,7 +6,9 @@
 #include "server/core/PasswordHash.h"
 #include "protocol/UserKind.h"
 
+#include <argon2.h>
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace demo_data_tests {
@@ -59,6 +61,60 @@ TEST(PasswordHash, StoredHashesOfTheStandardFormVerify)
     const QString made = HashPasswordDigest(digest);
     EXPECT_TRUE(made.startsWith(QStringLiteral("$argon2id$v=19$m=19456,t=2,p=1$")));
     EXPECT_TRUE(PasswordHashIsCurrent(made));
+}
+
+// Every OWASP row of Argon2id settings, hashed by the reference library and by libsodium's
+// encoder: the server's check verifies each, and refuses a wrong digest or one changed byte of the
+// salt or the hash.
+TEST(PasswordHash, HashesOfBothLibrariesVerifyAtEveryOwaspRow)
+{
+    const QByteArray digest = LoginDigest(QStringLiteral("xxuser"), QStringLiteral("owasp-row-1")).toLatin1();
+    const struct {
+        quint32 MemoryKiB;
+        quint32 Passes;
+    } rows[] = {{47104, 1}, {19456, 2}, {12288, 3}, {9216, 4}, {7168, 5}};
+    ASSERT_GE(sodium_init(), 0);
+    for (const auto& r : rows) {
+        unsigned char salt[16];
+        randombytes_buf(salt, sizeof salt);
+        char reference[160];
+        ASSERT_EQ(argon2id_hash_encoded(r.Passes, r.MemoryKiB, 1, digest.constData(), size_t(digest.size()), salt, sizeof salt, 32, reference,
+                                        sizeof reference),
+                  ARGON2_OK);
+        char sodium[crypto_pwhash_STRBYTES];
+        ASSERT_EQ(crypto_pwhash_str_alg(sodium, digest.constData(), quint64(digest.size()), r.Passes, size_t(r.MemoryKiB) * 1024,
+                                        crypto_pwhash_ALG_ARGON2ID13),
+                  0);
+        for (const QString hash : {QString::fromLatin1(reference), QString::fromLatin1(sodium)}) {
+            SCOPED_TRACE(hash.toStdString());
+            EXPECT_EQ(PasswordHashRefusal(hash), QString());
+            EXPECT_TRUE(VerifyPasswordDigest(hash, QString::fromLatin1(digest)));
+            EXPECT_FALSE(VerifyPasswordDigest(hash, LoginDigest(QStringLiteral("xxuser"), QStringLiteral("owasp-row-2"))));
+            const qsizetype saltAt = hash.indexOf(QLatin1Char('$'), hash.indexOf(QStringLiteral("p=1"))) + 1;
+            for (const qsizetype at : {saltAt, saltAt + 5, hash.size() - 2, qsizetype(hash.lastIndexOf(QLatin1Char('$')) + 3)}) {
+                QString changed = hash;
+                changed[at] = changed[at] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+                EXPECT_FALSE(VerifyPasswordDigest(changed, QString::fromLatin1(digest))) << "changed at " << at;
+            }
+        }
+    }
+}
+
+// A stored hash may not ask for more than a check should take: beyond the bounds it is refused
+// (never computed: these would take gigabytes or hours), within them it verifies.
+TEST(PasswordHash, StoredSettingsBeyondTheBoundsAreRefusedUncomputed)
+{
+    const QString made = HashPasswordDigest(QStringLiteral("bounded"));
+    const QString tail = made.mid(made.indexOf(QLatin1Char('$'), made.indexOf(QStringLiteral("p=1"))));
+    const auto with = [&](const char* settings) { return QStringLiteral("$argon2id$v=19$") + QLatin1String(settings) + tail; };
+    for (const char* settings : {"m=19456,t=1000000,p=1", "m=4194304,t=2,p=255", "m=4194304,t=2,p=1", "m=19456,t=2,p=255",
+                                 "m=19456,t=11,p=1", "m=65537,t=2,p=1", "m=99999999999999999999,t=2,p=1", "m=19456,t=2"}) {
+        SCOPED_TRACE(settings);
+        EXPECT_NE(PasswordHashRefusal(with(settings)), QString());
+        EXPECT_FALSE(VerifyPasswordDigest(with(settings), QStringLiteral("bounded")));
+    }
+    EXPECT_EQ(PasswordHashRefusal(made), QString());
+    EXPECT_TRUE(VerifyPasswordDigest(made, QStringLiteral("bounded")));
 }
 
 class DemoDataTest : public ::testing::TestWithParam<Engine> {};

@@ -262,16 +262,22 @@ TEST_F(AdminCodesTest, ScoringTypesAndGrades)
     // A type with grades, a system grade: refused; a grade of the editors' own: deleted.
     EXPECT_EQ(Refusal(bureau, kScoring, Std(bureau, jf::RemoveType, {QStringLiteral("02"), QString()})),
               QStringLiteral("该代码已被使用，不能删除"));
-    EXPECT_EQ(Refusal(bureau, kScoring, Std(bureau, jf::RemoveGrade, {QStringLiteral("02"), QStringLiteral("021")})),
+    EXPECT_EQ(Refusal(bureau, kScoring, Std(bureau, jf::RemoveGrade, {QStringLiteral("02"), QStringLiteral("01")})),
               QStringLiteral("该条记录不能删除或修改"));
     ASSERT_TRUE(Save(bureau, QStringLiteral("MB_JFLX"), ukInsert, {}, {{"JFLXM", "77"}, {"JFLXSM", "三级制"}}).Applied);
     ASSERT_TRUE(Save(bureau, QStringLiteral("MB_JFDJ"), ukInsert, {},
-                     {{"JFDJM", "771"}, {"JFDJSM", "上"}, {"JFLXM", "77"}, {"FS", "999.9"}})
+                     {{"JFDJM", "71"}, {"JFDJSM", "上"}, {"JFLXM", "77"}, {"FS", "999.9"}})
                     .Applied);
+    // Codes are two characters, each type's own: the type's "71" stands beside another type's.
+    EXPECT_FALSE(Save(bureau, QStringLiteral("MB_JFDJ"), ukInsert, {}, {{"JFDJM", "712"}, {"JFDJSM", "中"}, {"JFLXM", "77"}}).Applied);
+    ASSERT_TRUE(Save(bureau, QStringLiteral("MB_JFDJ"), ukInsert, {}, {{"JFDJM", "01"}, {"JFDJSM", "上"}, {"JFLXM", "77"}}).Applied);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM MB_JFDJ WHERE JFDJM = '01' AND JFLXM IN ('02', '77')")), 2);
+    Call(bureau, kScoring, Std(bureau, jf::RemoveGrade, {QStringLiteral("77"), QStringLiteral("01")}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM MB_JFDJ WHERE JFDJM = '01' AND JFLXM = '02'")), 1);
     const int version = Version(QStringLiteral("JFDJ"));
     EXPECT_EQ(Refusal(bureau, kScoring, Std(bureau, jf::RemoveType, {QStringLiteral("77"), QString()})),
               QStringLiteral("该代码已被使用，不能删除"));
-    Call(bureau, kScoring, Std(bureau, jf::RemoveGrade, {QStringLiteral("77"), QStringLiteral("771")}));
+    Call(bureau, kScoring, Std(bureau, jf::RemoveGrade, {QStringLiteral("77"), QStringLiteral("71")}));
     EXPECT_EQ(Version(QStringLiteral("JFDJ")), version + 1);
     Call(bureau, kScoring, Std(bureau, jf::RemoveType, {QStringLiteral("77"), QString()}));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM MB_JFLX WHERE JFLXM = '77'")), 0);

@@ -7,6 +7,7 @@
 #include "protocol/Passwords.h"
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
+#include "server/core/LoginTokens.h"
 #include "server/core/PasswordHash.h"
 #include "server/procedures/admin/Admin.h"
 #include "server/rights/Rights.h"
@@ -179,6 +180,10 @@ TEST_F(AdminUsersTest, PasswordsHoldToThePolicyAndAreChangedAtFirstSignIn)
          values(NewGuid(), QStringLiteral("newone"), QStringLiteral("abc"), QStringLiteral("long-enough")), QStringLiteral("密码的格式不正确")},
         {"a changed short password", uie::Edit, values(teacher, QLatin1String(demo::kSchool1User), QStringLiteral("abc"), QStringLiteral("abc")),
          tooShort},
+        {"a new account's login name in other letters", uie::Insert,
+         values(NewGuid(), QStringLiteral("newone12"), QStringLiteral("NewOne12"), QStringLiteral("NewOne12")), U(protocol::kPasswordIsLoginName)},
+        {"a changed password of blanks", uie::Edit,
+         values(teacher, QLatin1String(demo::kSchool1User), QStringLiteral("          "), QStringLiteral("          ")), U(protocol::kPasswordBlank)},
     };
     for (const auto& c : cases) {
         const QString hash = Text(QStringLiteral("SELECT USER_PWD_HASH FROM SYS_USER WHERE USER_ID = ?"), {teacher});
@@ -192,8 +197,12 @@ TEST_F(AdminUsersTest, PasswordsHoldToThePolicyAndAreChangedAtFirstSignIn)
     const auto initial = [&](const QString& user) { return Text(QStringLiteral("SELECT SFCSMM FROM SYS_USER WHERE USER_ID = ?"), {user}); };
     EXPECT_EQ(initial(id), QStringLiteral("是"));
     Db().Exec(QStringLiteral("UPDATE SYS_USER SET SFCSMM = '否' WHERE USER_ID = ?"), {teacher});
+    EnsureLoginTokenTable(Db());
+    const QString token = IssueLoginToken(Db(), teacher);
     Exec(admin, kUserEdit, Std(admin, uie::Edit, UserValues(S1, teacher, QLatin1String(demo::kSchool1User), QStringLiteral("reset-123"), QString())));
     EXPECT_EQ(initial(teacher), QStringLiteral("是"));
+    // Whoever saved a login of the account before the reset does not sign in with it after.
+    EXPECT_TRUE(VerifyLoginToken(Db(), token).isEmpty());
 
     const SessionContext fresh = Session(QStringLiteral("newone"));
     const QString codes = QStringLiteral("pub_open_sys_mb");

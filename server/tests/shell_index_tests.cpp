@@ -228,6 +228,48 @@ TEST_F(ShellIndexTest, GraduatingClassesByKind)
 
 namespace shell_index_tests {
 
+// A kindergarten's tree leaves out the functions over pupils' school records, and the folders
+// left empty with them; a school keeps them.
+TEST_F(ShellIndexTest, AKindergartensTreeHoldsNoPupilRecordFunctions)
+{
+    const auto tree = [this](const char* login) {
+        const SessionContext s = Session(U(login));
+        const Answer a = Open(s, QStringLiteral("login_open_main_node"), {s.UserId, s.UserKind, QStringLiteral("2"), s.SXM, 1});
+        return Column(a, 1);
+    };
+    const QStringList kindergarten = tree(demo::kKindergartenAdmin);
+    EXPECT_TRUE(kindergarten.contains(U("幼儿基本信息登记")));
+    EXPECT_TRUE(kindergarten.contains(U("幼儿园班级管理")));
+    EXPECT_TRUE(kindergarten.contains(U("用户与权限")));
+    for (const char* name : {"学生基本信息登记", "学生体检登记", "学籍变更", "课程与成绩", "会考管理", "学生信息查询"})
+        EXPECT_FALSE(kindergarten.contains(U(name))) << name;
+    EXPECT_TRUE(tree(demo::kSchool1Admin).contains(U("学生基本信息登记")));
+}
+
+// A teacher's grade-entry tree holds the classes he may enter grades in (granted or teaching a
+// course), not every class of his school; his administrator sees them all.
+TEST_F(ShellIndexTest, GradeEntryClassesAreTheTeachersOwn)
+{
+    const SessionContext admin = Session(U(demo::kSchool1Admin));
+    const SessionContext teacher = Session(U(demo::kSchool1User));
+    const QStringList codes{U(demo::kCounty), U(demo::kSchool1)};
+    const QStringList all = Column(Level(admin, 309, 1302, codes));
+    const QStringList own = Column(Level(teacher, 309, 1302, codes));
+    QStringList expected;
+    for (const QString& c : all) {
+        const QString bjbh = c.section(u'_', 0, 0);
+        const bool granted = Db().Scalar(QStringLiteral("SELECT 1 FROM SYS_RIGHT_CJ WHERE GROUP_USER_ID = ? AND SFUSER = '是' AND BJBH = ?"),
+                                         {teacher.UserId, bjbh}).isValid()
+                             || Db().Scalar(QStringLiteral("SELECT 1 FROM XX_BJKC WHERE BJBH = ? AND XN = ? AND XQ = ? AND GUID_RKJS = ?"),
+                                            {bjbh, U(demo::kSchoolYear), U(demo::kTerm), teacher.UserId}).isValid();
+        if (granted)
+            expected.append(c);
+    }
+    ASSERT_FALSE(expected.isEmpty()) << "the demo's teacher enters grades in some class";
+    EXPECT_LT(expected.size(), all.size());
+    EXPECT_EQ(own, expected);
+}
+
 // The senior modules' trees: a module node carries course, module and type (and a teaching
 // class's grade); the administrator reaches every opening and teaching class of the school, the
 // teacher only those he teaches.

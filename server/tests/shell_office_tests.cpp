@@ -4,7 +4,7 @@
 
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
-#include "server/host/LoginTokens.h"
+#include "server/core/LoginTokens.h"
 #include "server/core/PasswordHash.h"
 #include "server/procedures/shell/Shell.h"
 
@@ -68,6 +68,7 @@ TEST_F(OfficeTest, PasswordChangeChecksTheOldDigestOfTheSessionsAccount)
         {"an empty new one", {name, oldDigest, LoginDigest(name, QString()), QString()}, QStringLiteral("密码不能为空")},
         {"three characters", {name, oldDigest, LoginDigest(name, QStringLiteral("abc")), QStringLiteral("abc")}, QStringLiteral("新密码至少需要8个字符!")},
         {"seven characters", {name, oldDigest, LoginDigest(name, QStringLiteral("abcdefg")), QStringLiteral("abcdefg")}, QStringLiteral("新密码至少需要8个字符!")},
+        {"eight blanks", {name, oldDigest, LoginDigest(name, QStringLiteral("        ")), QStringLiteral("        ")}, QStringLiteral("密码不能全是空格")},
         {"a digest alone", {name, oldDigest, newDigest}, QStringLiteral("密码不能为空")},
         {"a password the digest is not of", {name, oldDigest, newDigest, QStringLiteral("other-pass-8")}, QStringLiteral("新密码不正确")},
     };
@@ -83,8 +84,16 @@ TEST_F(OfficeTest, PasswordChangeChecksTheOldDigestOfTheSessionsAccount)
     EXPECT_FALSE(VerifyPasswordDigest(hash(demo::kSchool1User), LoginDigest(name, QStringLiteral("demo-pass"))));
     EXPECT_NE(hash(demo::kSchool1User), newDigest); // salted hash, never the digest
     EXPECT_TRUE(VerifyPasswordDigest(hash(demo::kSchool1Admin), LoginDigest(QLatin1String(demo::kSchool1Admin), QStringLiteral("demo-pass"))));
-    // A saved login stays usable after the change.
-    EXPECT_EQ(VerifyLoginToken(Db(), token), user.UserId);
+    // A remember-token taken before the change does not sign in after it.
+    EXPECT_TRUE(VerifyLoginToken(Db(), token).isEmpty());
+
+    // The login name itself, in any case, is no password (a name of eight letters passes the length).
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    const QString bureauName = QLatin1String(demo::kBureauAdmin);
+    const QString upper = bureauName.toUpper();
+    EXPECT_EQ(Refusal(bureau, save,
+                      Std(bureau, 0, {bureauName, LoginDigest(bureauName, QStringLiteral("demo-pass")), LoginDigest(bureauName, upper), upper})),
+              QStringLiteral("密码不能与用户名相同"));
 }
 
 TEST_F(OfficeTest, PersonalInformationOfTheSessionsAccount)

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QMenu>
 #include <QTest>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
@@ -196,6 +197,15 @@ TEST_F(MainWindow, F1ShowsTheHelpInsideTheClient)
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_TRUE(viewer->Browser->toPlainText().contains(QStringLiteral("学籍管理的操作说明")));
     qunsetenv("TEQA_CLIENT_DIR");
+}
+
+TEST_F(MainWindow, TheHelpMenuShowsOnlyItemsThatDoSomething)
+{
+    QStringList shown;
+    for (QAction* a : main->popDohelp->actions())
+        if (a->isVisible() && !a->isSeparator())
+            shown << a->text();
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("帮助主题(F1)"), QStringLiteral("在线服务"), QStringLiteral("关于...")}));
 }
 
 TEST_F(MainWindow, UserLineNamesTheKindAndTheWeekday)

@@ -456,6 +456,23 @@ TEST_F(ManageForms, TheStatusBarForgetsAnEditThatLeftNothingToSave)
     }
 }
 
+TEST_F(ManageForms, ARowEditedTwiceIsOneUnsavedRow)
+{
+    TNotesPage* page = OpenNotes();
+    ChooseNode(ClassNode());
+    AddNote(page, QStringLiteral("S0001"), QStringLiteral("a"));
+    TClientDataSet& ds = page->cdsXsGlbz;
+    for (const char* text : {"b", "c"}) {
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("BZ"))->SetAsString(QString::fromUtf8(text));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel->StatusText(2), U("未保存记录: 1")) << text;
+        ds.Post();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(panel->StatusText(2), U("未保存记录: 1")) << text;
+    }
+}
+
 TEST_F(ManageForms, CancelUndoesStepByStepUntilTheChangeLogIsEmpty)
 {
     TNotesPage* page = OpenNotes();

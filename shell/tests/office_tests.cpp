@@ -154,6 +154,9 @@ TEST_F(OfficeClientTest, PasswordChangeThenSignInWithTheNewOne)
     password = confirm = QStringLiteral("abc");
     ShowPasswordForm(); // too short: nothing is sent
     EXPECT_EQ(messages.last(), QStringLiteral("新密码至少需要8个字符!"));
+    password = confirm = QStringLiteral("         ");
+    ShowPasswordForm(); // blanks alone: nothing is sent
+    EXPECT_EQ(messages.last(), QStringLiteral("密码不能全是空格"));
     EXPECT_NO_THROW(SignIn(demo::kSchool1User));
     password = confirm = QStringLiteral("new-pass-7");
     ShowPasswordForm();

@@ -1,5 +1,5 @@
-// A selector page drawn from its description: its links in order, each with its explanation below
-// it and switching to its own page, the function's caption where the description names none, and
+// A selector page drawn from its description: its links in order, each with its icon before it and
+// its explanation beside it, link and icon switching to its own page, the function's caption where the description names none, and
 // the closing link.
 #include "shell/tests/manage_fixture.h"
 
@@ -53,17 +53,27 @@ TEST_F(SelectorPage, LinksStandInOrderUnderTheTitleAndSwitchToTheirOwnPages)
         const auto* explanation = Shown()->findChild<QLabel*>(QLatin1String(l.Name) + QLatin1String("Explain"));
         ASSERT_NE(explanation, nullptr);
         EXPECT_EQ(explanation->text(), U(l.Explanation));
-        EXPECT_GT(link->y(), above->y());
-        EXPECT_GT(explanation->y(), link->y());
-        above = explanation;
+        EXPECT_GT(link->y(), above->geometry().bottom());
+        // Beside the link, on its line.
+        EXPECT_GT(explanation->x(), link->geometry().right());
+        EXPECT_LT(explanation->y(), link->geometry().bottom());
+        EXPECT_GE(explanation->geometry().bottom(), link->y());
+        const auto* icon = Shown()->findChild<QLabel*>(QStringLiteral("img") + QLatin1String(l.Name).mid(3));
+        ASSERT_NE(icon, nullptr);
+        EXPECT_FALSE(icon->pixmap().isNull());
+        EXPECT_LT(icon->geometry().right(), link->x());
+        EXPECT_LT(icon->y(), link->geometry().bottom());
+        above = explanation->geometry().bottom() > link->geometry().bottom() ? static_cast<const QWidget*>(explanation) : link;
 
-        QTest::mouseClick(link, Qt::LeftButton);
-        EXPECT_EQ(panel->ActivePageIndex, l.TargetPage);
-        HubSend(THubTarget::ControlPanel, WM_SWITCH_PAGE, 0, 0);
-        ASSERT_EQ(panel->ActivePageIndex, 0);
-        EXPECT_EQ(panel->windowTitle(), U("设置向导"));
+        for (QWidget* click : std::initializer_list<QWidget*>{link, const_cast<QLabel*>(icon)}) {
+            QTest::mouseClick(click, Qt::LeftButton);
+            EXPECT_EQ(panel->ActivePageIndex, l.TargetPage) << click->objectName().toStdString();
+            HubSend(THubTarget::ControlPanel, WM_SWITCH_PAGE, 0, 0);
+            ASSERT_EQ(panel->ActivePageIndex, 0);
+            EXPECT_EQ(panel->windowTitle(), U("设置向导"));
+        }
     }
-    EXPECT_GT(Shown()->Link("lblClose")->y(), above->y());
+    EXPECT_GT(Shown()->Link("lblClose")->y(), above->geometry().bottom());
     EXPECT_EQ(Shown()->Link("lblD"), nullptr);
 }
 

@@ -34,6 +34,7 @@ class CountyMoves : public StatusChangeTest {
 protected:
     QStringList dialogs; // class names of the modal dialogs shown
     QString pickKey;     // the row a pick list goes to (its first key field's value)
+    QStringList pickTitles; // the last pick list's column titles
 
     void SetUp() override
     {
@@ -43,6 +44,10 @@ protected:
             if (auto* pick = qobject_cast<TSelectOneForm*>(&d)) {
                 TClientDataSet* ds = pick->dsResult.DataSet();
                 const QString key = ds->FindField(QStringLiteral("XXDM")) ? QStringLiteral("XXDM") : QStringLiteral("BJBH");
+                pickTitles.clear();
+                for (int i = 0; i < ds->FieldCount(); ++i)
+                    if (ds->Fields(i)->Visible())
+                        pickTitles << ds->Fields(i)->DisplayLabel();
                 return int(pickKey.isEmpty() || ds->Locate(key, pickKey) ? QDialog::Accepted : QDialog::Rejected);
             }
             if (auto* classes = qobject_cast<TYdZrDialog2Form*>(&d)) {
@@ -104,6 +109,7 @@ TEST_F(CountyMoves, TheSendingSchoolRegistersAMoveOfAStudentToAnotherSchool)
     page->UpdateActions();
     page->actSelectXX->trigger();
     EXPECT_EQ(ds.FieldByName(QStringLiteral("XXXDM"))->AsString(), kOther);
+    EXPECT_TRUE(pickTitles.contains(U("学校名称")) && !pickTitles.contains(QStringLiteral("XXMC"))) << pickTitles.join(u' ').toStdString();
     messages.clear();
     answers = {QMessageBox::Yes};
     ShortCut(Qt::Key_S);
@@ -165,6 +171,8 @@ TEST_F(CountyMoves, TheOtherSchoolsRegistrationsAreAgreedWithAClassOrRefused)
                                      U("操作成功！本次转学还需要经过有关部门审核，请到待对方和教育局审核转入学生页面查看转学进度。")}));
     EXPECT_EQ(State(xh).mid(4, 1), QStringLiteral("3"));
     EXPECT_FALSE(waiting.Locate(QStringLiteral("XH"), xh));
+    EXPECT_EQ(panel->StatusText(2), U("未保存记录: 0")) << "the decided row leaves nothing to save";
+    EXPECT_EQ(panel->StatusText(0), U("数据状态: 正常"));
     EXPECT_FALSE(Row(QStringLiteral("SELECT XBJBH FROM XS_YD_ZX_TMP WHERE XH = ? AND ZXLXM = '71'"), {xh}).value(0).toString().isEmpty());
 
     // Out of this school: the other school's registration is refused.

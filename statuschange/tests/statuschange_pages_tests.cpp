@@ -497,6 +497,9 @@ TEST_F(Approval, SearchFillsTheFindPageAndTheKindFilterAndNameSearchWork)
     page->cobSPDSelect(5);
     for (const QString& code : Column(refused, "YDM"))
         EXPECT_EQ(code, ydm);
+    // The tab counts the rows of that kind, as the grid does.
+    EXPECT_TRUE(page->pgcMain->tabText(5).endsWith(QStringLiteral("(%1)").arg(refused.RecordCount())))
+        << page->pgcMain->tabText(5).toStdString();
     page->cedtXM[5]->setText(U("没有这个人"));
     messages.clear();
     page->actLook->trigger();

@@ -640,7 +640,7 @@ TEST_F(FitnessPage, AClassIsExportedToAWorkbookWithTheItemTable)
 
     const QString path = files.filePath(QStringLiteral("class.xlsx"));
     QString answer;
-    QStringList shown;
+    QStringList shown, exported;
     UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return answer; });
     UiSeams::SetModalHook([&](QDialog& d) {
         auto* form = qobject_cast<TXsTZDCForm*>(&d);
@@ -657,8 +657,10 @@ TEST_F(FitnessPage, AClassIsExportedToAWorkbookWithTheItemTable)
         form->rbClass->setChecked(true);
         form->actOk2->trigger(); // cancelled
         answer = path;
+        messages.clear();
         form->actOk2->trigger();
-        answers = {QMessageBox::Yes};
+        exported = messages;
+        messages.clear();
         form->actAll->trigger();
         shown = messages;
         return form->result();
@@ -668,9 +670,12 @@ TEST_F(FitnessPage, AClassIsExportedToAWorkbookWithTheItemTable)
     page->actExport->trigger();
     UiSeams::SetFileDialogHook({});
     ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
-    ASSERT_FALSE(shown.isEmpty());
-    EXPECT_TRUE(shown.last().contains(QStringLiteral("prjzb、stu_main、stu_objectdata、stu_report、stu_resultdata")));
+    // Nothing is deleted there, so nothing irreversible is asked: one note of what to do in that software.
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("没有删除任何数据")));
+    EXPECT_TRUE(shown[0].contains(QStringLiteral("prjzb、stu_main、stu_objectdata、stu_report、stu_resultdata")));
     EXPECT_EQ(QDir(files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("class.xlsx")});
+    EXPECT_EQ(exported, QStringList{U("导出完成，共%1人。").arg(students)});
 
     const TExcelSheet sheet = ReadExcelSheet(path, 0);
     EXPECT_EQ(sheet.Cell(1, 1), U("年级编号"));

@@ -68,7 +68,11 @@ TEST_F(FormsTest, ThreeFailedSignInsCloseTheDialogWithoutMainWindow)
         login.btnLogin->click();
         EXPECT_EQ(login.LoginAttempts, 3 - attempt);
         EXPECT_EQ(messages.size(), attempt);
-        EXPECT_EQ(messages.last(), QStringLiteral("用户名或口令不正确!"));
+        // Each failure says what failed and how many tries remain; the last says the program ends.
+        EXPECT_TRUE(messages.last().startsWith(QStringLiteral("用户名或口令不正确!"))) << messages.last().toStdString();
+        EXPECT_TRUE(messages.last().endsWith(attempt < 3 ? QStringLiteral("还可以再试%1次。").arg(3 - attempt)
+                                                         : QStringLiteral("已连续3次登录失败，系统将退出。")))
+            << messages.last().toStdString();
         // Still open after the first two; the buttons are usable again.
         if (attempt < 3) {
             EXPECT_EQ(login.result(), 0);

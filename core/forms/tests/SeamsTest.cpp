@@ -118,12 +118,15 @@ TEST(PlatformSeams, AFileDialogStartsInTheLastFolderChosen)
     UiSeams::GetSaveFileName(nullptr, QStringLiteral("保存"), QStringLiteral("张三.tqp"));
     UiSeams::GetOpenFileName(nullptr, QStringLiteral("打开"));
     UiSeams::GetOpenFileName(nullptr, QStringLiteral("打开"), QStringLiteral("/srv/x.xlsx"));
+    UiSeams::GetSaveFileName(nullptr, QStringLiteral("导出"), QStringLiteral("学生情况统计(截至2026/12/16日为止)"));
     UiSeams::SetFileDialogHook({});
-    ASSERT_EQ(starts.size(), 4);
+    ASSERT_EQ(starts.size(), 5);
     EXPECT_TRUE(QFileInfo(starts[0]).isAbsolute()) << starts[0].toStdString(); // documents or the last folder
     EXPECT_EQ(starts[1], QDir(folder.path()).filePath(QStringLiteral("张三.tqp")));
     EXPECT_EQ(starts[2], QDir(folder.path()).absolutePath());
     EXPECT_EQ(starts[3], QStringLiteral("/srv/x.xlsx"));
+    // A title with dates proposes one name in the last folder, not folders named by the date.
+    EXPECT_EQ(starts[4], QDir(folder.path()).filePath(QStringLiteral("学生情况统计(截至2026-12-16日为止)")));
 }
 
 // The fingerprint reads as the server and the run script print it: one format to compare.

@@ -125,6 +125,20 @@ TEST(JbxxEditUtil, BirthAndSexFromTheIdentityCard)
     }
     FillBirthSexFromIdCard(&students, "11010519491231002X", "", "", "");
     EXPECT_EQ(F(students, "XBM"), "") << "browse state: nothing";
+
+    // A mistyped number corrected: the birth date the first number filled in follows the second;
+    // a date the user typed himself stays.
+    students.Edit();
+    students.FieldByName("XBM")->Clear();
+    students.FieldByName("CSRQ")->Clear();
+    FillBirthSexFromIdCard(&students, "11010520150301002X", "", "", "");
+    ASSERT_EQ(F(students, "CSRQ"), "2015/03/01");
+    FillBirthSexFromIdCard(&students, "110105201503110021", "", "女", "2015/03/01");
+    EXPECT_EQ(F(students, "CSRQ"), "2015/03/11");
+    students.FieldByName("CSRQ")->SetAsString("2015/03/12");
+    FillBirthSexFromIdCard(&students, "110105201503130021", "", "男", "2015/03/12");
+    EXPECT_EQ(F(students, "CSRQ"), "2015/03/12");
+    students.Cancel();
 }
 
 TEST(JbxxEditUtil, CodeTableFiltersByStageAndClassType)

@@ -182,4 +182,21 @@ TEST(ExcelFiles, WorkbooksSavedByASpreadsheetProgramReadCellByCell)
     EXPECT_EQ(s.ListValidationAt(4, 1), nullptr);
 }
 
+TEST(Excel, AValueMergedOverRowsFillsEachRowOfItsFirstColumn)
+{
+    TExcelSheet s;
+    s.SetCell(1, 1, QStringLiteral("学生名单"));       // a title across columns stays one cell
+    s.SetCell(5, 6, QStringLiteral("一年级(1)班")); // beside rows 5 to 7
+    s.SetCell(9, 2, QStringLiteral("男"));
+    s.Merges = {{1, 1, 1, 7}, {5, 6, 7, 6}, {9, 2, 10, 3}, {11, 1, 12, 1}};
+    s.FillMergedDown();
+    for (int r : {5, 6, 7})
+        EXPECT_EQ(s.Cell(r, 6), QStringLiteral("一年级(1)班")) << r;
+    EXPECT_EQ(s.Cell(1, 2), QString());
+    EXPECT_EQ(s.Cell(10, 2), QStringLiteral("男"));
+    EXPECT_EQ(s.Cell(10, 3), QString());
+    EXPECT_EQ(s.Cell(12, 1), QString()) << "an empty merged cell fills nothing";
+    EXPECT_EQ(s.RowCount(), 10);
+}
+
 } // namespace excel_tests

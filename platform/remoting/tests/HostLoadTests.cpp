@@ -220,6 +220,34 @@ TEST_F(HostLoad, DeadlinesCloseSilentHalfSentAndIdleConnections)
     EXPECT_NO_THROW(DBService(channel).ExecMidasProc(QStringLiteral("p"), Value(ValueList{})));
 }
 
+TEST_F(HostLoad, DeadlinesCloseStalledBodiesAndUnreadAnswers)
+{
+    start([](HostSettings& hs) { hs.readTimeoutSeconds = 1; });
+    WireConnection halfBody(kLocal, host->port());
+    ASSERT_TRUE(halfBody.open());
+    ASSERT_TRUE(halfBody.send(head("Content-Length: 1000\r\n") + "x"));
+    EXPECT_EQ(halfBody.readAnswer(10000).status, 0);
+    waitUntilAllClosed();
+
+    // An answer far beyond the sockets' buffers, to a client that never reads it.
+    HostSettings hs;
+    hs.bindAddress = kLocal;
+    hs.port = 0;
+    hs.certificateFile = material().cert;
+    hs.privateKeyFile = material().key;
+    hs.writeTimeoutSeconds = 1;
+    ServerHost big(hs, [](const QByteArray&, const PeerInfo&) { return QByteArray(64 * kMiB, 'a'); });
+    big.start();
+    WireConnection unread(kLocal, big.port());
+    ASSERT_TRUE(unread.open());
+    ASSERT_TRUE(unread.send(head("Content-Length: 1\r\n") + "x"));
+    QThread::msleep(200);
+    EXPECT_EQ(big.connectionCount(), 1) << "writing";
+    for (int i = 0; i < 200 && big.connectionCount() > 0; ++i)
+        QThread::msleep(50);
+    EXPECT_EQ(big.connectionCount(), 0);
+}
+
 TEST_F(HostLoad, HugeHeadsAreRefusedAsTheyArrive)
 {
     start();

@@ -201,8 +201,8 @@ void SeedCodeEditorDemo(Store& db)
         double Points;
         double Five;
     };
-    for (const Score& g : {Score{"021", 95, 5}, Score{"022", 85, 4}, Score{"023", 70, 3}, Score{"024", 50, 2}})
-        db.Exec(QStringLiteral("UPDATE MB_JFDJ SET FS = ?, FS2 = ? WHERE JFDJM = ?"), {g.Points, g.Five, QLatin1String(g.Grade)});
+    for (const Score& g : {Score{"01", 95, 5}, Score{"02", 85, 4}, Score{"03", 70, 3}, Score{"04", 50, 2}})
+        db.Exec(QStringLiteral("UPDATE MB_JFDJ SET FS = ?, FS2 = ? WHERE JFLXM = '02' AND JFDJM = ?"), {g.Points, g.Five, QLatin1String(g.Grade)});
 }
 
 } // namespace admin

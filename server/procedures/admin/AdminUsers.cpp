@@ -11,6 +11,7 @@
 #include "protocol/UserKind.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
+#include "server/core/LoginTokens.h"
 #include "server/core/PasswordHash.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
@@ -156,7 +157,7 @@ const QRegularExpression& DigestPattern()
 void RequirePassword(const ProcCall& call, const QString& name, const QString& digest)
 {
     const QString password = call.Text("password");
-    if (const QString refusal = protocol::PasswordRefusal(password); !refusal.isEmpty())
+    if (const QString refusal = protocol::PasswordRefusal(password, name); !refusal.isEmpty())
         throw AppError(refusal);
     if (LoginDigest(name, password) != digest)
         throw AppError(QStringLiteral("密码的格式不正确"));
@@ -257,7 +258,8 @@ void InsertUser(const ProcCall& call, const QString& xxdm)
     ApplyDerivedKind(db, call.Session, userId);
 }
 
-void EditUser(const ProcCall& call, const QString& xxdm)
+// Changes an account; true when it set the caller's own password (the caller's session goes on).
+bool EditUser(const ProcCall& call, const QString& xxdm)
 {
     Store& db = call.Db;
     const QString userId = call.Text("USER_ID").trimmed();
@@ -305,31 +307,35 @@ void EditUser(const ProcCall& call, const QString& xxdm)
             sets << QStringLiteral("SFCSMM = ?");
             binds << Yes();
         }
+        // Whoever held the account before the new password holds it no longer.
+        RevokeAllLoginTokens(db, userId);
     }
     if (sets.isEmpty())
-        return;
+        return false;
     sets << QStringLiteral("XGR = ?") << QStringLiteral("XGRQ = ?");
     binds << call.Session.FullName << Today(db) << userId;
     db.Exec(QStringLiteral("UPDATE %1 SET %2 WHERE USER_ID = ?").arg(Users(), sets.join(QStringLiteral(", "))), binds);
     WriteChangeLog(db, call.Session, Users(), userId, QStringLiteral("U"), changes);
     rights::WriteSystemLog(db, call.Session, QStringLiteral("修改用户"), name);
+    return !digest.isEmpty() && userId == call.Session.UserId;
 }
 
 ProcResult UserInsertEdit(const ProcCall& call)
 {
     const QString xxdm = School(call);
+    ProcResult result = ProcResult::FromStrings({QStringLiteral("1")});
     switch (call.OpCode) {
     case uie::Insert:
         InsertUser(call, xxdm);
         break;
     case uie::Edit:
-        EditUser(call, xxdm);
+        result.RenewsSession = EditUser(call, xxdm);
         break;
     default: // uie::CheckName
         RequireFreeName(call.Db, call.Text("USER_NM").trimmed(), call.Text("USER_ID").trimmed());
         break;
     }
-    return ProcResult::FromStrings({QStringLiteral("1")});
+    return result;
 }
 
 } // namespace

@@ -129,6 +129,12 @@ CodeTable ResolveCodeTable(const ProcCall& call, const QString& requested, bool 
     t.School = t.Def->Column(QStringLiteral("XXDM"));
     t.ShortName = t.Def->Column(QStringLiteral("XKJC"));
     t.SystemFlag = t.Def->Column(QStringLiteral("CANM"));
+    // A code that is only one within a parent (a scoring grade within its type) is added and
+    // deleted with its parent, in the code editor: by the code alone one row is not named.
+    if (forEdit)
+        for (const QString& key : t.Def->PrimaryKey)
+            if (key.compare(t.CodeColumn->Name, Qt::CaseInsensitive) != 0 && !(t.School && key.compare(t.School->Name, Qt::CaseInsensitive) == 0))
+                throw AppError(QStringLiteral("%1的代码属于各自的上级代码，只能在码表维护中修改").arg(t.Name));
     return t;
 }
 

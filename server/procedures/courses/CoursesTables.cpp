@@ -43,8 +43,9 @@ struct Level {
     DemoCode Code;
     const char* Type;
 };
-const QList<Level> kLevels{{{"021", "优秀", "YX"}, "02"}, {{"022", "良好", "LH"}, "02"}, {{"023", "合格", "HG"}, "02"},
-                           {{"024", "不合格", "BHG"}, "02"}};
+// A level's code is of two characters within its type: the table is keyed by both.
+const QList<Level> kLevels{{{"01", "优秀", "YX"}, "02"}, {{"02", "良好", "LH"}, "02"}, {{"03", "合格", "HG"}, "02"},
+                           {{"04", "不合格", "BHG"}, "02"}};
 // The junior English sub-items.
 const QList<Level> kEnglishParts{{{"1", "听力", "TL"}, "02"}, {{"2", "口语", "KY"}, "02"}, {{"3", "笔试", "BS"}, "01"}};
 const char* const kTeachers[] = {"李红", "张伟", "刘洋", "陈静", "杨帆", "赵敏", "黄磊", "周琳", "吴刚"};
@@ -84,12 +85,13 @@ void AddCoursesTables(Schema& schema)
         .Date(QStringLiteral("LRRQ"))
         .Key({QStringLiteral("XXDM"), QStringLiteral("XKM")});
 
-    // Evaluation types and the levels of each (a level's JFLXM is its type); CANM "0" marks a
+    // Evaluation types and the levels of each (a level's JFLXM is its type; its code of two
+    // characters is its own within the type, so two types may use one code); CANM "0" marks a
     // system row.
-    for (const auto& [code, size] : QList<QPair<const char*, int>>{{"JFLX", 2}, {"JFDJ", 3}}) {
-        TableDef& t = AddCodeTable(schema, QLatin1String(code), size, 20);
+    for (const char* code : {"JFLX", "JFDJ"}) {
+        TableDef& t = AddCodeTable(schema, QLatin1String(code), 2, 20);
         if (QLatin1String(code) == QLatin1String("JFDJ"))
-            t.Text(QStringLiteral("JFLXM"), 2).Index({QStringLiteral("JFLXM")});
+            t.Text(QStringLiteral("JFLXM"), 2, NotNull).Key({QStringLiteral("JFLXM"), QStringLiteral("JFDJM")});
         t.Text(QStringLiteral("CANM"), 1, NotNull, QStringLiteral("1"))
             .Text(QStringLiteral("BS"), 1)
             .Text(QStringLiteral("ISSEND"), 1)

@@ -216,14 +216,22 @@ ProcHandler CreditsOf(const QString& name, const QString& kinds)
     };
 }
 
+// Mode 3: each student's grade of the subject's compulsory module (the module the appreciation
+// items evaluate), of its latest term. Senior classes enter module grades only, never a term grade
+// of the course, so the grade is read where the electives' detail reads it.
 ProcResult ModuleScores(const ProcCall& call)
 {
     RequireClass(call);
+    const QString compulsory = QStringLiteral("EXISTS (SELECT 1 FROM %1 m WHERE m.XXDM = s.XXDM AND m.XKM = %2.XKM AND m.MKM = %2.FXM "
+                                              "AND m.KCLXM = '1' AND m.MKSM LIKE ?)")
+                                   .arg(QLatin1String(modules::kModules));
+    const QString subject = SubjectOf(call.Text("item")) + u'%';
     return Select(call, {Key(), {QStringLiteral("g.FS"), QStringLiteral("FS"), ColumnType::Text, 10}},
-                  QStringLiteral("FROM %1 g %2 WHERE g.XKSM = ? AND g.XN = ? AND g.XQ = ? AND g.KSLXM = '10' "
-                                 "AND g.FXM = '*' ORDER BY s.BNBH, s.XH")
-                      .arg(QLatin1String(records::kGrades), JoinClass("g")),
-                  ClassBinds(call) << SubjectOf(call.Text("item")) << TermBinds(call));
+                  QStringLiteral("FROM %1 g %2 WHERE g.KSLXM = '%3' AND %4 AND NOT EXISTS (SELECT 1 FROM %1 e WHERE e.XH = g.XH "
+                                 "AND e.KSLXM = g.KSLXM AND (e.XN > g.XN OR (e.XN = g.XN AND e.XQ > g.XQ)) AND %5) ORDER BY s.BNBH, s.XH")
+                      .arg(QLatin1String(records::kGrades), JoinClass("g"), QLatin1String(modules::kModuleExam), compulsory.arg(QStringLiteral("g")),
+                           compulsory.arg(QStringLiteral("e"))),
+                  ClassBinds(call) << subject << subject);
 }
 
 // The study records of the item's subject, as the courses area keeps them beside the module

@@ -148,7 +148,7 @@ void SeedQualityEvaluationDemo(Store& db)
     for (const Set& s : sets) {
         db.Run(type, {QLatin1String(s.Type), QString::fromUtf8(s.Name), QLatin1String(s.Py), QLatin1String(DemoWriter::kBy), today});
         for (int i = 0; i < s.Levels.size(); ++i)
-            db.Run(level, {QLatin1String(s.Type) + QString::number(i + 1), s.Levels[i], s.Levels[i].left(1), QLatin1String(s.Type),
+            db.Run(level, {QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0')), s.Levels[i], s.Levels[i].left(1), QLatin1String(s.Type),
                            QLatin1String(DemoWriter::kBy), today});
     }
 
@@ -209,6 +209,12 @@ void SeedQualityEvaluationDemo(Store& db)
     const QString county = QLatin1String(demo::kCounty);
     static const char* const pe[] = {"P", "P", "P", "E"};
     const QStringList flags{QStringLiteral("111"), QStringLiteral("110"), QStringLiteral("101"), QStringLiteral("011")};
+    // The module grade of 音乐必修1 and 美术必修1, taken in the first term of the first year (the
+    // appreciation items show it; senior classes keep no term grades of these courses).
+    QSqlQuery moduleGrade = db.Prepare(QStringLiteral(
+        "INSERT INTO XS_CJ (XH, XXDM, KSLXM, XN, XQ, NJM, XKM, XKSM, FXM, FXSM, CJLXM, FS, SXM, LRR, LRRQ, BS, ISSEND, GUID_ID, LRXXMC) "
+        "SELECT ?, ?, '24', ?, '上', '31', m.XKM, ?, m.MKM, m.MKSM, '0', ?, ?, ?, ?, '0', '0', ?, ? FROM XX_KC_MK m "
+        "WHERE m.XXDM = ? AND m.XKM = ? AND m.MKM = '001'"));
     int a1110 = 0;
     int n = 0;
     // Every class keeps within its maxima: at most ten A and two E a class and item.
@@ -230,6 +236,12 @@ void SeedQualityEvaluationDemo(Store& db)
         a1110 += select == QLatin1String("111") && firstClass;
         db.Run(criteria, {s.Xh, select, year, term, s.Njm, county, QLatin1String(DemoWriter::kBy), today,
                           DemoGuid(QStringLiteral("PJYY:%1").arg(s.Xh)), s.School});
+        const int entered = firstYear - (s.Njm.right(1).toInt() - 1);
+        for (const auto& [xkm, subject] : {std::pair{"120", "音乐"}, std::pair{"110", "美术"}})
+            db.Run(moduleGrade, {s.Xh, s.Xxdm, QStringLiteral("%1/%2").arg(entered).arg(entered + 1), QString::fromUtf8(subject),
+                                 QString::number(70 + Pick(key + uint(QByteArray(xkm).toInt()), 29)), county,
+                                 QLatin1String(DemoWriter::kBy), today, DemoGuid(QStringLiteral("PJMKCJ:%1:%2").arg(s.Xh, QLatin1String(xkm))),
+                                 s.School, s.Xxdm, QLatin1String(xkm)});
         const QString music = DeriveLevel(QStringLiteral("1110"), {select});
         const QString musicElective = within(s, "1120", QLatin1String(LevelOf(key + 1, ape, 4)));
         const QString art = within(s, "1210", QLatin1String(LevelOf(key + 2, ape, 4)));

@@ -209,12 +209,19 @@ ProcResult OpenRegistrations(const ProcCall& call)
     const auto [xn, xq] = MakeupTerm(db);
     switch (op) {
     case bk::Registered:
-        // With the site the county gave the school for the subject: the school's labels name it.
+        // With the site the county gave the school for the subject, and of each room the county's
+        // whole range and its place among the county's rooms: a room shared by several schools
+        // bears one label, whichever school prints it.
         return Rows(db, QStringLiteral("SELECT b.XH, b.KH, b.XKM, b.XN, b.XQ, b.SCBH, b.ZWH, b.LRR, b.LRRQ, b.BS, b.ISSEND, j.DD_%1 AS DD, "
-                                       "k.KD FROM %2 b LEFT JOIN %3 j ON j.KH = b.KH "
+                                       "k.KD, %6 ORDER BY o.ZWH, o.KH LIMIT 1) AS SCQSH, %6 ORDER BY o.ZWH DESC, o.KH DESC LIMIT 1) AS SCJSH, "
+                                       "(SELECT COUNT(DISTINCT o.SCBH) FROM %2 o WHERE o.XKM = b.XKM AND o.XN = b.XN AND o.XQ = b.XQ "
+                                       "AND COALESCE(o.SCBH, '') <> '' AND o.SCBH <= b.SCBH) AS SCXH "
+                                       "FROM %2 b LEFT JOIN %3 j ON j.KH = b.KH "
                                        "LEFT JOIN %5 k ON k.HKXXDM = SUBSTR(b.KH, 3, 6) AND k.XKM = b.XKM AND k.XN = b.XN AND k.XQ = b.XQ "
                                        "WHERE SUBSTR(b.KH, 3, 6) = ? AND %4 ORDER BY b.KH")
-                            .arg(xkm, kRegs, kCandidates, TermWhere(QStringLiteral("b")), QLatin1String(kMakeupSites)),
+                            .arg(xkm, kRegs, kCandidates, TermWhere(QStringLiteral("b")), QLatin1String(kMakeupSites),
+                                 QStringLiteral("(SELECT o.KH FROM %1 o WHERE o.SCBH = b.SCBH AND o.XKM = b.XKM AND o.XN = b.XN "
+                                                "AND o.XQ = b.XQ").arg(kRegs)),
                     {code, xkm, xn, xq});
     case bk::Eligible:
         return Rows(db, QStringLiteral("SELECT j.XH, j.KH, j.XM, s.SFZ, j.DD_%1 AS DD FROM %2 j LEFT JOIN XS_JBXX s ON s.XH = j.XH "

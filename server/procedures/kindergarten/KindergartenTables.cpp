@@ -120,6 +120,12 @@ void SeedKindergartenDemo(Store& db)
             {xxdm, county, QString::fromUtf8(demo::kSchool4Name), db.ToDb(ColumnType::DateTime, QDateTime(QDate(1985, 9, 1), QTime())),
              QStringLiteral("|财政拨款^生均公用经费^120000|上级补助^玩教具购置^30000|社会捐赠^图书角^5000|"),
              Guid(QStringLiteral("YE_XX:") + xxdm), today});
+    // The other premises figures, so that every edit of the premises sheet shows a value.
+    db.Exec(QStringLiteral("UPDATE YE_XX SET SS_DGNHDSS = 2, SS_DGNHDSMJ = 180, SS_ZYHDSS = 3, SS_ZYHDSMJ = 150.5, SS_GXSMJ = 90, "
+                           "SS_BGSMJ = 60, SS_CFMJ = 80, SS_BJSS = 1, SS_BJSMJ = 25, SS_HWHDQXS = 14, SS_TYYDQJS = 40, SS_GQS = 2, "
+                           "SS_FQS = 1, SS_DZQS = 6, SS_YETSS = 2400, SS_YEZZ = 12, SS_YEYZ = 85, SS_WJJS = 320, SS_LYJS = 6, "
+                           "SS_CBJS = 6, SS_BXS = 2, SS_XDGS = 3, SS_HDJS = 1, SS_XYJS = 2, SS_YSSBS = 8 WHERE XXDM = ?"),
+            {xxdm});
 
     // The teacher sees the class list; adding, deleting and the class teacher stay the administrators'.
     const QString teacher = db.Scalar(QStringLiteral("SELECT USER_ID FROM %1 WHERE USER_NM = ?").arg(QLatin1String(core::kUserTable)),

@@ -179,6 +179,9 @@ void SeedRecordDemo(Store& db)
                                             QString(), QString()}
                                    + tail + QVariantList{guid("KQ", t), s.School});
             for (int k = 0; k < kSubjects.size(); ++k) {
+                // A general senior class enters 美术 by its modules: no term grade of the course.
+                if (seniorGeneral && njm.startsWith(QLatin1Char('3')) && kSubjects[k].Code == QByteArray("110"))
+                    continue;
                 const int fs = Spread(key * 31 + uint(k) * 7 + uint(t), 62, 99);
                 const int qt = Spread(key * 17 + uint(k) * 3 + uint(t), 70, 98);
                 const QString subject = QString::fromUtf8(kSubjects[k].Text);

@@ -11,6 +11,7 @@
 
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
+#include "server/core/LoginTokens.h"
 #include "server/core/PasswordHash.h"
 #include "server/rights/Rights.h"
 #include "server/core/Store.h"
@@ -55,8 +56,8 @@ bool IsDigest(const QString& text)
 
 // "pub_save_password": the account is always the session's; the name sent is not used. The new
 // password itself (over the channel's TLS, never stored or logged) lets the server hold it to its
-// minimum length; it must be the one the digest was made of. Saved logins (remember-tokens) stay valid: they belong to the
-// account, not to the password.
+// policy; it must be the one the digest was made of. A changed password ends every other session
+// and every remember-token of the account: one taken while the old password was known goes with it.
 ProcResult SavePassword(const ProcCall& call)
 {
     const QString oldDigest = call.Text("oldDigest").trimmed().toLower();
@@ -66,7 +67,7 @@ ProcResult SavePassword(const ProcCall& call)
         throw AppError(QStringLiteral("新密码不正确"));
     if (newDigest == LoginDigest(call.Session.LoginName, QString()))
         throw AppError(QStringLiteral("密码不能为空"));
-    if (const QString refusal = protocol::PasswordRefusal(newPassword); !refusal.isEmpty())
+    if (const QString refusal = protocol::PasswordRefusal(newPassword, call.Session.LoginName); !refusal.isEmpty())
         throw AppError(refusal);
     if (LoginDigest(call.Session.LoginName, newPassword) != newDigest)
         throw AppError(QStringLiteral("新密码不正确"));
@@ -83,9 +84,12 @@ ProcResult SavePassword(const ProcCall& call)
     // The account's initial password is gone with it.
     call.Db.Exec(QStringLiteral("UPDATE %1 SET USER_PWD_HASH = ?, SFCSMM = ? WHERE USER_ID = ?").arg(users),
                  {newHash, No(), call.Session.UserId});
+    RevokeAllLoginTokens(call.Db, call.Session.UserId);
     rights::WriteSystemLog(call.Db, call.Session, QStringLiteral("修改口令"));
     tx.Commit();
-    return ProcResult::FromStrings({QStringLiteral("1")});
+    ProcResult result = ProcResult::FromStrings({QStringLiteral("1")});
+    result.RenewsSession = true;
+    return result;
 }
 
 // ---------------------------------------------------------------- personal information

@@ -211,7 +211,7 @@ void SeedCommentLibraryDemo(Store& db)
     db.Run(type, {QStringLiteral("18"), QStringLiteral("评语等级"), QStringLiteral("PYDJ"), by, entered});
     QSqlQuery level = db.Prepare(
         QStringLiteral("INSERT INTO MB_JFDJ (JFDJM, JFDJSM, PY, JFLXM, CANM, BS, LRR, LRRQ) VALUES (?, ?, ?, '18', '0', '0', ?, ?)"));
-    for (const Code& c : QList<Code>{{"181", "优秀", "YX"}, {"182", "良好", "LH"}, {"183", "合格", "HG"}, {"184", "待合格", "DHG"}})
+    for (const Code& c : QList<Code>{{"01", "优秀", "YX"}, {"02", "良好", "LH"}, {"03", "合格", "HG"}, {"04", "待合格", "DHG"}})
         db.Run(level, {QString::fromUtf8(c.Code), QString::fromUtf8(c.Text), QString::fromUtf8(c.Py), by, entered});
     db.Exec(QStringLiteral("INSERT INTO SYS_CONFIG_SCHOOL (XXDM, CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?, ?)"),
             {QLatin1String(demo::kSchool2), QStringLiteral("XS_PY_JFLXM"), QStringLiteral("02")});

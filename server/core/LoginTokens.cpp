@@ -1,4 +1,4 @@
-#include "server/host/LoginTokens.h"
+#include "server/core/LoginTokens.h"
 
 #include "server/core/Store.h"
 
@@ -69,6 +69,8 @@ bool RevokeLoginToken(Store& db, const QString& userId, const QString& token)
 
 int RevokeAllLoginTokens(Store& db, const QString& userId)
 {
+    // A password may change in a store whose host never issued a token.
+    EnsureLoginTokenTable(db);
     return db.ExecCount(QStringLiteral("UPDATE %1 SET REVOKED = 1 WHERE USER_ID = ? AND REVOKED = 0").arg(kTable), {userId});
 }
 
