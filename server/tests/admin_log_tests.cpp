@@ -84,7 +84,7 @@ TEST_F(AdminLogTest, TheWritesThatLeftNoEntryLeaveTheirs)
     ASSERT_TRUE(SendRow(bureau, QStringLiteral("MB_XZ"), ukInsert, {{"XZM", "050"}, {"XZSM", "新设镇"}}).Applied);
     ASSERT_TRUE(SendRow(bureau, QStringLiteral("MB_HKSZD"), ukInsert, {{"HKSZDM", "050001"}, {"HKSZDSM", "新设村"}, {"XZM", "050"}}).Applied);
     ASSERT_TRUE(SendRow(bureau, QStringLiteral("MB_JFLX"), ukInsert, {{"JFLXM", "77"}, {"JFLXSM", "三级制"}}).Applied);
-    ASSERT_TRUE(SendRow(bureau, QStringLiteral("MB_JFDJ"), ukInsert, {{"JFDJM", "771"}, {"JFDJSM", "上"}, {"JFLXM", "77"}, {"FS", "90"}}).Applied);
+    ASSERT_TRUE(SendRow(bureau, QStringLiteral("MB_JFDJ"), ukInsert, {{"JFDJM", "71"}, {"JFDJSM", "上"}, {"JFLXM", "77"}, {"FS", "90"}}).Applied);
     const QString bjbh = QLatin1String(demo::kHeadTeacherClass);
     const QString xh = Text(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE BJBH = ?"), {bjbh});
     const QString account = NewGuid();
@@ -110,7 +110,7 @@ TEST_F(AdminLogTest, TheWritesThatLeftNoEntryLeaveTheirs)
          }},
         {"删除社区", QStringLiteral("050/050001"), [&] { Open(bureau, QStringLiteral("open_mb_xz"), xz(4, "050", "050001")); }},
         {"删除乡镇", QStringLiteral("050"), [&] { Open(bureau, QStringLiteral("open_mb_xz"), xz(3, "050")); }},
-        {"删除计分等级", QStringLiteral("77/771"), [&] { Open(bureau, QStringLiteral("open_mb_jf"), Std(bureau, 4, {"77", "771"})); }},
+        {"删除计分等级", QStringLiteral("77/71"), [&] { Open(bureau, QStringLiteral("open_mb_jf"), Std(bureau, 4, {"77", "71"})); }},
         {"删除计分类型", QStringLiteral("77"), [&] { Open(bureau, QStringLiteral("open_mb_jf"), Std(bureau, 3, {"77", QString()})); }},
     };
     for (const auto& c : cases) {
