@@ -1,6 +1,7 @@
 #include "courses/CjSFrm.h"
 
 #include "core/StdGlbal.h"
+#include "protocol/Modules.h"
 #include "protocol/UserKind.h"
 #include "shell/LinkSelectFrm.h"
 
@@ -35,7 +36,7 @@ teqa::BeforeOpenStep Exam(const char* ACode, const char* AName, Stage AStage = S
 
 const auto kMakeUp = teqa::sets<TXSCJData>([](TXSCJData& d) {
     if (protocol::IsSchoolUser(SysInfo.UserType))
-        throw AppError(QStringLiteral("补(缓、缺)考只能由管理员(教务处)录入，学校普通用户不能操作!"));
+        throw AppError(QString::fromUtf8(protocol::kMakeUpsAdminsOnly));
     d.PageCaption = QStringLiteral("补(缓、缺)考录入");
 });
 

@@ -132,7 +132,9 @@ inline constexpr Procedure Proc{"open_xs_cj_gz_save",
                                 {Store, Delete, Review, DeleteOne}};
 } // namespace open_xs_cj_gz_save
 
-// A student's grades of the current and the previous term, for make-ups.
+// A student's grades of the current and the previous term, for make-ups: the administrators'
+// (the academic office's) alone, never a school user's.
+inline constexpr const char* kMakeUpsAdminsOnly = "补(缓、缺)考只能由管理员(教务处)录入，学校普通用户不能操作!";
 namespace open_xs_cj_bk {
 enum Op {
     CourseGrades = 1,

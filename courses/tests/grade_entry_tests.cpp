@@ -10,10 +10,12 @@
 #include "courses/CoursesPages.h"
 #include "exchange/CjDelAllFrm.h"
 #include "exchange/InitEditFrm.h"
+#include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "platform/grid/GridPickList.h"
 #include "shell/LinkSelectFrm.h"
+#include "shell/PageDesc.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -160,19 +162,15 @@ TEST_F(GradeEntry, ATeacherEntersHisCourseByCourseAndNotAnotherClasses)
     ASSERT_TRUE(rows.Locate(QStringLiteral("XH"), first));
     EXPECT_EQ(FieldText(rows, "FS"), QStringLiteral("96"));
 
-    // The third class's mathematics is not his: the server refuses the store.
-    ChooseNode(Course(QStringLiteral("20241103"), kMath, QStringLiteral("数学")));
-    ASSERT_EQ(rows.RecordCount(), 30);
-    rows.First();
-    const QString other = FieldText(rows, "XH"), before = FieldText(rows, "FS");
-    rows.Edit();
-    rows.FieldByName(QStringLiteral("FS"))->SetAsString(QStringLiteral("12"));
-    rows.Post();
-    ShortCut(Qt::Key_S);
-    ASSERT_EQ(failures.size(), 1);
-    EXPECT_TRUE(failures[0].endsWith(QStringLiteral("您没有录入该班级该课程成绩的权限"))) << failures[0].toStdString();
-    EXPECT_EQ(Stored(other, kMath, "FS"), before);
-    EXPECT_TRUE(page->IsModified());
+    // The third class is not his: the server answers none of its grades (nor stores any).
+    QString refusal;
+    try {
+        ChooseNode(Course(QStringLiteral("20241103"), kMath, QStringLiteral("数学")));
+    } catch (const AppError& e) {
+        refusal = e.message();
+    }
+    EXPECT_TRUE(refusal.endsWith(QStringLiteral("您无权操作该班级的数据"))) << refusal.toStdString();
+    EXPECT_FALSE(teqa::hasRows(rows));
 
     // The senior-entrance grades are entered by hand this first term, not imported.
     answers = {QMessageBox::No};

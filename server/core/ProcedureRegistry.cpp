@@ -191,6 +191,22 @@ ProcedureDef& ProcedureDef::OpRight(std::initializer_list<int> ops, const QStrin
     return *this;
 }
 
+ProcedureDef& ProcedureDef::Logs(std::initializer_list<int> ops, const QString& event)
+{
+    return Logs(ops, [event](const ProcCall&) { return LogEntry{event}; });
+}
+
+ProcedureDef& ProcedureDef::Logs(std::initializer_list<int> ops, const LogEntryOf& entry)
+{
+    for (int op : ops) {
+        auto it = std::find_if(Ops.begin(), Ops.end(), [op](const OpDef& d) { return d.Op == op; });
+        if (it == Ops.end() || !it->Writes)
+            throw AppError(QStringLiteral("过程%1的操作%2定义不正确").arg(Name).arg(op));
+        it->Log = entry;
+    }
+    return *this;
+}
+
 const QString& ProcedureDef::RightOf(int op) const
 {
     const OpDef* d = FindOp(op);
@@ -295,6 +311,11 @@ void ProcedureRegistry::SetWriteGate(RightGate gate)
     m_writeGate = std::move(gate);
 }
 
+void ProcedureRegistry::SetSystemLog(SystemLog log)
+{
+    m_log = std::move(log);
+}
+
 ProcResult ProcedureRegistry::Call(Store& db, const SessionContext& session, const QString& name,
                                    const QVariantList& params, CallKind via) const
 {
@@ -345,8 +366,15 @@ ProcResult ProcedureRegistry::Call(Store& db, const SessionContext& session, con
     Transaction tx(db);
     if (m_writeGate)
         m_writeGate(call, *def);
+    const bool logged = op && op->Log && m_log.Written && m_log.Write;
+    const quint64 entriesBefore = logged ? m_log.Written() : 0;
     ProcResult result = op ? op->Handler(call) : def->Handler(call);
     CheckKind(call, KindOf(result), via);
+    if (logged && m_log.Written() == entriesBefore) {
+        const LogEntry entry = op->Log(call);
+        if (!entry.Event.isEmpty())
+            m_log.Write(call, entry);
+    }
     tx.Commit();
     return result;
 }

@@ -94,6 +94,15 @@ enum class CallKind { Any, Open, Exec };
 // The op code of a row that serves every op code the table lists no row for.
 inline constexpr int kEveryOp = -2147483647 - 1;
 
+// The system-log entry a writing op leaves: the event ("删除乡镇", at most 8 characters) and what
+// it concerns (a code, a name). An empty event: the call wrote nothing worth an entry (a list
+// that a free-layout procedure serves beside its writes).
+struct LogEntry {
+    QString Event;
+    QString Record = {};
+};
+using LogEntryOf = std::function<LogEntry(const ProcCall&)>;
+
 // One row of a procedure's operation-code table.
 struct OpDef {
     int Op = 0;
@@ -105,6 +114,7 @@ struct OpDef {
     QList<int> TicketFunctions = {}; // ... with a ticket for one of these functions
     QString RequiredRight = {};   // when set, the gate checks it in place of the procedure's
     QString File = {};            // the source file that registered it (the listing of procedures)
+    LogEntryOf Log = {};          // a writing op's system-log entry (Logs)
 };
 
 struct ProcedureDef {
@@ -145,6 +155,11 @@ struct ProcedureDef {
     // These ops (already in the table) need this right in place of the procedure's: one list
     // procedure may serve several functions.
     ProcedureDef& OpRight(std::initializer_list<int> ops, const QString& requiredRight);
+    // These writing ops (already in the table) leave a system-log entry of this event whenever
+    // they succeed and their handler wrote none itself; the second form names the entry from the
+    // call (the record it concerns, or no entry for a call that wrote nothing).
+    ProcedureDef& Logs(std::initializer_list<int> ops, const QString& event);
+    ProcedureDef& Logs(std::initializer_list<int> ops, const LogEntryOf& entry);
     // The right the gate checks for the op.
     const QString& RightOf(int op) const;
 };
@@ -184,6 +199,14 @@ public:
     // Sees every call that writes, a delegated one too, inside the call's own transaction: what
     // it reads stands until the call's writes commit.
     void SetWriteGate(RightGate gate);
+    // The system log of the ops registered with Logs: Written counts the entries this thread
+    // wrote so far (a handler may write its own, with a better record), Write adds one; both run
+    // inside the call's transaction, so the entry stands exactly when the write does.
+    struct SystemLog {
+        std::function<quint64()> Written;
+        std::function<void(const ProcCall&, const LogEntry&)> Write;
+    };
+    void SetSystemLog(SystemLog log);
 
     // via: the service operation the call came through (Any: not checked, e.g. in tests).
     ProcResult Call(Store& db, const SessionContext& session, const QString& name,
@@ -193,6 +216,7 @@ private:
     std::map<QString, ProcedureDef> m_procs; // key: lower-case name
     RightGate m_gate;
     RightGate m_writeGate;
+    SystemLog m_log;
 };
 
 } // namespace server

@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QFile>
+#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -327,6 +328,23 @@ bool WriteZip(const QString& path, const QList<QPair<QString, QByteArray>>& entr
         ok = ok && zipCloseFileInZip(zip) == ZIP_OK;
     }
     return zipClose(zip, nullptr) == ZIP_OK && ok;
+}
+
+void AnswerBudget::Take(const QByteArray& part)
+{
+    m_used += part.size();
+    if (m_used > m_max)
+        throw AppError(QStringLiteral("查找结果超过%1MB，请减少一次查找的行数").arg(m_max / (1024 * 1024)));
+}
+
+QJsonArray BatchArray(const QString& text, int maxItems, int perItem, const QString& refusal)
+{
+    if (text.size() > qsizetype(maxItems) * perItem)
+        throw AppError(refusal);
+    const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
+    if (!doc.isArray() || doc.array().size() > maxItems)
+        throw AppError(refusal);
+    return doc.array();
 }
 
 } // namespace server::procs

@@ -8,6 +8,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonArray>
 #include <QList>
 #include <QString>
 #include <QVariantList>
@@ -41,6 +42,24 @@ struct AnswerColumn {
 QByteArray SelectPacket(Store& db, const QList<AnswerColumn>& columns, const QString& rest, const QVariantList& binds);
 // The fields and types of the columns, for answers built row by row (Packet).
 void FieldsOf(const QList<AnswerColumn>& columns, QList<TFieldDef>& fields, QList<ColumnType>& types);
+
+// The bytes one answer built of many parts (a look-up per sheet row or per student) may carry:
+// Take adds a part and refuses the call once the parts pass the bound, before more are built.
+class AnswerBudget {
+public:
+    static constexpr qsizetype kMaxBytes = 4 * 1024 * 1024;
+    explicit AnswerBudget(qsizetype maxBytes = kMaxBytes) : m_max(maxBytes) {}
+    void Take(const QByteArray& part);
+
+private:
+    qsizetype m_max;
+    qsizetype m_used = 0;
+};
+
+// A JSON array of at most maxItems items sent as one value (a batch of rows or keys). The text's
+// length is checked before it is parsed, at perItem characters an item, so that an oversized
+// batch costs nothing to refuse; refusal is the message for any text that is not such an array.
+QJsonArray BatchArray(const QString& text, int maxItems, int perItem, const QString& refusal);
 
 // A name compared without the blanks a sheet or a typist may put inside it (ASCII and
 // full-width): the student record indexes this expression, so a look-up written with it is served

@@ -1022,6 +1022,70 @@ void RequireClassScope(Store& db, const SessionContext& s, const QString& requir
         throw AppError(QString::fromUtf8(kOtherClass));
 }
 
+std::optional<QStringList> GradeEntryClasses(Store& db, const SessionContext& s, const QString& xn, const QString& xq)
+{
+    if (s.UserKind != kKindSchoolUser)
+        return std::nullopt;
+    QStringList classes;
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT DISTINCT BJBH FROM %1 WHERE GROUP_USER_ID = ? AND SFUSER = ?")
+                                             .arg(QLatin1String(kRightGradeTable)),
+                                         {s.UserId, kYes}))
+        classes.append(Text(r.value(0)));
+    // The courses and the senior modules a class opens name their teachers.
+    for (const auto& [table, teacher] : {std::pair{"XX_BJKC", "GUID_RKJS"}, std::pair{"XX_BJKC_MK", "RKJS_GUID"}}) {
+        if (!db.GetSchema().Table(QLatin1String(table)))
+            continue;
+        QString sql = QStringLiteral("SELECT DISTINCT BJBH FROM %1 WHERE %2 = ?").arg(QLatin1String(table), QLatin1String(teacher));
+        QVariantList binds{s.UserId};
+        if (!xn.isEmpty()) {
+            sql += QStringLiteral(" AND XN = ? AND XQ = ?");
+            binds << xn << xq;
+        }
+        for (const QVariantList& r : db.Rows(sql, binds))
+            classes.append(Text(r.value(0)));
+    }
+    classes.sort();
+    classes.removeDuplicates();
+    return classes;
+}
+
+std::optional<QStringList> StudentFindingClasses(Store& db, const SessionContext& s)
+{
+    if (s.UserKind != kKindSchoolUser)
+        return std::nullopt;
+    // The query finds any student of the school; the grade entry reaches the classes of its
+    // grants; the class-managed functions their granted classes. Other functions find no student.
+    constexpr int kQueryFolder = 9, kGradeEntryNode = 1302;
+    const auto inQuery = [](int id) {
+        for (const FunctionNode* n = FindFunction(id); n; n = n->ParentId ? FindFunction(n->ParentId) : nullptr)
+            if (n->Id == kQueryFolder)
+                return true;
+        return false;
+    };
+    // A folder of the tree (held with its functions) opens no page of its own.
+    const auto isFolder = [](int id) {
+        const QList<FunctionNode>& all = FunctionCatalogue();
+        return std::any_of(all.begin(), all.end(), [id](const FunctionNode& n) { return n.ParentId == id; });
+    };
+    const QSet<int> held = EffectiveFunctions(db, s);
+    QStringList managed;
+    for (int id : held) {
+        if (inQuery(id) && !isFolder(id))
+            return std::nullopt;
+        const FunctionNode* n = FindFunction(id);
+        if (n && n->ClassManaged)
+            managed.append(QString::number(id));
+    }
+    QStringList classes;
+    if (!managed.isEmpty())
+        classes = ClassLimit(db, s, managed.join(QLatin1Char(','))).value_or(QStringList());
+    if (held.contains(kGradeEntryNode))
+        classes += *GradeEntryClasses(db, s);
+    classes.sort();
+    classes.removeDuplicates();
+    return classes;
+}
+
 void CheckGradeGrantRow(Store& db, const QString& xxdm, const QString& bjbh, const QString& xkm, const QString& mkm)
 {
     RequireCurrentClass(db, xxdm, bjbh);
@@ -1168,6 +1232,9 @@ void InstallRights(Store& db, ProcedureRegistry& registry, ChangeSetResolver& re
     // Held writes are asked inside the write's transaction: a run that starts after the check
     // waits for the write, and a delegated write is held as well.
     registry.SetWriteGate([](const ProcCall& call, const ProcedureDef& def) { CheckWriteHold(call.Db, def.Name); });
+    registry.SetSystemLog({SystemLogEntriesWritten, [](const ProcCall& call, const LogEntry& entry) {
+                               WriteSystemLog(call.Db, call.Session, entry.Event, entry.Record);
+                           }});
     resolver.SetRowCheck([&db](const SessionContext& s, const TableDef& table, const ChangeRow& row) {
         CheckChangeRow(db, s, table, row);
     });
@@ -1198,8 +1265,11 @@ QVariantList SystemLogEntry(Store& db, const SessionContext& s, const QString& e
                           computer);
 }
 
+thread_local quint64 t_entriesWritten = 0;
+
 void InsertSystemLog(Store& db, const QList<QVariantList>& entries)
 {
+    t_entriesWritten += quint64(entries.size());
     QStringList rows;
     QVariantList binds;
     for (const QVariantList& e : entries) {
@@ -1224,6 +1294,11 @@ QString UnitName(Store& db, const QString& xxdm, const QString& sxm)
     if (!unit.isEmpty() || xxdm != QLatin1String(core::kBureauSchoolCode))
         return unit;
     return Text(db.Scalar(QStringLiteral("SELECT JYJMC FROM %1 WHERE SXM = ?").arg(QLatin1String(core::kBureauTable)), {sxm}));
+}
+
+quint64 SystemLogEntriesWritten()
+{
+    return t_entriesWritten;
 }
 
 void WriteSystemLog(Store& db, const SessionContext& s, const QString& event, const QString& computer)

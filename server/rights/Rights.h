@@ -154,6 +154,16 @@ void RequireClassScope(Store& db, const SessionContext& session, const QString& 
 // The classes a class-limited caller may work on in a call made for the functions of
 // requiredRight, sorted; nullopt when the call is not limited by class.
 std::optional<QStringList> ClassLimit(Store& db, const SessionContext& session, const QString& requiredRight);
+// The classes a school user (kind 4) enters grades in: those a grade-entry grant names (any
+// course or module) and those he teaches a course or module of in the term (all terms when xn is
+// empty);
+// nullopt for every other kind. The grade entry's lists and reads stop there.
+std::optional<QStringList> GradeEntryClasses(Store& db, const SessionContext& session, const QString& xn = QString(),
+                                             const QString& xq = QString());
+// The classes in which a school user finds a student through the functions he holds (the index
+// trees and the query): nullopt when he holds a query function, which finds any student of his
+// school, else the classes of his class-managed functions and of his grade entry.
+std::optional<QStringList> StudentFindingClasses(Store& db, const SessionContext& session);
 // Grade entry (kind 4): SYS_RIGHT_CJ must grant the class with the course (MKM "*") or module, or,
 // for a whole course, the caller is the course's teacher in the class's courses (XX_BJKC, of the
 // term when xn and xq are given): the teacher enters his course's grades unless granted otherwise.
@@ -221,6 +231,9 @@ inline constexpr const char* kEventLoginFailed = "登录失败";
 // Appends one entry. For a failed login the session has only LoginName and PeerAddress. A store
 // whose schema lacks the log table keeps no log.
 void WriteSystemLog(Store& db, const SessionContext& session, const QString& event, const QString& computer = QString());
+// The entries this thread has written so far: a procedure's own entry stands for the one its
+// registration names (ProcedureDef::Logs).
+quint64 SystemLogEntriesWritten();
 
 // The log of sign-ins and sign-outs, which must never fail them: each write is a short
 // transaction of its own; an entry the store cannot take within its busy time (another writer

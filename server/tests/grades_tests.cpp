@@ -113,7 +113,7 @@ TEST_F(GradesTest, WhoMayStoreAndDeleteWhichGrade)
 
     // The bulk delete of a class's course is checked as each row's delete.
     const QVariantList bulk = OpenParams(teacher, cj::DeleteAll, S1, QStringLiteral("20241103"), kMaths, kMaths);
-    EXPECT_EQ(Refusal(teacher, kCj, bulk), noGrant);
+    EXPECT_EQ(Refusal(teacher, kCj, bulk), QString::fromUtf8(rights::kOtherClass)) << "a class he enters no grade in";
     ProcsTest::Open(admin, kCj, OpenParams(admin, cj::DeleteAll, S1, QStringLiteral("20241103"), kMaths, kMaths));
     EXPECT_EQ(GradeId(other, kMaths), 0);
     EXPECT_NE(GradeId(other, QStringLiteral("020")), 0);
@@ -364,6 +364,11 @@ TEST_F(GradesTest, ManyGradesAreStoredAsEachAloneAndAllOrNone)
     ASSERT_EQ(after.size(), 2);
     EXPECT_EQ(after[0][1].toString() + u'|' + after[1][1].toString(), QStringLiteral("77|78"));
     EXPECT_FALSE(Refusal(admin, kSave, many(QList<QVariantList>(501, StoreParams(admin, xh[0], kMaths, QStringLiteral("77"))))).isEmpty());
+    // The batch's size is checked before its text is read: one row padded past the bound is refused.
+    QVariantList padded = many({StoreParams(admin, xh[0], kMaths, QStringLiteral("76"))});
+    padded[4] = padded[4].toString().insert(1, QString(2'000'000, u' '));
+    EXPECT_EQ(Refusal(admin, kSave, padded), QStringLiteral("成绩记录列表不正确：一次最多保存500条"));
+    EXPECT_EQ(Db().Rows(grades, {xh[0], xh[1], kMaths, kYear, kTerm}).value(0).value(1).toString(), QStringLiteral("77"));
 }
 
 // The import asks once for many rows (op 6 of the search, op 25 of the stored rows): each row's

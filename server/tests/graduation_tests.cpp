@@ -7,8 +7,6 @@
 // Its own namespace: the test files of a binary are compiled together.
 namespace graduation_tests {
 
-using namespace server::procs::graduation;
-
 TEST(GraduationDiplomaNumbers, TheServerNumbersEachCaseAsTheDialogDoes)
 {
     for (const testdata::DiplomaNumberCase& c : testdata::kDiplomaNumberCases)

@@ -162,7 +162,11 @@ void AddCodeEditorProcedures(ProcedureRegistry& registry)
                      .Open(mc::EntryModes, [](const ProcCall& call) { return StageCodes(QStringLiteral("RXFS"), call); }));
     registry.Add(Procedure(jf::Proc, right)
                      .Open({jf::Types, jf::Grades}, ScoringCodes)
-                     .OpenWrites({jf::RemoveType, jf::RemoveGrade}, ScoringCodes));
+                     .OpenWrites({jf::RemoveType, jf::RemoveGrade}, ScoringCodes)
+                     .Logs({jf::RemoveType}, [](const ProcCall& call) { return LogEntry{QStringLiteral("删除计分类型"), call.Text("type")}; })
+                     .Logs({jf::RemoveGrade}, [](const ProcCall& call) {
+                         return LogEntry{QStringLiteral("删除计分等级"), call.Text("type") + u'/' + call.Text("grade")};
+                     }));
     // The generic editor's tables beside those their own areas register.
     for (const char* code : kGenericCodeTables)
         RegisterEditableCodeTable(QLatin1String(code));

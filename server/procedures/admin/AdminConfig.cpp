@@ -572,20 +572,40 @@ CountyLimit CountyLimitOf(Store& db, const QString& njm, const QString& xn)
 
 void AddConfigProcedures(ProcedureRegistry& registry)
 {
+    // The lists that write only add the rows a first open needs (a school's grade without its
+    // settings yet): nobody changed a setting, so they leave no entry.
+    const LogEntryOf defaultsOnly = [](const ProcCall&) { return LogEntry{}; };
+    const auto schoolGrade = [](const char* event) {
+        return [event](const ProcCall& call) { return LogEntry{QString::fromUtf8(event), call.Text("school") + u'/' + call.Text("grade")}; };
+    };
     registry.Add(Procedure(yd::Proc, ConfigRight())
                      .OpenWrites({yd::Kinds, yd::Transfers}, OpenLevels)
-                     .Exec({yd::CopyKinds, yd::CopyTransfers}, CopyLevels));
-    registry.Add(Procedure(pj::Proc, ConfigRight()).Open({pj::Counts, pj::CountyShares, pj::Stored}, OpenShares).Exec(pj::Copy, CopyShares));
+                     .Exec({yd::CopyKinds, yd::CopyTransfers}, CopyLevels)
+                     .Logs({yd::Kinds, yd::Transfers}, defaultsOnly)
+                     .Logs({yd::CopyKinds, yd::CopyTransfers}, schoolGrade("复制审批设置")));
+    registry.Add(Procedure(pj::Proc, ConfigRight())
+                     .Open({pj::Counts, pj::CountyShares, pj::Stored}, OpenShares)
+                     .Exec(pj::Copy, CopyShares)
+                     .Logs({pj::Copy}, schoolGrade("复制评价比例")));
     registry.Add(Procedure(zs::Proc, ConfigRight())
                      .OpenWrites(zs::Schools, OpenLimits)
                      .Open({zs::CountyLimits, zs::Pupils}, OpenLimits)
-                     .Exec(zs::BeforeSave, BeforeLimits));
+                     .Exec(zs::BeforeSave, BeforeLimits)
+                     .Logs({zs::Schools}, defaultsOnly)
+                     // The change set that follows logs what it changes.
+                     .Logs({zs::BeforeSave}, defaultsOnly));
     registry.Add(Procedure(ae::Proc, PermissionRight())
                      .OpenWrites({ae::AddDelete, ae::Fields}, OpenPermissions)
                      .Exec(ae::StoreAddDelete, StoreAddDelete)
-                     .Exec(ae::Copy, CopyPermissions));
+                     .Exec(ae::Copy, CopyPermissions)
+                     .Logs({ae::AddDelete, ae::Fields}, defaultsOnly)
+                     .Logs({ae::StoreAddDelete}, schoolGrade("修改增删权限"))
+                     .Logs({ae::Copy}, schoolGrade("复制增删权限")));
     registry.Add(Procedure(zp::Proc, PermissionRight()).Open({zp::Students, zp::ClassRight, zp::Stored}, OpenPhotoRights));
-    registry.Add(Procedure(sz::Proc, ConfigRight()).Open({sz::Items, sz::Targets}, OpenItems).Exec(sz::Copy, CopyItems));
+    registry.Add(Procedure(sz::Proc, ConfigRight())
+                     .Open({sz::Items, sz::Targets}, OpenItems)
+                     .Exec(sz::Copy, CopyItems)
+                     .Logs({sz::Copy}, QStringLiteral("复制评价项目")));
     RegisterConfigChangeSets();
 }
 

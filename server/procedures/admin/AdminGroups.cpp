@@ -365,11 +365,16 @@ void AddGroupProcedures(ProcedureRegistry& registry)
                      .Open({grp::Children, grp::ForOrder, grp::SchoolUsers, grp::Members, grp::BureauAdmins, grp::BureauUsers,
                             grp::BureauOthers, grp::GroupUsers, grp::Defaults, grp::BureauDefaults},
                            OpenGroup)
-                     .OpenWrites(grp::Remove, RemoveGroupCall));
+                     .OpenWrites(grp::Remove, RemoveGroupCall)
+                     .Logs({grp::Remove}, QStringLiteral("删除用户组")));
     registry.Add(Procedure(gie::Proc, AdminRight())
                      .Exec({gie::Insert, gie::Edit, gie::InsertDefault, gie::AddMember, gie::RemoveMember, gie::AddSchoolMember,
                             gie::AddExamMember},
-                           GroupInsertEdit));
+                           GroupInsertEdit)
+                     .Logs({gie::Insert, gie::InsertDefault}, QStringLiteral("增加用户组"))
+                     .Logs({gie::Edit}, QStringLiteral("修改用户组"))
+                     .Logs({gie::AddMember, gie::AddSchoolMember, gie::AddExamMember}, QStringLiteral("加入用户组"))
+                     .Logs({gie::RemoveMember}, QStringLiteral("退出用户组")));
 }
 
 } // namespace server::procs::admin

@@ -284,11 +284,13 @@ void AddSystemProcedures(ProcedureRegistry& registry)
 {
     registry.Add(Procedure(lg::Proc, rights::Nodes({kLogNode}))
                      .Open({lg::Newest, lg::Total}, SystemLog)
-                     .OpenWrites(lg::Remove, SystemLog));
+                     .OpenWrites(lg::Remove, SystemLog)
+                     .Logs({lg::Remove}, QStringLiteral("删除日志")));
     registry.Add(Procedure(st::Proc, rights::Nodes({kOnlineUsersNode})).Open(st::Signed, OnlineUsers));
     registry.Add(Procedure(jj::Proc, rights::Nodes({kReportBackupNode}))
                      .Open(jj::Reports, ReportBackup)
-                     .OpenWrites(jj::Backup, ReportBackup));
+                     .OpenWrites(jj::Backup, ReportBackup)
+                     .Logs({jj::Backup}, QStringLiteral("备份统计报表")));
 }
 
 } // namespace admin

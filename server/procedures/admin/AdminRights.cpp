@@ -584,17 +584,20 @@ void AddRightProcedures(ProcedureRegistry& registry)
 {
     registry.Add(Procedure(rf::Proc, AdminRight())
                      .Open({rf::Grantable, rf::Granted, rf::ViaGroups, rf::Rows, rf::AdminGranted, rf::AdminRows, rf::CopySources}, RightFunc)
-                     .OpenWrites(rf::Copy, RightFunc));
+                     .OpenWrites(rf::Copy, RightFunc)
+                     .Logs({rf::Copy}, QStringLiteral("复制权限")));
     registry.Add(Procedure(rc::Proc, rights::Nodes({kSchoolUsersNode}))
                      .Open({rc::Functions, rc::Grants, rc::Classes, rc::Rows}, RightClass)
-                     .Exec({rc::CopyToAll, rc::HeadTeacher}, RightClass));
+                     .Exec({rc::CopyToAll, rc::HeadTeacher}, RightClass)
+                     .Logs({rc::CopyToAll, rc::HeadTeacher}, QStringLiteral("修改权限")));
     for (const protocol::Procedure* decl : {&protocol::open_sys_right_cj::Proc, &protocol::open_sys_right_mk::Proc})
         registry.Add(Procedure(*decl, rights::Nodes({kSchoolUsersNode, 1299, 1301}))
                          .Open({rg::Rows, rg::Classes, rg::CourseClasses, rg::Courses, rg::ClassCourses, rg::ClassesOfCourse, rg::CoursesOfClass},
                                RightGrade)
                          .Exec({rg::CopyToClass, rg::CopyToCourse, rg::HeadTeacher, rg::Default}, RightGrade)
                          // The course set-up functions read the grants; writing them is the rights function's.
-                         .OpRight({rg::CopyToClass, rg::CopyToCourse, rg::HeadTeacher, rg::Default}, rights::Nodes({kSchoolUsersNode})));
+                         .OpRight({rg::CopyToClass, rg::CopyToCourse, rg::HeadTeacher, rg::Default}, rights::Nodes({kSchoolUsersNode}))
+                         .Logs({rg::CopyToClass, rg::CopyToCourse, rg::HeadTeacher, rg::Default}, QStringLiteral("修改权限")));
     registry.Add(Procedure(rs::Proc, rights::Nodes({kBureauUsersNode})).Open({rs::Schools, rs::Choices, rs::Rows}, RightSchool));
 }
 

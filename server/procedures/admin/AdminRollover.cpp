@@ -652,7 +652,11 @@ void AddRolloverProcedures(ProcedureRegistry& registry)
 {
     registry.Add(Procedure(xq::Proc, rights::Nodes({kRolloverNode, kBackupNode}))
                      .Open({xq::Schools, xq::State}, Rollover)
-                     .OpenWrites({xq::Prepare, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, xq::Save}, Rollover));
+                     .OpenWrites({xq::Prepare, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21, xq::Save}, Rollover)
+                     // One run is one entry, written by its save: the steps before it (a school
+                     // each) and a run stopped half way are the run's own state, not entries.
+                     .Logs({xq::Prepare, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}, [](const ProcCall&) { return LogEntry{}; })
+                     .Logs({xq::Save}, QStringLiteral("学期升级")));
     // A password change and the messages between users are nobody's records.
     for (const protocol::Procedure* p : {&xq::Proc, &protocol::pub_save_password::Proc, &protocol::open_oa_msg::Proc})
         rights::ExemptFromWriteHold(QLatin1String(p->Name));

@@ -346,9 +346,13 @@ void AddUserProcedures(ProcedureRegistry& registry)
                      .Open({ui::Members, ui::SchoolUsers, ui::Teachers, ui::Subjects, ui::Grades, ui::GroupMembers,
                             ui::UserGroups, ui::BureauAccounts, ui::Candidates},
                            OpenUserInfo)
-                     .OpenWrites({ui::Remove, ui::Leave}, OpenUserInfo));
+                     .OpenWrites({ui::Remove, ui::Leave}, OpenUserInfo)
+                     .Logs({ui::Remove}, QStringLiteral("删除用户"))
+                     .Logs({ui::Leave}, QStringLiteral("退出用户组")));
     registry.Add(Procedure(uie::Proc, AdminRight())
                      .Exec({uie::Insert, uie::Edit}, UserInsertEdit)
+                     .Logs({uie::Insert}, QStringLiteral("增加用户"))
+                     .Logs({uie::Edit}, QStringLiteral("修改用户"))
                      .ExecReads(uie::CheckName, UserInsertEdit));
 }
 

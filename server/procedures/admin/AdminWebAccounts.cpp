@@ -208,7 +208,17 @@ void AddWebAccountProcedures(ProcedureRegistry& registry)
     for (const protocol::Procedure* decl : {&protocol::open_sys_userinfo_xs::Proc, &protocol::open_sys_userinfo_jz::Proc})
         registry.Add(Procedure(*decl, rights::Nodes({kSchoolUsersNode}))
                          .Open({web::Accounts, web::Students}, WebAccounts)
-                         .OpenWrites({web::Insert, web::Edit, web::Remove}, WebAccounts));
+                         .OpenWrites({web::Insert, web::Edit, web::Remove}, WebAccounts)
+                         // A refused account is answered, not raised: only a stored one is logged.
+                         .Logs({web::Insert},
+                               [](const ProcCall& call) {
+                                   const bool stored = call.Db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE USER_ID = ?").arg(Table(call)),
+                                                                      {call.Text("USER_ID").trimmed()})
+                                                           .isValid();
+                                   return stored ? LogEntry{QStringLiteral("增加网络用户"), call.Text("USER_NM").trimmed()} : LogEntry{};
+                               })
+                         .Logs({web::Edit}, [](const ProcCall& call) { return LogEntry{QStringLiteral("修改网络用户"), call.Text("USER_NM")}; })
+                         .Logs({web::Remove}, [](const ProcCall& call) { return LogEntry{QStringLiteral("删除网络用户"), call.Text("USER_ID")}; }));
 }
 
 } // namespace server::procs::admin

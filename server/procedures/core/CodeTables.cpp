@@ -364,7 +364,16 @@ void AddCodeProcedures(ProcedureRegistry& registry)
     registry.Add(Procedure(protocol::pub_open_sys_mb::Proc, login).Open({1, 2}, ListCodeTables));
     // Both answer a query of another county's administrator (checked inside).
     registry.Add(Procedure(protocol::pub_open_execsql::Proc, login).Open(kEveryOp, ExecRegisteredQuery).FromOtherCounty());
-    registry.Add(Procedure(protocol::pub_open_mb_data::Proc, login).Open(1, CodeData).Exec({11, 12}, CodeData).FromOtherCounty());
+    namespace md = protocol::pub_open_mb_data;
+    const auto code = [](const char* event) {
+        return [event](const ProcCall& call) { return LogEntry{QString::fromUtf8(event), call.Text("table") + u'/' + call.Text("code")}; };
+    };
+    registry.Add(Procedure(md::Proc, login)
+                     .Open(md::Rows, CodeData)
+                     .Exec({md::Add, md::Delete}, CodeData)
+                     .Logs({md::Add}, code("增加代码"))
+                     .Logs({md::Delete}, code("删除代码"))
+                     .FromOtherCounty());
 }
 
 void RegisterCodeTableChangeSets()

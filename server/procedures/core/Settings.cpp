@@ -182,7 +182,9 @@ ProcedureDef SaveConfigProcedure()
 {
     // The keys it takes come with it.
     RegisterGeneralSettingKeys();
-    return Procedure(protocol::pub_save_sys_Config::Proc, QLatin1String(rights::kRightAdmin)).Exec(0, SaveConfig);
+    return Procedure(protocol::pub_save_sys_Config::Proc, QLatin1String(rights::kRightAdmin))
+        .Exec(0, SaveConfig)
+        .Logs({0}, [](const ProcCall& call) { return LogEntry{QStringLiteral("修改设置"), call.Text("key").trimmed()}; });
 }
 
 } // namespace

@@ -24,6 +24,19 @@ namespace server::procs {
 
 namespace {
 
+// The classes a tree of these kinds shows: in the grade entry, a school user's those he enters
+// grades in (a grant or a course taught), as its reads answer them.
+QList<QVariantList> ShownClasses(const IndexRequest& r)
+{
+    constexpr int kGradeEntryNode = 1302;
+    QList<QVariantList> classes = VisibleClasses(r);
+    if (r.NodeId != kGradeEntryNode)
+        return classes;
+    if (const auto entered = rights::GradeEntryClasses(r.Db(), r.Session(), r.XN, r.XQ))
+        classes.removeIf([&](const QVariantList& c) { return !entered->contains(c.value(0).toString()); });
+    return classes;
+}
+
 // The grade entry's classes of an exam: 306 the graduating primary and junior classes, 307 the
 // junior ones, 352 the senior ones and 357 the vocational classes, with the composite code of
 // kind 301.
@@ -40,27 +53,6 @@ bool ClassOfKind(int kind, const QString& njm, const QString& bjlxm, bool gradua
     }
 }
 
-// In grade entry a school user finds the classes he may enter a grade in: granted a course or
-// module of the class, or teaching one of its courses this term; the rest would open empty.
-bool GradeEntryClass(const IndexRequest& r, const QString& bjbh)
-{
-    constexpr int kGradeEntryNode = 1302;
-    if (r.NodeId != kGradeEntryNode || !protocol::IsSchoolUser(r.Session().UserKind))
-        return true;
-    const QString user = r.Session().UserId;
-    if (r.Db()
-            .Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE GROUP_USER_ID = ? AND SFUSER = ? AND BJBH = ?")
-                        .arg(QLatin1String(rights::kRightGradeTable)),
-                    {user, Yes(), bjbh})
-            .isValid())
-        return true;
-    return r.Db().GetSchema().Table(QStringLiteral("XX_BJKC"))
-           && r.Db()
-                  .Scalar(QStringLiteral("SELECT 1 FROM XX_BJKC WHERE BJBH = ? AND XN = ? AND XQ = ? AND GUID_RKJS = ?"),
-                          {bjbh, r.XN, r.XQ, user})
-                  .isValid();
-}
-
 QByteArray LoadExamClasses(const IndexRequest& r)
 {
     QSet<QString> graduating;
@@ -68,9 +60,9 @@ QByteArray LoadExamClasses(const IndexRequest& r)
                                              {r.Codes.value(1), r.XN, r.XQ, Yes()}))
         graduating.insert(g.value(0).toString());
     QList<QVariantList> rows;
-    for (const QVariantList& c : VisibleClasses(r)) {
+    for (const QVariantList& c : ShownClasses(r)) {
         const QString bjbh = c.value(0).toString(), njm = c.value(1).toString(), bjlxm = c.value(2).toString();
-        if (ClassOfKind(r.Kind, njm, bjlxm, graduating.contains(bjbh)) && GradeEntryClass(r, bjbh))
+        if (ClassOfKind(r.Kind, njm, bjlxm, graduating.contains(bjbh)))
             rows.append({bjbh + u'_' + njm + u'_' + bjlxm, c.value(3)});
     }
     return CodeNamePacket(r.Db(), rows);
@@ -126,8 +118,8 @@ QByteArray LoadCourseSchools(const IndexRequest& r)
 QByteArray LoadCourseClasses(const IndexRequest& r)
 {
     QList<QVariantList> rows;
-    for (const QVariantList& c : VisibleClasses(r)) {
-        if (CourseClass(r.Kind, c.value(1).toString(), c.value(2).toString()) && GradeEntryClass(r, c.value(0).toString()))
+    for (const QVariantList& c : ShownClasses(r)) {
+        if (CourseClass(r.Kind, c.value(1).toString(), c.value(2).toString()))
             rows.append({c.value(0).toString() + u'_' + c.value(1).toString() + u'_' + c.value(2).toString(), c.value(3)});
     }
     return CodeNamePacket(r.Db(), rows);
@@ -138,7 +130,7 @@ QByteArray LoadCourseGrades(const IndexRequest& r)
 {
     QList<QVariantList> rows;
     QSet<QString> seen;
-    for (const QVariantList& c : VisibleClasses(r)) {
+    for (const QVariantList& c : ShownClasses(r)) {
         const QString njm = c.value(1).toString();
         if (CourseClass(r.Kind, njm, c.value(2).toString()) && !seen.contains(njm)) {
             seen.insert(njm);

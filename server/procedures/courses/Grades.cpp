@@ -307,14 +307,14 @@ ProcResult StoreGrade(const ProcCall& call)
 // the import then stores them one by one, so that the rows before the refused one stay stored.
 ProcResult StoreGrades(const ProcCall& call)
 {
+    // A row is its values' texts, each well under 100 characters as sent.
     constexpr int kMaxRows = 500;
-    const QJsonDocument doc = QJsonDocument::fromJson(call.Text("ID").toUtf8());
-    if (!doc.isArray() || doc.array().size() > kMaxRows)
-        throw AppError(QStringLiteral("成绩记录列表不正确：一次最多保存%1条").arg(kMaxRows));
-    const int head = save::Proc.HeadSize();
     const qsizetype values = qsizetype(save::Proc.Values.size());
+    const QJsonArray rows = BatchArray(call.Text("ID"), kMaxRows, int(values) * 100,
+                                       QStringLiteral("成绩记录列表不正确：一次最多保存%1条").arg(kMaxRows));
+    const int head = save::Proc.HeadSize();
     QStringList ids;
-    for (const QJsonValue& row : doc.array()) {
+    for (const QJsonValue& row : rows) {
         const QJsonArray v = row.toArray();
         if (v.size() != values)
             throw AppError(QStringLiteral("成绩记录列表不正确：每条记录应有%1个值").arg(values));
@@ -387,7 +387,19 @@ ClassOf RequireClass(const ProcCall& call)
         call.Db.Rows(QStringLiteral("SELECT NJM, BJLXM FROM XX_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"), {xxdm, bjbh, xn, xq});
     if (rows.isEmpty())
         throw AppError(QStringLiteral("班级%1不是该学校本学期的班级").arg(Shown(bjbh)));
+    // A school user reaches the classes he enters grades in, as his index tree shows them.
+    if (const auto classes = rights::GradeEntryClasses(call.Db, call.Session, xn, xq); classes && !classes->contains(bjbh))
+        throw AppError(QString::fromUtf8(rights::kOtherClass));
     return {xxdm, bjbh, TextOf(rows[0][0]), TextOf(rows[0][1]), xn, xq};
+}
+
+// A class's grades of one course, as the entry by course lists them: for a school user a course
+// he is granted or teaches there.
+ClassOf RequireClassCourse(const ProcCall& call)
+{
+    const ClassOf c = RequireClass(call);
+    rights::RequireGradeEntryScope(call.Db, call.Session, c.Bjbh, call.Text("course").trimmed(), kWhole, c.Xn, c.Xq);
+    return c;
 }
 
 QByteArray GradeRows(Store& db, const QString& rest, const QVariantList& binds, bool withStudent)
@@ -435,6 +447,8 @@ QByteArray StoredRowsOf(const ProcCall& call, const QString& xh)
 {
     const Student s = RequireStudent(call.Db, xh);
     rights::RequireSchoolScope(call, s.Xxdm);
+    rights::RequireGradeEntryScope(call.Db, call.Session, s.Bjbh, call.Text("course").trimmed(), kWhole, call.Text("year").trimmed(),
+                                   call.Text("term").trimmed());
     QString item = call.Text("item").trimmed();
     if (item.isEmpty())
         item = kWhole;
@@ -480,7 +494,7 @@ ProcResult OpenGrades(const ProcCall& call)
             Packet(db, {Field(QStringLiteral("HasFX"), ColumnType::Text, 2)}, {ColumnType::Text}, {{divided ? Yes() : No()}}));
     }
     case cj::CourseGrades: {
-        const ClassOf c = RequireClass(call);
+        const ClassOf c = RequireClassCourse(call);
         return ProcResult::FromPacket(GradeRows(db,
                                                 QStringLiteral("FROM %1 c JOIN XS_JBXX s ON s.XH = c.XH WHERE s.XXDM = ? AND s.BJBH = ? "
                                                                "AND s.XSZT = '01' AND c.XKM = ? AND c.KSLXM = ? AND c.XN = ? "
@@ -496,7 +510,7 @@ ProcResult OpenGrades(const ProcCall& call)
     }
     case cj::SubItemGrades: {
         // Only the course's sub-items: the page deletes the duplicates of what it lists.
-        const ClassOf c = RequireClass(call);
+        const ClassOf c = RequireClassCourse(call);
         return ProcResult::FromPacket(GradeRows(db,
                                                 QStringLiteral("FROM %1 c JOIN XS_JBXX s ON s.XH = c.XH WHERE s.XXDM = ? AND s.BJBH = ? "
                                                                "AND s.XSZT = '01' AND c.XKM = ? AND c.KSLXM = ? AND c.XN = ? "
@@ -556,15 +570,19 @@ ProcResult OpenGrades(const ProcCall& call)
         // An import asks once for its sheet: a row per student op 24 would answer (XH, ANSWER op
         // 24's packet), none for one it refuses, whom the import then asks for alone.
         constexpr int kMaxStudents = 1000;
-        const QJsonDocument doc = QJsonDocument::fromJson(call.Text("node").toUtf8());
-        if (!doc.isArray() || doc.array().size() > kMaxStudents)
-            throw AppError(QStringLiteral("学号列表不正确：一次最多读取%1名学生的成绩").arg(kMaxStudents));
+        const QJsonArray numbers = BatchArray(call.Text("node"), kMaxStudents, 32,
+                                              QStringLiteral("学号列表不正确：一次最多读取%1名学生的成绩").arg(kMaxStudents));
+        AnswerBudget budget;
         QList<QVariantList> rows;
-        for (const QJsonValue& xh : doc.array()) {
+        for (const QJsonValue& xh : numbers) {
+            QByteArray answer;
             try {
-                rows.append({xh.toString(), StoredRowsOf(call, xh.toString().trimmed())});
+                answer = StoredRowsOf(call, xh.toString().trimmed());
             } catch (const AppError&) {
+                continue;
             }
+            budget.Take(answer);
+            rows.append({xh.toString(), answer});
         }
         return ProcResult::FromPacket(Packet(db, {Field(QStringLiteral("XH"), ColumnType::Text, 21), Field(QStringLiteral("ANSWER"), ColumnType::Blob)},
                                              {ColumnType::Text, ColumnType::Blob}, rows));

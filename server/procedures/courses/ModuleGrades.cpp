@@ -453,6 +453,41 @@ ProcResult ReviewModuleRecord(const ProcCall& call)
 
 // ---- "open_xs_cj_gz"
 
+// What a school user reads of the module records: the classes he enters grades in (a grant, a
+// course or an opened module taught) and the teaching classes he teaches, as the module page's
+// tree shows them; a reviewer of the credits (1304) reads the whole school.
+bool ReadsWholeSchool(const ProcCall& call)
+{
+    return !protocol::IsSchoolUser(call.Session.UserKind) || rights::HoldsAnyFunction(call.Db, call.Session, {kReviewNode});
+}
+
+bool EntersClass(const ProcCall& call, const QString& bjbh)
+{
+    return rights::GradeEntryClasses(call.Db, call.Session)->contains(bjbh);
+}
+
+bool TeachesTeachingClass(const ProcCall& call, const QString& guid)
+{
+    return call.Db.Scalar(QStringLiteral("SELECT 1 FROM XX_BJKC_JXB WHERE GUID_ID = ? AND USER_ID = ?"), {guid, call.Session.UserId}).isValid();
+}
+
+void RequireClassRead(const ProcCall& call, const QString& classOrTeaching, bool teaching)
+{
+    if (ReadsWholeSchool(call) || (teaching ? TeachesTeachingClass(call, classOrTeaching) : EntersClass(call, classOrTeaching)))
+        return;
+    throw AppError(QString::fromUtf8(rights::kOtherClass));
+}
+
+void RequirePupilRead(const ProcCall& call, const Pupil& p)
+{
+    if (ReadsWholeSchool(call) || EntersClass(call, p.Bjbh)
+        || call.Db.Scalar(QStringLiteral("SELECT 1 FROM XS_XKC_XK e JOIN XX_BJKC_JXB j ON j.GUID_ID = e.JXB_GUID WHERE e.XH = ? AND j.USER_ID = ?"),
+                          {p.Xh, call.Session.UserId})
+               .isValid())
+        return;
+    throw AppError(QString::fromUtf8(rights::kOtherClass));
+}
+
 // The students a page lists: the class's in school, or the teaching class's.
 QString Students(bool teaching)
 {
@@ -514,6 +549,7 @@ ProcResult ImportClassList(const ProcCall& call)
 ProcResult StudentModuleRecords(const ProcCall& call)
 {
     const Pupil p = RequirePupil(call, call.Text("XH"));
+    RequirePupilRead(call, p);
     const QString xkm = call.Text("XKM"), mkm = call.Text("MKM");
     const QString row = QStringLiteral("SELECT %1, COALESCE(g.ID, 0), COALESCE(k.ID, 0), COALESCE(f.ID, 0), COALESCE(f.MKSM, g.FXSM), "
                                        "COALESCE(f.SFSH, ?), COALESCE(f.XN, g.XN), COALESCE(f.XQ, g.XQ), %2.XH, g.FS, g.BZ, g.XKPXH, k.XXTD, "
@@ -565,6 +601,9 @@ ProcResult OpenModuleData(const ProcCall& call)
     const bool teaching = call.OpCode == gz::TeachingStudents || call.OpCode == gz::TeachingCredits || call.OpCode == gz::TeachingGrade;
     if (teaching && db.Scalar(QStringLiteral("SELECT 1 FROM XX_BJKC_JXB WHERE GUID_ID = ? AND XXDM = ?"), {call.Text("class"), xxdm}).isNull())
         throw AppError(QStringLiteral("该教学班不是本校的教学班"));
+    const bool ofClass = call.OpCode == gz::ClassStudents || call.OpCode == gz::ClassCredits || call.OpCode == gz::ClassGrade;
+    if (teaching || ofClass)
+        RequireClassRead(call, call.Text("class"), teaching);
     switch (call.OpCode) {
     case gz::ClassStudents:
     case gz::TeachingStudents:
@@ -581,6 +620,7 @@ ProcResult OpenModuleData(const ProcCall& call)
             QVariantList{xkm, mkm, call.Text("year"), call.Text("term"), call.Text("year"), call.Text("term")} + StudentBinds(call, teaching)));
     case gz::StudentGrades: {
         const Pupil p = RequirePupil(call, call.Text("XH"));
+        RequirePupilRead(call, p);
         return ProcResult::FromPacket(SelectPacket(
             db,
             {Col("ID", "ID", ColumnType::Integer, 0), Col("XH", "XH", ColumnType::Text, 21), Col("FXSM", "MKSM"), Col("CJLXM", "CJLXM", ColumnType::Text, 1),
@@ -591,6 +631,7 @@ ProcResult OpenModuleData(const ProcCall& call)
     }
     case gz::StudentStudy: {
         const Pupil p = RequirePupil(call, call.Text("XH"));
+        RequirePupilRead(call, p);
         return ProcResult::FromPacket(SelectPacket(
             db,
             {Col("ID", "ID", ColumnType::Integer, 0), Col("XH", "XH", ColumnType::Text, 21), Col("MKSM", "MKSM"), Col("XXTD", "XXTD", ColumnType::Text, 200),
@@ -636,6 +677,7 @@ ProcResult OpenModuleData(const ProcCall& call)
     }
     case gz::StudentCredits: {
         const Pupil p = RequirePupil(call, call.Text("XH"));
+        RequirePupilRead(call, p);
         return ProcResult::FromPacket(SelectPacket(
             db,
             {Col("c.XH", "XH", ColumnType::Text, 21), Col("s.XM", "XM"), Col("c.NJM", "NJM", ColumnType::Text, 2), Col("c.MKSM", "MKSM"),
@@ -674,6 +716,8 @@ void RequireMakeUpType(const ProcCall& call)
 ProcResult OpenMakeUps(const ProcCall& call)
 {
     Store& db = call.Db;
+    if (protocol::IsSchoolUser(call.Session.UserKind))
+        throw AppError(QString::fromUtf8(protocol::kMakeUpsAdminsOnly));
     rights::RequireSchoolScope(call, call.Text("school"));
     const Pupil p = RequirePupil(call, call.Text("XH"));
     if (p.Xxdm != call.Text("school"))

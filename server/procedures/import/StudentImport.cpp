@@ -394,10 +394,47 @@ void RequireGradeImportCaller(const ProcCall& call)
         throw AppError(QString::fromUtf8(rights::kNoFunctionRight));
 }
 
-ProcResult GradeStudents(const ProcCall& call, QJsonObject keys, bool elective)
+// The classes a class-limited caller imports into, over the import functions he holds: the
+// grade entry's classes (his grants and courses taught) and the fitness function's managed
+// classes; nullopt when one of them reaches the whole school.
+std::optional<QStringList> GradeImportClasses(const ProcCall& call)
+{
+    const int nav = call.Text("function").toInt();
+    const QList<int> functions = nav == kGradeEntryNode || nav == kFitnessNode ? QList<int>{nav} : QList<int>{kGradeEntryNode, kFitnessNode};
+    QStringList classes;
+    for (int function : functions) {
+        if (!rights::HoldsAnyFunction(call.Db, call.Session, {function}))
+            continue;
+        const std::optional<QStringList> reach =
+            function == kGradeEntryNode
+                ? rights::GradeEntryClasses(call.Db, call.Session, Setting(call.Db, QLatin1String(core::kCfgSchoolYear)),
+                                            Setting(call.Db, QLatin1String(core::kCfgTerm)))
+                : rights::ClassLimit(call.Db, call.Session, rights::Nodes({function}));
+        if (!reach)
+            return std::nullopt;
+        classes += *reach;
+    }
+    return classes;
+}
+
+// classes: the class limit of GradeImportClasses; the module import's students are also those
+// of the caller's teaching classes, whatever their class.
+ProcResult GradeStudents(const ProcCall& call, QJsonObject keys, bool elective, const std::optional<QStringList>& classes)
 {
     QStringList where;
     QVariantList binds;
+    if (classes) {
+        QString limit = QStringLiteral("S.BJBH IN (''%1)").arg(QString(QStringLiteral(", ?")).repeated(int(classes->size())));
+        for (const QString& c : *classes)
+            binds << c;
+        if (elective) {
+            limit = QStringLiteral("(%1 OR S.XH IN (SELECT e.XH FROM XS_XKC_XK e JOIN XX_BJKC_JXB j ON j.GUID_ID = e.JXB_GUID "
+                                   "WHERE j.USER_ID = ?))")
+                        .arg(limit);
+            binds << call.Session.UserId;
+        }
+        where << limit;
+    }
     if (elective) {
         const QString xkm = keys.take(QStringLiteral("XKM")).toString(), mkm = keys.take(QStringLiteral("MKM")).toString();
         if (xkm.isEmpty() || mkm.isEmpty())
@@ -418,7 +455,7 @@ ProcResult GradeStudents(const ProcCall& call, QJsonObject keys, bool elective)
 ProcResult FindGradeStudents(const ProcCall& call, bool elective = false)
 {
     RequireGradeImportCaller(call);
-    return GradeStudents(call, KeyObject(call), elective);
+    return GradeStudents(call, KeyObject(call), elective, GradeImportClasses(call));
 }
 
 // op 6: op 4 for many rows of a sheet in one call, "condition" a JSON array of op 4's key objects.
@@ -426,19 +463,24 @@ ProcResult FindGradeStudents(const ProcCall& call, bool elective = false)
 // packet) and none for one op 4 refuses, which the wizard then asks for alone to show why.
 ProcResult FindGradeStudentsOfRows(const ProcCall& call)
 {
+    // A row's keys are a few short texts: 400 characters hold every key column filled.
     constexpr int kMaxRows = 1000;
     RequireGradeImportCaller(call);
-    const QJsonDocument doc = QJsonDocument::fromJson(call.Text("condition").toUtf8());
-    if (!doc.isArray() || doc.array().size() > kMaxRows)
-        throw AppError(QStringLiteral("查找条件不正确：一次最多查找%1行").arg(kMaxRows));
-    const QJsonArray rows = doc.array();
+    const QJsonArray rows =
+        BatchArray(call.Text("condition"), kMaxRows, 400, QStringLiteral("查找条件不正确：一次最多查找%1行").arg(kMaxRows));
+    const std::optional<QStringList> classes = GradeImportClasses(call);
+    AnswerBudget budget;
     QList<QVariantList> answers;
     answers.reserve(rows.size());
     for (int i = 0; i < rows.size(); ++i) {
+        QByteArray answer;
         try {
-            answers.append({i, GradeStudents(call, KeyObject(rows[i]), false).Data});
+            answer = GradeStudents(call, KeyObject(rows[i]), false, classes).Data;
         } catch (const AppError&) {
+            continue;
         }
+        budget.Take(answer);
+        answers.append({i, answer});
     }
     return ProcResult::FromPacket(Packet(call.Db, {Field(QStringLiteral("ROW"), ColumnType::Integer), Field(QStringLiteral("ANSWER"), ColumnType::Blob)},
                                          {ColumnType::Integer, ColumnType::Blob}, answers));

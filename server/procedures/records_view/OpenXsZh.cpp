@@ -95,15 +95,19 @@ QString AllColumns(Store& db, const QString& table)
     return names.join(QLatin1Char(' '));
 }
 
-// The student of [4], within the caller's school scope; for another county's administrator, who
-// opens the students his query found here, within this county.
+// The student of [4], within the caller's school scope, and for a school user within the classes
+// in which he may find a student at all (a head teacher: his classes); for another county's
+// administrator, who opens the students his query found here, within this county.
 QString RequireStudent(const ProcCall& call)
 {
     const QString xh = call.Text("student").trimmed();
-    const QVariant xxdm = call.Db.Scalar(QStringLiteral("SELECT XXDM FROM XS_JBXX WHERE XH = ?"), {xh});
-    if (xxdm.isNull())
+    const QList<QVariantList> rows = call.Db.Rows(QStringLiteral("SELECT XXDM, BJBH FROM XS_JBXX WHERE XH = ?"), {xh});
+    if (rows.isEmpty())
         throw AppError(QStringLiteral("学号为%1的学生不存在").arg(Shown(xh)));
-    RequireQuerySchool(call, xxdm.toString());
+    RequireQuerySchool(call, TextOf(rows[0][0]));
+    if (!call.Session.Delegated())
+        if (const auto classes = rights::StudentFindingClasses(call.Db, call.Session); classes && !classes->contains(TextOf(rows[0][1])))
+            throw AppError(QString::fromUtf8(rights::kOtherClass));
     return xh;
 }
 
