@@ -13,6 +13,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "roll/RollPages.h"
 #include "roll/XsJbxxMFrm.h"
+#include "protocol/Roll.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -486,6 +487,31 @@ TEST_F(Register, AnEditedStudentIsCheckedForADuplicateNumberAndTheTreeFollowsOnl
     ASSERT_EQ(refreshed.size(), 1);
     EXPECT_EQ(refreshed[0].Level3Code, first.Level3Code);
     EXPECT_EQ(refreshed[0].Level3Name, U("李新名"));
+}
+
+TEST_F(Register, ANumberWithinTheClassThatAnotherPupilHoldsIsStoredOnlyWhenTheUserSaysSo)
+{
+    auto* page = Open();
+    const TNaviNode first = Student(0, true), second = Student(1, true);
+    const QString held = ServerValue("BNBH", second.Level3Code).toString();
+    const QString own = ServerValue("BNBH", first.Level3Code).toString();
+    ASSERT_FALSE(held.isEmpty());
+    ChooseNode(first);
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        messages.clear();
+        answers = {answer};
+        Set(page, "BNBH", held);
+        park->setFocus();
+        ShortCut(Qt::Key_S);
+        ASSERT_EQ(messages.size(), 1) << messages.join(u'|').toStdString();
+        EXPECT_EQ(messages[0], QString::fromUtf8(protocol::kClassNumberTakenText).arg(held, second.Level3Name));
+        EXPECT_EQ(ServerValue("BNBH", first.Level3Code).toString(), answer == QMessageBox::Yes ? held : own);
+    }
+    // The pupil's own number again asks nothing.
+    messages.clear();
+    Set(page, "JTDZ", U("城关镇幸福路9号"));
+    ShortCut(Qt::Key_S);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 TEST_F(Register, TheNumberTakesOnlyItsCharactersAndBackspaceEmptiesATownshipPickedFromItsTable)

@@ -443,6 +443,17 @@ QString NewClassAuxiliaryNumber(Store& db, const QString& xxdm, const QString& n
     return NewAuxiliaryNumber(db, xxdm, njm);
 }
 
+QString FreeClassNumber(Store& db, const QString& xxdm, const QString& bjbh, const QString& xh, const QString& wanted)
+{
+    QStringList held;
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT BNBH FROM XS_JBXX WHERE XXDM = ? AND BJBH = ? AND XSZT = '01' AND XH <> ? "
+                                                        "AND BNBH IS NOT NULL AND BNBH <> ''"),
+                                         {xxdm, bjbh, xh}))
+        held.append(r[0].toString().trimmed());
+    const QString own = wanted.trimmed();
+    return !own.isEmpty() && !held.contains(own) ? own : protocol::NextClassNumber(held);
+}
+
 QString IssueStudentNumber(Store& db, const SessionContext& s, const QString& xxdm, const QString& njm, const QString& bjbh)
 {
     const QString entryYear = EntryYear(db, njm);
@@ -550,6 +561,8 @@ ProcResult ImportStudent(const ProcCall& call)
     for (const char* c : {"XJFH", "XNBH", "LRR", "LRRQ", "XGR", "XGRQ", "GUID_ID", "BS", "ISSEND", "XSZT", "SFZR", "JYJSXM"})
         row.remove(QLatin1String(c));
     row.insert(QStringLiteral("XH"), xh);
+    // An imported pupil without a number (or with one the class holds) takes the next free one.
+    row.insert(QStringLiteral("BNBH"), FreeClassNumber(call.Db, xxdm, bjbh, xh, Value(row, "BNBH")));
     if (!xjfh.isEmpty()) row.insert(QStringLiteral("XJFH"), xjfh);
     if (const QString xnbh = CardNumberOf(cls.Njm, xjfh); !xnbh.isEmpty()) row.insert(QStringLiteral("XNBH"), xnbh);
     row.insert(QStringLiteral("NJM"), cls.Njm);
