@@ -653,7 +653,8 @@ void TXsJbxxManForm::actImportExecute()
         return t;
     };
     const bool imported = ShowImportXsForm(
-        QString(), U("学生基本信息"), QStringLiteral("XS_JBXX"), QStringLiteral("xs3.xls"), &cdsXsJBXX, CurNode.Level1Code,
+        // From a class node no record is loaded: the wizard takes its columns from the record's layout.
+        QString(), U("学生基本信息"), QStringLiteral("XS_JBXX"), QStringLiteral("xs3.xls"), StudentFields(), CurNode.Level1Code,
         CurNode.Level1Name, CurNode.GradeCode, text("NJ", "NJM", "NJSM", CurNode.GradeCode), CurNode.ClassKindCode,
         text("BJLX", "BJLXM", "BJLXSM", CurNode.ClassKindCode), HkszdSelectMode, XzSelectMode, &StageRequired);
     if (imported && ControlPanel) {

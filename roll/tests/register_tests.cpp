@@ -10,6 +10,7 @@
 #include "core/widgets/CcLabel.h"
 #include "core/widgets/CcMaskEdit.h"
 #include "core/widgets/DBCtrls.h"
+#include "exchange/ImportXsFrm.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "roll/RollPages.h"
 #include "roll/XsJbxxMFrm.h"
@@ -407,13 +408,23 @@ TEST_F(Register, TheStudentImportOpensForTheClassAndPutsTheTownFiltersBack)
     towns->SetFilter(QStringLiteral("XZM='01'"));
     towns->SetFiltered(true);
     QString title;
+    QStringList columns;
     UiSeams::SetModalHook([&](QDialog& d) {
         title = d.windowTitle();
+        // The columns the sheet's title row offers: the record's, as from a student node.
+        if (auto* wizard = qobject_cast<TImportXsForm*>(&d)) {
+            int count = 0;
+            QString list;
+            wizard->GetTitleList(count, list);
+            columns = list.split(u',', Qt::SkipEmptyParts);
+        }
         towns->SetFiltered(false);  // as the wizard's own checks leave it
         return int(QDialog::Rejected);
     });
     page->actImport->trigger();
     EXPECT_TRUE(title.contains(U("学生基本信息(") + kSchoolName)) << title.toStdString();
+    EXPECT_TRUE(columns.contains(U("*姓名")) || columns.contains(U("姓名"))) << columns.join(u',').toStdString();
+    EXPECT_GT(columns.size(), 10) << columns.join(u',').toStdString();
     EXPECT_TRUE(towns->Filtered());
     EXPECT_EQ(towns->Filter(), QStringLiteral("XZM='01'"));
     EXPECT_TRUE(refreshed.isEmpty()); // nothing came in: the class is not reloaded
