@@ -10,6 +10,7 @@
 
 #include "platform/dataset/AppError.h"
 #include "protocol/Roll.h"
+#include "protocol/TextRules.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
@@ -589,6 +590,15 @@ ProcResult ImportStudent(const ProcCall& call)
     change.NewValues = row;
     CheckInsert(call.Db, s, change);
 
+    // Written past the resolver: its rule of whole texts within their columns holds here too.
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        const ColumnDef* c = table->Column(it.key());
+        const QString text = c && c->Type == ColumnType::Text ? it.value().toString() : QString();
+        if (protocol::TextTooLong(text, c ? c->Size : 0))
+            throw AppError(QStringLiteral("字段%1：%2").arg(c->Name, protocol::TextTooLongMessage(QStringLiteral("内容"), c->Size)));
+        if (c && c->OneLine && protocol::HasLineBreak(text))
+            throw AppError(QStringLiteral("字段%1：%2").arg(c->Name, protocol::OneLineMessage(QStringLiteral("内容"))));
+    }
     const QDate today = QDate::currentDate();
     for (const char* c : {"LRR", "XGR"}) row.insert(QLatin1String(c), s.FullName);
     for (const char* c : {"LRRQ", "XGRQ"}) row.insert(QLatin1String(c), today);
