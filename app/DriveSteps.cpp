@@ -363,6 +363,8 @@ void RunStep(const QString& step)
             Print(QStringLiteral("  %1").arg(spin->value()));
         else if (auto* browser = qobject_cast<QTextBrowser*>(widget))
             Print(QStringLiteral("  %1").arg(browser->toPlainText().replace(QLatin1Char('\n'), QStringLiteral(" / "))));
+        else if (auto* memo = qobject_cast<QPlainTextEdit*>(widget))
+            Print(QStringLiteral("  %1 (%2字)").arg(memo->toPlainText().replace(QLatin1Char('\n'), QStringLiteral(" / "))).arg(memo->toPlainText().size()));
         else if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
             QStringList shown;
             for (int i = 0; i < tabs->count(); ++i)

@@ -20,6 +20,7 @@
 #include "shell/SelectHkszdFrm.h"
 #include "shell/SelectXzFrm.h"
 #include "protocol/Kindergarten.h"
+#include "protocol/TextRules.h"
 #include "protocol/Values.h"
 
 #include <QAction>
@@ -222,6 +223,12 @@ void TYeJbxxManForm::DataSetBeforePost(TClientDataSet& DataSet)
     const QString name = Edit("cdbeXM")->text();
     QString message;
     CheckIdCardNumber(DataSet);
+    const auto day = [&DataSet](const char* field) {
+        const TField* f = DataSet.FieldByName(QLatin1String(field));
+        return f->IsNull() ? QDate() : f->AsDateTime().ToDate();
+    };
+    const QString dates = protocol::ChildDatesFault(day("CSRQ"), day("RYRQ"), QDate::currentDate());
+    Check(!dates.isEmpty(), dates, findChild<QWidget*>(dates.startsWith(U("出生")) ? QStringLiteral("cdbeCSRQ") : QStringLiteral("cdbeRYRQ")));
     const QString postcode = Edit("cdbeJTYM")->text();
     Check(!postcode.isEmpty() && postcode.size() != 6, U("邮政编码长度应为6位"), Edit("cdbeJTYM"));
     QString phoneFault;

@@ -2,7 +2,29 @@
 // The student roll's procedures: the register, its number checks and the student import.
 #include "protocol/Procedure.h"
 
+#include <QString>
+#include <QStringList>
+
 namespace protocol {
+
+// The number within a class after the highest the class holds ("07", "08", ...; at least two
+// digits, as wide as the widest held), for a pupil who joins it without one of his own.
+inline QString NextClassNumber(const QStringList& held)
+{
+    int highest = 0;
+    qsizetype width = 2;
+    for (const QString& h : held) {
+        bool ok = false;
+        const int n = h.trimmed().toInt(&ok);
+        if (ok && n > 0) {
+            highest = qMax(highest, n);
+            width = qMax(width, h.trimmed().size());
+        }
+    }
+    return QString::number(highest + 1).rightJustified(width, QLatin1Char('0'));
+}
+
+inline constexpr const char* kClassNumberTakenText = "班内编号%1已是本班%2的编号，仍要保存吗?";
 
 // The register's procedure: the record, its rights, its numbers, its lists and the photo tools'.
 // The last five values are the record's fields an op takes: the identity-card number (op 3 and

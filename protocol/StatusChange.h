@@ -3,6 +3,9 @@
 // and their withdrawal, the class moves, the increases with their record, and the approval.
 // Registrations send the row's own columns under their column names.
 #include "protocol/Procedure.h"
+#include "protocol/TextBytes.h"
+
+#include <QString>
 
 namespace protocol {
 
@@ -214,6 +217,30 @@ inline constexpr Procedure Proc{"open_xs_yd_sp_tmp",
                                 {Primary, Junior, Senior, Vocational, CentralSchool, OtherCounty, City, Approved, Refused,
                                  SearchSchools, Search, DeleteRefused}};
 } // namespace open_xs_yd_sp_tmp
+
+// The position (1 to 8) of an approval state whose party acts next, 0 when none does (refused,
+// complete or malformed). The other school agrees to a move before the bureaus look at it, so
+// the schools' places come first.
+inline int NextApprovalPosition(const QString& state)
+{
+    if (state.size() != 8 || state.contains(QLatin1Char('2')))
+        return 0;
+    if (state[0] == QLatin1Char('1'))
+        return 1;
+    if (state[4] == QLatin1Char('1'))
+        return 5;
+    const int i = int(state.indexOf(QLatin1Char('1')));
+    return i < 0 ? 0 : i + 1;
+}
+
+// A refusal's reason: at most 100 Chinese characters, 200 bytes as the double-byte code page
+// counts them. A longer one is refused, never cut.
+inline constexpr int kOpinionBytes = 200;
+inline constexpr const char* kOpinionTooLongText = "不同意原因最多100字(200字节)，现有%1字节，请删减后再确定";
+inline bool OpinionTooLong(const QString& opinion)
+{
+    return GbkBytes(opinion.trimmed()) > kOpinionBytes;
+}
 
 // A decision on a registration of this county, on the state the caller saw.
 namespace open_xs_yd_sp_tmp_upate_local {

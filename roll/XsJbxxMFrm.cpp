@@ -655,7 +655,8 @@ void TXsJbxxManForm::actImportExecute()
         return t;
     };
     const bool imported = ShowImportXsForm(
-        QString(), U("学生基本信息"), QStringLiteral("XS_JBXX"), QStringLiteral("xs3.xls"), &cdsXsJBXX, CurNode.Level1Code,
+        // From a class node no record is loaded: the wizard takes its columns from the record's layout.
+        QString(), U("学生基本信息"), QStringLiteral("XS_JBXX"), QStringLiteral("xs3.xls"), StudentFields(), CurNode.Level1Code,
         CurNode.Level1Name, CurNode.GradeCode, text("NJ", "NJM", "NJSM", CurNode.GradeCode), CurNode.ClassKindCode,
         text("BJLX", "BJLXM", "BJLXSM", CurNode.ClassKindCode), HkszdSelectMode, XzSelectMode, &StageRequired);
     if (imported && ControlPanel) {
@@ -718,6 +719,30 @@ void TXsJbxxManForm::DataSetBeforePost(TClientDataSet& DataSet)
     }
     if (node.GradeCode == QLatin1String("11") && OnlyGrade11.isEmpty())
         OnlyGrade11 = RemoteServerDataModule->GetSysConfig(QStringLiteral("SF_SFZ_ONLY_11"), YesText);
+    WarnOfHeldClassNumber(DataSet);
+}
+
+// Two pupils of a class under one number mix up every list in class order: the user is asked
+// before a second one is stored.
+void TXsJbxxManForm::WarnOfHeldClassNumber(TClientDataSet& DataSet)
+{
+    const QString bnbh = FieldText(DataSet, "BNBH").trimmed();
+    if (bnbh.isEmpty() || (DataSet.State() != dsInsert && !ValueChanged(DataSet, "BNBH", FieldText(DataSet, "BNBH"))))
+        return;
+    TClientDataSet roster;
+    roster.SetData(OpenJbxx(protocol::open_xs_jbxx::Roster, QString(), QString(), QString(), QString(), LoadedNode.Level2Code));
+    const QString xh = FieldText(DataSet, "XH");
+    for (roster.First(); !roster.Eof(); roster.Next()) {
+        if (FieldText(roster, "BNBH").trimmed() != bnbh || FieldText(roster, "XH") == xh)
+            continue;
+        if (UiSeams::MessageDlg(QString::fromUtf8(protocol::kClassNumberTakenText).arg(bnbh, FieldText(roster, "XM")), CcUi::mtWarning,
+                                QMessageBox::Yes | QMessageBox::No)
+            != QMessageBox::Yes) {
+            Edit("cdbeBNBH")->setFocus();
+            throw SilentAbort();
+        }
+        return;
+    }
 }
 
 // ---- Actions

@@ -76,6 +76,8 @@ public:
     QAction* actPicOut = nullptr;
     QAction* actPicView = nullptr;
 
+    // Asks before a number within the class that another pupil of the class holds is stored.
+    void WarnOfHeldClassNumber(TClientDataSet& DataSet);
     // "open_xs_jbxx" with the node's school, grade and class kind: the student number at
     // position 4, the class code at 6, A at 11, B at 12, C at 15.
     QByteArray OpenJbxx(int AOp, const QString& AXH, const QString& AValueA, const QString& AValueB,

@@ -57,27 +57,32 @@ void TImportHBForm::LoadClasses(const QString& School, const QString& UserType)
                                    {"grade", GradeCode}}));
 }
 
-void TImportHBForm::SaveRow(TClientDataSet&, TClientDataSet& Student, const QString& ClassName, const QString& Name, int Row)
+// The result counts the pupils each class took in; a row naming the pupil's own class changed
+// nothing and is counted apart.
+void TImportHBForm::SaveRow(TClientDataSet&, TClientDataSet& Student, const QString&, const QString& Name, int Row)
 {
     for (int c = 0; c < Excel().ColCount(); ++c) {
         const TFieldItem* item = Excel().ColItem(c);
         if (!item || item->Kind == -1 || item->IsKey || item->FieldName.compare(QLatin1String("NewBJBH"), Qt::CaseInsensitive) != 0)
             continue;
+        QString movedTo;
         try {
-            ChangeClassByImport(Student, Excel().Cell(Row, c));
+            const bool moved = ChangeClassByImport(Student, Excel().Cell(Row, c), movedTo);
+            AddClassCount(*cdsSuc, moved ? movedTo : QStringLiteral("已在所填班级，未换班"), 1);
         } catch (const AppError& e) {
             ReportRowFailure(Name, Row, e.message());
-            return;
         }
+        return;
     }
-    AddClassCount(*cdsSuc, ClassName, 1);
 }
 
-void TImportHBForm::ChangeClassByImport(TClientDataSet& Student, const QString& NewClassCode)
+bool TImportHBForm::ChangeClassByImport(TClientDataSet& Student, const QString& NewClassCode, QString& MovedTo)
 {
     const auto text = [&Student](const char* f) { return Student.FieldByName(QLatin1String(f))->AsString(); };
-    if (text("BJBH") == NewClassCode) return;
     const QVariant name = cdsClass->Active() ? cdsClass->Lookup(QStringLiteral("BJBH"), NewClassCode, QStringLiteral("BJMC")) : QVariant();
+    MovedTo = name.isValid() && !name.isNull() ? name.toString() : NewClassCode;
+    if (text("BJBH") == NewClassCode)
+        return false;
     namespace hb = protocol::open_xs_yd_zx_insert_hb;
     teqa::execProc(hb::Proc, hb::Move,
                    protocol::Values<hb::Proc>{{"school", SchoolCode}, {"schoolname", SchoolName}, {"XM", text("XM")}, {"XH", text("XH")},
@@ -87,6 +92,7 @@ void TImportHBForm::ChangeClassByImport(TClientDataSet& Student, const QString& 
                                               {"YBJ", text("BJMC")}, {"XBJBH", NewClassCode},
                                               {"XBJ", name.isValid() ? name.toString() : QString()}, {"GUID_ID", NewGuidString()}});
     Moved = true;
+    return true;
 }
 
 bool ShowImportHBForm(const QString& ImeName, const QString& Caption, const QString& TableName, const QString& TemplateName,

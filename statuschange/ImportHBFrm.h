@@ -21,7 +21,9 @@ public:
     void LoadClasses(const QString& School, const QString& UserType) override;
     void SaveRow(TClientDataSet& Target, TClientDataSet& Student, const QString& ClassName, const QString& Name, int Row) override;
 
-    void ChangeClassByImport(TClientDataSet& Student, const QString& NewClassCode);
+    // Moves the student into the class; false (no call) when he is in it already. MovedTo: the
+    // class's name.
+    bool ChangeClassByImport(TClientDataSet& Student, const QString& NewClassCode, QString& MovedTo);
 };
 
 // Creates the wizard, shows it modally and answers whether a student was moved.

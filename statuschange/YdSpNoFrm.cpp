@@ -1,11 +1,13 @@
 #include "statuschange/YdSpNoFrm.h"
 
 #include "core/forms/UiSeams.h"
+#include "protocol/StatusChange.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 
 TYdSpNoForm::TYdSpNoForm(QWidget* parent) : TDialogForm(parent)
@@ -29,20 +31,20 @@ TYdSpNoForm::TYdSpNoForm(QWidget* parent) : TDialogForm(parent)
     ckbSame = new QCheckBox(QStringLiteral("对选中的学生采用相同的意见并不再提示"), Body());
     ckbSame->setObjectName(QStringLiteral("ckbSame"));
     BodyLayout()->addWidget(ckbSame);
-    connect(actOk, &QAction::triggered, this, &QDialog::accept);
+    connect(actOk, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actOkExecute(); }); });
 }
 
-QString CutOpinion(const QString& AText)
+void TYdSpNoForm::actOkExecute()
 {
-    int bytes = 0;
-    QString cut;
-    for (const QChar c : AText) {
-        bytes += c.unicode() < 0x80 ? 1 : 2;
-        if (bytes > 200)
-            break;
-        cut += c;
+    // The reason goes as typed: a cut one could say something else than the user meant.
+    const QString opinion = memoResult->toPlainText();
+    if (protocol::OpinionTooLong(opinion)) {
+        UiSeams::MessageDlg(QString::fromUtf8(protocol::kOpinionTooLongText).arg(protocol::GbkBytes(opinion.trimmed())),
+                            CcUi::mtWarning, QMessageBox::Ok);
+        memoResult->setFocus();
+        return;
     }
-    return cut;
+    accept();
 }
 
 int ShowYdSpNoForm(const QString& StudentName, const QString& SchoolName, const QString& KindText, QString& Opinion,
@@ -55,7 +57,7 @@ int ShowYdSpNoForm(const QString& StudentName, const QString& SchoolName, const 
     form.ckbSame->setChecked(SameForAll);
     const int result = UiSeams::ExecModal(form);
     if (result == QDialog::Accepted) {
-        Opinion = CutOpinion(form.memoResult->toPlainText());
+        Opinion = form.memoResult->toPlainText();
         SameForAll = form.ckbSame->isChecked();
     } else {
         Opinion.clear();

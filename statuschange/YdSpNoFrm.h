@@ -1,6 +1,7 @@
 #pragma once
 // TYdSpNoForm: the opinion of a refusal, at most 100 Chinese characters (200 double-byte
-// bytes), and whether it serves every ticked student of the run without asking again.
+// bytes; OK refuses a longer one), and whether it serves every ticked student of the run without
+// asking again.
 #include "core/forms/DialogFrm.h"
 
 class QCheckBox;
@@ -17,13 +18,12 @@ public:
     QLabel* lblYD = nullptr;
     QPlainTextEdit* memoResult = nullptr;
     QCheckBox* ckbSame = nullptr;
+
+private:
+    void actOkExecute();
 };
 
-// The first 200 double-byte bytes of AText, never splitting a character (a character outside
-// ASCII counts two bytes, as in the double-byte code page).
-QString CutOpinion(const QString& AText);
-
-// OK: Opinion the memo's text cut at 200 bytes, SameForAll the check box; otherwise Opinion
+// OK: Opinion the memo's text, SameForAll the check box; otherwise Opinion
 // empty and SameForAll false. Returns the modal result.
 int ShowYdSpNoForm(const QString& StudentName, const QString& SchoolName, const QString& KindText, QString& Opinion,
                    bool& SameForAll);

@@ -5,6 +5,7 @@
 #include "core/widgets/HlSortDBGrid.h"
 #include "core/widgets/FullEditAdvance.h"
 #include "core/widgets/StdCtrlUtils.h"
+#include "protocol/TextRules.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -22,12 +23,18 @@ namespace {
 const QString Digits = QStringLiteral("0123456789");
 const QString Letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
 
-// Limits what the user types; text set by the program is never cut.
+// Limits what the user types; text set by the program is never cut. A line edit shows a pasted
+// line break as a space but keeps it: the text becomes the one line it showed.
 class TMaxLengthValidator : public QValidator {
 public:
     TMaxLengthValidator(const int* maxLength, QObject* parent) : QValidator(parent), m_maxLength(maxLength) {}
-    State validate(QString& input, int&) const override
+    State validate(QString& input, int& pos) const override
     {
+        if (protocol::HasLineBreak(input)) {
+            const qsizetype before = input.size();
+            input = protocol::OneLine(input);
+            pos = std::max(0, pos - int(before - input.size()));
+        }
         return *m_maxLength > 0 && input.size() > *m_maxLength ? Invalid : Acceptable;
     }
 
@@ -63,7 +70,7 @@ private:
     {
         if (*m_maxLength <= 0 || m_edit->isReadOnly())
             return;
-        const QString pasted = QGuiApplication::clipboard()->text();
+        const QString pasted = protocol::OneLine(QGuiApplication::clipboard()->text());
         if (m_edit->text().size() - m_edit->selectedText().size() + pasted.size() <= *m_maxLength)
             return;
         QToolTip::showText(m_edit->mapToGlobal(QPoint(0, m_edit->height())), QStringLiteral("最多%1字").arg(*m_maxLength), m_edit);
@@ -206,6 +213,14 @@ TCcCustomEdit::~TCcCustomEdit()
 void TCcCustomEdit::SetDBGrid(THlSortDBGrid* grid) { m_dbGrid = grid; }
 THlSortDBGrid* TCcCustomEdit::DBGrid() const { return m_dbGrid; }
 TCcHintWnd* TCcCustomEdit::CcHintWnd() const { return m_hintWnd; }
+
+bool TCcCustomEdit::HidesOwnHint()
+{
+    if (m_hintWnd == nullptr || m_hintWnd->HintControl() != this || !m_hintWnd->Visible())
+        return false;
+    m_hintWnd->Hide();
+    return true;
+}
 void TCcCustomEdit::SetCcHintWnd(TCcHintWnd* hintWnd) { m_hintWnd = hintWnd; }
 bool TCcCustomEdit::HasHintWindow() const { return m_keyMode != kmNone && m_hintWnd != nullptr; }
 
@@ -709,6 +724,9 @@ bool TCcCustomEdit::HandleKeyDown(QKeyEvent* event)
         }
         return true;
     }
+    // Escape also takes the list away (a data edit then gives the record's value back).
+    if (key == Qt::Key_Escape)
+        HidesOwnHint();
     if (typed == QLatin1String("/") && HasHintWindow()) {
         m_hintWnd->SetVisible(!m_hintWnd->Visible());
         if (isVisible())
@@ -756,7 +774,12 @@ TCcDBEdit::TCcDBEdit(QWidget* parent) : TCcCustomEdit(parent)
 {
     QLineEdit::setReadOnly(true);
     m_fieldLink.OnDataChange = [this] { DataChange(); };
-    m_fieldLink.OnEditingChange = [this] { QLineEdit::setReadOnly(!m_fieldLink.Editing()); };
+    m_fieldLink.OnEditingChange = [this] {
+        QLineEdit::setReadOnly(!m_fieldLink.Editing());
+        // A cancelled or saved record: its list no longer belongs over the form.
+        if (!m_fieldLink.Editing())
+            HidesOwnHint();
+    };
     m_fieldLink.OnUpdateData = [this] { UpdateData(); };
     // Text changed by the user in any way (typing, pasting) puts the record into edit state.
     connect(this, &QLineEdit::textEdited, this, [this] { CcUi::Guard([this] { m_fieldLink.Edit(); }); });

@@ -150,6 +150,8 @@ protected:
     bool HandleKeyDown(QKeyEvent* event);
     void CodeEnter();
     void CodeExit();
+    // Hides the hint window when it shows this edit's list; false when it did not.
+    bool HidesOwnHint();
 
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;

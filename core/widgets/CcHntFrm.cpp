@@ -12,7 +12,13 @@
 #include "core/StdUtils.h"
 #include "protocol/Core.h"
 
+#include <QAbstractButton>
+#include <QAbstractSpinBox>
+#include <QComboBox>
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QHBoxLayout>
 #include <QScreen>
 #include <QHeaderView>
@@ -93,10 +99,11 @@ int THintForm::RequiredWidth()
     return gridWidth + (frameGeometry().width() - geometry().width());
 }
 
-void THintForm::PlaceBeside(const QRect& controlRect, const QRect& formRect)
+void THintForm::PlaceBeside(const QRect& controlRect, const QRect& formRect, const QList<QRect>& keepClear)
 {
     m_controlRect = controlRect;
     m_formRect = formRect;
+    m_keepClear = keepClear;
     Reposition();
     const bool data = HasActiveData();
     if (isVisible() && !data) {
@@ -122,6 +129,8 @@ void THintForm::Reposition()
         area = area.isValid() && area.intersects(screen->availableGeometry()) ? area & screen->availableGeometry()
                                                                               : screen->availableGeometry();
     const int areaRight = area.x() + area.width(), areaBottom = area.y() + area.height();
+    const int h = qMin(kDesignedHeight, area.height());
+    const auto topIn = [&](int y) { return qMax(qMin(y, areaBottom - h), area.y()); };
     int left;
     if (c.x() + c.width() + w <= areaRight)
         left = c.x() + c.width();
@@ -129,9 +138,35 @@ void THintForm::Reposition()
         left = c.x() - w;
     else
         left = qMax(area.x(), areaRight - w);
-    const int h = qMin(kDesignedHeight, area.height());
-    int top = qMin(c.y(), areaBottom - h);
-    top = qMax(top, area.y());
+    int top = topIn(c.y());
+    // Over another field it caught the clicks meant for it (and the edit kept the keys typed
+    // next): beside the edit, above or below it, or outside the form, where it leaves the form's
+    // controls free; where no place does, the one that covers the fewest.
+    if (!m_keepClear.isEmpty()) {
+        const QRect whole = screen ? screen->availableGeometry() : area;
+        QList<QRect> places;
+        for (const int x : {left, c.x() + c.width(), c.x() - w})
+            for (const int y : {top, topIn(c.y() + c.height()), topIn(c.y() - h), area.y(), areaBottom - h})
+                places.append(QRect(x, y, w, h));
+        for (const int x : {m_formRect.x() + m_formRect.width(), m_formRect.x() - w})
+            places.append(QRect(x, qMax(qMin(c.y(), whole.y() + whole.height() - h), whole.y()), w, h));
+        int fewest = -1;
+        for (const QRect& place : places) {
+            const QRect& room = place.x() >= area.x() && place.x() + w <= areaRight ? area : whole;
+            if (!room.contains(place) || place.intersects(c))
+                continue;
+            int covered = 0;
+            for (const QRect& r : m_keepClear)
+                covered += place.intersects(r) ? 1 : 0;
+            if (fewest < 0 || covered < fewest) {
+                fewest = covered;
+                left = place.x();
+                top = place.y();
+            }
+            if (covered == 0)
+                break;
+        }
+    }
     // The rectangle is the window's outer frame; the frame's own margins come off the client area.
     const QRect frame = frameGeometry();
     const QRect client = geometry();
@@ -329,7 +364,15 @@ bool TCcHintWnd::UpdatePosition()
     if (!m_parentForm)
         return false;
     const QRect control(m_hintControl->mapToGlobal(QPoint(0, 0)), m_hintControl->size());
-    m_form->PlaceBeside(control, m_parentForm->frameGeometry());
+    QList<QRect> keepClear;
+    for (QWidget* w : m_parentForm->findChildren<QWidget*>()) {
+        const bool input = qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QComboBox*>(w)
+            || qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w) || qobject_cast<QAbstractButton*>(w);
+        if (input && w != m_hintControl && w->isVisible() && w->isEnabled() && !m_hintControl->isAncestorOf(w)
+            && !w->isAncestorOf(m_hintControl))
+            keepClear.append(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()));
+    }
+    m_form->PlaceBeside(control, m_parentForm->frameGeometry(), keepClear);
     return true;
 }
 

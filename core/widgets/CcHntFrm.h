@@ -6,6 +6,7 @@
 // the edits drive; it owns one THintForm. The window never takes the keyboard focus, so the edit
 // keeps it while the window is shown or clicked.
 #include <QLabel>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QRect>
@@ -46,9 +47,10 @@ public:
     void SetTargetEdit(TCcCustomEdit* edit) { m_target = edit; }
     QString TableDisplayName() const { return m_tableName; }
 
-    // Stores both screen rectangles, places the window and shows it when it has open data
-    // (hides it when it has none).
-    void PlaceBeside(const QRect& controlRect, const QRect& formRect);
+    // Stores the screen rectangles, places the window and shows it when it has open data (hides
+    // it when it has none). keepClear: the form's other controls, which the window covers only
+    // where no place beside the edit leaves them all free.
+    void PlaceBeside(const QRect& controlRect, const QRect& formRect, const QList<QRect>& keepClear = {});
     void Reposition();
     int RequiredWidth();
     bool HasActiveData() const;
@@ -79,6 +81,7 @@ private:
     TClickLabel* m_lblHelp;
     QRect m_controlRect;
     QRect m_formRect;
+    QList<QRect> m_keepClear;
     QPointer<TCcCustomEdit> m_target;
     QString m_tableName;
 };

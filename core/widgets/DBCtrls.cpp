@@ -1,6 +1,7 @@
 #include "core/widgets/DBCtrls.h"
 
 #include "core/widgets/CcUi.h"
+#include "core/widgets/TextLimit.h"
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QFocusEvent>
@@ -11,15 +12,20 @@
 
 // ---- TDBMemo
 
-TDBMemo::TDBMemo(QWidget* parent) : QPlainTextEdit(parent)
+TDBMemo::TDBMemo(QWidget* parent) : QPlainTextEdit(parent), m_limit(new TTextLimit(this))
 {
     QPlainTextEdit::setReadOnly(true);
     m_link.OnDataChange = [this] {
-        const QString text = m_link.Field() != nullptr ? m_link.Field()->AsString() : QString();
+        const TField* field = m_link.Field();
+        // The field's size bounds what the user enters: the dataset would cut a longer text.
+        const int limit = field != nullptr && IsTextType(field->DataType()) && !field->IsBlob() ? field->Size() : 0;
+        if (limit != m_limit->Limit())
+            m_limit->SetLimit(limit);
+        const QString text = field != nullptr ? field->AsString() : QString();
         if (ShowsAtRest(text))
             return;
         m_settingText = true;
-        setPlainText(text);
+        m_limit->SetText(text);
         m_settingText = false;
     };
     m_link.OnEditingChange = [this] { QPlainTextEdit::setReadOnly(!m_link.Editing()); };
@@ -45,6 +51,11 @@ bool TDBMemo::ShowsAtRest(const QString& text) const
     QString raw = text;
     raw.replace(QLatin1Char('\n'), QChar::ParagraphSeparator);
     return doc->toRawText() == raw;
+}
+
+int TDBMemo::MaxLength() const
+{
+    return m_limit->Limit();
 }
 
 void TDBMemo::SetReadOnly(bool readOnly)

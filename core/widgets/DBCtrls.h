@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 
 class TDataSource;
+class TTextLimit;
 
 class TDBMemo : public QPlainTextEdit {
     Q_OBJECT
@@ -23,6 +24,8 @@ public:
     bool ReadOnly() const { return m_link.ReadOnly(); }
     void SetReadOnly(bool readOnly);
     TFieldDataLink& FieldLink() { return m_link; }
+    // The characters the field takes (0: unbounded); the memo refuses input past it.
+    int MaxLength() const;
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
@@ -33,6 +36,7 @@ private:
     bool ShowsAtRest(const QString& text) const;
 
     TFieldDataLink m_link;
+    TTextLimit* m_limit;
     bool m_settingText = false;
 };
 

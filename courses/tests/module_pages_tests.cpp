@@ -4,6 +4,7 @@
 
 #include "core/DataUtils.h"
 #include "core/widgets/CcEdit.h"
+#include "core/widgets/CcHntFrm.h"
 #include "core/widgets/CodeAdd2Frm.h"
 #include "courses/KcJxbMFrm.h"
 #include "courses/KcKkMFrm.h"
@@ -152,6 +153,26 @@ TEST_F(ModulePages, ModuleCodesAreTheAdministratorsAndTheProvincesTypesAndCredit
     EXPECT_EQ(messages.last(), QStringLiteral("确实要删除数学建模模块吗?，删除前请确认该模块不再被使用，删除后不可恢复 "));
     EXPECT_EQ(StoredModules(QStringLiteral("030"), QStringLiteral("301")), 0);
     EXPECT_FALSE(page->IsModified());
+}
+
+TEST_F(ModulePages, TheCodeListOfTheCourseTypeLeavesTheCreditsFree)
+{
+    OpenAs(server::demo::kSchool3Admin, "lblGZMK");
+    auto* page = Page<TKcMkManForm>(1);
+    ChooseNode(Course(QStringLiteral("030"), QStringLiteral("数学")));
+    ASSERT_FALSE(page->cdsMK.IsEmpty());
+    TCcDBEdit* type = page->Edit("cdbeKCLX");
+    ASSERT_TRUE(type && type->CcHintWnd());
+    type->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(type->CcHintWnd()->Visible());
+    const QRect list = type->CcHintWnd()->Form()->frameGeometry();
+    for (const char* name : {"cdbeXF", "cdbeMKSM", "cdbeMKM"}) {
+        QWidget* w = page->Edit(name);
+        EXPECT_FALSE(list.intersects(QRect(w->mapToGlobal(QPoint(0, 0)), w->size()))) << name;
+    }
+    QTest::keyClick(type, Qt::Key_Escape);
+    EXPECT_FALSE(type->CcHintWnd()->Visible());
 }
 
 TEST_F(ModulePages, TheLocalAndSchoolBasedCoursesTakeOnlyElectiveII)

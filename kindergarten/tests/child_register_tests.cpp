@@ -142,6 +142,33 @@ TEST_F(ChildRegister, AChildAddedAtItsClassGetsTheServersNumbersAfterTheChecks)
     EXPECT_TRUE(gateway->Db().Scalar(QStringLiteral("SELECT 1 FROM YE_JBXX WHERE XH = ?"), {xh}).isNull());
 }
 
+TEST_F(ChildRegister, ABirthAfterTodayOrAFirstEntryBeforeTheBirthIsRefusedAtTheDate)
+{
+    auto* page = Open();
+    ChooseNode(Child(0));
+    TClientDataSet& ds = page->cdsYeJBXX;
+    ASSERT_EQ(ds.RecordCount(), 1);
+    const QString xh = ds.FieldByName(QStringLiteral("XH"))->AsString();
+    const QString storedBirth = gateway->Db().Scalar(QStringLiteral("SELECT CSRQ FROM YE_JBXX WHERE XH = ?"), {xh}).toString();
+    // A number that is valid for the future birth, as the user had it.
+    const QString first17 = QStringLiteral("47010220300101002");
+    Set(page, "SFZ", first17 + server::IdCardCheckChar(first17));
+    Set(page, "XBM", QStringLiteral("1"));
+    Set(page, "CSRQ", QStringLiteral("2030/01/01"));
+    Set(page, "RYRQ", QStringLiteral("2029/09/01"));
+    EXPECT_TRUE(SaveMessage().startsWith(U("出生日期2030-01-01晚于今天"))) << failures.join(u'|').toStdString();
+    EXPECT_EQ(host->focusWidget(), page->DateEdit("cdbeCSRQ"));
+    ShortCut(Qt::Key_F);
+
+    ChooseNode(Child(0));
+    const QDate birth = ds.FieldByName(QStringLiteral("CSRQ"))->AsDateTime().ToDate();
+    ASSERT_TRUE(birth.isValid());
+    Set(page, "RYRQ", birth.addDays(-1).toString(QStringLiteral("yyyy/MM/dd")));
+    EXPECT_TRUE(SaveMessage().startsWith(U("入园日期"))) << failures.join(u'|').toStdString();
+    EXPECT_EQ(host->focusWidget(), page->DateEdit("cdbeRYRQ"));
+    EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT CSRQ FROM YE_JBXX WHERE XH = ?"), {xh}).toString(), storedBirth);
+}
+
 TEST_F(ChildRegister, EveryEditShowsAFieldOfTheChildsRecordAndTheParentsMobileKeepsItsCaption)
 {
     // The household, family and remark edits are the student record's: a child's record lacks a

@@ -175,6 +175,22 @@ TEST_F(ClassPages, ANewClassTakesTheFreeNumberAndGoesByItsProcedure)
     EXPECT_FALSE(page->cdsBJBH.contains(QStringLiteral("20241104")));
 }
 
+TEST_F(ClassPages, TheClassesShowTheStudentsTheyHoldAfterMoves)
+{
+    // Moves by class change leave the stored figure behind; the list counts.
+    gateway->Db().Exec(QStringLiteral("UPDATE XX_BJ SET XSS = 30 WHERE XXDM = ?"), {kSchool});
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_JBXX SET BJBH = '20241101' WHERE XH IN (SELECT XH FROM XS_JBXX WHERE BJBH = '20241102' "
+                                      "AND XSZT = '01' ORDER BY XH LIMIT 3)"));
+    auto* page = OpenClasses();
+    ChooseNode(Grade(kSchool, "11", "一年级"));
+    TClientDataSet& ds = page->cdsXxBJ;
+    ASSERT_EQ(ds.RecordCount(), 3);
+    for (ds.First(); !ds.Eof(); ds.Next())
+        EXPECT_EQ(ds.FieldByName(QStringLiteral("XSS"))->AsInteger(),
+                  Server(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01'"), {Get(ds, "BJBH")}).toInt())
+            << Get(ds, "BJMC").toStdString();
+}
+
 TEST_F(ClassPages, TheLastNumberIsGivenOnceTheServerRefusesItAgain)
 {
     auto* page = OpenClasses();

@@ -15,6 +15,21 @@
 
 namespace {
 
+// A list of numbers joined by commas ("224701230,224701231,...") is one word to the line breaker,
+// which would run it past the cell's edge, where it is cut mid-number: an invisible break chance
+// after each separator lets the cell wrap between the items.
+QString BreakableList(const QString& text)
+{
+    static const QString separators = QStringLiteral(",，;；、");
+    QString out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        out += text[i];
+        if (separators.contains(text[i]) && i + 1 < text.size() && !text[i + 1].isSpace())
+            out += QChar(0x200B);
+    }
+    return out;
+}
+
 constexpr int kTitleGap = 40;   // between the title and the table
 constexpr int kUnitGap = 15;    // between the unit's line and the table
 constexpr int kFooterGap = 30;  // between the table's area and the page number
@@ -269,7 +284,7 @@ private:
                 double height = line;
                 for (size_t c = 0; c < m_columns.size(); ++c) {
                     TField* f = m_columns[c].Field;
-                    texts << (f->IsBlob() && f->DataType() != ftMemo && f->DataType() != ftWideMemo ? QString() : f->AsString());
+                    texts << BreakableList(f->IsBlob() && f->DataType() != ftMemo && f->DataType() != ftWideMemo ? QString() : f->AsString());
                     if (!texts.last().isEmpty())
                         height = std::max(height, MeasureReportText(m_font, m_columns[c].Width, texts.last(), true));
                 }

@@ -10,9 +10,11 @@
 #include "core/widgets/CcLabel.h"
 #include "core/widgets/CcMaskEdit.h"
 #include "core/widgets/DBCtrls.h"
+#include "exchange/ImportXsFrm.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "roll/RollPages.h"
 #include "roll/XsJbxxMFrm.h"
+#include "protocol/Roll.h"
 
 #include <QAction>
 #include <QBuffer>
@@ -406,13 +408,23 @@ TEST_F(Register, TheStudentImportOpensForTheClassAndPutsTheTownFiltersBack)
     towns->SetFilter(QStringLiteral("XZM='01'"));
     towns->SetFiltered(true);
     QString title;
+    QStringList columns;
     UiSeams::SetModalHook([&](QDialog& d) {
         title = d.windowTitle();
+        // The columns the sheet's title row offers: the record's, as from a student node.
+        if (auto* wizard = qobject_cast<TImportXsForm*>(&d)) {
+            int count = 0;
+            QString list;
+            wizard->GetTitleList(count, list);
+            columns = list.split(u',', Qt::SkipEmptyParts);
+        }
         towns->SetFiltered(false);  // as the wizard's own checks leave it
         return int(QDialog::Rejected);
     });
     page->actImport->trigger();
     EXPECT_TRUE(title.contains(U("学生基本信息(") + kSchoolName)) << title.toStdString();
+    EXPECT_TRUE(columns.contains(U("*姓名")) || columns.contains(U("姓名"))) << columns.join(u',').toStdString();
+    EXPECT_GT(columns.size(), 10) << columns.join(u',').toStdString();
     EXPECT_TRUE(towns->Filtered());
     EXPECT_EQ(towns->Filter(), QStringLiteral("XZM='01'"));
     EXPECT_TRUE(refreshed.isEmpty()); // nothing came in: the class is not reloaded
@@ -486,6 +498,31 @@ TEST_F(Register, AnEditedStudentIsCheckedForADuplicateNumberAndTheTreeFollowsOnl
     ASSERT_EQ(refreshed.size(), 1);
     EXPECT_EQ(refreshed[0].Level3Code, first.Level3Code);
     EXPECT_EQ(refreshed[0].Level3Name, U("李新名"));
+}
+
+TEST_F(Register, ANumberWithinTheClassThatAnotherPupilHoldsIsStoredOnlyWhenTheUserSaysSo)
+{
+    auto* page = Open();
+    const TNaviNode first = Student(0, true), second = Student(1, true);
+    const QString held = ServerValue("BNBH", second.Level3Code).toString();
+    const QString own = ServerValue("BNBH", first.Level3Code).toString();
+    ASSERT_FALSE(held.isEmpty());
+    ChooseNode(first);
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        messages.clear();
+        answers = {answer};
+        Set(page, "BNBH", held);
+        park->setFocus();
+        ShortCut(Qt::Key_S);
+        ASSERT_EQ(messages.size(), 1) << messages.join(u'|').toStdString();
+        EXPECT_EQ(messages[0], QString::fromUtf8(protocol::kClassNumberTakenText).arg(held, second.Level3Name));
+        EXPECT_EQ(ServerValue("BNBH", first.Level3Code).toString(), answer == QMessageBox::Yes ? held : own);
+    }
+    // The pupil's own number again asks nothing.
+    messages.clear();
+    Set(page, "JTDZ", U("城关镇幸福路9号"));
+    ShortCut(Qt::Key_S);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
 }
 
 TEST_F(Register, TheNumberTakesOnlyItsCharactersAndBackspaceEmptiesATownshipPickedFromItsTable)

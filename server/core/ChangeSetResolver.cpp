@@ -1,5 +1,6 @@
 #include "server/core/ChangeSetResolver.h"
 #include "protocol/Reconcile.h"
+#include "protocol/TextRules.h"
 
 #include "server/core/Schema.h"
 #include "server/core/Store.h"
@@ -155,6 +156,21 @@ private:
         } catch (const AppError& e) {
             throw RowFailure{kReconcileBadValue, QStringLiteral("字段%1：%2").arg(c.Name, e.message())};
         }
+    }
+    // A value to write. One past its column is refused, never cut: the user decides what to
+    // leave out. (Original values are compared as stored, so a row can still be mended.)
+    QVariant Written(const ColumnDef& c, const QVariant& value) const
+    {
+        const QVariant v = Db(c, value);
+        if (c.Type != ColumnType::Text || v.typeId() != QMetaType::QString)
+            return v;
+        const QString text = v.toString();
+        if (protocol::TextTooLong(text, c.Size))
+            throw RowFailure{kReconcileBadValue,
+                             QStringLiteral("字段%1：%2").arg(c.Name, protocol::TextTooLongMessage(QStringLiteral("内容"), c.Size))};
+        if (c.OneLine && protocol::HasLineBreak(text))
+            throw RowFailure{kReconcileBadValue, QStringLiteral("字段%1：%2").arg(c.Name, protocol::OneLineMessage(QStringLiteral("内容")))};
+        return v;
     }
     QVariant StampDate(const ColumnDef& c) const
     {
@@ -630,7 +646,7 @@ TRowOutcome Applier::Insert(const TDeltaRow& row)
     for (const Assignment& a : assignments) {
         names.append(a.Column->Name);
         marks.append(QStringLiteral("?"));
-        binds.append(Db(*a.Column, a.Value));
+        binds.append(Written(*a.Column, a.Value));
     }
     const ColumnDef* identity = m_table.IdentityColumn();
     QString sql = names.isEmpty()
@@ -749,7 +765,7 @@ TRowOutcome Applier::Modify(const TDeltaRow& row)
         binds.clear();
         binds.reserve(assignments.size() + m_cols.size());
         for (const Assignment& a : assignments)
-            binds.append(Db(*a.Column, a.Value));
+            binds.append(Written(*a.Column, a.Value));
         Where(row.OldValues, terms, binds, &shape);
         for (const Assignment& a : assignments)
             shape.append(reinterpret_cast<const char*>(&a.Column), sizeof(a.Column));

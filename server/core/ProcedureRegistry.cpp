@@ -4,6 +4,7 @@
 #include "server/core/Store.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/TextRules.h"
 
 #include <algorithm>
 
@@ -49,6 +50,14 @@ QString ProcCall::Text(const QString& name) const
 QString ProcCall::Text(QLatin1String name) const
 {
     return Text(Position(name));
+}
+
+QString ProcCall::TextWithin(const char* name, int size) const
+{
+    const QString text = Text(Position(QLatin1String(name))).trimmed();
+    if (protocol::TextTooLong(text, size))
+        throw AppError(QStringLiteral("过程%1的值%2：%3").arg(Name, QLatin1String(name), protocol::TextTooLongMessage(QStringLiteral("内容"), size)));
+    return text;
 }
 
 int ProcCall::Int(const char* name) const

@@ -65,6 +65,9 @@ struct ProcCall {
     QString Text(const char* name) const { return Text(QLatin1String(name)); }
     QString Text(QLatin1String name) const;
     int Int(const char* name) const;
+    // The value trimmed, refused (AppError naming it and the size) when longer than size
+    // characters: a text is stored whole or not at all, never cut.
+    QString TextWithin(const char* name, int size) const;
     bool Has(const char* name) const { return Has(Position(QLatin1String(name))); }
     int Position(const QString& name) const;
     int Position(QLatin1String name) const;

@@ -14,6 +14,7 @@ ColumnDef MakeColumn(const QString& name, ColumnType type, int size, unsigned fl
     c.Size = size;
     c.NotNull = flags & NotNull;
     c.ReadOnly = flags & ReadOnly;
+    c.OneLine = flags & SingleLine;
     c.Default = def;
     return c;
 }

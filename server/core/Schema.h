@@ -34,6 +34,7 @@ enum class ColumnType {
 enum ColumnFlag : unsigned {
     NotNull = 1,
     ReadOnly = 2, // never written from a change set (maintained by the server)
+    SingleLine = 4, // text of one line: a change set's line break is refused
 };
 
 struct ColumnDef {
@@ -42,6 +43,7 @@ struct ColumnDef {
     int Size = 0;          // characters, Text only
     bool NotNull = false;
     bool ReadOnly = false; // identity and audit columns are read-only implicitly
+    bool OneLine = false;  // Text only: no line breaks
     QVariant Default;      // column default for inserts that leave the column out; invalid = none
 };
 

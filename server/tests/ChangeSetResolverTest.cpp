@@ -25,7 +25,7 @@ SchemaPtr ResolverSchema()
         AddCoreTables(*s);
         s->AddTable(QStringLiteral("XS_TEST"))
             .Text(QStringLiteral("GUID_ID"), 36, NotNull)
-            .Text(QStringLiteral("XM"), 20, NotNull)
+            .Text(QStringLiteral("XM"), 20, NotNull | SingleLine)
             .Text(QStringLiteral("XBM"), 1)
             .Date(QStringLiteral("CSRQ"))
             .Float(QStringLiteral("CJ"))
@@ -166,6 +166,46 @@ TEST_P(ResolverTest, AppliesInsertModifyDeleteWithStampsAndLog)
     ASSERT_EQ(log.size(), 1);
     EXPECT_EQ(log[0], (QVariantList{QStringLiteral("XS_TEST"), QStringLiteral("李四"), QStringLiteral("李四四"),
                                     m_session.LoginName, m_session.UserId, QStringLiteral("127.0.0.1")}));
+}
+
+// A text past its column, or a line break in a one-line column, is refused with the limit named,
+// never cut; a stored row that already breaks the rule can still be mended.
+TEST_P(ResolverTest, RefusesOverLongAndMultiLineTextInsteadOfCuttingIt)
+{
+    const QString twenty(20, QChar(0x5B57));
+    const struct {
+        QString Name;
+        bool Applied;
+        const char* Message;
+    } cases[] = {
+        {twenty, true, ""},
+        {twenty + QStringLiteral("x"), false, "最多20字"},
+        {QStringLiteral("张三\n李四"), false, "只能填写一行"},
+        {QStringLiteral("张三\r\n李四"), false, "只能填写一行"},
+    };
+    for (const auto& c : cases) {
+        TDeltaPacket delta = TestDelta();
+        delta.Rows = {Insert(1, {QStringLiteral("N"), c.Name, QVariant(), QVariant(), QVariant(), QVariant(), QVariant(),
+                                 QVariant(), QVariant(), QVariant()})};
+        const TApplyAnswer answer = Apply(QStringLiteral("XS_TEST"), delta);
+        ASSERT_EQ(answer.Rows.size(), 1);
+        EXPECT_EQ(answer.Rows[0].Applied, c.Applied) << c.Name.toStdString();
+        EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT XM FROM XS_TEST WHERE GUID_ID = 'N'")).toString(), c.Applied ? c.Name : QString());
+        if (!c.Applied) {
+            EXPECT_EQ(answer.Rows[0].ErrorCode, kReconcileBadValue);
+            EXPECT_TRUE(answer.Rows[0].Message.contains(QString::fromUtf8(c.Message))) << answer.Rows[0].Message.toStdString();
+        }
+        Db().Exec(QStringLiteral("DELETE FROM XS_TEST WHERE GUID_ID = 'N'"));
+    }
+
+    Db().Exec(QStringLiteral("UPDATE XS_TEST SET XM = ? WHERE GUID_ID = 'A'"), {QStringLiteral("李\n四")});
+    QVariantList stored = kRowA;
+    stored[1] = QStringLiteral("李\n四");
+    TDeltaPacket mend = TestDelta();
+    mend.Rows = {Modify(1, stored, {{QStringLiteral("XM"), QStringLiteral("李四")}})};
+    const TApplyAnswer answer = Apply(QStringLiteral("XS_TEST"), mend);
+    ASSERT_EQ(answer.Rows.size(), 1);
+    EXPECT_TRUE(answer.Rows[0].Applied) << answer.Rows[0].Message.toStdString();
 }
 
 // A row that no longer matches its original values fails with code 1; the whole change set is

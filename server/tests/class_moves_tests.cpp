@@ -292,6 +292,36 @@ TEST_F(ClassMovesTest, AClassChangeMovesTheStudentInsideTheSchoolAndRecordsIt)
     EXPECT_EQ(List(s1, 27, S1, QStringLiteral("11"), c2).Count(), roster.Count() - 1);
 }
 
+TEST_F(ClassMovesTest, AMovedPupilKeepsAFreeNumberAndTakesTheNextOneWhereHisIsHeld)
+{
+    const QString c2 = Classes(S1, QStringLiteral("11")).value(1), c3 = Classes(S1, QStringLiteral("11")).value(2);
+    const QStringList pupils2 = Pupils(S1, c2), pupils3 = Pupils(S1, c3);
+    ASSERT_GE(pupils2.size(), 3);
+    ASSERT_GE(pupils3.size(), 1);
+    const auto number = [&](const QString& xh) { return Text(QStringLiteral("SELECT BNBH FROM XS_JBXX WHERE XH = ?"), {xh}); };
+    const auto highest3 = [&] {
+        return Text(QStringLiteral("SELECT MAX(BNBH) FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01'"), {c3}).toInt();
+    };
+    const struct {
+        const char* What;
+        QString Number; // the pupil's before the move
+        bool Kept;
+    } cases[] = {
+        {"a number class 3 holds", number(pupils3[0]), false},
+        {"a number nobody in class 3 has", QStringLiteral("97"), true},
+        {"no number", QString(), false},
+    };
+    for (int i = 0; i < 3; ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.What);
+        const QString xh = pupils2[i];
+        Db().Exec(QStringLiteral("UPDATE XS_JBXX SET BNBH = ? WHERE XH = ?"), {c.Number, xh});
+        const int before = highest3();
+        Exec(s1, kChange, ChangeParams(s1, xh, S1, c2, c3));
+        EXPECT_EQ(number(xh), c.Kept ? c.Number : QString::number(before + 1).rightJustified(2, u'0'));
+    }
+}
+
 TEST_F(ClassMovesTest, TheHistoryTablesTakeNoChangeSets)
 {
     for (const char* table : {"XS_YD_BJTZ", "XS_YD_ZX_HB"}) {

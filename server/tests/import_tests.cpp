@@ -1,6 +1,7 @@
 // The import wizards' server side: a sheet row's student found within the caller's schools by a
 // key condition and nothing else, or by key values bound as such, the class and school lists, and the empty packet of a target.
 #include "server/tests/procs_fixture.h"
+#include "protocol/Roll.h"
 
 #include "server/core/DemoData.h"
 
@@ -323,6 +324,35 @@ TEST_F(StudentImportTest, TheRecordRulesOfTheWizardAreTheServersToo)
             EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.Refusal)));
         else
             EXPECT_TRUE(refusal.isEmpty());
+    }
+}
+
+TEST_F(StudentImportTest, AnImportedPupilTakesTheNextFreeClassNumberAndAWholeOneLineName)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const QString bjbh = FirstClass(S1);
+    const auto highest = [&] {
+        QStringList held;
+        for (const QVariantList& r : Db().Rows(QStringLiteral("SELECT BNBH FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01'"), {bjbh}))
+            held << r[0].toString();
+        return protocol::NextClassNumber(held);
+    };
+    // Without a number, and with one the class holds: the next free one each time.
+    const QString held = Db().Scalar(QStringLiteral("SELECT MIN(BNBH) FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01' AND BNBH <> ''"), {bjbh}).toString();
+    int n = 0;
+    for (const QString& wanted : {QString(), held}) {
+        const QString next = highest();
+        QVariantMap pupil = NewStudent(S1, IdCard(QStringLiteral("470102201703011") + QString::number(n++) + u'3'));
+        pupil.insert(QStringLiteral("BNBH"), wanted);
+        const QStringList answer = Exec(admin, QStringLiteral("open_xs_jbxx_import"), Student(admin, pupil));
+        ASSERT_EQ(answer.size(), 1);
+        EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT BNBH FROM XS_JBXX WHERE XH = ?"), {answer[0]}).toString(), next) << wanted.toStdString();
+    }
+    // A name of several lines or past its size is refused whole.
+    for (const QString& name : {QStringLiteral("张三\n李四"), QString(31, QChar(0x5F20))}) {
+        QVariantMap pupil = NewStudent(S1, IdCard(QStringLiteral("470102201703011") + QString::number(n++) + u'3'));
+        pupil.insert(QStringLiteral("XM"), name);
+        EXPECT_TRUE(Refusal(admin, "open_xs_jbxx_import", Student(admin, pupil)).contains(QStringLiteral("字段XM"))) << name.toStdString();
     }
 }
 

@@ -11,6 +11,7 @@
 #include "server/core/PasswordHash.h"
 #include "server/rights/Rights.h"
 #include "protocol/Organisation.h"
+#include "protocol/TextRules.h"
 
 #include <QCryptographicHash>
 
@@ -347,6 +348,27 @@ TEST_F(OrganisationTest, ClassNumbersStayUniqueAndTheNinetyNinthIsGivenOnce)
     EXPECT_FALSE(SendRow(Admin(), QStringLiteral("XX_BJ"), ukDelete, {{"XXDM", S1}, {"BJBH", taken}}).Applied);
 }
 
+TEST_F(OrganisationTest, TheClassListCountsTheStudentsEachClassHoldsNow)
+{
+    const QString xn = Text(QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {QLatin1String(core::kCfgSchoolYear)});
+    const QString xq = Text(QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {QLatin1String(core::kCfgTerm)});
+    const QList<QVariantList> classes =
+        Db().Rows(QStringLiteral("SELECT BJBH FROM XX_BJ WHERE XXDM = ? AND NJM = '11' AND XN = ? AND XQ = ? ORDER BY BJBH"), {S1, xn, xq});
+    ASSERT_GE(classes.size(), 2);
+    const QString from = classes[0][0].toString(), to = classes[1][0].toString();
+    // A class change moves students without touching the class rows' stored figure.
+    Db().Exec(QStringLiteral("UPDATE XX_BJ SET XSS = 30 WHERE XXDM = ?"), {S1});
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX SET BJBH = ? WHERE XH IN (SELECT XH FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01' ORDER BY XH LIMIT 2)"),
+              {to, from});
+    const Answer list = Open(Admin(), QStringLiteral("open_xx_bj"), Std(Admin(), 1, {S1, QStringLiteral("11"), xn, xq, QString(), QString(), QString()}));
+    ASSERT_GE(list.Count(), 2);
+    for (int i = 0; i < list.Count(); ++i) {
+        const QString bjbh = list.Value(i, "BJBH").toString();
+        EXPECT_EQ(list.Value(i, "XSS").toInt(), Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01'"), {bjbh}))
+            << bjbh.toStdString();
+    }
+}
+
 TEST_F(OrganisationTest, MajorsAreDeletedByTheirCreatorOrTheBureauWhileUnused)
 {
     const SessionContext juniorAdmin = Session(QLatin1String(demo::kSchool2Admin));
@@ -492,6 +514,8 @@ TEST_F(KindergartenTest, AChildsNumberAndTelephonesAreCheckedByTheServer)
                                                                "ORDER BY XH LIMIT 1"));
     ASSERT_EQ(pupil.size(), 1);
     const QString held = pupil[0][0].toString();
+    const QDate birth = Db().FromDb(ColumnType::Date, Db().Scalar(QStringLiteral("SELECT CSRQ FROM YE_JBXX WHERE XH = ?"), {xh})).toDate();
+    ASSERT_TRUE(birth.isValid());
     const struct {
         const char* What;
         QVariantMap Changes;
@@ -509,6 +533,14 @@ TEST_F(KindergartenTest, AChildsNumberAndTelephonesAreCheckedByTheServer)
          QStringLiteral("学生%1的户籍所在省县与户籍所在镇(街)之间关系不符，请从代码表中选择!").arg(child.Value(0, "XM").toString())},
         {"a Taiwan household without 港澳台侨", {{"HKSXM", "710000"}, {"XZSM", QStringLiteral("外省")}, {"GATQM", "0"}},
          QStringLiteral("学生%1是非大陆户籍的学生，港澳台侨不能为空或无，请重新设置港澳台侨信息!").arg(child.Value(0, "XM").toString())},
+        {"a birth date in the future", {{"CSRQ", QDate(2030, 1, 1)}, {"RYRQ", QDate(2029, 9, 1)}},
+         protocol::ChildDatesFault(QDate(2030, 1, 1), QDate(2029, 9, 1), QDate::currentDate())},
+        {"a first entry before the birth", {{"RYRQ", birth.addDays(-1)}},
+         protocol::ChildDatesFault(birth, birth.addDays(-1), QDate::currentDate())},
+        {"a name of three lines", {{"XM", QStringLiteral("张三\n李四\r\n王五")}},
+         QStringLiteral("字段XM：") + protocol::OneLineMessage(QStringLiteral("内容"))},
+        {"a remark past its 800 characters", {{"BZ2", QString(801, QChar(0x5907))}},
+         QStringLiteral("字段BZ2：") + protocol::TextTooLongMessage(QStringLiteral("内容"), 800)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);

@@ -132,6 +132,21 @@ TEST_F(PrintTest, CardsAndListsWithinTheCallersSchools)
         EXPECT_TRUE(card.Fields.contains(QLatin1String(field))) << field;
     EXPECT_EQ(card.Value(0, "ZP").toByteArray(), QByteArray("jpeg"));
     EXPECT_EQ(card.Value(0, "XXMC").toString(), QString::fromUtf8(demo::kSchool1Name));
+    // The whole household address, not only its community; a reserved outside place is left out.
+    const struct {
+        const char* County;
+        const char* Town;
+        const char* Community;
+        const char* Printed;
+    } addresses[] = {
+        {"470102", "南湖街道", "湖滨社区", "示范县南湖街道湖滨社区"},
+        {"470221", "本省外地市", "本省外地市", "临江县"},
+    };
+    for (const auto& a : addresses) {
+        Db().Exec(QStringLiteral("UPDATE XS_JBXX SET HKSXM = ?, XZSM = ?, HKSZDSM = ? WHERE XH = ?"),
+                  {QString::fromUtf8(a.County), QString::fromUtf8(a.Town), QString::fromUtf8(a.Community), pupil});
+        EXPECT_EQ(Open(admin, proc, PrintRequest(admin, "xsxxk", pupil, S1)).Value(0, "HKDZ").toString(), QString::fromUtf8(a.Printed));
+    }
 
     // The new students' list of a grade and the class roster: the students in school, in class order.
     const Answer grade = Open(admin, proc, PrintRequest(admin, "xsmc", QString(), S1, "11"));

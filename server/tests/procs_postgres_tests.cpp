@@ -145,6 +145,23 @@ TEST_F(ProceduresOnPostgreSQL, AnswerAsOnSQLite)
     EXPECT_EQ(call(QStringLiteral("pub_return_sfz_count"), {QString(), sfz}).Values.value(1), QStringLiteral("1"));
 
     const SessionContext sqliteAdmin = Session(QLatin1String(demo::kSchool1Admin));
+    // Values the answers compute: the classes' counted students, a card's whole household address.
+    const QString year = QLatin1String(demo::kSchoolYear), term = QString::fromUtf8(demo::kTerm);
+    const QString pupil = db.Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE XXDM = ? AND XSZT = '01'"), {school1}).toString();
+    const QList<std::pair<QString, QVariantList>> computed{
+        {QStringLiteral("open_xx_bj"), std(1, {school1, "11", year, term, QString(), QString(), QString()})},
+        {QStringLiteral("pub_open_print"),
+         {QStringLiteral("xsxxk"), 0, admin.UserKind, admin.UserId, admin.SXM, pupil, QStringLiteral("否"), QString(), QString(), school1,
+          QString(), year, term, QStringLiteral("2024/10/01")}},
+    };
+    for (const auto& [name, params] : computed) {
+        const Answer pgAnswer = Decode(call(name, params).Data), sqliteAnswer = Open(sqliteAdmin, name, params);
+        ASSERT_GT(pgAnswer.Count(), 0) << name.toStdString();
+        for (const char* field : {"XSS", "HKDZ"})
+            if (pgAnswer.Fields.contains(QLatin1String(field)))
+                for (int i = 0; i < pgAnswer.Count(); ++i)
+                    EXPECT_EQ(pgAnswer.Value(i, field).toString(), sqliteAnswer.Value(i, field).toString()) << name.toStdString();
+    }
     const QString view = QStringLiteral("VQ_XS_JBXX");
     const auto pgCount = [&](const QString& where) {
         return Decode(call(QStringLiteral("pub_open_query_page_count"), {view, where}).Data).Rows.value(0).value(0).toInt();

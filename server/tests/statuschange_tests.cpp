@@ -5,6 +5,7 @@
 
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
+#include "protocol/StatusChange.h"
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace statuschange_tests {
@@ -145,6 +146,25 @@ TEST_F(StatusChangeTest, DecisionsAdvanceTheStateLevelByLevelAndCompleteTheChang
     EXPECT_TRUE(Pending(school, S1, 2, guid));
 }
 
+TEST_F(StatusChangeTest, AStatesTextNamesThePartyThatActsNext)
+{
+    // A move waits for the receiving school before any bureau, and its text says so on both sides.
+    const struct {
+        const char* State;
+        const char* Text;
+    } cases[] = {
+        {"31111111", "待转入方学校审批"},
+        {"31113111", "待转出方中心校审批"},
+        {"33333113", "待转入方中心校审批"},
+        {"31112111", "转入方学校不同意"},
+        {"31110000", "待中心校审批"},
+        {"33333333", "审批通过"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Text(QStringLiteral("SELECT SPLXSM FROM MB_SPLX WHERE SPLXM = ?"), {QLatin1String(c.State)}), QString::fromUtf8(c.Text))
+            << c.State;
+}
+
 TEST_F(StatusChangeTest, ARefusalWithoutOpinionIsStoredAsDisagreementAndMayThenBeDeleted)
 {
     Require(S2, QStringLiteral("31"), QStringLiteral("21"), "否", "是", "否");
@@ -217,6 +237,8 @@ TEST_F(StatusChangeTest, RefusalsWriteNothing)
         {"wrong level", bureau, kDecide, DecideParams(bureau, 3, guid, State(guid)), kNotApprover},
         {"outside the central school", central, kDecide, DecideParams(central, 3, s2Guid, State(s2Guid)), kNotApprover},
         {"changed state", central, kDecide, DecideParams(central, 3, guid, QStringLiteral("33130000")), kChanged},
+        {"a refusal's reason past 200 bytes", central, kDecide, DecideParams(central, 2, guid, State(guid), QString(101, QChar(0x4E0D))),
+         QString::fromUtf8(protocol::kOpinionTooLongText).arg(202)},
         {"completed record", bureau, kDecide, DecideParams(bureau, 3, done, QStringLiteral("33330000")), kNotApprover},
         {"school user", school, kDecide, DecideParams(school, 3, guid, State(guid)),
          QStringLiteral("学籍变更审核(批)只能由教育局和中心校用户使用，学校用户不能使用")},

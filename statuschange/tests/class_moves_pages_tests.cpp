@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMap>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace class_moves_pages_tests {
@@ -246,6 +247,10 @@ protected:
                 answers = {QMessageBox::Yes};
                 importtest::RunWizard(*wizard, file);
                 found = wizard->cdsSuc->Active() ? wizard->cdsSuc->RecordCount() : 0;
+                result.clear();
+                if (wizard->cdsSuc->Active())
+                    for (wizard->cdsSuc->First(); !wizard->cdsSuc->Eof(); wizard->cdsSuc->Next())
+                        result.insert(FieldText(*wizard->cdsSuc, "BJMC"), wizard->cdsSuc->FieldByName(QStringLiteral("Count"))->AsInteger());
                 notFound = wizard->cdsNotFind->RecordCount();
                 duplicates = wizard->cdsDup->RecordCount();
                 return int(QDialog::Rejected);
@@ -261,6 +266,7 @@ protected:
     }
     void ExpectSheetRun(const char* ext);
     int found = 0, notFound = 0, duplicates = 0, conversions = 0;
+    QMap<QString, int> result; // the wizard's "已导入记录": rows by class
     TReportTemplates templates;
 };
 
@@ -285,6 +291,9 @@ void ClassChangeSheet::ExpectSheetRun(const char* ext)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD_ZX_HB")), changes + 3) << "the student already in his class needs no call";
     EXPECT_EQ(notFound, 1);
     EXPECT_EQ(duplicates, 1);
+    // Each class with the pupils it took in; the row naming the pupil's own class apart.
+    const QMap<QString, int> expected{{U("一年级(1)班"), 1}, {U("一年级(2)班"), 1}, {U("一年级(3)班"), 1}, {U("已在所填班级，未换班"), 1}};
+    EXPECT_EQ(result, expected);
     // The page shows the class after the moves.
     EXPECT_EQ(page->cdsXsSrc->RecordCount(), int(Pupils(QStringLiteral("20241102")).size()));
 }

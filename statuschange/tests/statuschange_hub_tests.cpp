@@ -10,10 +10,13 @@
 #include "statuschange/YdSpSearchFrm.h"
 #include "statuschange/YdSpStateFrm.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTest>
 #include <QToolButton>
 
@@ -148,12 +151,35 @@ TEST(SpState, AStateNotEightCharactersLongShowsNothing)
 
 // ---- The refusal opinion
 
-TEST(SpNo, TheOpinionIsCutAtTwoHundredBytesOnACharacterBoundary)
+TEST(SpNo, OkRefusesAnOpinionPastTwoHundredBytesAndSendsAFittingOneWhole)
 {
-    EXPECT_EQ(CutOpinion(QString(120, QChar(0x4E0D))), QString(100, QChar(0x4E0D)));
-    EXPECT_EQ(CutOpinion(QStringLiteral("a") + QString(100, QChar(0x4E0D))), QStringLiteral("a") + QString(99, QChar(0x4E0D)));
-    EXPECT_EQ(CutOpinion(QString(250, QLatin1Char('x'))), QString(200, QLatin1Char('x')));
-    EXPECT_EQ(CutOpinion(QString()), QString());
+    // 100 Chinese characters fit; one more, or 201 letters, do not: refused with the count, never cut.
+    QStringList warnings;
+    UiSeams::SetMessageHook([&warnings](const UiSeams::TMessageRequest& r) {
+        warnings << r.Text;
+        return QMessageBox::Ok;
+    });
+    const QString fits = QString(99, QChar(0x4E0D)) + QStringLiteral("ab");
+    UiSeams::SetModalHook([&fits](QDialog& d) {
+        auto& form = static_cast<TYdSpNoForm&>(d);
+        for (const QString& tooLong : {QString(101, QChar(0x4E0D)), QString(201, QLatin1Char('x'))}) {
+            form.memoResult->setPlainText(tooLong);
+            form.actOk->trigger();
+            EXPECT_NE(form.result(), int(QDialog::Accepted));
+        }
+        form.memoResult->setPlainText(fits);
+        form.actOk->trigger();
+        return form.result();
+    });
+    QString opinion;
+    bool same = false;
+    EXPECT_EQ(ShowYdSpNoForm(U("张三"), U("实验小学"), U("休学"), opinion, same), int(QDialog::Accepted));
+    EXPECT_EQ(opinion, fits);
+    ASSERT_EQ(warnings.size(), 2);
+    EXPECT_TRUE(warnings[0].contains(U("最多100字"))) << warnings[0].toStdString();
+    EXPECT_TRUE(warnings[0].contains(QStringLiteral("202"))) << warnings[0].toStdString();
+    UiSeams::SetMessageHook({});
+    UiSeams::SetModalHook({});
 }
 
 TEST(SpNo, CancelGivesAnEmptyOpinionAndClearsSameForAll)

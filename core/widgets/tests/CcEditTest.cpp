@@ -11,6 +11,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QScreen>
 #include <QToolTip>
 
 // Its own namespace: the test files of a binary are compiled together.
@@ -227,6 +228,35 @@ TEST(CcEdit, SlashTogglesTheHintWindowAndKeepsTheFocus)
     ASSERT_TRUE(f.hint->Visible());
     f.form.hide();
     EXPECT_FALSE(f.hint->Visible()) << "the window goes with its form";
+}
+
+TEST(CcEdit, TheHintWindowLeavesTheOtherFieldsFreeAndGoesOnEscapeOrACancelledRecord)
+{
+    EditForm f;
+    // A field to the right of the edit, where the window would open by default; the form is
+    // tall enough for the window to open below the field instead.
+    auto* score = new QLineEdit(&f.form);
+    score->setObjectName("score");
+    score->setGeometry(230, 90, 120, 24);
+    score->show();
+    f.form.setGeometry(QGuiApplication::primaryScreen()->availableGeometry().adjusted(0, 0, -100, 0));
+    f.Enter(f.mz);
+    ASSERT_TRUE(f.hint->Visible());
+    const QRect window = f.hint->Form()->frameGeometry();
+    for (QWidget* w : std::initializer_list<QWidget*>{score, f.mz, f.xb, f.sx, f.before, f.after})
+        EXPECT_FALSE(window.intersects(QRect(w->mapToGlobal(QPoint(0, 0)), w->size())))
+            << w->objectName().toStdString() << " " << window.x() << "," << window.y() << " " << window.width() << "x" << window.height();
+
+    f.Key(f.mz, Qt::Key_Escape);
+    EXPECT_FALSE(f.hint->Visible());
+    EXPECT_EQ(FocusName(), "mz");
+    EXPECT_EQ(f.mz->text(), "汉族");
+
+    f.Key(f.mz, Qt::Key_Slash);
+    ASSERT_TRUE(f.hint->Visible());
+    f.students.Edit();
+    f.students.Cancel();
+    EXPECT_FALSE(f.hint->Visible()) << "a cancelled record takes the window away";
 }
 
 TEST(CcEdit, RegionDrillDownByTyping)
@@ -488,6 +518,28 @@ TEST(CcEdit, APasteOverTheLimitIsRefusedWithTheLimitNamed)
     QGuiApplication::clipboard()->setText(QStringLiteral("8号"));
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(edit->text(), QStringLiteral("ab8号"));
+}
+
+TEST(CcEdit, ABlockOfLinesPastedIntoTheOneLineEditBecomesTheLineItShows)
+{
+    TClientDataSet dataSet;
+    TDataSource source{&dataSet};
+    LoadRows(dataSet, {Def("XM", ftString, 30)}, {{"张三"}});
+    QWidget form;
+    auto* edit = new TCcDBEdit(&form);
+    auto* last = new QLineEdit(&form);
+    edit->SetDataField("XM");
+    edit->SetDataSource(&source);
+    ShowActive(form);
+    edit->setFocus(Qt::TabFocusReason);
+    edit->selectAll();
+    QGuiApplication::clipboard()->setText(QStringLiteral("张三\r\n李四\n王五"));
+    QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(edit->text(), QStringLiteral("张三 李四 王五"));
+    Type("!");
+    EXPECT_EQ(edit->text(), QStringLiteral("张三 李四 王五!")) << "the cursor stays at the end of the paste";
+    last->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(dataSet.FieldByName("XM")->AsString(), QStringLiteral("张三 李四 王五!"));
 }
 
 TEST(CcEdit, FreeTextModeLooksTheTextUp)

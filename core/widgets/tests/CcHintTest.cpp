@@ -131,6 +131,36 @@ TEST(HintForm, PlacementBesideTheEditStaysOnTheScreen)
     EXPECT_FALSE(hint.form.isVisible()) << "no data hides it";
 }
 
+TEST(HintForm, PlacementLeavesTheFormsOtherControlsFree)
+{
+    FakeCodeTables tables;
+    HintOver hint(tables.CodeTableSource("dsMZ"));
+    // The form fills the screen, so that no place outside it is free.
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    hint.form.PlaceBeside(QRect(0, 0, 10, 10), screen);
+    const QRect edit(screen.x() + 100, screen.y() + 50, 120, 24);
+    const int x = screen.x(), y = screen.y();
+    struct Case {
+        const char* name;
+        QList<QRect> others;
+        int covered; // the fewest the window can cover
+    } cases[] = {
+        {"a field at its right", {QRect(x + 230, y + 50, 120, 24)}, 0},
+        {"fields all round the edit", {QRect(x + 230, y + 50, 120, 24), QRect(x + 100, y + 80, 120, 24), QRect(x, y + 20, 90, 24)}, 0},
+        {"fields everywhere beside it", {QRect(x + 230, y, screen.width() - 230, screen.height()), QRect(x, y, 90, screen.height())}, 1},
+    };
+    for (const Case& c : cases) {
+        hint.form.PlaceBeside(edit, screen, c.others);
+        const QRect window = hint.form.frameGeometry();
+        int covered = 0;
+        for (const QRect& r : c.others)
+            covered += window.intersects(r) ? 1 : 0;
+        EXPECT_EQ(covered, c.covered) << c.name;
+        EXPECT_FALSE(window.intersects(edit)) << c.name;
+        EXPECT_TRUE(screen.contains(window)) << c.name;
+    }
+}
+
 // It stays on top of every window, so a modal message would be hidden under it: it steps aside
 // while the message is up and comes back after, unless its edit hid it meanwhile.
 TEST(HintForm, StepsAsideForAModalMessage)

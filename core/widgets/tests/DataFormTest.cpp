@@ -8,7 +8,9 @@
 #include "core/widgets/StdCtrlUtils.h"
 #include "core/widgets/tests/WidgetFixture.h"
 
+#include <QClipboard>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QDesktopServices>
 #include <QFile>
 #include <QLabel>
@@ -20,6 +22,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
+#include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -128,6 +131,41 @@ TEST(DataForm, DataControlsWriteTheirValueIntoTheRecord)
     check->SetReadOnly(true);
     check->click();
     EXPECT_TRUE(check->isChecked()) << "a read-only check box does not toggle";
+}
+
+TEST(DataForm, AMemoStopsAtItsFieldsSizeWithTheLimitShownAndKeepsAnOlderLongerText)
+{
+    // The dataset cuts a longer text without a word: the memo refuses what would not fit.
+    TClientDataSet dataSet;
+    TDataSource source{&dataSet};
+    LoadRows(dataSet, {Def("BZ2", ftString, 10)}, {{"好学生"}, {"一二三四五六七八九十十一"}});
+    QWidget form;
+    auto* memo = new TDBMemo(&form);
+    auto* last = new QLineEdit(&form);
+    memo->SetDataField("BZ2");
+    memo->SetDataSource(&source);
+    EXPECT_EQ(memo->MaxLength(), 10);
+    EXPECT_EQ(memo->toolTip(), QStringLiteral("最多10字"));
+    ShowActive(form);
+    memo->setFocus(Qt::TabFocusReason);
+    memo->moveCursor(QTextCursor::End);
+    QGuiApplication::clipboard()->setText(QStringLiteral("上课认真听讲积极"));
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("好学生")) << "a paste past the limit is refused whole";
+    EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("最多10字"))) << QToolTip::text().toStdString();
+    Type("abcdefgh");
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("好学生abcdefg")) << "typing stops at the limit";
+    last->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(dataSet.FieldByName("BZ2")->AsString(), QStringLiteral("好学生abcdefg"));
+    dataSet.Post();
+
+    dataSet.Next(); // stored before the limit held: shown whole, and it may be shortened
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("一二三四五六七八九十十一"));
+    memo->setFocus(Qt::TabFocusReason);
+    memo->moveCursor(QTextCursor::End);
+    QTest::keyClick(memo, Qt::Key_Backspace);
+    Type("x");
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("一二三四五六七八九十十"));
 }
 
 TEST(DataForm, AFieldShownAgainResetsTheUsersTypingEvenToTheSameText)

@@ -139,6 +139,26 @@ TEST(GridPrint, TurnsThePaperOnlyWhenTheColumnsNeedItAndShrinksWhatStillDoesNotF
     }
 }
 
+TEST(GridPrint, AListOfNumbersWrapsBetweenItsItemsInsteadOfRunningPastTheCell)
+{
+    QStringList numbers;
+    for (int i = 0; i < 24; ++i) numbers << QString::number(224701230 + i);
+    const auto data = MakeDataSet({{"XM", ftString, 20}, {"TSKSLB", ftString, 400}},
+                                  {{QStringLiteral("一"), numbers[0]}, {QStringLiteral("全部"), numbers.join(u',')}});
+    TPreparedReport report;
+    BuildGridReport(report, *data, {{"XM", QStringLiteral("科目"), 200}, {"TSKSLB", QStringLiteral("特殊考生列表"), 500}});
+    ASSERT_EQ(report.PageCount(), 1);
+    const TPreparedObject* one = Find(report.Pages[0], numbers[0]);
+    const TPreparedObject* all = nullptr;
+    for (const TPreparedObject& o : report.Pages[0].Objects)
+        if (o.Text.startsWith(numbers[0] + u',')) all = &o;
+    ASSERT_TRUE(one && all);
+    QString shown = all->Text;
+    EXPECT_EQ(shown.remove(QChar(0x200B)), numbers.join(u',')) << "every number printed, none cut";
+    // 24 numbers of 9 digits need several lines in 50 mm; as one word the row kept one line's height.
+    EXPECT_GT(all->H, 3 * one->H);
+}
+
 TEST(GridPrint, WithoutMultiTitlesABarIsText)
 {
     Stats stats(1);

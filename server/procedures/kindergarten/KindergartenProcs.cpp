@@ -6,6 +6,7 @@
 #include "server/procedures/ProcSupport.h"
 #include "protocol/Kindergarten.h"
 #include "protocol/Postcode.h"
+#include "protocol/TextRules.h"
 #include "server/procedures/roll/IdCardNumber.h"
 #include "server/procedures/roll/Roll.h"
 
@@ -469,6 +470,12 @@ void CheckChildRow(Store& db, const SessionContext& s, const ChangeRow& row)
             if (Changes(row, column))
                 throw AppError(QStringLiteral("不能修改字段%1").arg(QLatin1String(column)));
         }
+    }
+    if (row.Kind == ukInsert || Changes(row, "CSRQ") || Changes(row, "RYRQ")) {
+        const QString dates = protocol::ChildDatesFault(row.NewValues.value(QStringLiteral("CSRQ")).toDate(),
+                                                        row.NewValues.value(QStringLiteral("RYRQ")).toDate(), QDate::currentDate());
+        if (!dates.isEmpty())
+            throw AppError(dates);
     }
     QStringList phones;
     for (const char* column : {"JTDH", "JHRSJ"}) {

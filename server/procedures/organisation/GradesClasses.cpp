@@ -87,7 +87,13 @@ RowsQuery Classes()
     RowsQuery q;
     q.From = QStringLiteral("XX_BJ b");
     q.Joins = {QStringLiteral("LEFT JOIN MB_ZY z ON z.ZYM = b.ZYM")};
-    for (const char* c : {"XXDM", "BJBH", "BJMC", "NJM", "BJLXM", "XSS", "XZ", "ZYM"})
+    for (const char* c : {"XXDM", "BJBH", "BJMC", "NJM", "BJLXM"})
+        q.Columns << QStringLiteral("b.") + QLatin1String(c);
+    // Counted, not the stored figure: class changes, transfers and imports move students without
+    // touching the class row.
+    q.Columns << QStringLiteral("CAST((SELECT COUNT(*) FROM XS_JBXX s WHERE s.XXDM = b.XXDM AND s.BJBH = b.BJBH AND s.XSZT = '01') "
+                                "AS INTEGER) AS XSS");
+    for (const char* c : {"XZ", "ZYM"})
         q.Columns << QStringLiteral("b.") + QLatin1String(c);
     // A major's name from the code table; a major it lacks keeps the class's own.
     q.Columns << QStringLiteral("COALESCE(z.ZYSM, b.ZYSM) AS ZYSM");

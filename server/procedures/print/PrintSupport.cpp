@@ -71,6 +71,12 @@ void RequireSchool(const ProcCall& call, const QString& xxdm)
         rights::RequireSchoolScope(call, xxdm.trimmed());
 }
 
+// The household address as a card prints it: county, township and community, leaving out the
+// reserved places that only say the household lies outside the county.
+const char* const kHouseholdAddress =
+    "COALESCE(hksx.SXSM, '') || CASE WHEN s.XZSM IN ('本市外县区', '本省外地市', '外省') THEN '' ELSE COALESCE(s.XZSM, '') END "
+    "|| CASE WHEN s.HKSZDSM IN ('本市外县区', '本省外地市', '外省') THEN '' ELSE COALESCE(s.HKSZDSM, '') END";
+
 QList<AnswerColumn> CardColumns(bool withPhoto)
 {
     const ColumnType text = ColumnType::Text;
@@ -79,7 +85,7 @@ QList<AnswerColumn> CardColumns(bool withPhoto)
                           {"mz.MZSM", "MZSM", text, 30},      {"s.SFZ", "SFZ", text, 18},
                           {"zz.ZZMMSM", "ZZMMSM", text, 30},  {"jg.SXSM", "JGSM", text, 60},
                           {"hk.HKLBSM", "HKLBSM", text, 20},  {"s.JTDZ", "JTDZ", text, 60},
-                          {"s.HKSZDSM", "HKDZ", text, 60},    {"s.FQ", "FQ", text, 30},
+                          {kHouseholdAddress, "HKDZ", text, 150}, {"s.FQ", "FQ", text, 30},
                           {"s.FQDW", "FQDW", text, 60},       {"s.MQ", "MQ", text, 30},
                           {"s.MQDW", "MQDW", text, 60},       {"s.JHR", "JHR", text, 30},
                           {"s.JHRSJ", "JHRSJ", text, 60},     {"s.TC", "TC", text, 100},
@@ -100,7 +106,8 @@ QString CardFrom(bool withPhoto, const QString& students)
     QString from = QStringLiteral(
                        "FROM %2 s LEFT JOIN MB_XB xb ON xb.XBM = s.XBM LEFT JOIN MB_MZ mz ON mz.MZM = s.MZM "
                        "LEFT JOIN MB_ZZMM zz ON zz.ZZMMM = s.ZZMMM LEFT JOIN MB_SX jg ON jg.SXM = s.SXM "
-                       "LEFT JOIN MB_HKLB hk ON hk.HKLBM = s.HKLBM LEFT JOIN %1 x ON x.XXDM = s.XXDM "
+                       "LEFT JOIN MB_HKLB hk ON hk.HKLBM = s.HKLBM LEFT JOIN MB_SX hksx ON hksx.SXM = s.HKSXM "
+                       "LEFT JOIN %1 x ON x.XXDM = s.XXDM "
                        "LEFT JOIN MB_NJ nj ON nj.NJM = s.NJM")
                        .arg(QLatin1String(core::kSchoolTable), students);
     if (withPhoto)

@@ -110,6 +110,9 @@ ProcResult ImportStudent(const ProcCall& call);
 // A new auxiliary number for a student who joins a class of the grade at the school (empty when
 // the school's numbering base is incomplete).
 QString NewClassAuxiliaryNumber(Store& db, const QString& xxdm, const QString& njm);
+// The number within the class a pupil joining it keeps: his own (wanted) when no other pupil in
+// school there holds it, else the next after the class's highest.
+QString FreeClassNumber(Store& db, const QString& xxdm, const QString& bjbh, const QString& xh, const QString& wanted);
 // A new student number of the school for a student of the grade, kept as issued (for the
 // class) until a record uses it.
 QString IssueStudentNumber(Store& db, const SessionContext& s, const QString& xxdm, const QString& njm, const QString& bjbh);

@@ -12,6 +12,7 @@
 #include "protocol/Roll.h"
 #include "protocol/StudentRecordRules.h"
 #include "protocol/SystemSettings.h"
+#include "protocol/TextRules.h"
 #include "protocol/UserKind.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
@@ -541,6 +542,17 @@ QString NewClassAuxiliaryNumber(Store& db, const QString& xxdm, const QString& n
     return NewAuxiliaryNumber(db, xxdm, njm);
 }
 
+QString FreeClassNumber(Store& db, const QString& xxdm, const QString& bjbh, const QString& xh, const QString& wanted)
+{
+    QStringList held;
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT BNBH FROM XS_JBXX WHERE XXDM = ? AND BJBH = ? AND XSZT = '01' AND XH <> ? "
+                                                        "AND BNBH IS NOT NULL AND BNBH <> ''"),
+                                         {xxdm, bjbh, xh}))
+        held.append(r[0].toString().trimmed());
+    const QString own = wanted.trimmed();
+    return !own.isEmpty() && !held.contains(own) ? own : protocol::NextClassNumber(held);
+}
+
 QString IssueStudentNumber(Store& db, const SessionContext& s, const QString& xxdm, const QString& njm, const QString& bjbh)
 {
     const QString entryYear = EntryYear(db, njm);
@@ -682,6 +694,8 @@ ProcResult ImportStudent(const ProcCall& call)
     for (const char* c : {"XJFH", "XNBH", "LRR", "LRRQ", "XGR", "XGRQ", "GUID_ID", "BS", "ISSEND", "XSZT", "SFZR", "JYJSXM"})
         row.remove(QLatin1String(c));
     row.insert(QStringLiteral("XH"), xh);
+    // An imported pupil without a number (or with one the class holds) takes the next free one.
+    row.insert(QStringLiteral("BNBH"), FreeClassNumber(call.Db, xxdm, bjbh, xh, Value(row, "BNBH")));
     if (!xjfh.isEmpty()) row.insert(QStringLiteral("XJFH"), xjfh);
     if (const QString xnbh = CardNumberOf(cls.Njm, xjfh); !xnbh.isEmpty()) row.insert(QStringLiteral("XNBH"), xnbh);
     row.insert(QStringLiteral("NJM"), cls.Njm);
@@ -716,6 +730,15 @@ ProcResult ImportStudent(const ProcCall& call)
     change.NewValues = row;
     CheckInsert(call.Db, s, change, checksEnabled);
 
+    // Written past the resolver: its rule of whole texts within their columns holds here too.
+    for (auto it = row.cbegin(); it != row.cend(); ++it) {
+        const ColumnDef* c = table->Column(it.key());
+        const QString text = c && c->Type == ColumnType::Text ? it.value().toString() : QString();
+        if (protocol::TextTooLong(text, c ? c->Size : 0))
+            throw AppError(QStringLiteral("字段%1：%2").arg(c->Name, protocol::TextTooLongMessage(QStringLiteral("内容"), c->Size)));
+        if (c && c->OneLine && protocol::HasLineBreak(text))
+            throw AppError(QStringLiteral("字段%1：%2").arg(c->Name, protocol::OneLineMessage(QStringLiteral("内容"))));
+    }
     const QDate today = QDate::currentDate();
     for (const char* c : {"LRR", "XGR"}) row.insert(QLatin1String(c), s.FullName);
     for (const char* c : {"LRRQ", "XGRQ"}) row.insert(QLatin1String(c), today);

@@ -275,7 +275,9 @@ QString ApplyDecision(Store& db, const SessionContext& s, const QString& guid, c
 {
     QString state = stored;
     state[position - 1] = decision == 3 ? QLatin1Char('3') : QLatin1Char('2');
-    QString text = opinion.trimmed().left(400);
+    if (protocol::OpinionTooLong(opinion))
+        throw AppError(QString::fromUtf8(protocol::kOpinionTooLongText).arg(protocol::GbkBytes(opinion.trimmed())));
+    QString text = opinion.trimmed();
     if (text.isEmpty() && decision == 2)
         text = QStringLiteral("不同意");
     const QVariant now = db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());

@@ -300,6 +300,11 @@ QString MoveToClass(Store& db, const SessionContext& s, const QString& xh, const
         log.append({QStringLiteral("NJM"), from.Njm, to.Njm});
     if (!xjfh.isEmpty())
         log.append({QStringLiteral("XJFH"), from.Xjfh, xjfh});
+    // The pupil keeps his number where the new class has it free; else he takes the next one.
+    const QString bnbh = db.Scalar(QStringLiteral("SELECT BNBH FROM XS_JBXX WHERE XH = ?"), {xh}).toString().trimmed();
+    const QString freeBnbh = roll::FreeClassNumber(db, to.Xxdm, to.Bjbh, xh, bnbh);
+    if (freeBnbh != bnbh)
+        log.append({QStringLiteral("BNBH"), bnbh, freeBnbh});
     QStringList sets;
     QVariantList binds;
     for (const ChangeLogEntry& e : log) {

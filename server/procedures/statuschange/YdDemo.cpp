@@ -9,6 +9,7 @@
 #include "server/core/DemoData.h"
 #include "server/core/SessionContext.h"
 #include "server/core/Store.h"
+#include "protocol/StatusChange.h"
 
 #include <QDate>
 #include <QSet>
@@ -35,7 +36,7 @@ const char* const kSwitches[] = {"休学", "退学", "死亡", "其它减少", "
 
 const char* const kUnits[] = {"学校", "中心校", "县区教育局", "地市教育局"};
 
-// The one-line text of a state: the first refusal, else the level waited for, else approved.
+// The one-line text of a state: the first refusal, else the party that acts next, else approved.
 QString StateText(const QString& state)
 {
     const bool twoSided = state.mid(4) != QLatin1String("0000");
@@ -46,7 +47,7 @@ QString StateText(const QString& state)
     const int refused = state.indexOf(QLatin1Char('2'));
     if (refused >= 0)
         return unit(refused) + QStringLiteral("不同意");
-    const int waiting = state.indexOf(QLatin1Char('1'));
+    const int waiting = protocol::NextApprovalPosition(state) - 1;
     if (waiting >= 0)
         return QStringLiteral("待") + unit(waiting) + QStringLiteral("审批");
     return QStringLiteral("审批通过");

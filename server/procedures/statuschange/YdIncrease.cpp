@@ -11,6 +11,7 @@
 #include "server/core/Guid.h"
 
 #include "server/procedures/ProcSupport.h"
+#include "protocol/TextRules.h"
 #include "protocol/StatusChange.h"
 #include "server/procedures/RowsQuery.h"
 #include "server/procedures/roll/IdCardNumber.h"
@@ -128,10 +129,17 @@ QVariantMap ReadRecord(const ProcCall& call)
                 throw AppError(QStringLiteral("入学总分必须是数字：%1").arg(Shown(text)));
             record.insert(name, v);
         } else {
-            record.insert(name, c->Size > 0 ? text.left(c->Size) : text);
+            if (protocol::TextTooLong(text, c->Size))
+                throw AppError(QStringLiteral("字段%1：%2").arg(name, protocol::TextTooLongMessage(QStringLiteral("内容"), c->Size)));
+            if (c->OneLine && protocol::HasLineBreak(text))
+                throw AppError(QStringLiteral("字段%1：%2").arg(name, protocol::OneLineMessage(QStringLiteral("内容"))));
+            record.insert(name, text);
         }
     }
-    record.insert(QStringLiteral("XM"), call.Text("XM").trimmed().left(30));
+    const QString xm = call.TextWithin("XM", 30);
+    if (protocol::HasLineBreak(xm))
+        throw AppError(QStringLiteral("字段XM：%1").arg(protocol::OneLineMessage(QStringLiteral("内容"))));
+    record.insert(QStringLiteral("XM"), xm);
     return record;
 }
 
@@ -220,8 +228,8 @@ ProcHandler Register(const Layout& l)
             if (!sourceCounty.isEmpty() && sourceCounty.left(2) == (province.isEmpty() ? QStringLiteral("47") : province.left(2)))
                 throw AppError(QStringLiteral("泓屿省内的学生转学请使用网上转入"));
         }
-        const QString reason = call.Text("reason").trimmed().left(l.Outside ? 100 : 40);
-        const QString ybj = call.Text("YBJ").trimmed().left(80);
+        const QString reason = call.TextWithin("reason", l.Outside ? 100 : 40);
+        const QString ybj = call.TextWithin("YBJ", 80);
         const QString schoolName =
             db.Scalar(QStringLiteral("SELECT XXMC FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {xxdm}).toString();
 

@@ -24,10 +24,10 @@ namespace {
 
 QString Right() { return rights::Nodes({kRegisterNode}); }
 
-// A request text cut to its column's size.
+// A request text within its column's size (a longer one is refused).
 QString Cut(const ProcCall& call, const char* name, int size)
 {
-    return call.Text(name).trimmed().left(size);
+    return call.TextWithin(name, size);
 }
 
 

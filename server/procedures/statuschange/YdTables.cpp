@@ -6,6 +6,7 @@
 #include "server/procedures/records/Records.h"
 #include "server/rights/Rights.h"
 #include "server/core/Store.h"
+#include "protocol/StatusChange.h"
 #include "protocol/UserKind.h"
 
 namespace server::procs {
@@ -60,15 +61,7 @@ bool IsRefused(const QString& state)
 
 int NextPosition(const QString& state)
 {
-    if (state.size() != 8 || IsRefused(state))
-        return 0;
-    // The other school agrees to a move before the bureaus look at it.
-    if (state[0] == QLatin1Char('1'))
-        return 1;
-    if (state[4] == QLatin1Char('1'))
-        return 5;
-    const int i = state.indexOf(QLatin1Char('1'));
-    return i < 0 ? 0 : i + 1;
+    return protocol::NextApprovalPosition(state);
 }
 
 QString InitialState(Store& db, const Kind& kind, const QString& xxdm, const QString& njm)

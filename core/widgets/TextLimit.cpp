@@ -1,0 +1,57 @@
+#include "core/widgets/TextLimit.h"
+
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QToolTip>
+
+TTextLimit::TTextLimit(QPlainTextEdit* edit, int limit) : QObject(edit), m_edit(edit)
+{
+    SetLimit(limit);
+    connect(edit, &QPlainTextEdit::textChanged, this, [this] { Changed(); });
+    connect(edit, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        if (!m_restoring)
+            m_lastCursor = m_edit->textCursor().position();
+    });
+}
+
+void TTextLimit::SetLimit(int limit)
+{
+    m_limit = qMax(0, limit);
+    m_edit->setToolTip(m_limit > 0 ? QStringLiteral("最多%1字").arg(m_limit) : QString());
+    Accept();
+}
+
+void TTextLimit::SetText(const QString& text)
+{
+    m_restoring = true;
+    m_edit->setPlainText(text);
+    m_restoring = false;
+    Accept();
+}
+
+void TTextLimit::Accept()
+{
+    m_last = m_edit->toPlainText();
+    m_lastCursor = m_edit->textCursor().position();
+}
+
+void TTextLimit::Changed()
+{
+    if (m_restoring)
+        return;
+    const QString text = m_edit->toPlainText();
+    // Shortening is always taken, so a text that was already too long can be cut down.
+    if (m_limit <= 0 || text.size() <= m_limit || text.size() <= m_last.size()) {
+        m_last = text;
+        return;
+    }
+    m_restoring = true;
+    const int cursor = m_lastCursor;
+    m_edit->setPlainText(m_last);
+    QTextCursor c = m_edit->textCursor();
+    c.setPosition(qMin(cursor, int(m_last.size())));
+    m_edit->setTextCursor(c);
+    m_restoring = false;
+    QToolTip::showText(m_edit->mapToGlobal(QPoint(0, m_edit->height())),
+                       QStringLiteral("最多%1字，输入的内容有%2字，请删减后再输入").arg(m_limit).arg(text.size()), m_edit);
+}
