@@ -166,7 +166,7 @@ TPjManBaseForm::TPjManBaseForm(TControlForm* AControlForm, int AIndex, QWidget* 
 
     const auto rows = [this] { return teqa::hasRows(cdsDisplay); };
     actReturn = AddReturnAction();
-    actInit = AddPageAction(QStringLiteral("批量设置"), QStringLiteral("批量设置"), &TPjManBaseForm::actInitExecute, rows, OnFuncPanel);
+    actInit = AddPageAction(QStringLiteral("批量设置"), QString::fromUtf8(m_form.InitHint), &TPjManBaseForm::actInitExecute, rows, OnFuncPanel);
     if (m_form.Derive)
         actZdsc = AddPageAction(QString::fromUtf8(m_form.Derive), QString::fromUtf8(m_form.DeriveHint), &TPjManBaseForm::actZdscExecute,
                                 rows, OnFuncPanel);
@@ -474,6 +474,7 @@ void TPjManBaseForm::RunSave(const std::function<void()>& ASave)
 }
 
 QString TPjManBaseForm::BatchLabel() const { return PjData.Title + QStringLiteral("等第"); }
+QString TPjManBaseForm::BatchCaption() const { return PjData.Title + QStringLiteral("批量设置"); }
 
 void TPjManBaseForm::actInitExecute()
 {
@@ -493,7 +494,7 @@ void TPjManBaseForm::actInitExecute()
         items << item;
     }
     TInitEditForm form(&cdsDisplay, items);
-    RunInitEdit(form, PjData.Title + QStringLiteral("批量设置"), &cdsStudents);
+    RunInitEdit(form, BatchCaption(), &cdsStudents);
     // The last row the dialog set is posted like any other edit.
     if (cdsDisplay.State() == dsEdit)
         cdsDisplay.Post();

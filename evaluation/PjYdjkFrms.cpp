@@ -31,6 +31,7 @@ const FormDesc kKwhd{
     .Batch = {{"JFDJSM", "21"}},
     .Limits = false,
     .ItemCoded = false,
+    .InitHint = "批量设置测评结果",
     .Stats = nullptr,
     .ItemKind = "1",
 };
@@ -156,6 +157,7 @@ TPjKwhdManForm::TPjKwhdManForm(TControlForm* AControlForm, int AIndex, QWidget* 
 }
 
 QString TPjKwhdManForm::BatchLabel() const { return NodeCaption + QStringLiteral("等第"); }
+QString TPjKwhdManForm::BatchCaption() const { return NodeCaption + QStringLiteral("批量设置"); }
 
 TPjTncsZhManForm::TPjTncsZhManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
     : TPjManBaseForm(AControlForm, AIndex, ASheet, kTncsZh)
