@@ -1,5 +1,6 @@
 #include "admin/ConfigSZMFrm.h"
 
+#include "admin/ListLabels.h"
 #include "core/CheckMultiRecord.h"
 #include "core/DataUtils.h"
 #include "core/ProcCall.h"
@@ -142,6 +143,7 @@ void TConfigSZManForm::actCopyExecute()
 {
     const QString from = CurNode.Level1Code, fromName = CurNode.Level1Name;
     cdsPJNJ.SetData(teqa::openProc(sz::Proc, sz::Targets, {from, from}));
+    LabelListFields(cdsPJNJ, {{"NJM", "年级码"}, {"NJSM", "年级说明"}});
     QString toName, to;
     if (SelectOne(&cdsPJNJ, QStringLiteral("选择要复制的目标年级"), QStringLiteral("选择评价项目复制目标年级"), false, toName, to,
                   QStringLiteral("NJSM"), QStringLiteral("NJM"))

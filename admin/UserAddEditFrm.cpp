@@ -1,5 +1,6 @@
 #include "admin/UserAddEditFrm.h"
 
+#include "admin/ListLabels.h"
 #include "core/DataUtils.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
@@ -191,8 +192,15 @@ void TUserAddEditForm::actCheckExecute()
 
 void TUserAddEditForm::LoadList(TClientDataSet& AList, int AOp)
 {
-    if (!AList.Active())
-        AList.SetData(teqa::openProc(ui::Proc, AOp, {m_values.School, QString(), QString()}));
+    if (AList.Active())
+        return;
+    AList.SetData(teqa::openProc(ui::Proc, AOp, {m_values.School, QString(), QString()}));
+    if (AOp == ui::Teachers)
+        LabelListFields(AList, {{"JSBH", "教职工编号"}, {"XNBH", "校内编号"}, {"XM", "姓名"}, {"XBSM", "性别"}});
+    else if (AOp == ui::Subjects)
+        LabelListFields(AList, {{"XKM", "学科码"}, {"XKSM", "学科名"}});
+    else
+        LabelListFields(AList, {{"NJM", "年级码"}, {"NJSM", "年级名"}});
 }
 
 void TUserAddEditForm::actTeacherExecute()

@@ -1,5 +1,6 @@
 #include "admin/UserGroupJYJMFrm.h"
 
+#include "admin/ListLabels.h"
 #include "core/DataUtils.h"
 #include "core/ProcCall.h"
 #include "core/forms/UiSeams.h"
@@ -109,5 +110,7 @@ void TUserGroupJYJManForm::actShowUsersExecute()
            : name == QStringLiteral("教育局普通用户组") ? grp::BureauUsers
                                                          : grp::BureauOthers;
     cdsGroupUser.SetData(OpenGroup(op, QString(), id));
+    LabelListFields(cdsGroupUser, {{"ID", "序号"}, {"USER_FULL_NM", "用户全名"}, {"USER_NM", "用户登录名"}, {"USERLXSM", "用户类型"},
+                                   {"USER_REMARK", "备注"}});
     ShowRecords(nullptr, &cdsGroupUser, QStringLiteral("%1下属用户查看").arg(name), QStringLiteral("关闭"));
 }

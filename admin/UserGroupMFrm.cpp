@@ -1,5 +1,6 @@
 #include "admin/UserGroupMFrm.h"
 
+#include "admin/ListLabels.h"
 #include "admin/UserGroupEditFrm.h"
 #include "admin/UserGroupSortFrm.h"
 #include "core/DataUtils.h"
@@ -43,20 +44,15 @@ bool PickGroupMembers(TClientDataSet& ACandidates, const QString& ACaption, cons
                       const QString& AAdminQuestion)
 {
     // The accounts as a user knows them, the login beside the name; their keys stay hidden.
-    static const QHash<QString, QString> captions{
-        {QStringLiteral("SELECT"), QStringLiteral("选择")},        {QStringLiteral("ID"), QStringLiteral("序号")},
-        {QStringLiteral("USER_NM"), QStringLiteral("登录名")},     {QStringLiteral("USER_FULL_NM"), QStringLiteral("真实姓名")},
-        {QStringLiteral("USERLXSM"), QStringLiteral("用户类型")},  {QStringLiteral("NJSM"), QStringLiteral("主教年级")},
-        {QStringLiteral("XKSM"), QStringLiteral("主教学科")},      {QStringLiteral("JSBH"), QStringLiteral("教师编号")},
-        {QStringLiteral("USER_REMARK"), QStringLiteral("备注")}};
-    for (int i = 0; i < ACandidates.FieldCount(); ++i) {
-        TField* f = ACandidates.Fields(i);
-        const auto caption = captions.constFind(f->FieldName().toUpper());
-        if (caption == captions.constEnd())
-            f->SetVisible(false);
-        else
-            f->SetDisplayLabel(caption.value());
-    }
+    LabelListFields(ACandidates, {{"SELECT", "选择"},
+                                  {"ID", "序号"},
+                                  {"USER_FULL_NM", "用户全名"},
+                                  {"USER_NM", "登录名"},
+                                  {"USERLXSM", "用户类型"},
+                                  {"NJSM", "任教年级"},
+                                  {"XKSM", "任教学科"},
+                                  {"JSBH", "教师编号"},
+                                  {"USER_REMARK", "备注"}});
     if (ShowSelectMore(&ACandidates, 2, ACaption, AHint, QStringLiteral("请选择用户")) != QDialog::Accepted)
         return false;
     return AGroupName != QStringLiteral("学籍管理员组")
