@@ -310,12 +310,17 @@ void TPjManBaseForm::BuildDisplay()
     cdsDisplay.EmptyDataSet();
     teqa::applyFieldDesc(m_form.Page, cdsDisplay);
     const bool sfz = cdsStudents.FindField(QStringLiteral("SFZ")) != nullptr;
+    // The class's students share its grade.
+    const bool grade = cdsDisplay.FindField(QStringLiteral("NJLook")) != nullptr;
+    const QString gradeName = grade ? GradeName() : QString();
     for (cdsStudents.First(); !cdsStudents.Eof(); cdsStudents.Next()) {
         cdsDisplay.Append();
         for (const char* f : {"BNBH", "XH", "XM"})
             SetText(cdsDisplay, QLatin1String(f), FieldText(cdsStudents, f));
         if (sfz)
             SetText(cdsDisplay, QStringLiteral("SFZ"), FieldText(cdsStudents, "SFZ"));
+        if (grade)
+            SetText(cdsDisplay, QStringLiteral("NJLook"), gradeName);
         cdsDisplay.Post();
     }
     std::vector<std::pair<const char*, const char*>> shown;
