@@ -51,6 +51,9 @@ const teqa::PageDesc kItems = {
     .Info = "提示: 操作前请先在左边索引栏里选择年级，评价序号和项目不能重复。",
 };
 
+// The grades the items may be copied to.
+const teqa::PageDesc kTargetGrades = {.Fields = {{"NJM", "年级码", ftString, 2}, {"NJSM", "年级说明", ftString, 40}}};
+
 const QString kDeleteWarning =
     QStringLiteral("警告：删除前请确认该记录没有被其它表引用，\r\n或将来不再使用，删除后数据不可恢复。\r\n确实要删除此记录吗?");
 
@@ -142,6 +145,7 @@ void TConfigSZManForm::actCopyExecute()
 {
     const QString from = CurNode.Level1Code, fromName = CurNode.Level1Name;
     cdsPJNJ.SetData(teqa::openProc(sz::Proc, sz::Targets, {from, from}));
+    teqa::applyFieldDesc(kTargetGrades, cdsPJNJ);
     QString toName, to;
     if (SelectOne(&cdsPJNJ, QStringLiteral("选择要复制的目标年级"), QStringLiteral("选择评价项目复制目标年级"), false, toName, to,
                   QStringLiteral("NJSM"), QStringLiteral("NJM"))

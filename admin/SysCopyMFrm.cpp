@@ -9,6 +9,7 @@
 #include "core/StdUtils.h"
 #include "core/forms/ProgressFrm.h"
 #include "core/forms/UiSeams.h"
+#include "exchange/PrintConfigBaseFrm.h"
 #include "platform/dataset/AppError.h"
 #include "platform/office/OfficeZip.h"
 #include "protocol/AdminCopy.h"
@@ -215,6 +216,7 @@ void TSysCopyManForm::FormShow()
         }
     }
     cdsXX.SetData(OpenServer(cp::Schools, {SchoolInfo.XXDM, QString(), QString(), QString(), -1, QString(), QString(), 1}));
+    LabelPrintPicks(cdsXX, true);
     if (cdsXX.RecordCount() == 1)
         ChooseSchool(FieldText(cdsXX, "XXDM"), FieldText(cdsXX, "XXMC"));
     LoadPageSize();

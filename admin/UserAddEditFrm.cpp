@@ -9,6 +9,7 @@
 #include "core/widgets/CcEdit.h"
 #include "protocol/Admin.h"
 #include "protocol/Passwords.h"
+#include "shell/PageDesc.h"
 #include "shell/SelectOneFrm.h"
 
 #include <QAction>
@@ -28,6 +29,14 @@ namespace uie = protocol::open_sys_userinfo_insertedit;
 
 // Shown in both password boxes of an account being changed: typing replaces it.
 const QString kPasswordMask = QStringLiteral("**********");
+
+// The three pick lists: the school's teachers, its subjects and the grades.
+const teqa::PageDesc kTeachers = {.Fields = {{"JSBH", "教职工编号", ftString, 16},
+                                             {"XNBH", "校内编号", ftString, 16},
+                                             {"XM", "姓名", ftString, 30},
+                                             {"XBSM", "性别", ftString, 10}}};
+const teqa::PageDesc kSubjects = {.Fields = {{"XKM", "学科码", ftString, 3}, {"XKSM", "学科名", ftString, 40}}};
+const teqa::PageDesc kGrades = {.Fields = {{"NJM", "年级码", ftString, 2}, {"NJSM", "年级名", ftString, 40}}};
 
 } // namespace
 
@@ -191,8 +200,10 @@ void TUserAddEditForm::actCheckExecute()
 
 void TUserAddEditForm::LoadList(TClientDataSet& AList, int AOp)
 {
-    if (!AList.Active())
-        AList.SetData(teqa::openProc(ui::Proc, AOp, {m_values.School, QString(), QString()}));
+    if (AList.Active())
+        return;
+    AList.SetData(teqa::openProc(ui::Proc, AOp, {m_values.School, QString(), QString()}));
+    teqa::applyFieldDesc(AOp == ui::Teachers ? kTeachers : AOp == ui::Subjects ? kSubjects : kGrades, AList);
 }
 
 void TUserAddEditForm::actTeacherExecute()

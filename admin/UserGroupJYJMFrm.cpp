@@ -27,6 +27,20 @@ const teqa::PageDesc kBureauGroups = {
     .Info = "提示: 系统缺省组不能删除。如要在组中增加用户，请到用户管理功能中操作。",
 };
 
+// The members of a group as "编辑用户" shows them.
+const teqa::PageDesc kGroupUsers = {
+    .Fields = {{"ID", "序号", ftInteger},
+               {"USER_ID", "", ftString, 36, teqa::ffHidden},
+               {"USER_FULL_NM", "用户全名", ftString, 30},
+               {"USER_NM", "用户登录名", ftString, 30},
+               {"USERLXSM", "用户类型", ftString, 20},
+               {"NJSM", "", ftString, 20, teqa::ffHidden},
+               {"XKSM", "", ftString, 40, teqa::ffHidden},
+               {"JSBH", "", ftString, 16, teqa::ffHidden},
+               {"USERLXM", "", ftString, 1, teqa::ffHidden},
+               {"USER_REMARK", "备注", ftString, 50}},
+};
+
 const QString kBureau = QStringLiteral("教育局组");
 
 } // namespace
@@ -109,5 +123,6 @@ void TUserGroupJYJManForm::actShowUsersExecute()
            : name == QStringLiteral("教育局普通用户组") ? grp::BureauUsers
                                                          : grp::BureauOthers;
     cdsGroupUser.SetData(OpenGroup(op, QString(), id));
+    teqa::applyFieldDesc(kGroupUsers, cdsGroupUser);
     ShowRecords(nullptr, &cdsGroupUser, QStringLiteral("%1下属用户查看").arg(name), QStringLiteral("关闭"));
 }

@@ -45,9 +45,9 @@ bool PickGroupMembers(TClientDataSet& ACandidates, const QString& ACaption, cons
     // The accounts as a user knows them, the login beside the name; their keys stay hidden.
     static const QHash<QString, QString> captions{
         {QStringLiteral("SELECT"), QStringLiteral("选择")},        {QStringLiteral("ID"), QStringLiteral("序号")},
-        {QStringLiteral("USER_NM"), QStringLiteral("登录名")},     {QStringLiteral("USER_FULL_NM"), QStringLiteral("真实姓名")},
-        {QStringLiteral("USERLXSM"), QStringLiteral("用户类型")},  {QStringLiteral("NJSM"), QStringLiteral("主教年级")},
-        {QStringLiteral("XKSM"), QStringLiteral("主教学科")},      {QStringLiteral("JSBH"), QStringLiteral("教师编号")},
+        {QStringLiteral("USER_NM"), QStringLiteral("登录名")},     {QStringLiteral("USER_FULL_NM"), QStringLiteral("用户全名")},
+        {QStringLiteral("USERLXSM"), QStringLiteral("用户类型")},  {QStringLiteral("NJSM"), QStringLiteral("任教年级")},
+        {QStringLiteral("XKSM"), QStringLiteral("任教学科")},      {QStringLiteral("JSBH"), QStringLiteral("教师编号")},
         {QStringLiteral("USER_REMARK"), QStringLiteral("备注")}};
     for (int i = 0; i < ACandidates.FieldCount(); ++i) {
         TField* f = ACandidates.Fields(i);
@@ -80,6 +80,14 @@ const teqa::PageDesc kGroups = {
     .Columns = GroupColumns(),
     .IndexLevels = {102, 202, 342, 431, 0},
     .Info = "提示: 要分配权限给用户，必须把用户加到相应的权限组下。组分三级，部分系统缺省组不能增删。用户只能加到最末一级组中。",
+};
+
+// The usual sub-groups offered by "增加缺省组"; their order is kept, not shown.
+const teqa::PageDesc kDefaults = {
+    .Fields = {{"SELECT", "选择", ftInteger},
+               {"GROUP_NM", "组名称", ftString, 30},
+               {"GROUP_ORDER", "", ftInteger, 0, teqa::ffHidden},
+               {"BZ", "备注", ftString, 50}},
 };
 
 } // namespace
@@ -245,6 +253,7 @@ void TUserGroupManForm::actDefaultExecute()
 {
     try {
         cdsDefault.SetData(OpenGroup(DefaultsOp(), ParentId(), QString()));
+        teqa::applyFieldDesc(kDefaults, cdsDefault);
     } catch (const AppError&) {
         return;
     }

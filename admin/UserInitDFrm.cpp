@@ -126,9 +126,9 @@ TUserInitDForm::TUserInitDForm(const QString& ASchool, const QString& AClass, bo
     BodyLayout()->addLayout(steps);
 
     dbgStudent = teqa::newListGrid("dbgStudent",
-                                   {{"BNBH", "班内编号"}, {"XM", "学生姓名"}, {"USER_NM", "登录名", -1, teqa::ColumnKind::Editable},
+                                   {{"BNBH", "班内编号"}, {"XM", "姓名"}, {"USER_NM", "登录名", -1, teqa::ColumnKind::Editable},
                                     {"PASSWD_INIT", "初始化密码", -1, teqa::ColumnKind::Editable}, {"INIT_RESULT", "操作结果"},
-                                    {"SFZ", "身份证"}, {"XJFH", "学籍辅号"}},
+                                    {"SFZ", "身份证"}, {"XJFH", "学籍副号"}},
                                    &dsStudent);
     dbgStudent->setParent(Body());
     // Login names and passwords may be corrected by hand; rows are not added here.

@@ -166,7 +166,7 @@ TPjManBaseForm::TPjManBaseForm(TControlForm* AControlForm, int AIndex, QWidget* 
 
     const auto rows = [this] { return teqa::hasRows(cdsDisplay); };
     actReturn = AddReturnAction();
-    actInit = AddPageAction(QStringLiteral("批量设置"), QStringLiteral("批量设置"), &TPjManBaseForm::actInitExecute, rows, OnFuncPanel);
+    actInit = AddPageAction(QStringLiteral("批量设置"), QString::fromUtf8(m_form.InitHint), &TPjManBaseForm::actInitExecute, rows, OnFuncPanel);
     if (m_form.Derive)
         actZdsc = AddPageAction(QString::fromUtf8(m_form.Derive), QString::fromUtf8(m_form.DeriveHint), &TPjManBaseForm::actZdscExecute,
                                 rows, OnFuncPanel);
@@ -310,12 +310,17 @@ void TPjManBaseForm::BuildDisplay()
     cdsDisplay.EmptyDataSet();
     teqa::applyFieldDesc(m_form.Page, cdsDisplay);
     const bool sfz = cdsStudents.FindField(QStringLiteral("SFZ")) != nullptr;
+    // The class's students share its grade.
+    const bool grade = cdsDisplay.FindField(QStringLiteral("NJLook")) != nullptr;
+    const QString gradeName = grade ? GradeName() : QString();
     for (cdsStudents.First(); !cdsStudents.Eof(); cdsStudents.Next()) {
         cdsDisplay.Append();
         for (const char* f : {"BNBH", "XH", "XM"})
             SetText(cdsDisplay, QLatin1String(f), FieldText(cdsStudents, f));
         if (sfz)
             SetText(cdsDisplay, QStringLiteral("SFZ"), FieldText(cdsStudents, "SFZ"));
+        if (grade)
+            SetText(cdsDisplay, QStringLiteral("NJLook"), gradeName);
         cdsDisplay.Post();
     }
     std::vector<std::pair<const char*, const char*>> shown;
@@ -474,6 +479,7 @@ void TPjManBaseForm::RunSave(const std::function<void()>& ASave)
 }
 
 QString TPjManBaseForm::BatchLabel() const { return PjData.Title + QStringLiteral("等第"); }
+QString TPjManBaseForm::BatchCaption() const { return PjData.Title + QStringLiteral("批量设置"); }
 
 void TPjManBaseForm::actInitExecute()
 {
@@ -493,7 +499,7 @@ void TPjManBaseForm::actInitExecute()
         items << item;
     }
     TInitEditForm form(&cdsDisplay, items);
-    RunInitEdit(form, PjData.Title + QStringLiteral("批量设置"), &cdsStudents);
+    RunInitEdit(form, BatchCaption(), &cdsStudents);
     // The last row the dialog set is posted like any other edit.
     if (cdsDisplay.State() == dsEdit)
         cdsDisplay.Post();

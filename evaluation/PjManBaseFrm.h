@@ -95,6 +95,7 @@ struct FormDesc {
     std::vector<const char*> LevelFields = {"JFDJSM"}; // all cleared: the row goes on save
     const char* Derive = nullptr; // the automatic-level action's caption; nullptr: none
     const char* DeriveHint = "按照标准自动生成等第";
+    const char* InitHint = "批量设置"; // the batch action's hint
     const char* Stats = "查看等第比例";
     const char* StatsCaption = "%1评价结果统计(%2)";
     std::optional<DetailDesc> Detail = std::nullopt;
@@ -160,6 +161,8 @@ protected:
     virtual QString SetItem(const PjForms::ResultSet& ASet) const;
     // The batch dialog's label of a column without its own.
     virtual QString BatchLabel() const;
+    // The batch dialog's caption: as a rule the title followed by "批量设置".
+    virtual QString BatchCaption() const;
     // The display built, before its changes are merged away (the criteria flags).
     virtual void DisplayBuilt() {}
     // Written before the evaluation rows (the criteria rows).

@@ -13,11 +13,13 @@ using namespace PjForms;
 namespace ydjk = protocol::open_pj_ydjk;
 
 const ResultSet kStudents{ydjk::Students, "学生", Use::Rows};
+// The kinds kept a school year name the class's grade beside each student.
+const teqa::FieldDesc kGrade{"NJLook", "年级", ftString, 20};
 const FormDesc kKwhd{
     .Page = {.DataSet = "cdsKwhd",
              .TableName = "XS_PJ_YDJK",
-             .Fields = displayFields({}),
-             .Columns = withStamps({{"BNBH", "班内编号"}, {"XM", "姓名"}, {"DD_ZP", "学生自评"}, {"DD_HP", "学生互评"},
+             .Fields = displayFields({kGrade}),
+             .Columns = withStamps({{"BNBH", "班内编号"}, {"XM", "姓名"}, {"NJLook", "年级"}, {"DD_ZP", "学生自评"}, {"DD_HP", "学生互评"},
                                     {"JFDJSM", "测评结果"}, {"BZ", "备注(不合格要注明原因)"}}),
              .IndexLevels = {108, 208, 308, 0, 0}},
     .Proc = &ydjk::Proc,
@@ -31,6 +33,7 @@ const FormDesc kKwhd{
     .Batch = {{"JFDJSM", "21"}},
     .Limits = false,
     .ItemCoded = false,
+    .InitHint = "批量设置测评结果",
     .Stats = nullptr,
     .ItemKind = "1",
 };
@@ -38,12 +41,14 @@ const FormDesc kKwhd{
 const FormDesc kTncsZh{
     .Page = {.DataSet = "cdsTncsZh",
              .TableName = "XS_PJ_YDJK",
-             .Fields = displayFields({{"ZF", "体能测试总分", ftInteger},
+             .Fields = displayFields({kGrade,
+                                      {"ZF", "体能测试总分", ftInteger},
                                       {"DF_XM1", "必测项目得分", ftString, 50},
                                       {"DF_XM2", "规定项目得分", ftString, 50},
                                       {"DF_XM3", "个人选测得分", ftString, 50}}),
-             .Columns = withStamps({{"BNBH", "班内编号"}, {"XM", "姓名"}, {"JFDJSM", "体能测试总评"}, {"BZ", "备注"}, {"ZF", "体能测试总分"},
-                                    {"DF_XM1", "必测项目得分"}, {"DF_XM2", "规定项目得分"}, {"DF_XM3", "个人选测得分"}}),
+             .Columns = withStamps({{"BNBH", "班内编号"}, {"XM", "姓名"}, {"NJLook", "年级"}, {"JFDJSM", "体能测试总评"}, {"BZ", "备注"},
+                                    {"ZF", "体能测试总分"}, {"DF_XM1", "必测项目得分"}, {"DF_XM2", "规定项目得分"},
+                                    {"DF_XM3", "个人选测得分"}}),
              .IndexLevels = {108, 208, 308, 0, 0}},
     .Proc = &ydjk::Proc,
     .Domain = '2',
@@ -156,6 +161,7 @@ TPjKwhdManForm::TPjKwhdManForm(TControlForm* AControlForm, int AIndex, QWidget* 
 }
 
 QString TPjKwhdManForm::BatchLabel() const { return NodeCaption + QStringLiteral("等第"); }
+QString TPjKwhdManForm::BatchCaption() const { return NodeCaption + QStringLiteral("批量设置"); }
 
 TPjTncsZhManForm::TPjTncsZhManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
     : TPjManBaseForm(AControlForm, AIndex, ASheet, kTncsZh)

@@ -11,6 +11,7 @@ public:
 
 protected:
     QString BatchLabel() const override;
+    QString BatchCaption() const override;
 };
 
 // The total beside the scores of the three test classes: each "score(item)" and their sum.

@@ -18,13 +18,18 @@ const teqa::PageDesc kMakeupAbsences = {
     .TableName = "HK_BK_QKXX",
     .Fields = {{"KH", "考号", ftString, 12},
                {"XMCalc", "姓名", ftString, 30, ffCalculated},
+               {"SFZCalc", "身份证", ftString, 18, ffCalculated},
+               {"BJMCCalc", "班级", ftString, 60, ffCalculated},
                {"XKM", "", ftString, 3, ffHidden},
                {"XN", "", ftString, 9, ffHidden},
                {"XQ", "", ftString, 2, ffHidden},
                {"LRR", "录入人", ftString, 30},
                {"LRRQ", "录入日期", ftDateTime, 0}},
-    .Edits = {{"cdbeKH", "KH", "考号", EditKind::Text, "", 0, 0}, {"cdbeXM", "XMCalc", "姓名", EditKind::Text, "", 0, 1}},
-    .Columns = {{"KH", "", 14 * 8}, {"XMCalc", "", 8 * 8}, {"LRR", "", 10 * 8}, {"LRRQ", "", 12 * 8}},
+    .Edits = {{"cdbeKH", "KH", "考号", EditKind::Text, "", 0, 0},
+              {"cdbeXM", "XMCalc", "姓名", EditKind::Text, "", 0, 1},
+              {"cdbeSFZ", "SFZCalc", "身份证", EditKind::Text, "", 1, 0}},
+    .Columns = {{"KH", "", 14 * 8}, {"XMCalc", "", 8 * 8}, {"SFZCalc", "", 19 * 8}, {"BJMCCalc", "", 12 * 8}, {"LRR", "", 10 * 8},
+                {"LRRQ", "", 12 * 8}},
 };
 
 

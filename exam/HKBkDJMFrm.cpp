@@ -33,7 +33,7 @@ const teqa::PageDesc kRegistrations = {
                {"BJMCLook", "班级", ftString, 30, ffCalculated},
                {"SFZLook", "身份证", ftString, 18, ffCalculated},
                {"DD", "等第", ftString, 1},
-               {"XH", "", ftString, 20, ffHidden},
+               {"XH", "", ftString, 21, ffHidden},
                {"XKM", "", ftString, 3, ffHidden},
                {"XN", "", ftString, 9, ffHidden},
                {"XQ", "", ftString, 2, ffHidden},

@@ -23,6 +23,8 @@ using teqa::ffHidden;
 namespace qk = protocol::open_hk_qkxx;
 
 constexpr int kNumberLength = 12;
+// The edits that show what the typed number looks up; the make-up page has the identity card too.
+constexpr const char* kLookedUpEdits[] = {"cdbeXM", "cdbeSFZ"};
 
 const teqa::PageDesc kAbsences = {
     .DataSet = "cdsQkDj",
@@ -111,13 +113,19 @@ void THKDjQkManForm::LoadNode()
 void THKDjQkManForm::UpdatePanelState()
 {
     SetControlsReadOnly({Edit("cdbeKH")}, !Entering);
-    SetControlsReadOnly({Edit("cdbeXM")}, true);
+    for (const char* shown : kLookedUpEdits)
+        if (TCcDBEdit* edit = Edit(shown))
+            SetControlsReadOnly({edit}, true);
 }
 
 void THKDjQkManForm::DataSetCalcFields(TClientDataSet& DataSet)
 {
-    if (TField* xm = DataSet.FindField(QStringLiteral("XMCalc")); xm && cdsHkXS.Active())
-        xm->SetAsString(cdsHkXS.Lookup(QStringLiteral("kh"), FieldText(DataSet, "KH"), QStringLiteral("xm")).toString());
+    if (!cdsHkXS.Active())
+        return;
+    // The make-up page also shows the candidate's identity card and class.
+    for (const auto& [calc, source] : {std::pair{"XMCalc", "xm"}, {"SFZCalc", "sfz"}, {"BJMCCalc", "bjmc"}})
+        if (TField* field = DataSet.FindField(QLatin1String(calc)))
+            field->SetAsString(cdsHkXS.Lookup(QStringLiteral("kh"), FieldText(DataSet, "KH"), QLatin1String(source)).toString());
 }
 
 void THKDjQkManForm::cdbeKHChange()
@@ -131,7 +139,9 @@ void THKDjQkManForm::cdbeKHChange()
         throw AppError(QString::fromUtf8(m_texts.UnknownWhileTyping).arg(typed));
     cdsQkDj.FieldByName(QStringLiteral("KH"))->SetAsString(typed.size() == kNumberLength ? typed.trimmed() : typed);
     // A field's change reaches only that field's edits: the name edit shows the calculation anew.
-    Edit("cdbeXM")->FieldLink().Reset();
+    for (const char* shown : kLookedUpEdits)
+        if (TCcDBEdit* edit = Edit(shown))
+            edit->FieldLink().Reset();
     UpdateActions();
 }
 

@@ -6,6 +6,7 @@
 #include "admin/UserAddEditFrm.h"
 #include "admin/UserMFrm.h"
 #include "shell/LinkSelectFrm.h"
+#include "shell/SelectOneFrm.h"
 #include "core/DataUtils.h"
 #include "exchange/SelectMoreFrm.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -179,6 +180,34 @@ TEST_F(SchoolAccounts, NewAccountsGoIntoBasicGroupsAndKeepTheirPasswordWhenLeftA
 
 // 学籍管理员组 asks before it takes accounts in; taken out, the account is an ordinary user again;
 // on the tab of all accounts ticked accounts are deleted, nothing is added or taken out.
+// The dialog's three picks list the school's teachers, subjects and grades under their captions.
+TEST_F(SchoolAccounts, TeacherSubjectAndGradePicksShowTheirCaptions)
+{
+    auto* page = OpenAccounts();
+    ChooseNode(GroupNode(QStringLiteral("基本组"), QStringLiteral("教职工组")));
+    ASSERT_TRUE(page->actAddUser->isEnabled());
+    QList<QStringList> shown;
+    drive = [&](QDialog& d) {
+        if (auto* pick = dynamic_cast<TSelectOneForm*>(&d)) {
+            QStringList captions;
+            for (int i = 0; i < pick->dbgResult->ColumnCount(); ++i)
+                if (pick->dbgResult->Column(i)->Visible)
+                    captions << pick->dbgResult->Column(i)->Title.Caption;
+            shown << captions;
+            return int(QDialog::Rejected);
+        }
+        auto& f = dynamic_cast<TUserAddEditForm&>(d);
+        for (QPushButton* b : {f.btnJSBH, f.btnXK, f.btnNJ})
+            b->click();
+        return int(QDialog::Rejected);
+    };
+    page->actAddUser->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(shown, (QList<QStringList>{{QStringLiteral("教职工编号"), QStringLiteral("校内编号"), QStringLiteral("姓名"), QStringLiteral("性别")},
+                                         {QStringLiteral("学科码"), QStringLiteral("学科名")},
+                                         {QStringLiteral("年级码"), QStringLiteral("年级名")}}));
+}
+
 TEST_F(SchoolAccounts, TickedAccountsJoinLeaveAndGo)
 {
     auto* page = OpenAccounts();
@@ -202,7 +231,7 @@ TEST_F(SchoolAccounts, TickedAccountsJoinLeaveAndGo)
     EXPECT_EQ(Memberships(teacher, admins.Level4Code), 0); // No writes nothing
     // The picker shows the accounts in Chinese, the login among them, and no key.
     EXPECT_TRUE(captions.contains(QStringLiteral("登录名"))) << captions.join(u',').toStdString();
-    EXPECT_TRUE(captions.contains(QStringLiteral("真实姓名")));
+    EXPECT_TRUE(captions.contains(QStringLiteral("用户全名")));
     for (const QString& c : captions)
         EXPECT_FALSE(c.contains(QRegularExpression(QStringLiteral("^[A-Z_]+$")))) << c.toStdString();
     answers = {QMessageBox::Yes};

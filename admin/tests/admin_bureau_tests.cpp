@@ -102,14 +102,20 @@ TEST_F(BureauAccounts, GroupsAreAddedOnlyUnderSchoolGroups)
     ShortCut(Qt::Key_D);
     ASSERT_EQ(failures.size(), 1);
     EXPECT_EQ(failures.takeFirst(), QStringLiteral("\"教育局管理员组\"是系统缺省组，不能删除！"));
-    QStringList shown;
+    QStringList shown, captions;
     drive = [&](QDialog&) {
         for (page->cdsGroupUser.First(); !page->cdsGroupUser.Eof(); page->cdsGroupUser.Next())
             shown << FieldText(page->cdsGroupUser, "USER_NM");
+        for (int i = 0; i < page->cdsGroupUser.FieldCount(); ++i)
+            if (page->cdsGroupUser.Fields(i)->Visible())
+                captions << page->cdsGroupUser.Fields(i)->DisplayLabel();
         return int(QDialog::Accepted);
     };
     page->actShowUsers->trigger();
     EXPECT_TRUE(shown.contains(QStringLiteral("system"))) << shown.join(u',').toStdString();
+    // The members under their captions, no key or teaching field among them.
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("序号"), QStringLiteral("用户全名"), QStringLiteral("用户登录名"),
+                                     QStringLiteral("用户类型"), QStringLiteral("备注")}));
 
     ChooseNode(Node({QStringLiteral("学校组")}));
     ASSERT_TRUE(page->actInsert->isEnabled());

@@ -10,6 +10,7 @@
 #include "core/DataUtils.h"
 #include "exchange/SelectMoreFrm.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEhVorend.h"
 #include "server/rights/Rights.h"
 #include "shell/LinkSelectFrm.h"
 
@@ -106,14 +107,19 @@ TEST_F(AdminGroups, GroupsAreAddedWhereTheTreeTakesThemAndOrdered)
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     EXPECT_EQ(Names(page->cdsGroup).last(), QStringLiteral("教研室"));
 
-    // The usual sub-groups that are missing, all ticked.
-    drive = [](QDialog& d) {
+    // The usual sub-groups that are missing, all ticked, listed under their captions.
+    QStringList captions;
+    drive = [&captions](QDialog& d) {
         auto& f = dynamic_cast<TSelectMoreForm&>(d);
+        for (int i = 0; i < f.dbgResult->ColumnCount(); ++i)
+            if (f.dbgResult->Column(i)->Visible)
+                captions << f.dbgResult->Column(i)->Title.Caption;
         f.actOkExecute();
         return f.result();
     };
     page->actDefault->trigger();
     EXPECT_EQ(Names(page->cdsGroup).size(), 5);
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("选择"), QStringLiteral("组名称"), QStringLiteral("备注")}));
 
     // The last one moved to the top, saved as the order.
     drive = [](QDialog& d) {

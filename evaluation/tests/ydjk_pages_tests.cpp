@@ -59,6 +59,7 @@ TEST_F(YdjkPages, ExtracurricularSportTakesItsTwoLevelsAndSavesThemByKind)
     ds.SetRecNo(10);
     const QString xh = FieldText(ds, "XH");
     EXPECT_EQ(FieldText(ds, "JFDJSM"), Kind(xh, "1"));
+    EXPECT_EQ(FieldText(ds, "NJLook"), QStringLiteral("高三")); // the class's grade beside each student
     ds.Edit();
     ds.FieldByName(QStringLiteral("JFDJSM"))->SetAsString(QStringLiteral("优秀"));
     ds.Post();

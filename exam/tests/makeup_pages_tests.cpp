@@ -202,8 +202,17 @@ TEST_F(MakeupPages, AnAbsenceIsOfAMakeupCandidateOfTheSubject)
     page->actInsert->trigger();
     QTest::keyClicks(page->Edit("cdbeKH"), registered);
     EXPECT_FALSE(page->Edit("cdbeXM")->text().isEmpty());
+    // The candidate's identity card and class are shown beside the name.
+    const QString sfz = gateway->Db()
+                            .Scalar(QStringLiteral("SELECT s.SFZ FROM HK_KS_BKXX b JOIN XS_JBXX s ON s.XH = b.XH WHERE b.KH = ?"), {registered})
+                            .toString();
+    ASSERT_FALSE(sfz.isEmpty());
+    EXPECT_EQ(page->Edit("cdbeSFZ")->text(), sfz);
     page->actSave->trigger();
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    ASSERT_TRUE(page->cdsQkDj.Locate(QStringLiteral("KH"), registered, {}));
+    EXPECT_EQ(FieldText(page->cdsQkDj, "SFZCalc"), sfz);
+    EXPECT_FALSE(FieldText(page->cdsQkDj, "BJMCCalc").isEmpty());
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM HK_BK_QKXX WHERE KH = ? AND XN || XQ = '2024/2025上'"), {registered}), 1);
 }
 
