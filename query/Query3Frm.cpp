@@ -241,17 +241,36 @@ TQuery3Form::TQuery3Form(TControlForm* AControlForm, int AIndex, QWidget* ASheet
     lbToView = new QListWidget(tshStat);
     lbToView->setObjectName(QStringLiteral("lbToView"));
     auto* moves = new QVBoxLayout;
-    const auto move = [&](const char* caption, bool toView, bool all) {
+    // Each button is enabled only while it has something to move.
+    const auto button = [&](const char* caption, std::function<void()> work, std::function<bool()> enabled) {
         auto* b = new QPushButton(QString::fromUtf8(caption), tshStat);
-        connect(b, &QPushButton::clicked, this, [this, toView, all] { MoveStatFields(toView, all); });
+        connect(b, &QPushButton::clicked, this, [this, work] {
+            UiSeams::Guard(work);
+            UpdateStatButtons();
+        });
         moves->addWidget(b);
+        m_statButtons.append({b, std::move(enabled)});
     };
-    move(">", true, false);
-    move(">>", true, true);
-    move("<", false, false);
-    move("<<", false, true);
-    connect(lbAll, &QListWidget::itemDoubleClicked, this, [this] { MoveStatFields(true, false); });
-    connect(lbToView, &QListWidget::itemDoubleClicked, this, [this] { MoveStatFields(false, false); });
+    const auto hasCurrent = [](QListWidget* list) { return [list] { return list->currentRow() >= 0; }; };
+    const auto hasRows = [](QListWidget* list) { return [list] { return list->count() > 0; }; };
+    button(">", [this] { MoveStatFields(true, false); }, hasCurrent(lbAll));
+    button(">>", [this] { MoveStatFields(true, true); }, hasRows(lbAll));
+    button("<", [this] { MoveStatFields(false, false); }, hasCurrent(lbToView));
+    button("<<", [this] { MoveStatFields(false, true); }, hasRows(lbToView));
+    button("显示靠前", [this] { ShiftStatField(-1); }, [this] { return lbToView->currentRow() > 0; });
+    button("显示靠后", [this] { ShiftStatField(1); },
+           [this] { return lbToView->currentRow() >= 0 && lbToView->currentRow() < lbToView->count() - 1; });
+    moves->addStretch(1);
+    connect(lbAll, &QListWidget::itemDoubleClicked, this, [this] {
+        MoveStatFields(true, false);
+        UpdateStatButtons();
+    });
+    connect(lbToView, &QListWidget::itemDoubleClicked, this, [this] {
+        MoveStatFields(false, false);
+        UpdateStatButtons();
+    });
+    for (QListWidget* list : {lbAll, lbToView})
+        connect(list, &QListWidget::currentRowChanged, this, [this] { UpdateStatButtons(); });
     stat->addWidget(lbAll, 0, 0);
     stat->addLayout(moves, 0, 1);
     stat->addWidget(lbToView, 0, 2);
@@ -375,6 +394,7 @@ void TQuery3Form::LoadFieldCatalog(const QString& ViewName)
         item->setData(Qt::UserRole, i);
         labels << FieldList.Items(i)->DisplayLabel;
     }
+    UpdateStatButtons();
     for (int n = 0; n < 6; ++n) {
         const QString previous = cobField[n]->currentText();
         const QSignalBlocker block(cobField[n]);
@@ -685,6 +705,22 @@ void TQuery3Form::MoveStatFields(bool toView, bool all)
         items << from->currentItem();
     for (QListWidgetItem* item : items)
         to->addItem(from->takeItem(from->row(item)));
+}
+
+void TQuery3Form::ShiftStatField(int by)
+{
+    const int row = lbToView->currentRow();
+    const int to = row + by;
+    if (row < 0 || to < 0 || to >= lbToView->count())
+        return;
+    lbToView->insertItem(to, lbToView->takeItem(row));
+    lbToView->setCurrentRow(to);
+}
+
+void TQuery3Form::UpdateStatButtons()
+{
+    for (const auto& [b, enabled] : m_statButtons)
+        b->setEnabled(enabled());
 }
 
 QString TQuery3Form::BuildStatSelect()

@@ -7,6 +7,8 @@
 #include "query/QueryDomains.h"
 #include "shell/NormalFrm.h"
 
+#include <QPair>
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -89,6 +91,9 @@ public:
     void actNullExecute();
     void actClearExecute();
     void MoveStatFields(bool toView, bool all);
+    // "显示靠前" (-1) and "显示靠后" (+1): moves the current chosen field one place in the order.
+    void ShiftStatField(int by);
+    void UpdateStatButtons();
     // "选择" of advanced row `row` (0..5): the pick dialog of the row's field type, on the chosen
     // server; a confirmed pick becomes the row's value.
     void spdBtnClick(int row);
@@ -110,6 +115,7 @@ protected:
     std::unique_ptr<TClientDataSet> m_result;
     std::unique_ptr<TDataSource> m_source;
     QList<TClientDataSet*> m_codeTables;
+    QList<QPair<QPushButton*, std::function<bool()>>> m_statButtons;
     std::unique_ptr<TClientDataSet> m_catalogue;
     std::unique_ptr<TClientDataSet> m_scratch;
     void BindValueCodes(int row);

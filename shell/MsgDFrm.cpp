@@ -13,6 +13,7 @@
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
+#include "core/forms/ProgressFrm.h"
 #include "core/forms/UiSeams.h"
 
 #include <QComboBox>
@@ -44,7 +45,27 @@ template <class F> void Connect(QPushButton* button, F&& work)
     QObject::connect(button, &QPushButton::clicked, button, [work]() { UiSeams::Guard(work); });
 }
 
+bool IsMsgLinkField(const QString& Name)
+{
+    return Name == QLatin1String("DelCalc") || Name == QLatin1String("DetailCalc") || Name == QLatin1String("StatusCalc");
+}
+
 } // namespace
+
+void MsgListCalcFields(TClientDataSet& List)
+{
+    List.FieldByName(QStringLiteral("DelCalc"))->SetAsString(QStringLiteral("删除"));
+    if (TField* detail = List.FindField(QStringLiteral("DetailCalc")))
+        detail->SetAsString(QStringLiteral("查看"));
+    if (TField* status = List.FindField(QStringLiteral("StatusCalc"))) {
+        QString text = QStringLiteral("已读");
+        if (FieldText(List, "SFREAD") == QStringLiteral("否"))
+            text = QStringLiteral("未读");
+        else if (FieldText(List, "SFREPLY") != QStringLiteral("否"))
+            text = QStringLiteral("已回复");
+        status->SetAsString(text);
+    }
+}
 
 TUnreadCounts UnreadMessageCounts()
 {
@@ -164,6 +185,10 @@ TMsgDForm::TMsgDForm(QWidget* parent) : TDialogForm(parent)
         m_sources[i] = std::make_unique<TDataSource>(lists[i]);
         auto* grid = new TDBGridEh(pgcMsg);
         grid->SetDataSource(m_sources[i].get());
+        // The link columns: a row's state or its read details, and its deletion, one click away.
+        lists[i]->AddField(QStringLiteral("DelCalc"), ftString, 4, fkCalculated);
+        lists[i]->AddField(i == pgSend ? QStringLiteral("DetailCalc") : QStringLiteral("StatusCalc"), ftString, 6, fkCalculated);
+        lists[i]->OnCalcFields = [](TClientDataSet& ds) { MsgListCalcFields(ds); };
         grid->AddColumn(QStringLiteral("SELECT"), QStringLiteral("操作"), 40);
         grid->AddColumn(QStringLiteral("TITLE"), QStringLiteral("标题"), 260);
         if (i == pgSend) {
@@ -171,10 +196,31 @@ TMsgDForm::TMsgDForm(QWidget* parent) : TDialogForm(parent)
             grid->AddColumn(QStringLiteral("COUNT_READ"), QStringLiteral("已读人数"), 70);
         } else {
             grid->AddColumn(QStringLiteral("Sender"), QStringLiteral("发送者"), 120);
-            grid->AddColumn(QStringLiteral("SFREAD"), QStringLiteral("已读"), 50);
-            grid->AddColumn(QStringLiteral("SFREPLY"), QStringLiteral("已回复"), 60);
         }
         grid->AddColumn(QStringLiteral("SendTime"), QStringLiteral("发送时间"), 140);
+        QFont link = grid->font();
+        link.setUnderline(true);
+        for (TColumnEh* column :
+             {i == pgSend ? grid->AddColumn(QStringLiteral("DetailCalc"), QStringLiteral("收读明细"), 70)
+                          : grid->AddColumn(QStringLiteral("StatusCalc"),
+                                            i == pgNoRead ? QStringLiteral("信息查看") : QStringLiteral("信息状态"), 70),
+              grid->AddColumn(QStringLiteral("DelCalc"), QStringLiteral("删除"), 50)}) {
+            column->FontColor = Qt::blue;
+            column->Font = link;
+        }
+        QObject::connect(grid, &QAbstractItemView::clicked, this, [this, grid](const QModelIndex& index) {
+            const TColumnEh* column = grid->Column(index.column());
+            if (!column || !IsMsgLinkField(column->FieldName))
+                return;
+            UiSeams::Guard([this, name = column->FieldName]() {
+                if (name == QLatin1String("DelCalc"))
+                    actDelExecute();
+                else if (name == QLatin1String("DetailCalc"))
+                    actDetailExecute();
+                else
+                    actStatusExecute();
+            });
+        });
         Grids[i] = grid;
         pgcMsg->addWidget(grid);
         m_sources[i]->OnDataChange = [this](TDataSource&, TField*) { UpdateActions(); };
@@ -419,18 +465,22 @@ void TMsgDForm::actDelAllExecute()
                             QMessageBox::Yes | QMessageBox::No, QString(), this)
         != QMessageBox::Yes)
         return;
+    ProgressForm->ProgressStart(list->RecordCount(), false);
     struct Finish {
         TClientDataSet* List;
         TMsgDForm* Form;
         ~Finish()
         {
             List->MergeChangeLog();
+            ProgressForm->ProgressHide();
             Form->UpdateActions();
         }
     } finish{list, this};
+    int step = 0;
     list->First();
     while (!list->Eof()) {
         if (Ticked(*list)) {
+            ProgressForm->ProgressStep(++step, QStringLiteral("正在删除所选记录(%1)").arg(FieldText(*list, "TITLE")));
             DeleteCurrentOnServer(*list);
             list->Delete(); // the cursor moves to the row that follows
         } else {

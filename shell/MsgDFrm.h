@@ -45,6 +45,10 @@ extern TRecipientChooser MsgRecipientChooser;
 // down to 2004 its "学年下" and "学年上". The item data is the year followed by the term.
 void FillPastTermCombo(const QString& XN, const QString& XQ, QComboBox* Combo);
 
+// The calculated link columns of a message list: "删除" on every row, "查看" for a sent message's read
+// details, and a received message's state ("未读", "已回复" or "已读").
+void MsgListCalcFields(TClientDataSet& List);
+
 // "open_oa_msg" with its fifteen values; the session fills positions 1-4, 6, 9 and 10.
 QByteArray CallOaMsg(int Op, const QString& Guid, const QString& Title, const QString& Text, const QString& ReceiverName,
                      const QString& ReceiverId, const QString& XN, const QString& XQ);

@@ -24,9 +24,9 @@
 #include <QAction>
 #include <QCalendarWidget>
 #include <QCheckBox>
-#include <QPushButton>
 #include <QComboBox>
 #include <QCompleter>
+#include <QPushButton>
 #include <QAbstractItemModel>
 #include <QDir>
 #include <QFile>
@@ -440,6 +440,23 @@ TEST_F(StudentQuery, ASchoolUsersQueryAndStatistic)
         query->lbAll->setCurrentItem(query->lbAll->findItems(U(label), Qt::MatchExactly).value(0));
         query->MoveStatFields(true, false);
     }
+    // Sex first: "显示靠前" moves the current chosen field up, and only when it can move.
+    const auto statButton = [&](const char* caption) {
+        for (QPushButton* b : query->findChildren<QPushButton*>())
+            if (b->text() == U(caption))
+                return b;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    QPushButton* up = statButton("显示靠前");
+    QPushButton* down = statButton("显示靠后");
+    ASSERT_TRUE(up && down);
+    query->lbToView->setCurrentRow(1);
+    EXPECT_TRUE(up->isEnabled());
+    EXPECT_FALSE(down->isEnabled());
+    up->click();
+    EXPECT_EQ(query->lbToView->currentRow(), 0);
+    EXPECT_FALSE(up->isEnabled());
+    EXPECT_TRUE(down->isEnabled());
     query->actNextStat->trigger();
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     EXPECT_EQ(list->QueryData.Mode, 1);
@@ -452,7 +469,7 @@ TEST_F(StudentQuery, ASchoolUsersQueryAndStatistic)
     for (int i = 0; i < rows->FieldCount(); ++i)
         if (rows->Fields(i)->Visible())
             shown << rows->Fields(i)->DisplayLabel();
-    EXPECT_EQ(shown, (QStringList{U("学校名称"), U("性别"), U("记录数")}));
+    EXPECT_EQ(shown, (QStringList{U("性别"), U("学校名称"), U("记录数")}));
     // The grid shows them so too, though it showed the query's columns before.
     QStringList titles;
     for (int c : list->dbgResult->ShownColumns())

@@ -17,6 +17,7 @@
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
+#include "platform/grid/DBGridEh.h"
 
 #include "server/core/DemoData.h"
 #include "server/procedures/ProcSupport.h"
@@ -287,6 +288,7 @@ TEST_F(OfficeClientTest, MessageToTwoUsersReadRepliedAndDeleted)
     TMsgDForm inbox;
     inbox.SetPage(TMsgDForm::pgNoRead);
     ASSERT_TRUE(inbox.cdsNoRead.Locate(QStringLiteral("TITLE"), QStringLiteral("学籍核对")));
+    EXPECT_EQ(inbox.cdsNoRead.FieldByName(QStringLiteral("StatusCalc"))->AsString(), QStringLiteral("未读"));
     onModal = [&](QDialog& d) {
         auto& reply = dynamic_cast<TMsgReplyForm&>(d);
         EXPECT_EQ(reply.memContent->toPlainText(), QStringLiteral("请本周内核对"));
@@ -303,7 +305,15 @@ TEST_F(OfficeClientTest, MessageToTwoUsersReadRepliedAndDeleted)
     inbox.SetPage(TMsgDForm::pgRevice);
     ASSERT_TRUE(inbox.cdsRevice.Locate(QStringLiteral("TITLE"), QStringLiteral("学籍核对")));
     EXPECT_EQ(inbox.cdsRevice.FieldByName(QStringLiteral("SFREPLY"))->AsString(), QStringLiteral("是"));
-    inbox.actDelExecute();
+    EXPECT_EQ(inbox.cdsRevice.FieldByName(QStringLiteral("StatusCalc"))->AsString(), QStringLiteral("已回复"));
+    // The row's "删除" link deletes it.
+    TDBGridEh* grid = inbox.Grids[TMsgDForm::pgRevice];
+    int delColumn = -1;
+    for (int c = 0; c < grid->ColumnCount(); ++c)
+        if (grid->Column(c)->FieldName == QStringLiteral("DelCalc"))
+            delColumn = c;
+    ASSERT_GE(delColumn, 0);
+    emit grid->clicked(grid->model()->index(inbox.cdsRevice.CurrentRow(), delColumn));
     EXPECT_EQ(messages.last(), QStringLiteral("确定要删除当前记录吗?"));
     inbox.actSearchExecute();
     EXPECT_FALSE(inbox.cdsRevice.Locate(QStringLiteral("TITLE"), QStringLiteral("学籍核对")));
