@@ -23,6 +23,7 @@ namespace cj = protocol::open_xs_cj;
 namespace gz = protocol::open_xs_cj_gz;
 namespace lookup = protocol::pub_open_stu_import;
 namespace zh = protocol::open_xs_zh;
+namespace hk = protocol::open_hk_ks_jbxx_query;
 
 const QString S1 = QLatin1String(demo::kSchool1);
 const QString kYear = QLatin1String(demo::kSchoolYear);
@@ -63,6 +64,10 @@ protected:
     {
         return Std(s, protocol::open_xs_cj_bk::CourseGrades,
                    protocol::Values<protocol::open_xs_cj_bk::Proc>{{"school", S1}, {"year", kYear}, {"term", kTerm}, {"XH", xh}});
+    }
+    static QVariantList Proficiency(const SessionContext& s, const QString& bjbh)
+    {
+        return Std(s, hk::BySubject, protocol::Values<hk::Proc>{{"school", S1}, {"class", bjbh}, {"code", QStringLiteral("030")}, {"code2", QString()}});
     }
     static QVariantList Record(const SessionContext& s, const QString& xh)
     {
@@ -132,6 +137,10 @@ TEST_F(ClassLimitReads, AClassLimitedCallerReadsOnlyHisClassesPupilsAndGrades)
         {"module entry, a pupil's records, another class", gzp, Modules(teacher, gz::StudentRecords, kOther, other),
          Modules(admin, gz::StudentRecords, kOther, other), -1, otherClass, -2},
         {"make-ups, a pupil's grades", bkp, MakeUps(teacher, taught), MakeUps(admin, taught), -1, QString::fromUtf8(protocol::kMakeUpsAdminsOnly), -2},
+        {"proficiency results, class taught", QLatin1String(hk::Proc.Name), Proficiency(teacher, kTaught), Proficiency(admin, kTaught),
+         Count(QStringLiteral("SELECT COUNT(*) FROM HK_KS_JBXX h JOIN XS_JBXX s ON s.XH = h.XH WHERE s.BJBH = ?"), {kTaught}), {}, -2},
+        {"proficiency results, another class", QLatin1String(hk::Proc.Name), Proficiency(teacher, kOther), Proficiency(admin, kOther),
+         -1, otherClass, -2},
         {"stored rows of many pupils", cjp, Grades(teacher, cj::StoredRowsOfStudents, QString(), QStringLiteral("[\"%1\",\"%2\"]").arg(taught, other)),
          Grades(admin, cj::StoredRowsOfStudents, QString(), QStringLiteral("[\"%1\",\"%2\"]").arg(taught, other)), 1, {}, 2},
     };

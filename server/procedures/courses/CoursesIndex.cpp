@@ -24,19 +24,6 @@ namespace server::procs {
 
 namespace {
 
-// The classes a tree of these kinds shows: in the grade entry, a school user's those he enters
-// grades in (a grant or a course taught), as its reads answer them.
-QList<QVariantList> ShownClasses(const IndexRequest& r)
-{
-    constexpr int kGradeEntryNode = 1302;
-    QList<QVariantList> classes = VisibleClasses(r);
-    if (r.NodeId != kGradeEntryNode)
-        return classes;
-    if (const auto entered = rights::GradeEntryClasses(r.Db(), r.Session(), r.XN, r.XQ))
-        classes.removeIf([&](const QVariantList& c) { return !entered->contains(c.value(0).toString()); });
-    return classes;
-}
-
 // The grade entry's classes of an exam: 306 the graduating primary and junior classes, 307 the
 // junior ones, 352 the senior ones and 357 the vocational classes, with the composite code of
 // kind 301.
@@ -60,7 +47,7 @@ QByteArray LoadExamClasses(const IndexRequest& r)
                                              {r.Codes.value(1), r.XN, r.XQ, Yes()}))
         graduating.insert(g.value(0).toString());
     QList<QVariantList> rows;
-    for (const QVariantList& c : ShownClasses(r)) {
+    for (const QVariantList& c : VisibleClasses(r)) {
         const QString bjbh = c.value(0).toString(), njm = c.value(1).toString(), bjlxm = c.value(2).toString();
         if (ClassOfKind(r.Kind, njm, bjlxm, graduating.contains(bjbh)))
             rows.append({bjbh + u'_' + njm + u'_' + bjlxm, c.value(3)});
@@ -118,7 +105,7 @@ QByteArray LoadCourseSchools(const IndexRequest& r)
 QByteArray LoadCourseClasses(const IndexRequest& r)
 {
     QList<QVariantList> rows;
-    for (const QVariantList& c : ShownClasses(r)) {
+    for (const QVariantList& c : VisibleClasses(r)) {
         if (CourseClass(r.Kind, c.value(1).toString(), c.value(2).toString()))
             rows.append({c.value(0).toString() + u'_' + c.value(1).toString() + u'_' + c.value(2).toString(), c.value(3)});
     }
@@ -130,7 +117,7 @@ QByteArray LoadCourseGrades(const IndexRequest& r)
 {
     QList<QVariantList> rows;
     QSet<QString> seen;
-    for (const QVariantList& c : ShownClasses(r)) {
+    for (const QVariantList& c : VisibleClasses(r)) {
         const QString njm = c.value(1).toString();
         if (CourseClass(r.Kind, njm, c.value(2).toString()) && !seen.contains(njm)) {
             seen.insert(njm);

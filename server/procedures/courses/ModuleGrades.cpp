@@ -828,6 +828,9 @@ ProcResult ProficiencyGrades(const ProcCall& call)
 {
     const QString xxdm = call.Text("school"), bjbh = call.Text("class"), code = call.Text("code").trimmed();
     rights::RequireSchoolScope(call, xxdm);
+    // A school user reads the results of the classes he enters grades in, as his tree shows them.
+    if (const auto classes = rights::GradeEntryClasses(call.Db, call.Session); classes && !classes->contains(bjbh))
+        throw AppError(QString::fromUtf8(rights::kOtherClass));
     const QList<AnswerColumn> tail{Col("h.BZ", "BZ", ColumnType::Text, 40), Col("h.LRR", "LRR"), Col("h.LRRQ", "LRRQ", ColumnType::DateTime, 0)};
     const QString from = QStringLiteral("FROM %1 h JOIN XS_JBXX s ON s.XH = h.XH WHERE s.XXDM = ? AND s.BJBH = ?").arg(QLatin1String(records::kProficiency));
     if (call.OpCode == hk::BySubject) {

@@ -92,7 +92,8 @@ QByteArray LoadSchools(const IndexRequest& r);
 // (" AND SFGZB = ?"-like, the program's own text); the kindergarten's functions keep theirs.
 QByteArray LoadSchoolsWhere(const IndexRequest& r, const QString& only);
 // The classes of the school in the request's term that the caller may see: a kind-4 user in a
-// class-managed function only the classes granted for it. Each row: BJBH, NJM, BJLXM, BJMC.
+// class-managed function only the classes granted for it, in the grade entry only those he enters
+// grades in. Each row: BJBH, NJM, BJLXM, BJMC.
 QList<QVariantList> VisibleClasses(const IndexRequest& r);
 // Kind 301: the classes, with the composite code.
 QByteArray LoadClasses(const IndexRequest& r);

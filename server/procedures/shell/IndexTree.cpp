@@ -17,6 +17,8 @@
 #include "platform/dataset/AppError.h"
 #include "protocol/UserKind.h"
 
+#include <optional>
+
 #include <QSet>
 
 namespace server::procs {
@@ -137,8 +139,14 @@ QList<QVariantList> VisibleClasses(const IndexRequest& r)
                                              "ORDER BY YENJM, BJBH")
                             : QStringLiteral("SELECT BJBH, NJM, BJLXM, BJMC FROM XX_BJ WHERE XXDM = ? AND XN = ? AND XQ = ? "
                                              "ORDER BY NJM, BJBH");
+    // In the grade entry a school user finds the classes he enters grades in (a grant or a course
+    // taught), as its reads answer him; every tree of the function shows those alone.
+    constexpr int kGradeEntryNode = 1302;
+    const std::optional<QStringList> entered =
+        r.NodeId == kGradeEntryNode ? rights::GradeEntryClasses(r.Db(), r.Session(), r.XN, r.XQ) : std::nullopt;
     for (const QVariantList& row : r.Db().Rows(sql, {xxdm, r.XN, r.XQ})) {
-        if (rights::InClassScope(r.Db(), r.Session(), r.Function(), row.value(0).toString()))
+        const QString bjbh = row.value(0).toString();
+        if (rights::InClassScope(r.Db(), r.Session(), r.Function(), bjbh) && (!entered || entered->contains(bjbh)))
             rows.append(row);
     }
     return rows;
