@@ -136,16 +136,16 @@ void TZsFBManForm::AfterOpen()
 void TZsFBManForm::HookPositions(bool AOn)
 {
     using Hook = TClientDataSet::TDataSetNotifyEvent;
-    cdsWFB.AfterScroll = AOn ? Hook([this](TClientDataSet&) { ShowRowPosition(lblWFBCount, cdsWFB); }) : Hook();
-    cdsYFB.AfterScroll = AOn ? Hook([this](TClientDataSet&) { ShowRowPosition(lblYFBCount, cdsYFB); }) : Hook();
+    cdsWFB.AfterScroll = AOn ? Hook([this](TClientDataSet&) { ShowRowPosition(lblWFBCount, cdsWFB, QStringLiteral("人")); }) : Hook();
+    cdsYFB.AfterScroll = AOn ? Hook([this](TClientDataSet&) { ShowRowPosition(lblYFBCount, cdsYFB, QStringLiteral("人")); }) : Hook();
     if (AOn)
         ShowPositions();
 }
 
 void TZsFBManForm::ShowPositions()
 {
-    ShowRowPosition(lblWFBCount, cdsWFB);
-    ShowRowPosition(lblYFBCount, cdsYFB);
+    ShowRowPosition(lblWFBCount, cdsWFB, QStringLiteral("人"));
+    ShowRowPosition(lblYFBCount, cdsYFB, QStringLiteral("人"));
 }
 
 QByteArray TZsFBManForm::Open(int AOp, const QString& AXh, const QString& AClass, const QString& AClassName, int AId) const

@@ -60,8 +60,7 @@ TQueryListForm::TQueryListForm(TControlForm* AControlForm, int AIndex, QWidget* 
                     [this, paging] { return paging() && QueryData.CurrentPage >= 2; });
     // With every page fetched and shown at once there is no next page to go to.
     actNext = tool("actNext", "下页", "获取下页数据", &TQueryListForm::actNextExecute, [this, paging] {
-        const bool allShown = QueryData.PagesFetched >= QueryData.PageCount && ResultData() && !ResultData()->Filtered();
-        return paging() && QueryData.CurrentPage < QueryData.PageCount && !allShown;
+        return paging() && QueryData.CurrentPage < QueryData.PageCount && !AllPagesShown();
     });
     actLocal = tool("actLocal", "已取", "显示已取回到本地的数据", &TQueryListForm::actLocalExecute,
                     [this, paging] { return paging() && ResultData() && ResultData()->Active() && ResultData()->Filtered(); });
@@ -120,8 +119,18 @@ void TQueryListForm::ShowDataSetState(TClientDataSet* DataSet)
         if (QueryData.RecordCount >= 0)
             ShowDataStatus(ControlPanel, QString::fromUtf8(DataStateNames[2]), DataSet->IsEmpty() ? 0 : DataSet->RecNo(), 0,
                            int(QueryData.RecordCount));
-        ShowPageInfo(ControlPanel, QueryData.PageCount, DataSet->IsEmpty() ? 0 : DataSet->FieldByName(QStringLiteral("PageIndex"))->AsInteger());
+        // With all of several pages on the list, "当前第1页" would send the user looking for the others.
+        if (QueryData.PageCount > 1 && AllPagesShown())
+            ControlPanel->SetStatusText(2, QStringLiteral("共%1页,已全部显示").arg(QueryData.PageCount));
+        else
+            ShowPageInfo(ControlPanel, QueryData.PageCount,
+                         DataSet->IsEmpty() ? 0 : DataSet->FieldByName(QStringLiteral("PageIndex"))->AsInteger());
     }
+}
+
+bool TQueryListForm::AllPagesShown() const
+{
+    return QueryData.PagesFetched >= QueryData.PageCount && ResultData() && !ResultData()->Filtered();
 }
 
 QString TQueryListForm::ExportNote() const

@@ -37,6 +37,7 @@ public:
 
 private:
     void FetchPage(int page);
+    bool AllPagesShown() const; // every page fetched and none filtered out: no next page to go to
     void ShowPage(int page);
     bool m_busy = false; // "全部" is fetching
 };

@@ -225,13 +225,13 @@ void TYdBjtzManForm::ShowDataSetState(TClientDataSet* DataSet)
 void TYdBjtzManForm::UpdateSourceCount()
 {
     const TClientDataSet& ds = *cdsXxSRC;
-    ShowRowPosition(lblYCount, ds);
+    ShowRowPosition(lblYCount, ds, QStringLiteral("个班级"));
 }
 
 void TYdBjtzManForm::UpdateTargetCount()
 {
     const TClientDataSet& ds = *cdsXxDST;
-    ShowRowPosition(lblXCount, ds);
+    ShowRowPosition(lblXCount, ds, QStringLiteral("个班级"));
 }
 
 void TYdBjtzManForm::MoveClassStudents(TClientDataSet& AFrom, TClientDataSet& ATo, const QString& AToSchoolName,

@@ -51,9 +51,21 @@ void TYdZcXqnManForm::actSelectXXExecute()
                                     protocol::Values<protocol::open_xs_yd::Proc>{
                                         {"school", GetLevel1Code()}, {"grade", CurNode.GradeCode}, {"class", CurNode.Level2Code},
                                         {"classname", CurNode.Level2Name}}));
-    // The list's titles, not its field names.
-    cdsMbXX->FieldByName(QStringLiteral("XXDM"))->SetDisplayLabel(QStringLiteral("学校代码"));
-    cdsMbXX->FieldByName(QStringLiteral("XXMC"))->SetDisplayLabel(QStringLiteral("学校名称"));
+    // The list's titles, not its field names: the records administrator's contact is shown so
+    // that the sending school knows whom to call about the move.
+    // Widths in characters, so that the short name's and the contact's titles come into view
+    // beside the school's name instead of centred far off in a column as wide as its field.
+    const struct {
+        const char* Field;
+        const char* Title;
+        int Width;
+    } titles[] = {{"XXDM", "学校代码", 12},     {"XXMC", "学校名称", 24},   {"PY", "学校简称", 10},
+                  {"XJGLY_XM", "学籍管理员", 10}, {"XJGLY_LXFS", "联系方式", 14}, {"XJGLY_DZYJ", "电子邮件", 20}};
+    for (const auto& t : titles)
+        if (TField* field = cdsMbXX->FindField(QLatin1String(t.Field))) {
+            field->SetDisplayLabel(QString::fromUtf8(t.Title));
+            field->SetDisplayWidth(t.Width);
+        }
     QString text, key;
     if (SelectOne(cdsMbXX.get(), QStringLiteral("选择要转往的学校"), QStringLiteral("请选择学生要转往的学校，选中后点确定或双击返回。"), false, text,
                   key, QStringLiteral("XXMC"), QStringLiteral("XXDM"))

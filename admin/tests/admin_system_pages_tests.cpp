@@ -140,11 +140,11 @@ TEST_F(SystemLogNewsPages, AnAnnouncementIsCheckedSavedGivenItsAttachmentWholeAn
     auto* title = page->findChild<QWidget*>(QStringLiteral("cdbeTITLE"));
     ASSERT_TRUE(content && title);
     EXPECT_GE(content->height(), 6 * title->height());
-    // The list numbers its rows; no record id stands in the grid.
+    // The list numbers its rows beside them; no shown column holds the record id.
     QStringList titles;
-    for (int c = 0; c < page->dbgList->model()->columnCount(); ++c)
+    for (int c : page->dbgList->ShownColumns())
         titles << page->dbgList->model()->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(titles.count(QStringLiteral("序号")), 1) << titles.join(u' ').toStdString();
+    EXPECT_TRUE(titles.contains(QStringLiteral("标题")) && !titles.contains(QStringLiteral("序号"))) << titles.join(u' ').toStdString();
     EXPECT_TRUE(page->dbgList->ShowRecNo());
     EXPECT_GE(page->cobXN->sizeHint().width(), page->cobXN->fontMetrics().horizontalAdvance(QStringLiteral("2026/2027")));
 

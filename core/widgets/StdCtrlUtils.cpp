@@ -345,10 +345,10 @@ void FillComboFromDataSet(QComboBox* ComboBox, TClientDataSet& DataSet, const QS
         ComboBox->setCurrentIndex(SelectText.isEmpty() ? -1 : ComboBox->findText(SelectText, Qt::MatchExactly));
 }
 
-void ShowRowPosition(QLabel* label, const TClientDataSet& dataSet)
+void ShowRowPosition(QLabel* label, const TClientDataSet& dataSet, const QString& unit)
 {
     const bool rows = dataSet.Active() && dataSet.RecordCount() > 0;
     label->setText(rows ? QStringLiteral("%1/%2").arg(dataSet.RecNo()).arg(dataSet.RecordCount()) : QStringLiteral("0"));
-    label->setToolTip(rows ? QStringLiteral("当前第%1人，共%2人").arg(dataSet.RecNo()).arg(dataSet.RecordCount())
-                           : QStringLiteral("共0人"));
+    label->setToolTip(rows ? QStringLiteral("当前第%1%3，共%2%3").arg(dataSet.RecNo()).arg(dataSet.RecordCount()).arg(unit)
+                           : QStringLiteral("共0%1").arg(unit));
 }

@@ -432,6 +432,10 @@ TEST_F(StudentQuery, ASchoolUsersQueryAndStatistic)
     EXPECT_EQ(panel->StatusText(2), U("共%1页,当前第1页").arg((expected + 99) / 100));
     list->actServer->trigger();
     EXPECT_EQ(rows->RecordCount(), expected);
+    // Every page is on the list: no next page, and the status line no longer says page 1 of many.
+    list->UpdateActions();
+    EXPECT_FALSE(list->actNext->isEnabled());
+    EXPECT_EQ(panel->StatusText(2), U("共%1页,已全部显示").arg((expected + 99) / 100));
 
     // Back to the conditions: count by school and sex.
     list->actReturn->trigger();

@@ -96,7 +96,7 @@ TEST_F(ClassMoves, OnlyAGradeShowsTheListsAndSeveralSchoolsWaitForAChoice)
     EXPECT_EQ(page->lblYXX->text(), kSchoolName);
     EXPECT_EQ(page->cdsXxSRC->RecordCount(), 3);
     EXPECT_EQ(page->lblYCount->text(), QStringLiteral("1/3"));
-    EXPECT_EQ(page->lblYCount->toolTip(), QStringLiteral("当前第1人，共3人"));
+    EXPECT_EQ(page->lblYCount->toolTip(), QStringLiteral("当前第1个班级，共3个班级")); // it counts classes, not pupils
     // The own school and the second primary school: none chosen, the right list empty.
     ASSERT_EQ(page->cobXX->count(), 2);
     EXPECT_EQ(page->cobXX->currentIndex(), -1);

@@ -109,7 +109,10 @@ TEST_F(CountyMoves, TheSendingSchoolRegistersAMoveOfAStudentToAnotherSchool)
     page->UpdateActions();
     page->actSelectXX->trigger();
     EXPECT_EQ(ds.FieldByName(QStringLiteral("XXXDM"))->AsString(), kOther);
-    EXPECT_TRUE(pickTitles.contains(U("学校名称")) && !pickTitles.contains(QStringLiteral("XXMC"))) << pickTitles.join(u' ').toStdString();
+    // Every column of the pick list carries a title, none its field name.
+    EXPECT_TRUE(pickTitles.contains(U("学校名称"))) << pickTitles.join(u' ').toStdString();
+    for (const QString& title : pickTitles)
+        EXPECT_TRUE(!title.isEmpty() && title.at(0).unicode() > 0x7f) << title.toStdString();
     messages.clear();
     answers = {QMessageBox::Yes};
     ShortCut(Qt::Key_S);
