@@ -89,6 +89,8 @@ const teqa::PageDesc kSchool = {
               {"cdbeWLGLY_LXFS", "WLGLY_LXFS", "联系方式", EditKind::Text, "", 15, 1},
               {"cdbeWLGLY_DZYJ", "WLGLY_DZYJ", "电子邮件", EditKind::Text, "", 15, 2},
               {"dmoBZ", "BZ", "简介", EditKind::Memo, "", 16, 0, 3}},
+    // The record is a school's: the base's hint would send the user to a student.
+    .Info = "提示: 操作前请先在左边索引栏里选择学校。",
     .SingleRecord = true,
 };
 
