@@ -257,6 +257,56 @@ TEST_F(OrganisationTest, ANewSchoolGetsAnAdministratorWhoMustChangeTheInitialPas
     EXPECT_EQ(SchoolRow(fresh, kNewSchool).Count(), 1);
 }
 
+// A lock sent directly is refused while the stored list breaks what the lock needs, and keeps
+// the numbers it freezes.
+TEST_F(OrganisationTest, LockingSortNumbersOrExamCodesNeedsACompleteListOfOwnNumbers)
+{
+    const QString name3 = Text(QStringLiteral("SELECT XXMC FROM XX_XX WHERE XXDM = ?"), {S3});
+    struct Case {
+        const char* Key;
+        QString Fault; // the stored list's change; empty: none
+        QString Refusal; // empty: locked
+    };
+    const QList<Case> cases{
+        {"SF_LOCK_PXH", QStringLiteral("UPDATE XX_XX SET PXH = NULL WHERE XXDM = '%1'").arg(S2), QStringLiteral("排序号不能为空！")},
+        {"SF_LOCK_PXH", QStringLiteral("UPDATE XX_XX SET PXH = '12' WHERE XXDM = '%1'").arg(S2), QStringLiteral("排序号必须为3位数字！")},
+        {"SF_LOCK_PXH", QStringLiteral("UPDATE XX_XX SET PXH = '0a1' WHERE XXDM = '%1'").arg(S2), QStringLiteral("排序号必须为3位数字！")},
+        {"SF_LOCK_PXH", QStringLiteral("UPDATE XX_XX SET PXH = '001' WHERE XXDM = '%1'").arg(S2), QStringLiteral("存在相同的排序号(001)!")},
+        {"SF_LOCK_PXH", QString(), QString()},
+        {"SF_LOCK_QTDM", QStringLiteral("UPDATE XX_XX SET QTDM = NULL WHERE XXDM = '%1'").arg(S3),
+         QStringLiteral("%1有普高班，会考学校代码不能为空！").arg(name3)},
+        {"SF_LOCK_QTDM", QStringLiteral("UPDATE XX_XX SET QTDM = '47010' WHERE XXDM = '%1'").arg(S3),
+         QStringLiteral("会考学校代码必须为6位数字(%1)！").arg(name3)},
+        {"SF_LOCK_QTDM", QStringLiteral("UPDATE XX_XX SET SFGZB = '是', QTDM = '470003' WHERE XXDM = '%1'").arg(S1),
+         QStringLiteral("存在相同的会考学校代码(470003)!")},
+        // Schools without senior classes are neither examined nor compared.
+        {"SF_LOCK_QTDM", QStringLiteral("UPDATE XX_XX SET QTDM = '47' WHERE SFGZB <> '是' OR SFGZB IS NULL"), QString()},
+    };
+    for (const Case& c : cases) {
+        const QString key = QLatin1String(c.Key);
+        SCOPED_TRACE((key + u' ' + c.Fault).toStdString());
+        Set(key, kNo);
+        // A list that may be locked: own 3-digit sort numbers, own 6-digit exam codes of the senior schools.
+        Db().Exec(QStringLiteral("UPDATE XX_XX SET PXH = SUBSTR(XXDM, 8, 3), QTDM = NULL"));
+        Db().Exec(QStringLiteral("UPDATE XX_XX SET QTDM = '47' || SUBSTR(XXDM, 7, 4) WHERE SFGZB = ?"), {kYes});
+        if (!c.Fault.isEmpty())
+            Db().Exec(c.Fault);
+        if (c.Refusal.isEmpty()) {
+            Call(Bureau(), QStringLiteral("pub_save_sys_Config"), {key, kYes});
+        } else {
+            EXPECT_EQ(Refusal(Bureau(), QStringLiteral("pub_save_sys_Config"), {key, kYes}), c.Refusal);
+        }
+        EXPECT_EQ(Text(QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {key}), c.Refusal.isEmpty() ? kYes : kNo);
+    }
+    // Locked, the senior school's exam code stays; unlocking is never refused.
+    QVariantList values = SchoolValues(Bureau(), 2, S3, QStringLiteral("003"), {"SFGZB", "SFZGB"});
+    values[8] = QStringLiteral("470099"); // QTDM after the four standard elements
+    values[5] = QStringLiteral("24");
+    EXPECT_EQ(Refusal(Bureau(), QStringLiteral("open_xx_xx_insertedit"), values), QStringLiteral("会考学校代码已锁定，不能修改"));
+    Db().Exec(QStringLiteral("UPDATE XX_XX SET QTDM = NULL"));
+    Call(Bureau(), QStringLiteral("pub_save_sys_Config"), {QStringLiteral("SF_LOCK_QTDM"), kNo});
+}
+
 TEST_F(OrganisationTest, DeletingASchoolTakesEverythingOfItAndNothingElse)
 {
     const auto of = [&](const QString& xxdm) {

@@ -6,6 +6,8 @@
 #include "server/procedures/ProcSupport.h"
 #include "protocol/ClassKinds.h"
 #include "protocol/Organisation.h"
+#include "protocol/SchoolCodeLocks.h"
+#include "protocol/SystemSettings.h"
 
 #include "platform/dataset/AppError.h"
 #include "server/core/ChangeSetResolver.h"
@@ -487,10 +489,35 @@ void CheckSchoolRow(Store& db, const SessionContext& s, const ChangeRow& row)
     BumpCodeTableVersion(db, QStringLiteral("XX"));
 }
 
+// Locking the sort numbers or exam codes freezes the stored list: refused while the county's
+// schools break what the lock needs (as the school-code page checks), whoever sends it.
+void CheckCodeLock(Store& db, const QString& key, const QString& value)
+{
+    const bool sortNumbers = key == protocol::KeyOf(protocol::SystemSetting::SortNumbersLocked);
+    const bool examCodes = key == protocol::KeyOf(protocol::SystemSetting::ExamCodesLocked);
+    if ((!sortNumbers && !examCodes) || value != Yes())
+        return;
+    // The county this server serves; without that setting, every school it stores.
+    const QString county = Setting(db, QLatin1String(core::kCfgCounty));
+    QString sql = QStringLiteral("SELECT XXMC, PXH, QTDM, SFGZB FROM %1").arg(Schools());
+    QVariantList binds;
+    if (!county.isEmpty()) {
+        sql += QStringLiteral(" WHERE JYJSXM = ?");
+        binds << county;
+    }
+    QList<protocol::school::CodeRow> rows;
+    for (const QVariantList& r : db.Rows(sql + QStringLiteral(" ORDER BY XXDM"), binds))
+        rows.append({TextOf(r[0]).trimmed(), TextOf(r[1]).trimmed(), TextOf(r[2]).trimmed(), TextOf(r[3]).trimmed() == Yes()});
+    const QString fault = sortNumbers ? protocol::school::SortNumberLockFault(rows) : protocol::school::ExamCodeLockFault(rows);
+    if (!fault.isEmpty())
+        throw AppError(fault);
+}
+
 } // namespace
 
 void AddSchoolProcedures(ProcedureRegistry& registry)
 {
+    RegisterSettingCheck(CheckCodeLock);
     registry.Add(Procedure(protocol::open_sys_xianzb::Proc, rights::Nodes({kBureauNode}))
                      .Open(protocol::open_sys_xianzb::Record, BureauRecord));
     namespace xx = protocol::open_xx_xx;
