@@ -1,6 +1,5 @@
 #include "organisation/XxXXCMFrm.h"
 
-#include "core/CheckMultiRecord.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/RmtSvrDm.h"
@@ -296,40 +295,27 @@ void TXxXXCodeManForm::actDeleteExecute()
     UiSeams::MessageDlg(QStringLiteral("操作成功!已删除学校：%1").arg(name), CcUi::mtInformation);
 }
 
+QList<protocol::school::CodeRow> TXxXXCodeManForm::CodeRows()
+{
+    QList<protocol::school::CodeRow> rows;
+    const auto v = [this](const char* f) { return cdsXxXxCode.FieldByName(QLatin1String(f))->AsString().trimmed(); };
+    for (cdsXxXxCode.First(); !cdsXxXxCode.Eof(); cdsXxXxCode.Next())
+        rows.append({v("XXMC"), v("PXH"), v("QTDM"), v("SFGZB") == kYes});
+    return rows;
+}
+
 void TXxXXCodeManForm::CheckSortNumbers()
 {
-    for (cdsXxXxCode.First(); !cdsXxXxCode.Eof(); cdsXxXxCode.Next()) {
-        const QString pxh = cdsXxXxCode.FieldByName(QStringLiteral("PXH"))->AsString();
-        if (pxh.isEmpty())
-            throw AppError(QStringLiteral("排序号不能为空！"));
-        if (pxh.size() != 3 || pxh < QLatin1String("000") || pxh > QLatin1String("999"))
-            throw AppError(QStringLiteral("排序号必须为3位数字！"));
-    }
-    TCheckMultiRecord().Check(cdsXxXxCode, {QStringLiteral("PXH")}, QStringLiteral("排序号"), {ckValue}, 0);
+    const QString fault = protocol::school::SortNumberLockFault(CodeRows());
+    if (!fault.isEmpty())
+        throw AppError(fault);
 }
 
 void TXxXXCodeManForm::CheckExamCodes()
 {
-    for (cdsXxXxCode.First(); !cdsXxXxCode.Eof(); cdsXxXxCode.Next()) {
-        if (cdsXxXxCode.FieldByName(QStringLiteral("SFGZB"))->AsString() != kYes)
-            continue;
-        const QString name = cdsXxXxCode.FieldByName(QStringLiteral("XXMC"))->AsString();
-        const QString qtdm = cdsXxXxCode.FieldByName(QStringLiteral("QTDM"))->AsString();
-        if (qtdm.isEmpty())
-            throw AppError(QStringLiteral("%1有普高班，会考学校代码不能为空！").arg(name));
-        if (qtdm.size() != 6 || qtdm < QLatin1String("000000") || qtdm > QLatin1String("999999"))
-            throw AppError(QStringLiteral("会考学校代码必须为6位数字(%1)！").arg(name));
-    }
-    // Only the schools with senior classes are compared.
-    cdsXxXxCode.SetFilter(QStringLiteral("SFGZB='%1'").arg(kYes));
-    cdsXxXxCode.SetFiltered(true);
-    try {
-        TCheckMultiRecord().Check(cdsXxXxCode, {QStringLiteral("QTDM")}, QStringLiteral("会考学校代码"), {ckValue}, 0);
-    } catch (...) {
-        cdsXxXxCode.SetFiltered(false);
-        throw;
-    }
-    cdsXxXxCode.SetFiltered(false);
+    const QString fault = protocol::school::ExamCodeLockFault(CodeRows());
+    if (!fault.isEmpty())
+        throw AppError(fault);
 }
 
 void TXxXXCodeManForm::actLockExecute()
@@ -361,7 +347,14 @@ void TXxXXCodeManForm::actLockQTDMExecute()
                             CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    CheckExamCodes();
+    const QString current = cdsXxXxCode.FieldByName(QStringLiteral("XXDM"))->AsString();
+    try {
+        CheckExamCodes();
+    } catch (...) {
+        cdsXxXxCode.Locate(QStringLiteral("XXDM"), current);
+        throw;
+    }
+    cdsXxXxCode.Locate(QStringLiteral("XXDM"), current);
     RemoteServerDataModule->SaveSysConfigs({protocol::KeyOf(protocol::SystemSetting::ExamCodesLocked)}, {kYes});
     ExamCodesLocked = kYes;
     UpdatePanelState();

@@ -2,6 +2,7 @@
 // TXxXXCodeManForm: the bureau's list of its schools: code, type, sort number, exam code and the
 // kinds of classes each school may keep. A new school gets its administrator on the server; the
 // sort numbers and exam codes can be locked county-wide once complete.
+#include "protocol/SchoolCodeLocks.h"
 #include "shell/ManBase3Frm.h"
 
 class TXxXXCodeManForm : public TManBase3Form {
@@ -41,4 +42,6 @@ private:
     void OpenSchoolCodes();
     void SaveSchoolCode(int AOp);
     bool Browsing() const;
+    // Every school of the list, as the lock rules read it (moves the current row).
+    QList<protocol::school::CodeRow> CodeRows();
 };
