@@ -943,7 +943,15 @@ void TManBaseNormalForm::SetGridEnabled(TDBGridEh* AGrid, bool AEnabled)
 {
     if (!AGrid)
         return;
-    AGrid->SetColor(AEnabled ? QApplication::palette().color(QPalette::ToolTipBase) : BtnFaceColor());
+    // Greying a grid for an edit must not cost it its own colour: the one it had before is kept
+    // and given back; a grid never greyed takes the information colour.
+    static const char* const kOwnColor = "teqaOwnGridColor";
+    if (!AEnabled && AGrid->isEnabled())
+        AGrid->setProperty(kOwnColor, AGrid->Color());
+    const QVariant own = AGrid->property(kOwnColor);
+    AGrid->SetColor(!AEnabled ? BtnFaceColor()
+                    : own.isValid() ? own.value<QColor>()
+                                    : QApplication::palette().color(QPalette::ToolTipBase));
     AGrid->setEnabled(AEnabled);
 }
 

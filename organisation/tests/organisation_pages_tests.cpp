@@ -209,6 +209,29 @@ TEST_F(OrganisationPages, SchoolCodesButtonsCoverNoEdit)
         EXPECT_LE(b->geometry().bottom(), page->pnlData->minimumHeight());
 }
 
+// The grid is greyed while a row is edited and gets its own colour back after the save or cancel.
+TEST_F(OrganisationPages, SchoolCodesGridKeepsItsOwnColourAfterAnEdit)
+{
+    SignIn(server::demo::kBureauAdmin);
+    auto* page = Open<TXxXXCodeManForm>("TXxXXCodeManForm");
+    TClientDataSet& ds = page->cdsXxXxCode;
+    const QColor own = page->dbgResult->Color();
+    for (bool save : {true, false}) {
+        SCOPED_TRACE(save ? "save" : "cancel");
+        ds.Locate(QStringLiteral("XXDM"), QLatin1String(server::demo::kSchool2));
+        Set(ds, "XXMC", ds.FieldByName(QStringLiteral("XXMC"))->AsString() + (save ? QStringLiteral("甲") : QStringLiteral("乙")));
+        EXPECT_FALSE(page->dbgResult->isEnabled());
+        EXPECT_NE(page->dbgResult->Color(), own);
+        if (save)
+            page->SaveData();
+        else
+            page->actCancelExecute();
+        EXPECT_TRUE(page->dbgResult->isEnabled());
+        EXPECT_EQ(page->dbgResult->Color(), own);
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+}
+
 TEST_F(OrganisationPages, ExamCodesOfSeniorSchoolsMustBeThere)
 {
     SignIn(server::demo::kBureauAdmin);
