@@ -96,6 +96,8 @@ void TYdZcXqnManForm::SaveData()
     TClientDataSet& ds = List(pgMain);
     if (!ds.Active() || Page() != pgMain)
         return;
+    // A cancelled pick leaves no receiving school: say so before the question, not after the server refuses.
+    Check(FieldText(ds, "XXXDM").trimmed().isEmpty(), QStringLiteral("请先点击“选择”按钮选择要转往的学校！"), cdbeZWXX);
     if (UiSeams::MessageDlg(QStringLiteral("您确实同意%1同学%2吗? ").arg(GetLevel3Name(), KindWord()), CcUi::mtWarning,
                             QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)

@@ -105,6 +105,18 @@ TEST_F(CountyMoves, TheSendingSchoolRegistersAMoveOfAStudentToAnotherSchool)
     ShortCut(Qt::Key_I);
     TClientDataSet& ds = page->List(TYdXqnBaseManForm::pgMain);
     EXPECT_EQ(ds.FieldByName(QStringLiteral("YXXDM"))->AsString(), kSchool);
+    // The pick left with 取消: the save asks for the receiving school and keeps the row.
+    pickKey = QStringLiteral("0000000000");
+    page->UpdateActions();
+    page->actSelectXX->trigger();
+    messages.clear();
+    failures.clear();
+    answers = {QMessageBox::Yes};
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(failures, QStringList{U("请先点击“选择”按钮选择要转往的学校！")});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(ds.State(), dsInsert);
+    EXPECT_EQ(State(st[0].toString()), QString());
     pickKey = kOther;
     page->UpdateActions();
     page->actSelectXX->trigger();
