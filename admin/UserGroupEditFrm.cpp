@@ -1,6 +1,7 @@
 #include "admin/UserGroupEditFrm.h"
 
 #include "core/forms/UiSeams.h"
+#include "core/widgets/TextLimit.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -22,6 +23,7 @@ TUserGroupEditForm::TUserGroupEditForm(bool ANew, QWidget* parent) : TDialogForm
     edtName->setReadOnly(!ANew);
     memRemark = new QPlainTextEdit(Body());
     memRemark->setObjectName(QStringLiteral("memRemark"));
+    new TTextLimit(memRemark, 50); // the remark column's size: the server refuses a longer one
     form->addRow(QStringLiteral("上级用户组"), edtParent);
     form->addRow(QStringLiteral("*用户组名称"), edtName);
     form->addRow(QStringLiteral("用户组备注"), memRemark);

@@ -54,10 +54,20 @@ QString ProcCall::Text(QLatin1String name) const
 
 QString ProcCall::TextWithin(const char* name, int size) const
 {
-    const QString text = Text(Position(QLatin1String(name))).trimmed();
-    if (protocol::TextTooLong(text, size))
-        throw AppError(QStringLiteral("过程%1的值%2：%3").arg(Name, QLatin1String(name), protocol::TextTooLongMessage(QStringLiteral("内容"), size)));
-    return text;
+    return TextWithin(QString::fromLatin1(name), size);
+}
+
+QString ProcCall::TextWithin(const QString& name, int size) const
+{
+    return Within(name, Text(name), size);
+}
+
+QString ProcCall::Within(const QString& name, const QString& text, int size) const
+{
+    const QString trimmed = text.trimmed();
+    if (protocol::TextTooLong(trimmed, size))
+        throw AppError(QStringLiteral("过程%1的值%2：%3").arg(Name, name, protocol::TextTooLongMessage(QStringLiteral("内容"), size)));
+    return trimmed;
 }
 
 int ProcCall::Int(const char* name) const

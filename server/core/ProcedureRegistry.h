@@ -68,6 +68,9 @@ struct ProcCall {
     // The value trimmed, refused (AppError naming it and the size) when longer than size
     // characters: a text is stored whole or not at all, never cut.
     QString TextWithin(const char* name, int size) const;
+    QString TextWithin(const QString& name, int size) const;
+    // The same refusal for a value read otherwise (an item of a list parameter), named by name.
+    QString Within(const QString& name, const QString& text, int size) const;
     bool Has(const char* name) const { return Has(Position(QLatin1String(name))); }
     int Position(const QString& name) const;
     int Position(QLatin1String name) const;

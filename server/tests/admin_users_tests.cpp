@@ -5,6 +5,7 @@
 
 #include "protocol/Admin.h"
 #include "protocol/Passwords.h"
+#include "protocol/TextRules.h"
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
 #include "server/core/LoginTokens.h"
@@ -13,6 +14,8 @@
 #include "server/rights/Rights.h"
 
 #include <QRegularExpression>
+
+#include <functional>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace admin_users_tests {
@@ -368,6 +371,92 @@ TEST_F(AdminUsersTest, WebAccountsOfAClass)
               QStringLiteral("该帐号不存在"));
     EXPECT_EQ(Refusal(admin, kStudents, Std(admin, web::Accounts, WebValues(S2, QString(), bjbh, QString(), QString(), QString(), QString()))),
               U(rights::kOtherSchool));
+}
+
+// A value past its column's size is refused whole with its name and size, and nothing changes;
+// one of exactly the size is stored as sent.
+TEST_F(AdminUsersTest, ValuesPastTheirSizeAreRefusedNotCut)
+{
+    const SessionContext admin = Admin();
+    const QString staff = Group(S1, {U(rights::group::kBasic), U(rights::group::kStaff)});
+    const QString bjbh = QLatin1String(demo::kHeadTeacherClass);
+    const Answer students = Open(admin, kStudents, Std(admin, web::Students, WebValues(S1, QString(), bjbh, QString(), QString(), QString(), QString())));
+    ASSERT_GE(students.Count(), 1);
+    const QString xh = students.Value(0, QStringLiteral("XH")).toString();
+    const QString editedGroup = NewGuid();
+    Exec(admin, kGroupEdit, Std(admin, gie::Insert, GroupValues(S1, editedGroup, QStringLiteral("备课组"), staff)));
+    const QString editedUser = NewUser(QStringLiteral("size.edit"), editedGroup);
+    const auto size = [this](const char* table, const char* column) {
+        return Db().GetSchema().Table(QLatin1String(table))->Column(QLatin1String(column))->Size;
+    };
+    int n = 0;
+    // The call that sends text (the key of the row it writes into key) and where the value lands.
+    struct Case {
+        const char* Value;
+        int Size;
+        QString Procedure;
+        std::function<QVariantList(const QString& text, QString& key)> Params;
+        const char* Stored;
+    };
+    const QList<Case> cases{
+        {"remark", 50, kGroupEdit,
+         [&](const QString& text, QString& key) {
+             key = NewGuid();
+             QVariantList v = GroupValues(S1, key, QStringLiteral("组%1").arg(++n), staff);
+             v[6] = text;
+             return Std(admin, gie::Insert, v);
+         },
+         "SELECT BZ FROM SYS_GROUP WHERE GROUP_ID = ?"},
+        {"remark", 50, kGroupEdit,
+         [&](const QString& text, QString& key) {
+             key = editedGroup;
+             QVariantList v = GroupValues(S1, key, QString(), QString());
+             v[6] = text;
+             return Std(admin, gie::Edit, v);
+         },
+         "SELECT BZ FROM SYS_GROUP WHERE GROUP_ID = ?"},
+        {"USER_FULL_NM", size("SYS_USER", "USER_FULL_NM"), kUserEdit,
+         [&](const QString& text, QString& key) {
+             key = NewGuid();
+             QVariantList v = UserValues(S1, key, QStringLiteral("size.%1").arg(++n), QStringLiteral("pw123456"), editedGroup);
+             v[3] = text;
+             return Std(admin, uie::Insert, v);
+         },
+         "SELECT USER_FULL_NM FROM SYS_USER WHERE USER_ID = ?"},
+        {"USER_REMARK", size("SYS_USER", "USER_REMARK"), kUserEdit,
+         [&](const QString& text, QString& key) {
+             key = editedUser;
+             QVariantList v = UserValues(S1, key, QStringLiteral("size.edit"), QString(), QString());
+             v[7] = text;
+             return Std(admin, uie::Edit, v);
+         },
+         "SELECT USER_REMARK FROM SYS_USER WHERE USER_ID = ?"},
+        {"USER_FULL_NM", 30, kStudents,
+         [&](const QString& text, QString& key) {
+             key = NewGuid();
+             QVariantList v = WebValues(S1, key, bjbh, xh, QString(), QStringLiteral("web.size"), LoginDigest(QStringLiteral("web.size"), QStringLiteral("3517ab")));
+             v[6] = text;
+             return Std(admin, web::Insert, v);
+         },
+         "SELECT USER_FULL_NM FROM SYS_USERINFO_XS WHERE USER_ID = ?"},
+    };
+    for (const Case& c : cases) {
+        const QString where = c.Procedure + u' ' + QLatin1String(c.Value);
+        QString key;
+        const QString over(c.Size + 1, QChar(0x5B57));
+        const QString refusal = Refusal(admin, c.Procedure, c.Params(over, key));
+        EXPECT_TRUE(refusal.contains(QLatin1String(c.Value)) && refusal.contains(protocol::TextTooLongMessage(QStringLiteral("内容"), c.Size)))
+            << where.toStdString() << ": " << refusal.toStdString();
+        EXPECT_NE(Text(QLatin1String(c.Stored), {key}), over) << where.toStdString();
+
+        const QString whole(c.Size, QChar(0x5B57));
+        const QVariantList params = c.Params(whole, key);
+        if (c.Procedure == kStudents)
+            Open(admin, c.Procedure, params);
+        else
+            Exec(admin, c.Procedure, params);
+        EXPECT_EQ(Text(QLatin1String(c.Stored), {key}), whole) << where.toStdString();
+    }
 }
 
 // Every list of these procedures, as the pages ask them, with no digest or hash in any cell.

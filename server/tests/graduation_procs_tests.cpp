@@ -4,6 +4,7 @@
 
 #include "protocol/Exchange.h"
 #include "protocol/Graduation.h"
+#include "protocol/TextRules.h"
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
 
@@ -164,6 +165,24 @@ TEST_F(BureauTest, DestinationsFitTheStageAndTheYearJustEnded)
             EXPECT_FALSE(Refusal(admin, proc, Qx(admin, qx::Save, kLastYear, open, destination)).isEmpty()) << c.Destination;
         EXPECT_EQ(Text(QStringLiteral("SELECT COALESCE(BYQXSM, '') FROM XS_BYXX WHERE XH = ?"), {open}), c.Stored ? destination : QString())
             << c.Destination;
+    }
+    // The admitting school and the remark are stored whole, or refused whole past their size.
+    struct Sized {
+        const char* Column;
+        int Position;
+        int Size;
+    };
+    for (const Sized& c : {Sized{"LQXXMC", 11, 60}, Sized{"BZ", 12, 200}}) {
+        const QString read = QStringLiteral("SELECT COALESCE(%1, '') FROM XS_BYXX WHERE XH = ?").arg(QLatin1String(c.Column));
+        QVariantList params = Qx(admin, qx::Save, kLastYear, open, QStringLiteral("升入初中"));
+        params[c.Position] = QString(c.Size + 1, QChar(0x5B57));
+        const QString refusal = Refusal(admin, proc, params);
+        EXPECT_TRUE(refusal.contains(QLatin1String(c.Column)) && refusal.contains(protocol::TextTooLongMessage(QStringLiteral("内容"), c.Size)))
+            << c.Column << ": " << refusal.toStdString();
+        EXPECT_NE(Text(read, {open}), params[c.Position].toString()) << c.Column;
+        params[c.Position] = QString(c.Size, QChar(0x5B57));
+        Open(admin, proc, params);
+        EXPECT_EQ(Text(read, {open}), params[c.Position].toString()) << c.Column;
     }
     // In the second term the current year's graduates.
     Db().Exec(QStringLiteral("UPDATE SYS_CONFIG SET CONFIG_VALUE = ? WHERE CONFIG_KEY = 'DQXQ'"), {QStringLiteral("下")});

@@ -214,11 +214,13 @@ ProcResult Backup(const ProcCall& call)
         UnknownOperation(call);
     }
     const QString name = RequireFileName(call.Text("path"));
+    // Refused before the dump is made, so a refusal leaves no file behind.
+    const QString note = call.TextWithin("note", kNoteSize);
     BackUp(db, EnsuredFolder(db) + QLatin1Char('/') + name);
     Transaction tx(db);
     db.Exec(QStringLiteral("INSERT INTO %1 (BackDate, LRR, BackPath, BZ) VALUES (?, ?, ?, ?)").arg(QLatin1String(kHistory)),
             {db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime()), call.Session.FullName.left(12), name,
-             call.Text("note").left(kNoteSize)});
+             note});
     tx.Commit();
     return ProcResult::FromPacket(History(db));
 }

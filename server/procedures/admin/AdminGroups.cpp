@@ -212,7 +212,7 @@ void InsertGroup(const ProcCall& call, const QString& xxdm)
                           {QStringLiteral("PARENT_ID"), parentId},
                           {QStringLiteral("GROUP_ORDER"), numeric ? order : 0},
                           {QStringLiteral("XXDM"), xxdm},
-                          {QStringLiteral("BZ"), call.Text("remark").trimmed().left(50)},
+                          {QStringLiteral("BZ"), call.TextWithin("remark", 50)},
                           {QStringLiteral("CANDEL"), QStringLiteral("1")},
                           {QStringLiteral("LRR"), call.Session.FullName},
                           {QStringLiteral("LRRQ"), Today(db)}};
@@ -233,7 +233,7 @@ void EditGroup(const ProcCall& call, const QString& xxdm)
 {
     Store& db = call.Db;
     const GroupInfo grpInfo = RequireGroup(db, xxdm, call.Text("group"));
-    const QString remark = call.Text("remark").trimmed().left(50);
+    const QString remark = call.TextWithin("remark", 50);
     const QString old = TextOf(db.Scalar(QStringLiteral("SELECT BZ FROM %1 WHERE GROUP_ID = ?").arg(Groups()), {grpInfo.Id}));
     if (old == remark)
         return;

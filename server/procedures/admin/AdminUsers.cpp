@@ -236,7 +236,7 @@ void InsertUser(const ProcCall& call, const QString& xxdm)
                     {QStringLiteral("SFUSE"), YesNo(call.Text("SFUSE"))},
                     {QStringLiteral("LRR"), call.Session.FullName}, {QStringLiteral("LRRQ"), Today(db)}};
     for (const QString& c : ContactColumns())
-        row.insert(c, call.Text(c).trimmed().left(db.GetSchema().Table(Users())->Column(c)->Size));
+        row.insert(c, call.TextWithin(c, db.GetSchema().Table(Users())->Column(c)->Size));
     QStringList columns, marks;
     QVariantList binds;
     for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
@@ -296,7 +296,7 @@ bool EditUser(const ProcCall& call, const QString& xxdm)
     set(QStringLiteral("SFUSE"), stored[0][0], sfuse);
     for (int i = 0; i < ContactColumns().size(); ++i) {
         const QString& c = ContactColumns()[i];
-        set(c, stored[0][i + 1], call.Text(c).trimmed().left(db.GetSchema().Table(Users())->Column(c)->Size));
+        set(c, stored[0][i + 1], call.TextWithin(c, db.GetSchema().Table(Users())->Column(c)->Size));
     }
     if (!digest.isEmpty()) {
         changes.append({QStringLiteral("USER_PWD_HASH"), QStringLiteral("*"), QStringLiteral("*")}); // never the hash itself

@@ -101,7 +101,7 @@ QString Create(const ProcCall& call, const QString& xxdm, const QString& bjbh)
                           {QStringLiteral("BJBH"), bjbh},
                           {QStringLiteral("XH"), xh},
                           {QStringLiteral("USER_NM"), name},
-                          {QStringLiteral("USER_FULL_NM"), call.Text("USER_FULL_NM").trimmed().left(30)},
+                          {QStringLiteral("USER_FULL_NM"), call.TextWithin("USER_FULL_NM", 30)},
                           {QStringLiteral("SFUSE"), Yes()},
                           {QStringLiteral("LRR"), call.Session.FullName},
                           {QStringLiteral("LRRQ"), Today(db)}};

@@ -161,7 +161,7 @@ ProcResult SourceAdmit(const ProcCall& call)
     if (db.ExecCount(QStringLiteral("UPDATE XS_BYXX SET SFLQ = '是', BYSXM = ?, LQXXDM = ?, LQXXMC = ?, LQNJM = ?, LQXN = ?, LQSXM = ?, "
                                     "LQR = ?, LQRQ = ?, ZSSPM = ?, SPBZ = NULL, SFRK = '否', SFSF = NULL, LQBJBH = NULL, LQBJMC = NULL, "
                                     "XGR = ?, XGRQ = ? WHERE ID = ? AND COALESCE(SFLQ, '否') <> '是'"),
-                     {county, school, call.Text("schoolName").left(60), grade, year, s.SXM, s.FullName, now, state, s.FullName,
+                     {county, school, call.TextWithin("schoolName", 60), grade, year, s.SXM, s.FullName, now, state, s.FullName,
                       Today(db), r[0]})
         != 1)
         throw AppError(QStringLiteral("毕业生%1已被其他学校录取").arg(name));
@@ -291,7 +291,7 @@ void AdmitOther(const ProcCall& call)
                                 "SFRK, SYXM, SXM, GUID_ID, BS, ISSEND, LRR, LRRQ) "
                                 "VALUES (?, ?, ?, '98', '是', ?, ?, ?, ?, ?, ?, ?, ?, ?, '否', ?, ?, ?, '0', '0', ?, ?)"),
                  {xh, DestinationYear(db), a.Stage, source, a.School, a.SchoolName, a.Grade, a.Year, county, by, now, state,
-                  call.Text("XM").left(30), source, guid, by, today});
+                  call.TextWithin("XM", 30), source, guid, by, today});
     WriteChangeLog(db, call.Session, QLatin1String(records::kGraduation), guid, QStringLiteral("I"),
                    {{QStringLiteral("XH"), QVariant(), xh}, {QStringLiteral("BYSXM"), QVariant(), source},
                     {QStringLiteral("LQXXDM"), QVariant(), a.School}, {QStringLiteral("ZSSPM"), QVariant(), state}});
@@ -322,7 +322,7 @@ ProcResult SaveRecord(const ProcCall& call)
         throw AppError(QStringLiteral("学生%1的外地录取尚未登记，请重新录取").arg(Shown(xh)));
     if (call.Text("XSZTM") != QLatin1String("98"))
         throw AppError(QStringLiteral("学生%1不是毕业生，不能录取").arg(Shown(xh)));
-    const auto text = [&call](const char* name, int size) { return call.Text(QLatin1String(name)).left(size); };
+    const auto text = [&call](const char* name, int size) { return call.TextWithin(name, size); };
     db.ExecCount(QStringLiteral("UPDATE XS_BYXX SET XDM = ?, XN = ?, BYRQ = ?, JYRQ = ?, BYZSH = ?, BYXXMC = ?, BYBJMC = ?, BZ = ?, SYXM = ?, "
                                 "SYXBM = ?, SYSFZ = ?, SYHKSXM = ?, SYXZSM = ?, SYJTDZ = ?, XGR = ?, XGRQ = ? WHERE ID = ?"),
                  {text("XDM", 1), text("XN", 9), DateValue(db, call.Text("BYRQ")), DateValue(db, call.Text("JYRQ")), text("BYZSH", 30),

@@ -79,7 +79,7 @@ void Convert(const ProcCall& call, const QString& xxdm, const QString& year)
 
     const SessionContext& s = call.Session;
     const QVariant today = Today(db);
-    const QString remark = call.Text("BZ").trimmed().left(200);
+    const QString remark = call.TextWithin("BZ", 200);
     const QVariant graduated = db.ToDb(ColumnType::Date, on);
     db.Exec(QStringLiteral("UPDATE XS_BYXX SET XSZTM = '98', BYZSH = ?, BYRQ = ?, JYRQ = ?, BZ = ?, XGR = ?, XGRQ = ? "
                            "WHERE XH = ? AND XN = ?"),
@@ -180,7 +180,7 @@ ProcResult OpenByqx(const ProcCall& call)
                               .isNull();
     if (!fits)
         throw AppError(QStringLiteral("毕业去向“%1”不适用于学生%2的学段").arg(Shown(destination), TextOf(r[2])));
-    const QString school = call.Text("LQXXMC").trimmed().left(60), remark = call.Text("BZ").trimmed().left(200);
+    const QString school = call.TextWithin("LQXXMC", 60), remark = call.TextWithin("BZ", 200);
     db.Exec(QStringLiteral("UPDATE XS_BYXX SET BYQXSM = ?, LQXXMC = ?, BZ = ?, XGR = ?, XGRQ = ? WHERE XH = ? AND XN = ?"),
             {destination, school, remark, call.Session.FullName, Today(db), xh, year});
     WriteChangeLog(db, call.Session, QLatin1String(records::kGraduation), TextOf(r[0]), QStringLiteral("U"),

@@ -233,7 +233,7 @@ void Register(const ProcCall& call)
         r.On = DateOf(dates[i].trimmed());
         if (!r.On.isValid())
             throw AppError(QStringLiteral("学生%1的毕业日期%2不是有效的日期").arg(r.Student.Xm, Shown(dates[i])));
-        r.Remark = remarks[i].trimmed().left(200);
+        r.Remark = call.Within(QStringLiteral("BZ"), remarks[i], 200);
         const QString offset = offsets[i].trimmed();
         if (!offset.isEmpty()) {
             bool ok = false;

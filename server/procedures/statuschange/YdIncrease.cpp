@@ -223,7 +223,7 @@ ProcHandler Register(const Layout& l)
             throw AppError(QStringLiteral("学生姓名不能为空!"));
         QString sourceCounty;
         if (l.Outside) {
-            sourceCounty = call.Text("YSXM").trimmed().left(6);
+            sourceCounty = call.TextWithin("YSXM", 6);
             const QString province = Setting(db, QLatin1String(core::kCfgProvince));
             if (!sourceCounty.isEmpty() && sourceCounty.left(2) == (province.isEmpty() ? QStringLiteral("47") : province.left(2)))
                 throw AppError(QStringLiteral("泓屿省内的学生转学请使用网上转入"));
@@ -281,7 +281,7 @@ ProcHandler Register(const Layout& l)
 
         // The native county: the trailing value when sent, else what the registration had.
         if (call.Has("SXM")) {
-            const QString native = call.Text("SXM").trimmed().left(6);
+            const QString native = call.TextWithin("SXM", 6);
             record.insert(QStringLiteral("SXM"), native.isEmpty() ? QVariant() : QVariant(native));
         } else {
             record.insert(QStringLiteral("SXM"), db.Scalar(QStringLiteral("SELECT SXM FROM %1 WHERE GUID_ID = ?").arg(QLatin1String(kRecords)), {guid}));

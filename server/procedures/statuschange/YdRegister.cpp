@@ -176,7 +176,7 @@ ProcResult InsertOutOfProvince(const ProcCall& call)
 {
     const Kind& kind = *KindOf(QStringLiteral("61"));
     RequireKindSwitchedOn(call, kind);
-    const QString county = call.Text("XSXM").trimmed().left(6);
+    const QString county = call.TextWithin("XSXM", 6);
     const QString province = Setting(call.Db, QLatin1String(core::kCfgProvince));
     if (!county.isEmpty() && county.left(2) == (province.isEmpty() ? QStringLiteral("47") : province.left(2)))
         throw AppError(QStringLiteral("泓屿省内的学生转学请使用转往省内功能"));

@@ -195,7 +195,7 @@ ProcResult Insert(const ProcCall& call)
     }
 
     const QString county = call.Session.SXM;
-    const QString reason = call.Text("ZXYY").trimmed().left(100);
+    const QString reason = call.TextWithin("ZXYY", 100);
     NewRegistration r;
     r.Xh = xh;
     r.Xxdm = st.Xxdm;
@@ -204,7 +204,7 @@ ProcResult Insert(const ProcCall& call)
     r.Year = Setting(db, QLatin1String(core::kCfgSchoolYear));
     r.Term = Setting(db, QLatin1String(core::kCfgTerm));
     r.Ybj = SchoolName(db, st.Xxdm) + st.Bjmc;
-    r.Bz = call.Text("BZ").trimmed().left(400);
+    r.Bz = call.TextWithin("BZ", 400);
     r.Reason = reason;
     r.Ydrq = RequestDate(db, call.Text("YDRQ"));
     r.Columns = {"YDM", "ZXLXM", "YSXM", "XSXM", "XXXDM", "XBJBH", "XBJ", "ZXYY", "XJFH"};
@@ -258,7 +258,7 @@ ProcResult Decide(const ProcCall& call)
         const QString bjbh = call.Text("XBJBH").trimmed();
         const QString njm = db.Scalar(QStringLiteral("SELECT NJM FROM XS_JBXX WHERE XH = ?"), {row[4]}).toString();
         const QString xbj = SchoolName(db, xxdm) + RequireClass(db, xxdm, njm, bjbh);
-        const QString bz = call.Text("BZ").trimmed().left(400);
+        const QString bz = call.TextWithin("BZ", 400);
         db.ExecCount(QStringLiteral("UPDATE XS_YD_ZX_TMP SET XBJBH = ?, XBJ = ?, YDRQ = COALESCE(?, YDRQ), BZ = ? WHERE GUID_ID = ?"),
                      {bjbh, xbj, RequestDate(db, call.Text("YDRQ")), bz.isEmpty() ? QVariant() : QVariant(bz), guid});
     }

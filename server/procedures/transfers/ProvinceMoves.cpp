@@ -206,8 +206,8 @@ ProcResult Register(const ProcCall& call, bool sendingSide)
     r.Guid = guid;
     r.Year = Setting(db, QLatin1String(core::kCfgSchoolYear));
     r.Term = Setting(db, QLatin1String(core::kCfgTerm));
-    r.Bz = call.Text("BZ").trimmed().left(400);
-    r.Reason = call.Text("ZXYY").trimmed().left(100);
+    r.Bz = call.TextWithin("BZ", 400);
+    r.Reason = call.TextWithin("ZXYY", 100);
     if (r.Reason.isEmpty())
         throw AppError(QStringLiteral("转学原因不能为空!"));
     r.Ydrq = RequestDate(db, call.Text("YDRQ"));
@@ -228,8 +228,8 @@ ProcResult Register(const ProcCall& call, bool sendingSide)
             RequireActingSchool(call, call.Text("XXXDM").trimmed(), other);
         r.Ybj = db.Scalar(QStringLiteral("SELECT XXMC FROM XX_XX WHERE XXDM = ?"), {r.Xxdm}).toString() + st[0][4].toString();
         xxxdm = call.Text("XXXDM").trimmed();
-        xbjbh = call.Text("XBJBH").trimmed().left(8);
-        xbj = call.Text("XBJ").trimmed().left(80);
+        xbjbh = call.TextWithin("XBJBH", 8);
+        xbj = call.TextWithin("XBJ", 80);
     } else {
         xxxdm = call.Text("XXXDM").trimmed();
         if (db.Scalar(QStringLiteral("SELECT 1 FROM XX_XX WHERE XXDM = ?"), {xxxdm}).isNull())
@@ -238,18 +238,18 @@ ProcResult Register(const ProcCall& call, bool sendingSide)
             rights::RequireSchoolScope(call, xxxdm);
         else
             RequireActingSchool(call, call.Text("YXXDM").trimmed(), other);
-        r.Xxdm = call.Text("YXXDM").trimmed().left(10);
-        njm = call.Text("NJM").trimmed().left(2);
-        r.Xm = call.Text("XM").trimmed().left(30);
+        r.Xxdm = call.TextWithin("YXXDM", 10);
+        njm = call.TextWithin("NJM", 2);
+        r.Xm = call.TextWithin("XM", 30);
         r.Njm = njm;
-        r.Bjbh = call.Text("YBJBH").trimmed().left(8);
-        r.Ybj = call.Text("YBJ").trimmed().left(80);
+        r.Bjbh = call.TextWithin("YBJBH", 8);
+        r.Ybj = call.TextWithin("YBJ", 80);
         r.Bjmc = r.Ybj;
-        r.Xxmc = call.Text("sendingname").trimmed().left(60);
-        xjfh = call.Text("record.XJFH").trimmed().left(20);
+        r.Xxmc = call.TextWithin("sendingname", 60);
+        xjfh = call.TextWithin("record.XJFH", 20);
         xbjbh = call.Text("XBJBH").trimmed();
         if (!xbjbh.isEmpty())
-            xbj = call.Text("receivingname").trimmed().left(60) + GradeClassName(db, xxxdm, njm, xbjbh);
+            xbj = call.TextWithin("receivingname", 60) + GradeClassName(db, xxxdm, njm, xbjbh);
         if (r.Xm.isEmpty())
             throw AppError(QStringLiteral("学生的姓名不能为空"));
     }
@@ -352,13 +352,13 @@ ProcResult SchoolDecision(const ProcCall& call)
     if (decision == 3 && !bySender) {
         // The receiving school's class, date and remark go with its agreement; its own server
         // knows the class.
-        const QString bjbh = call.Text("XBJBH").trimmed();
-        const QString xbj = m.SendingSide() ? call.Text("XBJ").trimmed().left(80)
+        const QString bjbh = call.TextWithin("XBJBH", 8);
+        const QString xbj = m.SendingSide() ? call.TextWithin("XBJ", 80)
                                             : db.Scalar(QStringLiteral("SELECT XXMC FROM XX_XX WHERE XXDM = ?"), {m.Xxxdm}).toString()
                                                   + GradeClassName(db, m.Xxxdm, m.Njm, bjbh);
-        const QString bz = call.Text("BZ").trimmed().left(400);
+        const QString bz = call.TextWithin("BZ", 400);
         db.ExecCount(QStringLiteral("UPDATE XS_YD_ZX_TMP SET XBJBH = ?, XBJ = ?, YDRQ = COALESCE(?, YDRQ), BZ = ? WHERE GUID_ID = ?"),
-                     {bjbh.left(8), xbj, RequestDate(db, call.Text("YDRQ")), bz.isEmpty() ? QVariant() : QVariant(bz), m.Guid});
+                     {bjbh, xbj, RequestDate(db, call.Text("YDRQ")), bz.isEmpty() ? QVariant() : QVariant(bz), m.Guid});
     }
     ApplyDecision(db, call.Session, m.Guid, m.State, position, decision, QString());
     return ProcResult::FromPacket(MovePacket(db, m.Guid));

@@ -118,7 +118,7 @@ ProcResult Insert(const ProcCall& call)
     r.State = InitialState(db, kind, xxdm, njm);
     r.Year = Setting(db, QLatin1String(core::kCfgSchoolYear));
     r.Term = Setting(db, QLatin1String(core::kCfgTerm));
-    r.Bz = call.Text("BZ").trimmed().left(400);
+    r.Bz = call.TextWithin("BZ", 400);
     r.Reason = QStringLiteral("复学");
     r.Ydrq = RequestDate(db, call.Text("YDRQ"));
     r.Columns = {"XXXDM", "XBJBH", "XBJ", "XJFH", "GUID_XX"};
