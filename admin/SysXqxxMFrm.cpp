@@ -121,6 +121,8 @@ void TSysXqxxManForm::LoadRolloverStates(const QString& XN, const QString& XQ)
     dbgHint->setEnabled(false);
     TProgressRun run(cdsSJInfo.RecordCount(), false, [this] {
         cdsSJInfo.MergeChangeLog();
+        // A school's code and every reason it cannot move on are read whole: the list scrolls instead.
+        dbgHint->FitColumnsToContents(2400);
         dbgHint->setEnabled(true);
         cdsSJInfo.First();
         UpdateActions();

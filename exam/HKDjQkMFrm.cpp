@@ -13,6 +13,7 @@
 #include "platform/grid/DBGridEhVorend.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QMessageBox>
 
 namespace {
@@ -54,6 +55,8 @@ THKDjQkManForm::THKDjQkManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     : THKStepForm(AControlForm, AIndex, ASheet, ADesc, ALevels, false), cdsQkDj(*DescribedData()), m_texts(ATexts)
 {
     DataLevels = nlClass; // the grade-subject nodes
+    // Absences are entered by subject: the base's hint would send the user to a student.
+    lblInfo->setText(QStringLiteral("提示: 操作前请先在左边索引栏里选择科目。"));
     dbgResult->SetReadOnly(true);
     TCcDBEdit* kh = Edit("cdbeKH");
     kh->SetKeySet(ksNumber);

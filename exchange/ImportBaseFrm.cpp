@@ -911,9 +911,12 @@ void TImportBaseForm::fbtnThirdNextClick()
     pgcResult->setCurrentIndex(0);
     for (TClientDataSet* ds : {cdsSuc.get(), cdsNotFind.get(), cdsDup.get()})
         if (ds->Active()) ds->First();
-    // The lists' context menus over their rows, ready before the first right click.
-    for (TDBGridEh* grid : {dbgSuc, dbgNotFind, dbgDup})
+    // The lists' context menus over their rows, ready before the first right click; each column as
+    // wide as what it holds, so that a row's reason is in sight rather than past a wide name.
+    for (TDBGridEh* grid : {dbgSuc, dbgNotFind, dbgDup}) {
         if (auto* g = dynamic_cast<TDBGridEhVorendEx*>(grid); g && g->MenuNeedsBuild()) g->BuildPopupMenu();
+        grid->FitColumnsToContents();
+    }
 }
 
 void TImportBaseForm::ShowResultCell(TClientDataSet& list)

@@ -92,6 +92,8 @@ const teqa::PageDesc kSchool = {
     // The record is a school's: the base's hint would send the user to a student.
     .Info = "提示: 操作前请先在左边索引栏里选择学校。",
     .SingleRecord = true,
+    // 年报统计负责人 and the two officers' names are longer than the first label column.
+    .LabelRoom = 30,
 };
 
 QString Yes()

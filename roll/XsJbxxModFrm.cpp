@@ -483,6 +483,13 @@ void TXsJbxxModForm::GoStep3()
         rows << row;
     }
     Sheet.Reset(rows);
+    // A telephone or an identity number wider than the default is shown whole; "设置列宽" still
+    // sets every column.
+    const int narrowest = sheet->horizontalHeader()->defaultSectionSize();
+    for (int c = 0; c < Sheet.columnCount(); ++c) {
+        sheet->resizeColumnToContents(c);
+        sheet->setColumnWidth(c, qMax(narrowest, sheet->columnWidth(c)));
+    }
     pgcStep->setCurrentIndex(2);
     sheet->show();
     SelectCell(0, 2);

@@ -702,7 +702,9 @@ void TNaviBaseForm::ApplyNode(QTreeWidgetItem* item, bool)
             QTreeWidget* Tree;
             ~Restore() { Tree->setEnabled(true); }
         } restore{tvTreeData};
-        TreeUpdate update(tvTreeData);
+        // No repaint hold over the whole apply: the page may ask a question on the node (its
+        // unsaved changes), and the tree behind the box must still paint. Loading the children
+        // holds its own.
         WaitCursor wait;
         tvTreeData->setEnabled(false);
         if (m_panel)

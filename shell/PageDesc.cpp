@@ -41,7 +41,10 @@ TField* AddLookupField(TClientDataSet& dataSet, const QString& name, TFieldType 
     return field;
 }
 
-QRect Cell(const EditDesc& e, int firstRow, int rows = 1) { return cellRect(firstRow + e.Row, e.Column, e.Span, rows); }
+QRect Cell(const PageDesc& desc, const EditDesc& e, int firstRow, int rows = 1)
+{
+    return cellRect(firstRow + e.Row, e.Column, e.Span, rows).translated(desc.LabelRoom, 0);
+}
 
 const FieldDesc* FindField(const PageDesc& desc, const char* name)
 {
@@ -179,7 +182,7 @@ int buildDescribedEdits(const PageDesc& desc, QWidget* panel, int firstRow)
                 edit->SetKeyMode(e.Kind == EditKind::Code ? kmMB : kmOther);
             edit->EditLabel()->SetCaption(EditCaption(desc, e));
             edit->SetDataField(QLatin1String(e.Field));
-            edit->setGeometry(Cell(e, firstRow));
+            edit->setGeometry(Cell(desc, e, firstRow));
             made = edit;
             break;
         }
@@ -189,14 +192,14 @@ int buildDescribedEdits(const PageDesc& desc, QWidget* panel, int firstRow)
             edit->SetEnableToday(e.Kind == EditKind::Date);
             edit->EditLabel()->SetCaption(EditCaption(desc, e));
             edit->SetDataField(QLatin1String(e.Field));
-            edit->setGeometry(Cell(e, firstRow));
+            edit->setGeometry(Cell(desc, e, firstRow));
             made = edit;
             break;
         }
         case EditKind::Memo: {
             auto* memo = Reuse<TDBMemo>(panel, e.Name);
             memo->SetDataField(QLatin1String(e.Field));
-            memo->setGeometry(Cell(e, firstRow, e.Rows > 0 ? e.Rows : kMemoRows));
+            memo->setGeometry(Cell(desc, e, firstRow, e.Rows > 0 ? e.Rows : kMemoRows));
             LabelMemo(memo, EditCaption(desc, e));
             made = memo;
             break;
@@ -208,7 +211,7 @@ int buildDescribedEdits(const PageDesc& desc, QWidget* panel, int firstRow)
             box->SetValueChecked(values.value(0));
             box->SetValueUnchecked(values.value(1));
             box->SetDataField(QLatin1String(e.Field));
-            box->setGeometry(Cell(e, firstRow));
+            box->setGeometry(Cell(desc, e, firstRow));
             made = box;
             break;
         }
@@ -216,7 +219,7 @@ int buildDescribedEdits(const PageDesc& desc, QWidget* panel, int firstRow)
             auto* combo = Reuse<TDBComboBox>(panel, e.Name);
             combo->addItems(Utf8(e.Items).split(QLatin1Char(';'), Qt::SkipEmptyParts));
             combo->SetDataField(QLatin1String(e.Field));
-            combo->setGeometry(Cell(e, firstRow));
+            combo->setGeometry(Cell(desc, e, firstRow));
             LabelMemo(combo, EditCaption(desc, e));
             made = combo;
             break;

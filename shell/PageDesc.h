@@ -137,6 +137,7 @@ struct PageDesc {
     const char* Caption = "";         // the panel caption while the page is shown; empty: the function's
     const char* Info = nullptr;       // the information label's text; nullptr: the base's
     bool SingleRecord = false;        // one record (a bureau's, a school's): no grid, no insert, no delete
+    int LabelRoom = 0;                // extra width of the first label column, for captions it cannot hold
 };
 
 // ---- What the manage bases do with a description

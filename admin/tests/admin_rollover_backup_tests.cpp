@@ -66,6 +66,7 @@ TEST_F(SystemPages, TheRolloverWaitsForEverySchoolThenMovesTheCountyAndRestarts)
         if (notReady.isEmpty() && FieldText(page->cdsSJInfo, "ZT") != QStringLiteral("可升级"))
             notReady = FieldText(page->cdsSJInfo, "XXMC") + FieldText(page->cdsSJInfo, "ZT");
     ASSERT_TRUE(notReady.contains(QStringLiteral("学籍变更"))) << "the demo's pending status changes";
+    EXPECT_EQ(CutCells(*page->dbgHint), QStringList()) << CutCells(*page->dbgHint).join(u'\n').toStdString();
     ASSERT_TRUE(page->actOK->isEnabled());
 
     answers = {QMessageBox::No};

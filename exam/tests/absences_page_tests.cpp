@@ -11,6 +11,7 @@
 #include "platform/grid/DBGridEhVorend.h"
 
 #include <QAction>
+#include <QLabel>
 
 namespace absences_page_tests {
 
@@ -50,6 +51,12 @@ protected:
             .toString();
     }
 };
+
+TEST_F(AbsencePage, TheHintSendsTheUserToASubject)
+{
+    // Absences are entered on a subject's node, never on a student's.
+    EXPECT_EQ(page->lblInfo->text(), QStringLiteral("提示: 操作前请先在左边索引栏里选择科目。"));
+}
 
 TEST_F(AbsencePage, ANumberTypedFillsTheNameAtItsTwelfthDigitAndIsSaved)
 {

@@ -19,6 +19,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -325,6 +327,25 @@ TEST_F(ExemptPages, AUserMayNotChangeTheAdministratorsScore)
         ADD_FAILURE() << "edited";
     } catch (const AppError& e) {
         EXPECT_EQ(e.message(), U("您不能对成绩进行修改，只有学校管理员或录入该成绩的用户(第二高级中学管理员)才能修改"));
+    }
+}
+
+TEST_F(ExemptPages, TheSubjectStepsHintShowsOnOneLineBesideTheirButtons)
+{
+    // Beside the steps' many buttons the hint was squeezed to a few characters a line.
+    SignIn(server::demo::kSchool7Admin);
+    const struct {
+        const char* Link;
+        int Page;
+    } steps[] = {{"lblJD", 3}, {"lblDR", 4}, {"lblHD", 5}};
+    for (const auto& s : steps) {
+        auto* page = Step<TManBaseNormalForm>(s.Link, s.Page);
+        ASSERT_TRUE(page) << s.Link;
+        page->resize(580, 600);
+        page->layout()->activate();
+        const QLabel* hint = page->lblInfo;
+        EXPECT_EQ(hint->text(), U("提示: 操作前请先在左边索引栏里选择科目。")) << s.Link;
+        EXPECT_GE(hint->width(), hint->fontMetrics().horizontalAdvance(hint->text())) << s.Link;
     }
 }
 

@@ -281,6 +281,30 @@ TEST_F(OrganisationPages, SchoolRecordChecksTownKindAndEntryAges)
     EXPECT_EQ(Server(QStringLiteral("SELECT XXRXNL FROM XX_XX WHERE XXDM = ?"), {kSchool}).toInt(), 6);
 }
 
+TEST_F(OrganisationPages, SchoolRecordCaptionsShowWhole)
+{
+    // The longest captions stand in the first label column: none may start off the panel or run
+    // under another edit.
+    auto* page = Open<TXxXXManForm>("TXxXXManForm");
+    ChooseNode(SchoolNode());
+    const QList<TCcDBEdit*> edits = page->findChildren<TCcDBEdit*>();
+    ASSERT_FALSE(edits.isEmpty());
+    for (TCcDBEdit* edit : edits) {
+        TBoundLabel* label = edit->EditLabel();
+        if (!label || label->text().isEmpty() || label->parentWidget() != edit->parentWidget())
+            continue;
+        const QRect r = label->geometry();
+        const QString caption = label->text();
+        EXPECT_GE(r.left(), 0) << caption.toStdString();
+        EXPECT_GE(r.width(), label->fontMetrics().horizontalAdvance(caption)) << caption.toStdString();
+        for (TCcDBEdit* other : edits) {
+            if (other != edit && other->parentWidget() == edit->parentWidget() && other->isVisible()) {
+                EXPECT_FALSE(other->geometry().intersects(r)) << caption.toStdString() << " under " << other->objectName().toStdString();
+            }
+        }
+    }
+}
+
 TEST(GradeStages, TheSchoolsClassesAndSystemDecideStagesAndGrades)
 {
     TSchoolInfoResult school;

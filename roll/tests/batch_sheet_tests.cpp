@@ -14,6 +14,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QClipboard>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QListWidget>
 #include <QTableView>
@@ -195,6 +196,17 @@ TEST_F(BatchSheet, TelephoneCellsHoldNumbersOnly)
     }
     form.actSaveExecute();
     EXPECT_EQ(Stored(xh, "JTDH"), QStringLiteral("0471-1234567"));
+}
+
+TEST_F(BatchSheet, NumbersShowWholeAndTheWidthSetStillHoldsEveryColumn)
+{
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_JBXX SET JTDH = '0471-12345678'"));
+    TXsJbxxModForm form;
+    Fill(form, {QStringLiteral("JTDH"), QStringLiteral("JHRSJ")}, {kClass});
+    ASSERT_EQ(form.Sheet.Cell(0, 2), QStringLiteral("0471-12345678"));
+    EXPECT_EQ(CutCells(*form.sheet), QStringList());
+    form.sheet->horizontalHeader()->setDefaultSectionSize(60);
+    EXPECT_EQ(form.sheet->columnWidth(2), 60);
 }
 
 } // namespace

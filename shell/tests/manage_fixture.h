@@ -14,7 +14,10 @@
 #include "shell/ShellHub.h"
 #include "core/forms/ShowUpdateErrorUnit.h"
 
+#include <QAbstractItemDelegate>
 #include <QCoreApplication>
+#include <QStyleOptionViewItem>
+#include <QTableView>
 #include <QWidget>
 
 #include <deque>
@@ -27,6 +30,23 @@ inline const QString kSchoolName = QString::fromUtf8(server::demo::kSchool1Name)
 inline const QString kClass = QString::fromLatin1(server::demo::kHeadTeacherClass);
 inline const QString kYear = QString::fromLatin1(server::demo::kSchoolYear);
 inline const QString kTerm = QString::fromUtf8(server::demo::kTerm);
+
+// The texts of view's first rows that are wider than their column: what its user sees cut.
+inline QStringList CutCells(const QTableView& view, int rows = 50)
+{
+    QStringList cut;
+    const QAbstractItemModel* model = view.model();
+    QStyleOptionViewItem option;
+    option.initFrom(view.viewport());
+    option.font = view.font();
+    for (int r = 0; r < qMin(rows, model->rowCount()); ++r)
+        for (int c = 0; c < model->columnCount(); ++c) {
+            const QModelIndex index = model->index(r, c);
+            if (!view.isColumnHidden(c) && view.itemDelegateForIndex(index)->sizeHint(option, index).width() > view.columnWidth(c))
+                cut << index.data().toString();
+        }
+    return cut;
+}
 
 inline TNaviNode SchoolNode()
 {

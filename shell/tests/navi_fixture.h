@@ -125,6 +125,8 @@ public:
     QStringList Trace;
     // Runs as the AfterOpen of each page, before it reports ready.
     std::function<void(int page)> AfterOpen;
+    // Runs as the page takes a node (where a page asks its questions).
+    std::function<void()> OnNode;
 
     bool PanelVisible() const override { return Visible; }
     bool PanelFloating() const override { return Floating; }
@@ -159,6 +161,8 @@ public:
             HubSend(THubTarget::MainWindow, WM_FUNCTION_CLOSED, 0, 0);
         } else if (message == WM_INDEX_NODE) {
             Nodes.append({*reinterpret_cast<const TNaviNode*>(wParam), int(lParam)});
+            if (OnNode)
+                OnNode();
         }
     }
 };

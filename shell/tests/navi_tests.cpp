@@ -408,6 +408,23 @@ TEST(NaviFunctionTable, RowsOfTheNodeTable)
     EXPECT_EQ(FunctionRowIds().size(), 107); // every node id the table lists
 }
 
+TEST(NaviTree, PaintsWhileThePageAsksAboutTheNode)
+{
+    // A page asks its question (save the changes?) as it takes the node: the tree behind the box
+    // must paint, whether the node's children are loaded now or were loaded before.
+    Client client(server::demo::kSchool1Admin);
+    TestNavi& navi = client.Start();
+    client.Open(20);
+    QTreeWidgetItem* school = navi.tvTreeData->topLevelItem(0)->child(0);
+    QList<bool> painting;
+    client.Panel.OnNode = [&] { painting << navi.tvTreeData->updatesEnabled(); };
+    client.Click(school->child(0)); // its students loaded now
+    client.Click(school);           // loaded before
+    client.Panel.OnNode = nullptr;
+    EXPECT_EQ(painting, QList<bool>({true, true}));
+    EXPECT_TRUE(navi.tvTreeData->updatesEnabled());
+}
+
 TEST(NaviSearch, FindsStudentsByNumberOrNameAndClassesByNameAsAClickWould)
 {
     // A student of the school's last class, learnt by opening that class once.

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMap>
@@ -252,6 +253,14 @@ protected:
                     for (wizard->cdsSuc->First(); !wizard->cdsSuc->Eof(); wizard->cdsSuc->Next())
                         result.insert(FieldText(*wizard->cdsSuc, "BJMC"), wizard->cdsSuc->FieldByName(QStringLiteral("Count"))->AsInteger());
                 notFound = wizard->cdsNotFind->RecordCount();
+                // Every list's rows read whole, the reason of a student not found within the dialog.
+                for (const QTableView* list : {static_cast<QTableView*>(wizard->dbgSuc), static_cast<QTableView*>(wizard->dbgNotFind),
+                                               static_cast<QTableView*>(wizard->dbgDup)})
+                    cut += CutCells(*list);
+                rowWidth = wizard->dbgNotFind->verticalHeader()->width();
+                for (int c = 0; c < wizard->dbgNotFind->model()->columnCount(); ++c)
+                    rowWidth += wizard->dbgNotFind->columnWidth(c);
+                dialogWidth = wizard->width();
                 duplicates = wizard->cdsDup->RecordCount();
                 return int(QDialog::Rejected);
             }
@@ -265,7 +274,8 @@ protected:
         page.actImportExecute();
     }
     void ExpectSheetRun(const char* ext);
-    int found = 0, notFound = 0, duplicates = 0, conversions = 0;
+    int found = 0, notFound = 0, duplicates = 0, conversions = 0, rowWidth = 0, dialogWidth = 0;
+    QStringList cut; // result cells narrower than their text
     QMap<QString, int> result; // the wizard's "已导入记录": rows by class
     TReportTemplates templates;
 };
@@ -294,6 +304,8 @@ void ClassChangeSheet::ExpectSheetRun(const char* ext)
     // Each class with the pupils it took in; the row naming the pupil's own class apart.
     const QMap<QString, int> expected{{U("一年级(1)班"), 1}, {U("一年级(2)班"), 1}, {U("一年级(3)班"), 1}, {U("已在所填班级，未换班"), 1}};
     EXPECT_EQ(result, expected);
+    EXPECT_EQ(cut, QStringList());
+    EXPECT_LT(rowWidth, dialogWidth - 40);
     // The page shows the class after the moves.
     EXPECT_EQ(page->cdsXsSrc->RecordCount(), int(Pupils(QStringLiteral("20241102")).size()));
 }
