@@ -59,5 +59,5 @@ void THKBKSjSBManForm::Report()
     // The county's reserve is held under its exam region code already: every row goes up under
     // its own code.
     MergeTermRows(local, upper, {QStringLiteral("HKXXDM"), QStringLiteral("XKM")});
-    UiSeams::MessageDlg(QStringLiteral("上报完成!"), CcUi::mtInformation, QMessageBox::Ok);
+    ShowReported(local.RecordCount(), QStringLiteral("条补考试卷预定"));
 }

@@ -351,7 +351,12 @@ void THKSBBaseManForm::ReportSchools()
         ReportSchool(FieldText(schools, "HKXXDM"));
     }
     ProgressForm->ProgressHide();
-    UiSeams::MessageDlg(QStringLiteral("上报完成!"), CcUi::mtInformation, QMessageBox::Ok);
+    ShowReported(schools.RecordCount(), QStringLiteral("所学校的数据"));
+}
+
+void THKSBBaseManForm::ShowReported(int ACount, const QString& AWhat)
+{
+    UiSeams::MessageDlg(QStringLiteral("上报完成! 共上报%1%2。").arg(ACount).arg(AWhat), CcUi::mtInformation, QMessageBox::Ok);
 }
 
 QString THKSBBaseManForm::Stamp(const char* AWhich) const

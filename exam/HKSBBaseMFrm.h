@@ -84,6 +84,8 @@ public:
     bool SelectHkGrade(QString& AGradeName, QString& AGradeCode);
     // Every exam school in turn, with the progress window; "上报完成!" after the last.
     void ReportSchools();
+    // "上报完成!" with how many went up: the user sees what the run did, not only that it ended.
+    static void ShowReported(int ACount, const QString& AWhat);
 
 protected:
     void HandedOver() override;

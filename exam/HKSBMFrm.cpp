@@ -334,7 +334,7 @@ void THKSjydSBManForm::Report()
     local.SetData(OpenLocal(sb::OrderRows, texts));
     upper.SetData(OpenUpper(up::Orders, texts));
     MergeIntoUpper(local, upper);
-    UiSeams::MessageDlg(QStringLiteral("上报完成!"), CcUi::mtInformation, QMessageBox::Ok);
+    ShowReported(local.RecordCount(), QStringLiteral("条试卷预定"));
 }
 
 // The bureau's own orders go up under the county's exam region code.

@@ -131,7 +131,7 @@ TEST_F(ReportFaults, TheUpperServerKilledMidReportIsFinishedByReportingAgain)
     };
     Report(*page);
     ASSERT_TRUE(killed);
-    EXPECT_FALSE(messages.contains(QStringLiteral("上报完成!")));
+    EXPECT_TRUE(messages.filter(QStringLiteral("上报完成!")).isEmpty());
     EXPECT_FALSE(failures.isEmpty()) << "the run stops at the call that failed";
     EXPECT_TRUE(page->actSB->isEnabled()) << "a failed run leaves the actions on";
     const server::SchemaPtr upperSchema = server::procs::ExamUpperSchema();
@@ -144,7 +144,7 @@ TEST_F(ReportFaults, TheUpperServerKilledMidReportIsFinishedByReportingAgain)
     failures.clear();
     Report(*page);
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
-    EXPECT_EQ(messages.value(1).toStdString(), "上报完成!");
+    EXPECT_TRUE(messages.value(1).startsWith(QStringLiteral("上报完成! 共上报"))) << messages.value(1).toStdString();
     EXPECT_EQ(Rows(upper, QStringLiteral("HK_KS_JBXX_D"), upperSchema), own);
 }
 
@@ -170,7 +170,7 @@ TEST_F(ReportFaults, AMakeupReportRunTwiceEndsAsOneRun)
         messages.clear();
         page->actSB->trigger();
         ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
-        EXPECT_TRUE(messages.contains(QStringLiteral("上报完成!")));
+        EXPECT_FALSE(messages.filter(QStringLiteral("上报完成! 共上报")).isEmpty());
         const QStringList reported = rows();
         ASSERT_EQ(reported.size(), 10);
         EXPECT_TRUE(reported.first().endsWith(QStringLiteral("/050/02001/20241"))) << reported.first().toStdString();
@@ -211,7 +211,7 @@ TEST_F(ReportFaults, MakeupOrdersReplaceWhatTheCountyReportedForTheMakeupTerm)
         messages.clear();
         page->actSB->trigger();
         ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
-        EXPECT_EQ(messages.value(1).toStdString(), "上报完成!");
+        EXPECT_TRUE(messages.value(1).startsWith(QStringLiteral("上报完成! 共上报"))) << messages.value(1).toStdString();
         EXPECT_EQ(rows(), run < 2 ? "470102/050/-1/2/20241 470123/050/1/-1/20241 470123/050/7/-1/20232"
                                   : "470102/050/-1/3/20241 470123/050/1/-1/20241 470123/050/7/-1/20232")
             << "run " << run;

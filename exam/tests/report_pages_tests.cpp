@@ -165,7 +165,7 @@ TEST_F(ReportPages, CandidatesGoUpInWindowsAndAgainOrAfterAStopChangeNothing)
     page->actSB->trigger();
     QObject::disconnect(stop);
     EXPECT_FALSE(okAtFirst) << "OK with no grade chosen";
-    EXPECT_FALSE(messages.contains(QStringLiteral("上报完成!")));
+    EXPECT_TRUE(messages.filter(QStringLiteral("上报完成!")).isEmpty());
 
     // 上报 again, checked while it shows its progress.
     bool offDuringRun = false;
@@ -176,7 +176,7 @@ TEST_F(ReportPages, CandidatesGoUpInWindowsAndAgainOrAfterAStopChangeNothing)
     page->actSB->trigger();
     QObject::disconnect(watch);
     EXPECT_TRUE(offDuringRun);
-    EXPECT_EQ(messages.last().toStdString(), "上报完成!");
+    EXPECT_TRUE(messages.last().startsWith(QStringLiteral("上报完成! 共上报"))) << messages.last().toStdString();
     EXPECT_EQ(UpperCandidates(), county);
     EXPECT_TRUE(page->actSB->isEnabled());
 
@@ -205,7 +205,8 @@ TEST_F(ReportPages, RoomsGoUpSchoolBySchoolReplacingTheTermsRooms)
         answers = {QMessageBox::Yes};
         messages.clear();
         page->actSB->trigger();
-        EXPECT_EQ(messages.join(u'|').toStdString(), "确实要上报试场的信息吗? \r\n如果您已经上报过一次，再次上报将覆盖服务器上的数据。|上报完成!");
+        EXPECT_TRUE(messages.join(u'|').startsWith(QStringLiteral("确实要上报试场的信息吗? \r\n如果您已经上报过一次，再次上报将覆盖服务器上的数据。|上报完成! 共上报")))
+            << messages.join(u'|').toStdString();
         EXPECT_EQ(Column(s_upper->db(), rooms.arg(QStringLiteral("FROM HK_SC_ZKXX_D WHERE HKSXM = ? AND NJM = '33' AND ND = '2024' AND PC = '1'")),
                          {kHome}),
                   county)
@@ -269,7 +270,7 @@ TEST_F(ReportPages, TransfersAndOrdersReplaceWhatTheCountyReportedThisTerm)
             answers = {QMessageBox::Yes};
             messages.clear();
             page->actSB->trigger();
-            EXPECT_EQ(messages.value(1).toStdString(), "上报完成!") << "run " << run;
+            EXPECT_TRUE(messages.value(1).startsWith(QStringLiteral("上报完成! 共上报"))) << "run " << run;
             EXPECT_EQ(upper(), county()) << "run " << run;
         }
         EXPECT_EQ(s_upper->db().Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE HKSXM = ? AND ND = '2023'").arg(c.Upper), {kHome}).toInt(), 1);
