@@ -4,6 +4,8 @@
 
 #include "platform/dataset/AppError.h"
 
+#include <QHash>
+
 namespace server {
 
 namespace {
@@ -71,6 +73,30 @@ QString IndexName(const QString& prefix, const QString& table, const QStringList
     return name.toUpper();
 }
 
+// The declared lengths of the text columns already in the database, by "TABLE.COLUMN" (PostgreSQL
+// holds a column to its declared length; SQLite does not, and answers none).
+QHash<QString, int> DeclaredTextLengths(Store& store)
+{
+    QHash<QString, int> declared;
+    if (store.Engine() != DbEngine::PostgreSQL)
+        return declared;
+    for (const QVariantList& r : store.Rows(QStringLiteral("SELECT table_name, column_name, character_maximum_length "
+                                                           "FROM information_schema.columns WHERE table_schema = current_schema() "
+                                                           "AND character_maximum_length IS NOT NULL")))
+        declared.insert(r.value(0).toString().toUpper() + QLatin1Char('.') + r.value(1).toString().toUpper(), r.value(2).toInt());
+    return declared;
+}
+
+// A text column whose size grew since the table was made takes the new size; none is narrowed.
+void WidenTextColumns(Store& store, const TableDef& t, const QHash<QString, int>& declared)
+{
+    for (const ColumnDef& c : t.Columns) {
+        const auto found = declared.constFind(t.Name.toUpper() + QLatin1Char('.') + c.Name.toUpper());
+        if (c.Type == ColumnType::Text && c.Size > 0 && found != declared.constEnd() && *found < c.Size)
+            store.Exec(QStringLiteral("ALTER TABLE %1 ALTER COLUMN %2 TYPE VARCHAR(%3)").arg(t.Name, c.Name).arg(c.Size));
+    }
+}
+
 } // namespace
 
 void CreateSchema(Store& store, const Schema& schema)
@@ -78,6 +104,7 @@ void CreateSchema(Store& store, const Schema& schema)
     schema.Validate();
     const DbEngine engine = store.Engine();
     Transaction tx(store);
+    const QHash<QString, int> declared = DeclaredTextLengths(store);
     for (const TableDef& t : schema.Tables()) {
         if (!store.TableExists(t.Name)) {
             QStringList parts;
@@ -93,6 +120,7 @@ void CreateSchema(Store& store, const Schema& schema)
                 if (!existing.contains(c.Name, Qt::CaseInsensitive))
                     store.Exec(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2").arg(t.Name, ColumnSql(engine, c, true)));
             }
+            WidenTextColumns(store, t, declared);
         }
         for (const QStringList& u : t.UniqueKeys)
             store.Exec(QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS %1 ON %2 (%3)")

@@ -48,7 +48,13 @@ TEST_P(StoreTest, CreateSchemaIsRepeatableAndAddsDescribedColumns)
     Schema grown;
     AddCoreTables(grown);
     grown.MutableTable(QStringLiteral("SYS_CONFIG"))->Text(QStringLiteral("CONFIG_NAME"), 50, NotNull, QStringLiteral("无"));
+    // A column whose size grew takes the new size in a database made before (PostgreSQL holds the old one).
+    for (ColumnDef& c : grown.MutableTable(QStringLiteral("SYS_CONFIG"))->Columns)
+        if (c.Name == QLatin1String("CONFIG_KEY"))
+            c.Size = 80;
     CreateSchema(Db(), grown);
+    Db().Exec(QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)"), {QString(70, QLatin1Char('k')), QStringLiteral("V")});
+    EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {QString(70, QLatin1Char('k'))}).toInt(), 1);
     EXPECT_TRUE(Db().TableColumns(QStringLiteral("SYS_CONFIG")).contains(QStringLiteral("CONFIG_NAME"), Qt::CaseInsensitive));
     EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT CONFIG_NAME FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {QStringLiteral("K")})
                   .toString(),

@@ -146,6 +146,20 @@ TEST_F(StatusChangeTest, DecisionsAdvanceTheStateLevelByLevelAndCompleteTheChang
     EXPECT_TRUE(Pending(school, S1, 2, guid));
 }
 
+// The registration's remark (up to 400 characters) goes whole into the student's record of the change.
+TEST_F(StatusChangeTest, ACompletedChangeKeepsItsWholeRemark)
+{
+    Require(S1, QStringLiteral("01"), QStringLiteral("13"), "否", "是", "否");
+    const QString xh = FreeStudent(S1, QStringLiteral("13"));
+    QVariantList params = SuspendParams(school, S1, xh);
+    const QString remark = QString(300, QChar(0x5907));
+    params[params.indexOf(QStringLiteral("备注"))] = remark;
+    const QString guid = Exec(school, kSuspend, params).value(1);
+    while (State(guid).contains(QLatin1Char('1')))
+        Decide(State(guid).startsWith(QStringLiteral("31")) ? central : bureau, 3, guid);
+    EXPECT_EQ(Text(QStringLiteral("SELECT BZ FROM XS_YD WHERE XH = ? AND GUID_ID = ?"), {xh, guid}), remark);
+}
+
 TEST_F(StatusChangeTest, AStatesTextNamesThePartyThatActsNext)
 {
     // A move waits for the receiving school before any bureau, and its text says so on both sides.

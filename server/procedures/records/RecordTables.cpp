@@ -257,7 +257,8 @@ void AddRecordTables(Schema& schema)
                             .Text(QStringLiteral("YDM"), 2)
                             .Text(QStringLiteral("NR"), 200)
                             .Text(QStringLiteral("YY"), 100)
-                            .Text(QStringLiteral("BZ"), 200);
+                            // The registration's remark, whole (it holds 400).
+                            .Text(QStringLiteral("BZ"), 400);
     AddTermRecordColumns(changes);
 
     // The proficiency exam's candidate, keyed by his exam number: a grade letter per exam subject

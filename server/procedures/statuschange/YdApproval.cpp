@@ -241,7 +241,7 @@ void RecordCompletedChange(Store& db, const SessionContext& s, const QString& gu
 {
     db.ExecCount(QStringLiteral("INSERT INTO XS_YD (XH, XN, XQ, NJM, YDM, NR, YY, BZ, SXM, LRR, LRRQ, BS, ISSEND, GUID_ID, LRXXMC) "
                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '1', '1', ?, ?)"),
-                 {reg[1], reg[2], reg[3], reg[4], reg[0], content.left(200), reg[5].toString().left(100), reg[6].toString().left(200),
+                 {reg[1], reg[2], reg[3], reg[4], reg[0], content.left(200), reg[5].toString().left(100), reg[6],
                   s.SXM, s.FullName, db.ToDb(ColumnType::Date, QDate::currentDate()), guid, reg[7]});
 }
 

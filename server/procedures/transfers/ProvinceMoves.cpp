@@ -473,7 +473,7 @@ ProcResult CloseSide(const ProcCall& call)
         db.ExecCount(QStringLiteral("INSERT INTO XS_YD (XH, XN, XQ, NJM, YDM, NR, YY, BZ, SXM, LRR, LRRQ, BS, ISSEND, GUID_ID, LRXXMC) "
                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '1', '1', ?, ?)"),
                      {m.Xh, reg[0][1], reg[0][2], reg[0][3], reg[0][0], content.left(200), reg[0][4].toString().left(100),
-                      reg[0][5].toString().left(200), OwnCounty(db), s.FullName, db.ToDb(ColumnType::Date, QDate::currentDate()), m.Guid,
+                      reg[0][5], OwnCounty(db), s.FullName, db.ToDb(ColumnType::Date, QDate::currentDate()), m.Guid,
                       reg[0][6]});
     return ProcResult::Empty();
 }
