@@ -23,12 +23,18 @@
 #include "platform/office/ExcelFiles.h"
 #include "platform/report/ReportDataSets.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/report/ReportRender.h"
 #include "platform/report/ReportTemplate.h"
 
 #include <QAction>
 #include <QFile>
 #include <QPushButton>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QRadioButton>
+#include <QTextLayout>
+
+#include <optional>
 
 namespace grid_prints_tests {
 
@@ -185,6 +191,71 @@ TEST_F(GridPrints, TheSchoolsRegistrationStepsPrintTheirLists)
     EXPECT_TRUE(printed.Shows({QStringLiteral("试卷预定表"), QStringLiteral("预定试卷总数(份)")}));
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     EXPECT_EQ(printed.Prints.size(), 6);
+}
+
+// The summary's 特殊考生列表 is a long list of numbers in a narrow cell: what the printed cell
+// shows, line by line up to its edges, is whole numbers only, and all of them.
+TEST_F(GridPrints, TheSummarysSpecialCandidatesArePrintedAsWholeNumbers)
+{
+    auto* step6 = OpenStep<THKHDSBManForm>("lblBMXXHDSB", 6);
+    // Forty of last year's candidates take 041 again: 高二's special candidates, a list far wider than its cell.
+    gateway->Db().Exec(QStringLiteral("UPDATE HK_KS_JBXX SET KSCS_041 = 3 WHERE KH BETWEEN '224701230001' AND '224701230040'"));
+    ChooseNode(School());
+    answers = {QMessageBox::No};
+    step6->actBMJK->trigger();
+    QString list;
+    for (const QString& v : Values(step6->cdsHkBMJK, "TSKSLB"))
+        if (v.size() > list.size()) list = v;
+    const QStringList numbers = list.split(u',');
+    ASSERT_EQ(numbers.size(), 40) << list.toStdString();
+
+    std::optional<TPreparedObject> cell;
+    TReportFont font;
+    drive = [&](QDialog& d) {
+        if (auto* form = dynamic_cast<TPrintReportForm*>(&d))
+            for (const TPreparedPage& page : form->Prepared().Pages)
+                for (const TPreparedObject& o : page.Objects)
+                    if (QString(o.Text).remove(QChar(0x200B)) == list) {
+                        cell = o;
+                        font = form->Prepared().Font(o.Font);
+                    }
+        return int(QDialog::Rejected);
+    };
+    step6->actPrint->trigger();
+    ASSERT_TRUE(cell) << "no cell of the list";
+
+    // The cell laid out as the painter lays it out at the report's 254 dpi.
+    QImage device(1, 1, QImage::Format_RGB32);
+    device.setDotsPerMeterX(10000);
+    device.setDotsPerMeterY(10000);
+    const QFont qfont = ReportQFont(font, 254);
+    const QFontMetricsF metrics(qfont, &device);
+    QTextLayout layout(cell->Text, qfont, &device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    const double width = cell->W - 2 * kTextPaddingX, height = cell->H - 2 * kTextPaddingY;
+    QStringList shown;
+    double y = 0;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (y + line.height() > height + 1) break; // below the cell's edge
+        y += line.height();
+        // What runs past the right edge is cut off.
+        int shownLength = 0;
+        while (shownLength < line.textLength() &&
+               metrics.horizontalAdvance(cell->Text.mid(line.textStart(), shownLength + 1)) <= width + 0.5)
+            ++shownLength;
+        const QString visible = cell->Text.mid(line.textStart(), shownLength).remove(QChar(0x200B));
+        for (const QString& n : visible.split(u',', Qt::SkipEmptyParts)) {
+            EXPECT_TRUE(numbers.contains(n.trimmed())) << "a line shows " << visible.toStdString();
+            shown << n.trimmed();
+        }
+    }
+    layout.endLayout();
+    EXPECT_EQ(shown.join(u',').toStdString(), list.toStdString()) << "every number shown";
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
 }
 
 // The school's make-up check (its two tables) and its make-up orders.
