@@ -6,6 +6,7 @@
 #include "exchange/ExchangePages.h"
 #include "exchange/PrintData.h"
 #include "exchange/PrintCjdConfigFrm.h"
+#include "exchange/PrintTjConfigFrm.h"
 #include "exchange/PrintXxkConfigFrm.h"
 #include "exchange/RecordTabs.h"
 #include "exchange/XsZHQueryDm.h"
@@ -15,6 +16,10 @@
 #include "core/widgets/DataFormUtils.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "platform/report/PreparedReport.h"
+#include "platform/report/ReportDataSets.h"
+#include "platform/report/ReportEngine.h"
+#include "platform/report/ReportTemplate.h"
 #include "server/core/Store.h"
 #include "server/host/DemoTemplates.h"
 
@@ -220,6 +225,49 @@ TEST_F(PrintServer, RecordViewLookupsInPlace)
         TDBGridEh* grid = page->RecordTabs.Grids[c.Tab];
         EXPECT_EQ(grid->Model()->ColumnCaption(grid->Model()->ColumnOfField(QLatin1String(c.Field))), U(c.Caption)) << c.Field;
     }
+}
+
+// "学籍卡打印" of the record view, as its user prints a student's card: the laid-out card's 户籍地址
+// is the whole household address, county, township and community, not the community alone.
+TEST_F(PrintServer, TheRecordCardPrintsTheWholeHouseholdAddress)
+{
+    OpenFunction({QStringLiteral("TXsZHQueryForm")}, U("学生综合查询"));
+    auto* page = Page<TXsZHQueryForm>(0);
+    const TNaviNode student = Student(kSchool, QStringLiteral("%"), QStringLiteral("1"));
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_JBXX SET HKSXM = ?, XZSM = ?, HKSZDSM = ? WHERE XH = ?"),
+                       {QString::fromLatin1(server::demo::kCounty), U("南湖街道"), U("湖滨社区"), student.Level3Code});
+    const QString county =
+        gateway->Db().Scalar(QStringLiteral("SELECT SXSM FROM MB_SX WHERE SXM = ?"), {QString::fromLatin1(server::demo::kCounty)}).toString();
+    ASSERT_FALSE(county.isEmpty());
+    ChooseNode(student);
+    ASSERT_TRUE(page->actXJK->isEnabled());
+
+    UiSeams::SetModalHook([](QDialog& d) {
+        if (auto* dialog = dynamic_cast<TPrintTjConfigForm*>(&d)) {
+            d.show();
+            dialog->actOkExecute();
+            d.hide();
+        }
+        return int(QDialog::Rejected);
+    });
+    QStringList texts;
+    SetPrintReportHook([&texts](const TPrintRun& run) {
+        TReportDataSets data;
+        data.Assign(run.DataSets);
+        const TReportTemplate card =
+            TReportTemplate::LoadFromFile(QStringLiteral(QT_TESTCASE_SOURCEDIR "/../resources/report/fr3/") + run.TemplateName);
+        TReportEngine engine(card, data);
+        TPreparedReport prepared;
+        engine.Prepare(prepared);
+        for (const TPreparedPage& p : prepared.Pages)
+            for (const TPreparedObject& o : p.Objects)
+                texts << o.Text;
+    });
+    page->actXJK->trigger();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+    const qsizetype label = texts.indexOf(U("户籍地址"));
+    ASSERT_GE(label, 0) << texts.join(u'|').toStdString();
+    EXPECT_EQ(texts.value(label + 1).toStdString(), (county + U("南湖街道湖滨社区")).toStdString());
 }
 
 // The print procedures accept the client's arrays as a school administrator sends them: every
