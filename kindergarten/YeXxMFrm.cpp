@@ -64,7 +64,10 @@ const teqa::PageDesc kRecord = {
               {"cdbeWLGLY_DZYJ", "WLGLY_DZYJ", "电子邮件", EditKind::Text, "", 10, 2},
               {"dckSSMMXX", "SFSSMMXX", "是否少数民族幼儿园", EditKind::Check, "", 11, 0},
               {"dmoYSJL", "YSJL", "建园以来受过何种奖励", EditKind::Memo, "", 12, 0, 3}},
+    // The record is a kindergarten's: the base's hint would send the user to a pupil.
+    .Info = "提示: 操作前请先在左边索引栏里选择幼儿园。",
     .SingleRecord = true,
+    .LabelRoom = 30, // 学籍管理员姓名, 网络管理员姓名
 };
 
 // The premises sheet: each room's count beside its area, then the outdoor grounds and the equipment.

@@ -246,6 +246,18 @@ TEST_F(KindergartenPages, ANewClassTakesTheServersNumberAndAnEmptyTermStartsFrom
     EXPECT_EQ(ds.RecordCount(), 4);
 }
 
+// The record's long captions (学籍管理员姓名, 网络管理员姓名) show whole, and its hint names a kindergarten.
+TEST_F(KindergartenPages, TheRecordsCaptionsShowWholeAndItsHintNamesAKindergarten)
+{
+    OpenFunction({QStringLiteral("TYeXxManForm")});
+    auto* page = Page<TYeXxManForm>(0);
+    ASSERT_TRUE(page) << failures.join(u'\n').toStdString();
+    ChooseNode(Kindergarten());
+    ASSERT_FALSE(page->findChildren<TCcDBEdit*>().isEmpty());
+    EXPECT_EQ(CutCaptions(*page), QStringList());
+    EXPECT_EQ(page->lblInfo->text(), QStringLiteral("提示: 操作前请先在左边索引栏里选择幼儿园。"));
+}
+
 // The kindergarten's teacher sees the classes; adding, deleting and choosing the class teacher
 // are the administrators'.
 TEST_F(KindergartenPages, ATeacherSeesTheClassesWithTheirActionsOff)

@@ -287,22 +287,8 @@ TEST_F(OrganisationPages, SchoolRecordCaptionsShowWhole)
     // under another edit.
     auto* page = Open<TXxXXManForm>("TXxXXManForm");
     ChooseNode(SchoolNode());
-    const QList<TCcDBEdit*> edits = page->findChildren<TCcDBEdit*>();
-    ASSERT_FALSE(edits.isEmpty());
-    for (TCcDBEdit* edit : edits) {
-        TBoundLabel* label = edit->EditLabel();
-        if (!label || label->text().isEmpty() || label->parentWidget() != edit->parentWidget())
-            continue;
-        const QRect r = label->geometry();
-        const QString caption = label->text();
-        EXPECT_GE(r.left(), 0) << caption.toStdString();
-        EXPECT_GE(r.width(), label->fontMetrics().horizontalAdvance(caption)) << caption.toStdString();
-        for (TCcDBEdit* other : edits) {
-            if (other != edit && other->parentWidget() == edit->parentWidget() && other->isVisible()) {
-                EXPECT_FALSE(other->geometry().intersects(r)) << caption.toStdString() << " under " << other->objectName().toStdString();
-            }
-        }
-    }
+    ASSERT_FALSE(page->findChildren<TCcDBEdit*>().isEmpty());
+    EXPECT_EQ(CutCaptions(*page), QStringList());
 }
 
 TEST(GradeStages, TheSchoolsClassesAndSystemDecideStagesAndGrades)

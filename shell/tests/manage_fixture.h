@@ -6,6 +6,8 @@
 #include "shell/tests/pick_fixture.h"
 
 #include "shell/ControlFrm.h"
+#include "core/widgets/CcLabel.h"
+#include "core/widgets/CcEdit.h"
 #include "core/forms/FormMessages.h"
 #include "core/MBDM.h"
 #include "shell/NaviDm.h"
@@ -45,6 +47,28 @@ inline QStringList CutCells(const QTableView& view, int rows = 50)
             if (!view.isColumnHidden(c) && view.itemDelegateForIndex(index)->sizeHint(option, index).width() > view.columnWidth(c))
                 cut << index.data().toString();
         }
+    return cut;
+}
+
+// The captions of a page's bound edits that a user sees cut: one starting off its panel, narrower
+// than its text, or lying under another edit.
+inline QStringList CutCaptions(const QWidget& page)
+{
+    QStringList cut;
+    const QList<TCcDBEdit*> edits = page.findChildren<TCcDBEdit*>();
+    for (TCcDBEdit* edit : edits) {
+        TBoundLabel* label = edit->EditLabel();
+        // A caption on a sheet not in view is laid out when its sheet is shown.
+        if (!label || label->text().isEmpty() || label->parentWidget() != edit->parentWidget() || !label->isVisibleTo(&page))
+            continue;
+        const QRect r = label->geometry();
+        bool covered = false;
+        for (TCcDBEdit* other : edits)
+            covered = covered || (other != edit && other->parentWidget() == edit->parentWidget() && other->isVisibleTo(&page)
+                                  && other->geometry().intersects(r));
+        if (r.left() < 0 || r.width() < label->fontMetrics().horizontalAdvance(label->text()) || covered)
+            cut << label->text();
+    }
     return cut;
 }
 
