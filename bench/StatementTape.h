@@ -1,4 +1,4 @@
-// The statements a piece of server work ran on a store's SQLite connection, with the values they
+// The statements some server work ran on a store's SQLite connection, with the values they
 // were bound to, recorded once and played back as plain prepared statements of the engine's own
 // library on another store's connection: a floor that does exactly the work's reads and writes and
 // nothing else (no decoding, no checks, no values made, no answer). Recording costs time, so a

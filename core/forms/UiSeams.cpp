@@ -104,7 +104,7 @@ QString FileDialogStartPath(const QString& directory)
     if (directory.isEmpty())
         return folder;
     // A proposed name is one file name: a title such as "…(截至2026/12/16日为止)" must not turn into
-    // folders that do not exist, which left the dialog at home with the name's last piece.
+    // folders that do not exist, which left the dialog at home with only the part after the last slash.
     QString name = directory;
     name.replace(QLatin1Char('/'), QLatin1Char('-')).replace(QLatin1Char('\\'), QLatin1Char('-'));
     return QDir(folder).filePath(name);
