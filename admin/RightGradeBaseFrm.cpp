@@ -51,14 +51,10 @@ TDBGridEhVorendEx* NewGrid(const char* name, const teqa::PageDesc& desc, TDataSo
     auto* grid = new TDBGridEhVorendEx;
     grid->setObjectName(QLatin1String(name));
     grid->SetShowRecNo(true);
-    teqa::buildColumns(grid, desc.Columns);
+    // Titled from the fields: they stand before a user is chosen, when no list is open to give its labels.
+    teqa::buildDescribedColumns(desc, desc.Columns, grid);
     for (int i = 0; i < grid->ColumnCount(); ++i) {
         TColumnEh* c = grid->Column(i);
-        // The titles stand before a user is chosen, when no list is open to give its labels.
-        if (c->Title.Caption.isEmpty())
-            for (const teqa::FieldDesc& f : desc.Fields)
-                if (c->FieldName == QLatin1String(f.Name))
-                    c->Title.Caption = QString::fromUtf8(f.Label);
         c->ReadOnly = c->FieldName != QLatin1String("Select");
         if (!c->ReadOnly)
             c->CheckKeys = QStringList{QStringLiteral("1"), QStringLiteral("0")};
