@@ -256,9 +256,9 @@ static void RefreshNewsBoard()
         MainCommands().RefreshNewsBoard();
 }
 
-void TSysNewsManForm::actSaveExecute()
+void TSysNewsManForm::SaveData()
 {
-    TManBaseNormalForm::actSaveExecute();
+    TManBaseNormalForm::SaveData();
     RefreshNewsBoard();
 }
 
@@ -298,7 +298,6 @@ void TSysNewsManForm::actDeleteExecute()
     const QString serverName = FieldText(cdsSysNews, "GUID_ID") + FieldText(cdsSysNews, "FILEEXT");
     cdsSysNews.Delete();
     SaveData();
-    RefreshNewsBoard();
     if (fileName.isEmpty())
         return;
     // The announcement is gone; a file left behind is only clutter.

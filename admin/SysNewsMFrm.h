@@ -38,7 +38,7 @@ public:
     void DataSetBeforePost(TClientDataSet& DataSet) override;
     void actInsertExecute() override;
     void actDeleteExecute() override;
-    void actSaveExecute() override;
+    void SaveData() override;
     void actSearchExecute();
     void actCheckExecute();
     void actFileExecute();
