@@ -35,9 +35,9 @@ using remoting::ChannelError;
 
 namespace {
 
-// %1: the port the client connected to.
+// %1: the port the client connected to; %2: the server (the record server unless another is named).
 const char* const kConnectFailedText =
-    "连接失败：请确认学籍服务器是否开机或输入的地址是否正确, \r\n\r\n"
+    "连接失败：请确认%2是否开机或输入的地址是否正确, \r\n\r\n"
     "如果您的机器或校园网上安装有防火墙，请检查是否开放了访问%1端口的权限";
 const char* const kTimeoutText = "操作超时，可能服务器繁忙, 请稍后再试";
 const char* const kEncryptionText = "服务端与客户端的加密算法不一致";
@@ -749,10 +749,12 @@ ChannelError TRemoteServerDataModule::TranslateChannelError(const ChannelError& 
     QString text = error.message();
     switch (error.kind()) {
     case Kind::ConnectionFailed:
-        text = QString::fromUtf8(kConnectFailedText).arg(port);
         // The server that is down, not the record server the user signed in to.
-        if (!server.isEmpty())
-            text.replace(QStringLiteral("学籍服务器"), server.endsWith(QStringLiteral("服务器")) ? server : server + QStringLiteral("的服务器"));
+        text = QString::fromUtf8(kConnectFailedText)
+                   .arg(port)
+                   .arg(server.isEmpty()                          ? QStringLiteral("学籍服务器")
+                        : server.endsWith(QStringLiteral("服务器")) ? server
+                                                                    : server + QStringLiteral("的服务器"));
         break;
     case Kind::Timeout: text = QString::fromUtf8(kTimeoutText); break;
     case Kind::TlsFailure: text = QString::fromUtf8(kEncryptionText); break;
