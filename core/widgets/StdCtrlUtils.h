@@ -29,10 +29,10 @@ QWidget* FindControlByTabOrder(QWidget* container, int tabOrder);
 // The tab position of a direct child among the focusable children of its parent; -1 when none.
 int TabOrderOf(QWidget* control);
 void SetFontUnderline(QWidget* control, bool underline);
-// A label at (x, y) sized to its text; a link is bold, blue and shows the pointing hand.
 // "3/30" beside a list: the current row of the rows; the hint says so in words, counting in
 // `unit` ("人" for pupils, "个班级" for classes), as the caption beside the counter does.
 void ShowRowPosition(QLabel* label, const TClientDataSet& dataSet, const QString& unit);
+// A label at (x, y) sized to its text; a link is bold, blue and shows the pointing hand.
 QLabel* NewPlacedLabel(QWidget* parent, const char* name, const QString& text, int x, int y, bool link);
 // When the edit can take the focus: focus it and select all its text.
 void FocusAndSelectAll(QLineEdit* edit);
