@@ -140,7 +140,7 @@ void TJbxxManBaseForm::cdbeSFZExit()
     if (!RecordData.Active() || Edit("cdbeXB")->ReadOnly() || DateEdit("cdbeCSRQ")->ReadOnly())
         return;
     FillBirthSexFromIdCard(&RecordData, Edit("cdbeSFZ")->text(), Edit("cdbeGATQ")->text(), Edit("cdbeXB")->text(),
-                           DateEdit("cdbeCSRQ")->text());
+                           DateEdit("cdbeCSRQ")->text(), &BirthFilledFromNumber);
 }
 
 void TJbxxManBaseForm::cdbeFqAfterExit()

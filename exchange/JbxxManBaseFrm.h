@@ -111,6 +111,8 @@ protected:
     int m_sheet = 0;
 
 private:
+    // The birth date the last identity number filled in: it follows a corrected number.
+    QString BirthFilledFromNumber;
     void SheetRequested(int AIndex);
     bool PlacePickerEnabled(const char* AEdit, const QString& AMode) const;
 

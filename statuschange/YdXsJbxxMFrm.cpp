@@ -180,7 +180,7 @@ TYdXsJbxxManForm::TYdXsJbxxManForm(TControlForm* AControlForm, int AIndex, QWidg
         UiSeams::Guard([this] {
             if (cdsXsJBXX.Active() && !Edit("cdbeXB")->ReadOnly() && !DateEdit("cdbeCSRQ")->ReadOnly())
                 FillBirthSexFromIdCard(&cdsXsJBXX, Edit("cdbeSFZ")->text(), Edit("cdbeGATQ")->text(), Edit("cdbeXB")->text(),
-                                       DateEdit("cdbeCSRQ")->text());
+                                       DateEdit("cdbeCSRQ")->text(), &BirthFilledFromNumber);
         });
     };
     Edit("cdbeFQ")->OnAfterExit = [this](QObject*) {

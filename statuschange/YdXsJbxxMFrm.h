@@ -83,6 +83,8 @@ protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
+    // The birth date the last identity number filled in: it follows a corrected number.
+    QString BirthFilledFromNumber;
     void ClearCodeFilters();
     bool PickerEnabled(const char* AEdit, const QString& AMode) const;
     bool m_copying = false; // a restore copies the archive: no checks, no stamps

@@ -1,7 +1,5 @@
 #include "core/widgets/JbxxEditUtil.h"
 
-#include <QHash>
-
 #include <algorithm>
 
 #include "core/widgets/CcEdit.h"
@@ -203,7 +201,7 @@ void SetOutsideHkTexts(TClientDataSet* dataSet, const QString& countyText, const
 }
 
 void FillBirthSexFromIdCard(TClientDataSet* dataSet, const QString& sfz, const QString& gatqText,
-                            const QString& xbm, const QString& csrq)
+                            const QString& xbm, const QString& csrq, QString* filledBefore)
 {
     if (!InEditState(dataSet) || (sfz.size() != 15 && sfz.size() != 18))
         return;
@@ -219,11 +217,9 @@ void FillBirthSexFromIdCard(TClientDataSet* dataSet, const QString& sfz, const Q
         if (!TDateTime::TryParse(birth, date) || !date.ToDate().isValid())
             return;
         // A birth date an earlier number filled in follows the number when it is corrected; a
-        // date the user entered stays. Kept per record set: one record is edited at a time.
-        static QHash<const TClientDataSet*, QString> filledFromNumber;
+        // date the user entered stays.
         TField* birthField = dataSet->FieldByName(QStringLiteral("CSRQ"));
-        const QString filled = filledFromNumber.value(dataSet);
-        const bool dateFromNumber = !filled.isEmpty() && birthField && birthField->AsString() == filled;
+        const bool dateFromNumber = filledBefore && !filledBefore->isEmpty() && birthField && birthField->AsString() == *filledBefore;
         // Both values are checked before either is written, so a failure changes nothing.
         // A date edit with nothing typed shows only its separators ("//").
         const bool writeDate = csrq.isEmpty() || IsEmptyDateText(csrq) || dateFromNumber
@@ -238,8 +234,8 @@ void FillBirthSexFromIdCard(TClientDataSet* dataSet, const QString& sfz, const Q
             dateField->SetAsString(dateText);
         if (sexField != nullptr)
             sexField->SetAsString(sex);
-        if (dateField != nullptr)
-            filledFromNumber[dataSet] = dateField->AsString();
+        if (dateField != nullptr && filledBefore)
+            *filledBefore = dateField->AsString();
     } catch (...) {
     }
 }

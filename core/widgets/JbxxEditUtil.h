@@ -42,10 +42,11 @@ void SetCodeEditMode(TCcCustomEdit* edit, bool codeMode, TDataSource* source);
 void SetOutsideHkTexts(TClientDataSet* dataSet, const QString& countyText, const QString& xzsm,
                        const QString& xzSelectMb, const QString& hkszdSelectMb, const QString& hkszdsm);
 // Birth date and sex from a mainland identity-card number (15 or 18 characters) into the empty
-// fields CSRQ and XBM of a record in edit state (the birth date also over what an earlier number
-// filled in, when the number is corrected); failures leave the record unchanged.
+// fields CSRQ and XBM of a record in edit state; failures leave the record unchanged. An edit
+// page passes filledBefore, kept with the record it edits: a birth date an earlier number filled
+// in then follows the number when it is corrected.
 void FillBirthSexFromIdCard(TClientDataSet* dataSet, const QString& sfz, const QString& gatqText,
-                            const QString& xbm, const QString& csrq);
+                            const QString& xbm, const QString& csrq, QString* filledBefore = nullptr);
 // The father becomes the guardian when no guardian is given.
 void SetDefaultGuardian(TClientDataSet* dataSet, const QString& fatherName, const QString& jhr,
                         const QString& jhrgxsm);

@@ -131,12 +131,13 @@ TEST(JbxxEditUtil, BirthAndSexFromTheIdentityCard)
     students.Edit();
     students.FieldByName("XBM")->Clear();
     students.FieldByName("CSRQ")->Clear();
-    FillBirthSexFromIdCard(&students, "11010520150301002X", "", "", "");
+    QString filled; // kept with the record, as an edit page keeps it
+    FillBirthSexFromIdCard(&students, "11010520150301002X", "", "", "", &filled);
     ASSERT_EQ(F(students, "CSRQ"), "2015/03/01");
-    FillBirthSexFromIdCard(&students, "110105201503110021", "", "女", "2015/03/01");
+    FillBirthSexFromIdCard(&students, "110105201503110021", "", "女", "2015/03/01", &filled);
     EXPECT_EQ(F(students, "CSRQ"), "2015/03/11");
     students.FieldByName("CSRQ")->SetAsString("2015/03/12");
-    FillBirthSexFromIdCard(&students, "110105201503130021", "", "男", "2015/03/12");
+    FillBirthSexFromIdCard(&students, "110105201503130021", "", "男", "2015/03/12", &filled);
     EXPECT_EQ(F(students, "CSRQ"), "2015/03/12");
     students.Cancel();
 }
