@@ -1,6 +1,5 @@
 #include "server/core/ChangeSetResolver.h"
 #include "protocol/Reconcile.h"
-#include "protocol/TextRules.h"
 
 #include "server/core/Schema.h"
 #include "server/core/Store.h"
@@ -164,12 +163,8 @@ private:
         const QVariant v = Db(c, value);
         if (c.Type != ColumnType::Text || v.typeId() != QMetaType::QString)
             return v;
-        const QString text = v.toString();
-        if (protocol::TextTooLong(text, c.Size))
-            throw RowFailure{kReconcileBadValue,
-                             QStringLiteral("字段%1：%2").arg(c.Name, protocol::TextTooLongMessage(QStringLiteral("内容"), c.Size))};
-        if (c.OneLine && protocol::HasLineBreak(text))
-            throw RowFailure{kReconcileBadValue, QStringLiteral("字段%1：%2").arg(c.Name, protocol::OneLineMessage(QStringLiteral("内容")))};
+        if (const QString fault = ColumnTextFault(c, v.toString()); !fault.isEmpty())
+            throw RowFailure{kReconcileBadValue, fault};
         return v;
     }
     QVariant StampDate(const ColumnDef& c) const

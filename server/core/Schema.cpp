@@ -1,6 +1,7 @@
 #include "server/core/Schema.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/TextRules.h"
 
 namespace server {
 
@@ -272,6 +273,17 @@ void Schema::Validate() const
                                    || t.Column(t.PrimaryKey.first())->Type != ColumnType::Identity)))
             throw AppError(QStringLiteral("数据表%1的自增字段必须是唯一的主键").arg(t.Name));
     }
+}
+
+QString ColumnTextFault(const ColumnDef& c, const QString& text)
+{
+    if (c.Type != ColumnType::Text)
+        return QString();
+    if (protocol::TextTooLong(text, c.Size))
+        return QStringLiteral("字段%1：%2").arg(c.Name, protocol::TextTooLongMessage(QStringLiteral("内容"), c.Size));
+    if (c.OneLine && protocol::HasLineBreak(text))
+        return QStringLiteral("字段%1：%2").arg(c.Name, protocol::OneLineMessage(QStringLiteral("内容")));
+    return QString();
 }
 
 } // namespace server

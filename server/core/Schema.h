@@ -47,6 +47,10 @@ struct ColumnDef {
     QVariant Default;      // column default for inserts that leave the column out; invalid = none
 };
 
+// The refusal of a text written into column c: one past its size, or a line break in a one-line
+// column ("字段XM：..."); empty when the text fits. Nothing is ever cut to make it fit.
+QString ColumnTextFault(const ColumnDef& c, const QString& text);
+
 struct TableDef {
     QString Name;
     QList<ColumnDef> Columns;

@@ -12,7 +12,6 @@
 #include "protocol/Roll.h"
 #include "protocol/StudentRecordRules.h"
 #include "protocol/SystemSettings.h"
-#include "protocol/TextRules.h"
 #include "protocol/UserKind.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
@@ -732,12 +731,9 @@ ProcResult ImportStudent(const ProcCall& call)
 
     // Written past the resolver: its rule of whole texts within their columns holds here too.
     for (auto it = row.cbegin(); it != row.cend(); ++it) {
-        const ColumnDef* c = table->Column(it.key());
-        const QString text = c && c->Type == ColumnType::Text ? it.value().toString() : QString();
-        if (protocol::TextTooLong(text, c ? c->Size : 0))
-            throw AppError(QStringLiteral("字段%1：%2").arg(c->Name, protocol::TextTooLongMessage(QStringLiteral("内容"), c->Size)));
-        if (c && c->OneLine && protocol::HasLineBreak(text))
-            throw AppError(QStringLiteral("字段%1：%2").arg(c->Name, protocol::OneLineMessage(QStringLiteral("内容"))));
+        if (const ColumnDef* c = table->Column(it.key()))
+            if (const QString fault = ColumnTextFault(*c, it.value().toString()); !fault.isEmpty())
+                throw AppError(fault);
     }
     const QDate today = QDate::currentDate();
     for (const char* c : {"LRR", "XGR"}) row.insert(QLatin1String(c), s.FullName);

@@ -11,7 +11,6 @@
 #include "server/core/Guid.h"
 
 #include "server/procedures/ProcSupport.h"
-#include "protocol/TextRules.h"
 #include "protocol/StatusChange.h"
 #include "server/procedures/RowsQuery.h"
 #include "server/procedures/roll/IdCardNumber.h"
@@ -129,16 +128,14 @@ QVariantMap ReadRecord(const ProcCall& call)
                 throw AppError(QStringLiteral("入学总分必须是数字：%1").arg(Shown(text)));
             record.insert(name, v);
         } else {
-            if (protocol::TextTooLong(text, c->Size))
-                throw AppError(QStringLiteral("字段%1：%2").arg(name, protocol::TextTooLongMessage(QStringLiteral("内容"), c->Size)));
-            if (c->OneLine && protocol::HasLineBreak(text))
-                throw AppError(QStringLiteral("字段%1：%2").arg(name, protocol::OneLineMessage(QStringLiteral("内容"))));
+            if (const QString fault = ColumnTextFault(*c, text); !fault.isEmpty())
+                throw AppError(fault);
             record.insert(name, text);
         }
     }
     const QString xm = call.TextWithin("XM", 30);
-    if (protocol::HasLineBreak(xm))
-        throw AppError(QStringLiteral("字段XM：%1").arg(protocol::OneLineMessage(QStringLiteral("内容"))));
+    if (const QString fault = ColumnTextFault(*table.Column(QStringLiteral("XM")), xm); !fault.isEmpty())
+        throw AppError(fault);
     record.insert(QStringLiteral("XM"), xm);
     return record;
 }
