@@ -1055,7 +1055,7 @@ std::optional<QStringList> StudentFindingClasses(Store& db, const SessionContext
         return std::nullopt;
     // The query finds any student of the school; the grade entry reaches the classes of its
     // grants; the class-managed functions their granted classes. Other functions find no student.
-    constexpr int kQueryFolder = 9, kGradeEntryNode = 1302;
+    constexpr int kQueryFolder = 9;
     const auto inQuery = [](int id) {
         for (const FunctionNode* n = FindFunction(id); n; n = n->ParentId ? FindFunction(n->ParentId) : nullptr)
             if (n->Id == kQueryFolder)

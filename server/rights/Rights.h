@@ -154,6 +154,8 @@ void RequireClassScope(Store& db, const SessionContext& session, const QString& 
 // The classes a class-limited caller may work on in a call made for the functions of
 // requiredRight, sorted; nullopt when the call is not limited by class.
 std::optional<QStringList> ClassLimit(Store& db, const SessionContext& session, const QString& requiredRight);
+// The grade entry's function: its trees and reads hold a school user to his grade-entry classes.
+inline constexpr int kGradeEntryNode = 1302;
 // The classes a school user (kind 4) enters grades in: those a grade-entry grant names (any
 // course or module) and those he teaches a course or module of in the term (all terms when xn is
 // empty);

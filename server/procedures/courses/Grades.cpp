@@ -37,7 +37,7 @@ namespace cj = protocol::open_xs_cj;
 namespace save = protocol::open_xs_cj_save;
 
 // The function "成绩录入".
-constexpr int kNode = 1302;
+constexpr int kNode = rights::kGradeEntryNode;
 QString Right() { return rights::Nodes({kNode}); }
 
 const QString kGrades = QLatin1String(records::kGrades);

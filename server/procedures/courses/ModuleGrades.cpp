@@ -38,7 +38,7 @@ namespace bk = protocol::open_xs_cj_bk;
 namespace bks = protocol::open_xs_cj_bk_save;
 namespace hk = protocol::open_hk_ks_jbxx_query;
 
-constexpr int kEntryNode = 1302;
+constexpr int kEntryNode = rights::kGradeEntryNode;
 constexpr int kReviewNode = 1304;
 
 const QString kGrades = QLatin1String(records::kGrades);

@@ -252,7 +252,7 @@ ProcResult FindStudents(const ProcCall& call, bool check = false)
 
 // The imports that find their students by op 4, each under its function: the grade import of
 // "成绩录入" and the fitness import.
-constexpr int kGradeEntryNode = 1302;
+constexpr int kGradeEntryNode = rights::kGradeEntryNode;
 constexpr int kFitnessNode = 23;
 
 // The key columns equal to the values of "condition", a JSON object of key column and value: the keys are

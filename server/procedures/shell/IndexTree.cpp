@@ -141,9 +141,8 @@ QList<QVariantList> VisibleClasses(const IndexRequest& r)
                                              "ORDER BY NJM, BJBH");
     // In the grade entry a school user finds the classes he enters grades in (a grant or a course
     // taught), as its reads answer him; every tree of the function shows those alone.
-    constexpr int kGradeEntryNode = 1302;
     const std::optional<QStringList> entered =
-        r.NodeId == kGradeEntryNode ? rights::GradeEntryClasses(r.Db(), r.Session(), r.XN, r.XQ) : std::nullopt;
+        r.NodeId == rights::kGradeEntryNode ? rights::GradeEntryClasses(r.Db(), r.Session(), r.XN, r.XQ) : std::nullopt;
     for (const QVariantList& row : r.Db().Rows(sql, {xxdm, r.XN, r.XQ})) {
         const QString bjbh = row.value(0).toString();
         if (rights::InClassScope(r.Db(), r.Session(), r.Function(), bjbh) && (!entered || entered->contains(bjbh)))
