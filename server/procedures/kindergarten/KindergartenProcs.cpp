@@ -59,16 +59,13 @@ void CheckRecordRow(Store& db, const SessionContext& s, const ChangeRow& row)
     rights::RequireSchoolScope(db, s, xxdm);
     static const QStringList columns{QStringLiteral("XXDM"), QStringLiteral("JYJSXM"), QStringLiteral("PXH"), QStringLiteral("XXLXM"),
                                      QStringLiteral("CBRQ"), QStringLiteral("YZBM"),   QStringLiteral("XMJF")};
-    const QList<QVariantList> stored =
-        db.Rows(QStringLiteral("SELECT %1 FROM YE_XX WHERE XXDM = ?").arg(columns.join(QStringLiteral(", "))), {xxdm});
-    if (stored.isEmpty())
-        return; // the update finds no row and reports it
-    // Judged by the stored row, not by the old values the client sends.
+    // Judged by the stored row (the resolver hands it as the old values), not by the client's.
+    const auto stored = [&](int i) { return TextOf(row.OldValues.value(columns[i])).trimmed(); };
     const auto after = [&](int i) {
-        return row.NewValues.contains(columns[i]) ? TextOf(row.NewValues.value(columns[i])).trimmed() : TextOf(stored[0][i]).trimmed();
+        return row.NewValues.contains(columns[i]) ? TextOf(row.NewValues.value(columns[i])).trimmed() : stored(i);
     };
     for (int i = 0; i < 4; ++i) {
-        if (row.NewValues.contains(columns[i]) && after(i) != TextOf(stored[0][i]).trimmed())
+        if (row.NewValues.contains(columns[i]) && after(i) != stored(i))
             throw AppError(QStringLiteral("不能修改字段%1").arg(columns[i]));
     }
     if (after(4).isEmpty())

@@ -403,7 +403,7 @@ ProcResult SaveSchoolCode(const ProcCall& call)
 // bureau decides (code, type, numbers, attached classes); locked numbers stay for everyone.
 // The record page's rules on the record as it would be stored, each where the row changes what it
 // reads: the site against the region, the entry ages of the stages the school runs, the postcode.
-void RequireRecordRules(Store& db, const ChangeRow& row, const QString& xxdm)
+void RequireRecordRules(Store& db, const ChangeRow& row)
 {
     static const QStringList columns{QStringLiteral("DQXZM"),  QStringLiteral("XXSZDM"), QStringLiteral("SFXXB"),
                                      QStringLiteral("SFCZB"),  QStringLiteral("SFZCB"),  QStringLiteral("XXRXNL"),
@@ -414,12 +414,10 @@ void RequireRecordRules(Store& db, const ChangeRow& row, const QString& xxdm)
     const bool site = touched({0, 1}), ages = touched({2, 3, 4, 5, 6, 7}), postcode = touched({8});
     if (!site && !ages && !postcode)
         return;
-    const QList<QVariantList> stored =
-        db.Rows(QStringLiteral("SELECT %1 FROM XX_XX WHERE XXDM = ?").arg(columns.join(QStringLiteral(", "))), {xxdm});
-    if (stored.isEmpty())
-        return; // the update finds no row and reports it
+    // The row as it would be stored: the resolver hands the stored row as the old values.
     const auto value = [&](int i) {
-        return row.NewValues.contains(columns[i]) ? TextOf(row.NewValues.value(columns[i])).trimmed() : TextOf(stored[0][i]).trimmed();
+        const QString& c = columns[i];
+        return TextOf(row.NewValues.contains(c) ? row.NewValues.value(c) : row.OldValues.value(c)).trimmed();
     };
     const auto codeText = [&](const char* table, const QString& code) {
         return TextOf(db.Scalar(QStringLiteral("SELECT %1SM FROM MB_%1 WHERE %1M = ?").arg(QLatin1String(table)), {code}));
@@ -469,22 +467,18 @@ void CheckSchoolRow(Store& db, const SessionContext& s, const ChangeRow& row)
         if (Changes(row, flag) && TextOf(row.OldValues.value(flag)) == Yes())
             CheckFlagRemoval(db, xxdm, flag);
     }
-    RequireRecordRules(db, row, xxdm);
+    RequireRecordRules(db, row);
     // The kinds of class its type asks for, where the row changes the type or a kind.
     QStringList typed{QStringLiteral("XXLXM")};
     typed += InsertEditFlags();
     if (std::any_of(typed.begin(), typed.end(), [&](const QString& c) { return row.NewValues.contains(c); })) {
-        const QList<QVariantList> stored =
-            db.Rows(QStringLiteral("SELECT %1 FROM XX_XX WHERE XXDM = ?").arg(typed.join(QStringLiteral(", "))), {xxdm});
-        if (!stored.isEmpty()) {
-            const auto value = [&](const QString& c) {
-                return row.NewValues.contains(c) ? TextOf(row.NewValues.value(c)).trimmed() : TextOf(stored[0][typed.indexOf(c)]).trimmed();
-            };
-            const QString fault =
-                protocol::SchoolTypeFault(value(QStringLiteral("XXLXM")), [&](const char* flag) { return value(QLatin1String(flag)) == Yes(); });
-            if (!fault.isEmpty())
-                throw AppError(fault);
-        }
+        const auto value = [&](const QString& c) {
+            return TextOf(row.NewValues.contains(c) ? row.NewValues.value(c) : row.OldValues.value(c)).trimmed();
+        };
+        const QString fault =
+            protocol::SchoolTypeFault(value(QStringLiteral("XXLXM")), [&](const char* flag) { return value(QLatin1String(flag)) == Yes(); });
+        if (!fault.isEmpty())
+            throw AppError(fault);
     }
     BumpCodeTableVersion(db, QStringLiteral("XX"));
 }
