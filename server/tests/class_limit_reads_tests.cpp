@@ -78,9 +78,9 @@ protected:
     {
         try {
             return Open(s, proc, params).Count();
-        } catch (...) {
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), refusal);
         }
-        EXPECT_EQ(Refusal(s, proc, params), refusal);
         return -1;
     }
 };
