@@ -7,6 +7,7 @@
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/WaitCursor.h"
+#include "core/widgets/StdCtrlUtils.h"
 #include "protocol/Admin.h"
 #include "protocol/Values.h"
 #include "shell/ControlFrm.h"
@@ -38,11 +39,11 @@ QString RightTrimmed(QString text)
 }
 
 // Folders and leaves as the trees show them.
-void SetImages(QTreeWidgetItem* node, const QStyle* style)
+void SetImages(QTreeWidgetItem* node)
 {
-    node->setIcon(0, style->standardIcon(node->childCount() > 0 ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
+    node->setIcon(0, StandardIcon(node->childCount() > 0 ? QStyle::SP_DirIcon : QStyle::SP_FileIcon));
     for (int i = 0; i < node->childCount(); ++i)
-        SetImages(node->child(i), style);
+        SetImages(node->child(i));
 }
 
 QTreeWidgetItem* CopyNode(const QTreeWidgetItem* source, TPickTree* tree, QTreeWidgetItem* parent)
@@ -112,7 +113,7 @@ void Build(TPickTree* tree, TClientDataSet& rows)
         addChildren(nullptr, 0);
     }
     for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        SetImages(tree->topLevelItem(i), tree->style());
+        SetImages(tree->topLevelItem(i));
     tree->setUpdatesEnabled(true);
 }
 

@@ -1,6 +1,7 @@
 #include "courses/ShowErrorFrm.h"
 
 #include "core/forms/UiSeams.h"
+#include "core/widgets/StdCtrlUtils.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,7 +17,7 @@ TShowErrorForm::TShowErrorForm(QWidget* parent) : TDialogForm(parent)
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowCloseButtonHint);
     resize(420, 180);
     auto* icon = new QLabel(Body());
-    icon->setPixmap(QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+    icon->setPixmap(StandardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
     lblMessage = new QLabel(Body());
     lblMessage->setObjectName(QStringLiteral("lblMessage"));
     lblMessage->setWordWrap(true);

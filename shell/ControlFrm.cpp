@@ -4,6 +4,7 @@
 #include "core/forms/FormMessages.h"
 #include "shell/NormalFrm.h"
 #include "shell/PageRegistry.h"
+#include "shell/SharedPaletteStyle.h"
 #include "shell/ShellHub.h"
 #include "core/forms/UiSeams.h"
 
@@ -77,6 +78,8 @@ constexpr int kPixmapCacheKB = 1024;
 TControlForm::TControlForm(QWidget* parent) : TDockForm(parent)
 {
     QPixmapCache::setCacheLimit(kPixmapCacheKB);
+    // So that a page opened again meets the frames its first open drew instead of adding its own.
+    teqa::SharedPaletteStyle::install();
     setObjectName(QStringLiteral("ControlForm"));
     setWindowTitle(QStringLiteral("控制面板"));
     auto* layout = new QVBoxLayout(this);

@@ -5,11 +5,11 @@
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
+#include "core/widgets/StdCtrlUtils.h"
 
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 
-#include <QApplication>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QStyle>
@@ -36,8 +36,7 @@ QTreeWidgetItem* TPickTree::AddNode(TPickTree* tree, QTreeWidgetItem* parent, co
     auto* node = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(tree);
     node->setText(0, caption);
     node->setData(0, kCodeRole, code);
-    const QStyle* style = tree ? tree->style() : QApplication::style();
-    node->setIcon(0, style->standardIcon(image >= 2 ? QStyle::SP_FileIcon : QStyle::SP_DirIcon));
+    node->setIcon(0, StandardIcon(image >= 2 ? QStyle::SP_FileIcon : QStyle::SP_DirIcon));
     return node;
 }
 

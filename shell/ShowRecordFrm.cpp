@@ -1,6 +1,7 @@
 #include "shell/ShowRecordFrm.h"
 
 #include "core/forms/UiSeams.h"
+#include "core/widgets/StdCtrlUtils.h"
 
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
@@ -32,7 +33,7 @@ TShowRecordForm::TShowRecordForm(QWidget* parent) : TDialogForm(parent)
     actOk->setText(QStringLiteral("关闭"));
     // The cancel button carries no caption: its picture says what it does.
     bbtnCancel->setText(QString());
-    bbtnCancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    bbtnCancel->setIcon(StandardIcon(QStyle::SP_DialogCancelButton));
     connect(actOk, &QAction::triggered, this, [this] { actOkExecute(); });
 }
 

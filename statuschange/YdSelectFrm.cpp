@@ -66,7 +66,7 @@ TYdSelectForm::TYdSelectForm(TControlForm* AControlForm, int AIndex, QWidget* AS
             const int y = 90 + row * 44;
             TKind kind{k.Page, QString::fromUtf8(k.Caption), QString::fromUtf8(k.Word)};
             kind.Picture = new QToolButton(this);
-            kind.Picture->setIcon(style()->standardIcon(k.Picture));
+            kind.Picture->setIcon(StandardIcon(k.Picture));
             kind.Picture->setIconSize(QSize(28, 28));
             // Two pictures name the province in their hint; the switches still go by the caption.
             kind.Picture->setToolTip(k.Page == 7    ? QStringLiteral("转往泓屿省外")

@@ -3,6 +3,7 @@
 #include "core/RmtSvrDm.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/DataFormUtils.h"
+#include "core/widgets/StdCtrlUtils.h"
 #include "protocol/Reconcile.h"
 
 #include <QApplication>
@@ -98,7 +99,7 @@ TShowUpdateErrorForm::TShowUpdateErrorForm(QWidget* parent) : QDialog(parent)
 
     auto* body = new QHBoxLayout;
     auto* icon = new QLabel(this);
-    icon->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
+    icon->setPixmap(StandardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
     body->addWidget(icon, 0, Qt::AlignTop);
     auto* texts = new QVBoxLayout;
     auto* codeRow = new QHBoxLayout;

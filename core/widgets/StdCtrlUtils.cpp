@@ -10,6 +10,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -310,12 +311,23 @@ void ShellOpenFile(QWidget* window, const QString& fileName)
         throw fail();
 }
 
+QIcon StandardIcon(QStyle::StandardPixmap kind)
+{
+    // The pixmap cache keeps an icon's drawn sizes under the icon's identity, and never gives the
+    // keys back: a new icon for every page that shows one left new entries at each open.
+    static auto* icons = new QHash<int, QIcon>;
+    auto it = icons->find(int(kind));
+    if (it == icons->end())
+        it = icons->insert(int(kind), QApplication::style()->standardIcon(kind));
+    return *it;
+}
+
 QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback)
 {
     const QString themed = QString::fromLatin1(name);
     if (QIcon::hasThemeIcon(themed))
         return QIcon::fromTheme(themed);
-    return QApplication::style()->standardIcon(fallback);
+    return StandardIcon(fallback);
 }
 
 void HaltProgram() { std::_Exit(0); }

@@ -65,7 +65,9 @@ void ShellOpenFile(QWidget* window, const QString& fileName);
 // True when the file is a program, script, launcher or carries an executable permission.
 bool IsExecutableFile(const QString& fileName);
 
-// The desktop icon theme's icon of that name; Qt's standard icon when the theme lacks it.
+// The style's standard icon of that kind, one icon for the run: pages that show it share it.
+QIcon StandardIcon(QStyle::StandardPixmap kind);
+// The desktop icon theme's icon of that name; the standard icon when the theme lacks it.
 QIcon ThemeIcon(const char* name, QStyle::StandardPixmap fallback);
 
 // Ends the process at once.
