@@ -199,6 +199,17 @@ private:
         qsizetype Seen = 0; // the writes of the change set when it was read
     };
     const StoredRow& Stored(int index);
+    // A stored row's values as read, made the columns' own types.
+    void FromStored(QVariantList& values) const
+    {
+        for (int i = 0; i < m_storedCols.size() && i < values.size(); ++i) {
+            const ColumnType type = m_storedCols[i]->Type;
+            // A text read as text is already its column's own (most of a record's columns).
+            if ((type == ColumnType::Text || type == ColumnType::Memo) && values[i].typeId() == QMetaType::QString)
+                continue;
+            values[i] = m_db.FromDb(type, values[i]);
+        }
+    }
     void LoadStored(int index);
     // A column's value in the stored row of a modified or deleted row, or in the changes the
     // write makes of a modified one; invalid where the row is not stored.
@@ -254,9 +265,20 @@ private:
     QVariantList m_stored;
     QVariantList m_storedChanged;
     std::vector<std::optional<StoredRow>> m_storedRows; // by delta row, as read
-    // The keys the change set wrote, in order ("" where the key is not known): a stored row read
-    // before a write of its key is read again.
-    QStringList m_written;
+    // The writes of the change set so far, and where the last of each key and of an unknown key
+    // ("") fell: a stored row read before a write of its key is read again. A change set of a
+    // whole sheet reads hundreds of rows at once, so each row asks by its key, not by every write.
+    qsizetype m_written = 0;
+    qsizetype m_lastUnknown = -1;
+    QHash<QString, qsizetype> m_lastWrite;
+    void Wrote(const QString& key)
+    {
+        if (key.isEmpty())
+            m_lastUnknown = m_written;
+        else
+            m_lastWrite.insert(key, m_written);
+        ++m_written;
+    }
     QString KeyOf(const QVariantList& values) const;
     void NoteWritten(const TDeltaRow& row);
     bool ReadAhead(int index);
@@ -297,6 +319,7 @@ private:
     // Change-log rows waiting for one statement of many rows, with the delta row of each.
     QVariantList m_logBinds;
     QList<int> m_logRows;
+    QSqlQuery* m_logChunk = nullptr; // the statement of a full chunk, found once
 };
 
 ChangeRow Applier::MakeChangeRow(const TDeltaRow& row) const
@@ -340,7 +363,7 @@ const Applier::StoredRow& Applier::Stored(int index)
     QStringList terms;
     QVariantList binds;
     StoredRow stored;
-    stored.Seen = m_written.size();
+    stored.Seen = m_written;
     for (const QString& key : m_table.PrimaryKey) {
         const int i = FieldIndex(key);
         const ColumnDef* c = m_table.Column(key);
@@ -356,15 +379,13 @@ const Applier::StoredRow& Applier::Stored(int index)
         Where(row.OldValues, terms, binds);
     else
         stored.Key = KeyOf(row.OldValues);
-    QSqlQuery& q = Statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 2").arg(m_storedColumns, m_table.Name, terms.join(QStringLiteral(" AND "))));
-    m_db.Run(q, binds);
-    while (q.next()) {
-        if (++stored.Found > 1)
-            break;
-        for (int i = 0; i < m_storedCols.size(); ++i)
-            stored.Values.append(m_db.FromDb(m_storedCols[i]->Type, q.value(i)));
+    QList<QVariantList> found =
+        m_db.Rows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 2").arg(m_storedColumns, m_table.Name, terms.join(QStringLiteral(" AND "))), binds);
+    stored.Found = int(found.size());
+    if (found.size() == 1) {
+        FromStored(found[0]);
+        stored.Values = std::move(found[0]);
     }
-    q.finish();
     known = std::move(stored);
     return *known;
 }
@@ -398,26 +419,22 @@ bool Applier::ReadAhead(int index)
     QStringList marks;
     for (qsizetype i = 0; i < binds.size(); ++i)
         marks.append(QStringLiteral("?"));
-    QSqlQuery& q = Statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)").arg(m_storedColumns, m_table.Name, key->Name, marks.join(QLatin1Char(','))));
-    m_db.Run(q, binds);
+    QList<QVariantList> found =
+        m_db.Rows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)").arg(m_storedColumns, m_table.Name, key->Name, marks.join(QLatin1Char(','))), binds);
     for (int r : rows) {
         StoredRow empty;
         empty.Key = KeyOf(m_delta.Rows[r].OldValues);
-        empty.Seen = m_written.size();
+        empty.Seen = m_written;
         m_storedRows[size_t(r)] = std::move(empty);
     }
-    while (q.next()) {
-        QVariantList values;
-        values.reserve(m_storedCols.size());
-        for (int i = 0; i < m_storedCols.size(); ++i)
-            values.append(m_db.FromDb(m_storedCols[i]->Type, q.value(i)));
+    for (QVariantList& values : found) {
+        FromStored(values);
         for (int r : byKey.value(m_db.ToDb(key->Type, values[keyAt]).toString())) {
             StoredRow& stored = *m_storedRows[size_t(r)];
             ++stored.Found;
             stored.Values = values;
         }
     }
-    q.finish();
     return true;
 }
 
@@ -436,9 +453,9 @@ QString Applier::KeyOf(const QVariantList& values) const
 void Applier::NoteWritten(const TDeltaRow& row)
 {
     if (row.UpdateKind != ukInsert)
-        m_written.append(KeyOf(row.OldValues));
+        Wrote(KeyOf(row.OldValues));
     if (row.UpdateKind != ukDelete)
-        m_written.append(KeyOf(row.NewValues)); // an identity made by the insert: not known
+        Wrote(KeyOf(row.NewValues)); // an identity made by the insert: not known
 }
 
 void Applier::LoadStored(int index)
@@ -447,11 +464,9 @@ void Applier::LoadStored(int index)
     // Read again for the check where a row before it in the change set may have written it.
     if (size_t(index) < m_storedRows.size() && m_storedRows[size_t(index)]) {
         const StoredRow& read = *m_storedRows[size_t(index)];
-        for (qsizetype w = read.Seen; w < m_written.size(); ++w)
-            if (read.Key.isEmpty() || m_written[w].isEmpty() || m_written[w] == read.Key) {
-                m_storedRows[size_t(index)].reset();
-                break;
-            }
+        if (m_written > read.Seen
+            && (read.Key.isEmpty() || m_lastUnknown >= read.Seen || m_lastWrite.value(read.Key, -1) >= read.Seen))
+            m_storedRows[size_t(index)].reset();
     }
     const StoredRow& stored = Stored(index);
     if (stored.Found == 0)
@@ -534,13 +549,18 @@ void Applier::Log(const QString& key, const QString& operation, const QList<LogE
     }
     if (m_logRows.size() < kLogChunk)
         return;
-    static const QString chunkSql = LogInsertSql(kLogChunk);
-    QSqlQuery& q = Statement(chunkSql);
+    if (!m_logChunk) {
+        static const QString chunkSql = LogInsertSql(kLogChunk);
+        m_logChunk = &Statement(chunkSql);
+    }
+    QSqlQuery& q = *m_logChunk;
     int done = 0;
     while (m_logRows.size() - done >= kLogChunk) {
-        const QVariantList binds = m_logBinds.mid(done * kLogColumns, kLogChunk * kLogColumns);
+        // Rows a record come a few at a time, so the queue mostly holds exactly one chunk.
+        const bool whole = done == 0 && m_logRows.size() == kLogChunk;
+        const QVariantList binds = whole ? QVariantList() : m_logBinds.mid(done * kLogColumns, kLogChunk * kLogColumns);
         try {
-            m_db.Run(q, binds);
+            m_db.Run(q, whole ? m_logBinds : binds);
         } catch (const DbError& e) {
             // The failed statement wrote nothing: its records again one by one name the row.
             m_logBinds = m_logBinds.mid(done * kLogColumns, kLogChunk * kLogColumns);
