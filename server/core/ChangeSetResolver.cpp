@@ -126,6 +126,8 @@ public:
         m_enteredOn = table.Column(QLatin1String(kAuditEnteredOn));
         m_modifiedBy = table.Column(QLatin1String(kAuditModifiedBy));
         m_modifiedOn = table.Column(QLatin1String(kAuditModifiedOn));
+        for (const QString& key : table.PrimaryKey)
+            m_keyFields.append(FieldIndex(key));
         if (check)
             m_memo.ShowStored([this](int row, int column, bool changed) { return StoredText(row, column, changed); });
     }
@@ -150,6 +152,9 @@ private:
 
     QVariant Db(const ColumnDef& c, const QVariant& value) const
     {
+        // A text for a text column is stored as it is (most values of a record).
+        if ((c.Type == ColumnType::Text || c.Type == ColumnType::Memo) && value.typeId() == QMetaType::QString)
+            return value;
         try {
             return m_db.ToDb(c.Type, value);
         } catch (const AppError& e) {
@@ -280,6 +285,7 @@ private:
         ++m_written;
     }
     QString KeyOf(const QVariantList& values) const;
+    QList<int> m_keyFields; // the delta's field of each key column (-1: not sent)
     void NoteWritten(const TDeltaRow& row);
     bool ReadAhead(int index);
     // The old value the change log keeps: the stored row's where the checks read it, else the
@@ -440,9 +446,13 @@ bool Applier::ReadAhead(int index)
 
 QString Applier::KeyOf(const QVariantList& values) const
 {
+    // A one-column key (most tables) is its text.
+    if (m_keyFields.size() == 1) {
+        const int i = m_keyFields[0];
+        return i < 0 || i >= values.size() || IsNullValue(values[i]) ? QString() : LogText(values[i]);
+    }
     QStringList parts;
-    for (const QString& key : m_table.PrimaryKey) {
-        const int i = FieldIndex(key);
+    for (int i : m_keyFields) {
         if (i < 0 || i >= values.size() || IsNullValue(values[i]))
             return QString();
         parts.append(LogText(values[i]));
