@@ -485,7 +485,10 @@ void Applier::LoadStored(int index)
         throw RowFailure{kReconcileFailed, row.UpdateKind == ukDelete ? QStringLiteral("数据表%1中有多条记录与删除的记录相同").arg(m_table.Name)
                                                                      : QStringLiteral("数据表%1中有多条记录与修改的记录相同").arg(m_table.Name)};
     m_stored = stored.Values;
-    m_storedChanged = m_stored;
+    // Copied into the list kept from row to row: a copy that shares and then takes the changes
+    // would allocate the whole row again for each.
+    m_storedChanged.resize(m_stored.size());
+    std::copy(m_stored.cbegin(), m_stored.cend(), m_storedChanged.begin());
     if (row.UpdateKind != ukModify)
         return;
     // Only what the write takes changes: the writable columns the delta marks as changed.
