@@ -129,6 +129,8 @@ public:
         for (const QString& key : table.PrimaryKey)
             m_keyFields.append(FieldIndex(key));
         if (check)
+            m_lastWrite.reserve(delta.Rows.size());
+        if (check)
             m_memo.ShowStored([this](int row, int column, bool changed) { return StoredText(row, column, changed); });
     }
 
@@ -268,7 +270,7 @@ private:
     RowValues::Layout m_storedLayout;
     QString m_storedColumns;
     QVariantList m_stored;
-    QVariantList m_storedChanged;
+    RowValues::Changes m_storedChanges;
     std::vector<std::optional<StoredRow>> m_storedRows; // by delta row, as read
     // The writes of the change set so far, and where the last of each key and of an unknown key
     // ("") fell: a stored row read before a write of its key is read again. A change set of a
@@ -350,7 +352,7 @@ ChangeRow Applier::MakeChangeRow(const TDeltaRow& row) const
     }
     change.OldValues = RowValues(&m_storedLayout, &m_stored);
     if (row.UpdateKind == ukModify)
-        change.NewValues = RowValues(&m_storedLayout, &m_storedChanged);
+        change.NewValues = RowValues(&m_storedLayout, &m_stored, &m_storedChanges);
     return change;
 }
 
@@ -462,10 +464,18 @@ QString Applier::KeyOf(const QVariantList& values) const
 
 void Applier::NoteWritten(const TDeltaRow& row)
 {
+    const QString old = row.UpdateKind != ukInsert ? KeyOf(row.OldValues) : QString();
+    const QString written = row.UpdateKind != ukDelete ? KeyOf(row.NewValues) : QString(); // an identity made by the insert: not known
+    if (row.UpdateKind == ukModify && !old.isEmpty() && old == written) {
+        // A row that keeps its key: one note of it, at the second of its two writes.
+        ++m_written;
+        Wrote(old);
+        return;
+    }
     if (row.UpdateKind != ukInsert)
-        Wrote(KeyOf(row.OldValues));
+        Wrote(old);
     if (row.UpdateKind != ukDelete)
-        Wrote(KeyOf(row.NewValues)); // an identity made by the insert: not known
+        Wrote(written);
 }
 
 void Applier::LoadStored(int index)
@@ -485,10 +495,8 @@ void Applier::LoadStored(int index)
         throw RowFailure{kReconcileFailed, row.UpdateKind == ukDelete ? QStringLiteral("数据表%1中有多条记录与删除的记录相同").arg(m_table.Name)
                                                                      : QStringLiteral("数据表%1中有多条记录与修改的记录相同").arg(m_table.Name)};
     m_stored = stored.Values;
-    // Copied into the list kept from row to row: a copy that shares and then takes the changes
-    // would allocate the whole row again for each.
-    m_storedChanged.resize(m_stored.size());
-    std::copy(m_stored.cbegin(), m_stored.cend(), m_storedChanged.begin());
+    // The changes beside the stored row, not a copy of it with them: a row is some 60 values.
+    m_storedChanges.clear();
     if (row.UpdateKind != ukModify)
         return;
     // Only what the write takes changes: the writable columns the delta marks as changed.
@@ -497,7 +505,7 @@ void Applier::LoadStored(int index)
             continue;
         const int at = int(m_storedCols.indexOf(m_cols[i]));
         if (at >= 0)
-            m_storedChanged[at] = row.NewValues[i];
+            m_storedChanges.append({at, row.NewValues[i]});
     }
 }
 
@@ -536,12 +544,13 @@ void Applier::Where(const QVariantList& oldValues, QStringList& terms, QVariantL
 QString Applier::KeyText(const QVariantList& values, const QVariantMap& extra) const
 {
     QStringList parts;
-    for (const QString& key : m_table.PrimaryKey) {
+    for (qsizetype k = 0; k < m_table.PrimaryKey.size(); ++k) {
+        const QString& key = m_table.PrimaryKey[k];
         if (extra.contains(key)) {
             parts.append(LogText(extra.value(key)));
             continue;
         }
-        const int i = FieldIndex(key);
+        const int i = m_keyFields[k];
         parts.append(i >= 0 && i < values.size() ? LogText(values[i]) : QString());
     }
     return parts.join(QLatin1Char('|'));
@@ -886,6 +895,11 @@ RowValues& RowValues::operator=(const QVariantMap& values)
 }
 
 RowValues::RowValues(const Layout* layout, const QVariantList* values) : m_layout(layout), m_values(values) {}
+
+RowValues::RowValues(const Layout* layout, const QVariantList* values, const Changes* changes)
+    : m_layout(layout), m_values(values), m_changes(changes)
+{
+}
 
 qsizetype RowValues::size() const
 {
