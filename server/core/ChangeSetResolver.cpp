@@ -126,6 +126,10 @@ public:
         m_enteredOn = table.Column(QLatin1String(kAuditEnteredOn));
         m_modifiedBy = table.Column(QLatin1String(kAuditModifiedBy));
         m_modifiedOn = table.Column(QLatin1String(kAuditModifiedOn));
+        for (const QString& key : table.PrimaryKey)
+            m_keyFields.append(FieldIndex(key));
+        if (check)
+            m_lastWrite.reserve(delta.Rows.size());
         if (check)
             m_memo.ShowStored([this](int row, int column, bool changed) { return StoredText(row, column, changed); });
     }
@@ -150,6 +154,9 @@ private:
 
     QVariant Db(const ColumnDef& c, const QVariant& value) const
     {
+        // A text for a text column is stored as it is (most values of a record).
+        if ((c.Type == ColumnType::Text || c.Type == ColumnType::Memo) && value.typeId() == QMetaType::QString)
+            return value;
         try {
             return m_db.ToDb(c.Type, value);
         } catch (const AppError& e) {
@@ -199,6 +206,17 @@ private:
         qsizetype Seen = 0; // the writes of the change set when it was read
     };
     const StoredRow& Stored(int index);
+    // A stored row's values as read, made the columns' own types.
+    void FromStored(QVariantList& values) const
+    {
+        for (int i = 0; i < m_storedCols.size() && i < values.size(); ++i) {
+            const ColumnType type = m_storedCols[i]->Type;
+            // A text read as text is already its column's own (most of a record's columns).
+            if ((type == ColumnType::Text || type == ColumnType::Memo) && values[i].typeId() == QMetaType::QString)
+                continue;
+            values[i] = m_db.FromDb(type, values[i]);
+        }
+    }
     void LoadStored(int index);
     // A column's value in the stored row of a modified or deleted row, or in the changes the
     // write makes of a modified one; invalid where the row is not stored.
@@ -252,12 +270,24 @@ private:
     RowValues::Layout m_storedLayout;
     QString m_storedColumns;
     QVariantList m_stored;
-    QVariantList m_storedChanged;
+    RowValues::Changes m_storedChanges;
     std::vector<std::optional<StoredRow>> m_storedRows; // by delta row, as read
-    // The keys the change set wrote, in order ("" where the key is not known): a stored row read
-    // before a write of its key is read again.
-    QStringList m_written;
+    // The writes of the change set so far, and where the last of each key and of an unknown key
+    // ("") fell: a stored row read before a write of its key is read again. A change set of a
+    // whole sheet reads hundreds of rows at once, so each row asks by its key, not by every write.
+    qsizetype m_written = 0;
+    qsizetype m_lastUnknown = -1;
+    QHash<QString, qsizetype> m_lastWrite;
+    void Wrote(const QString& key)
+    {
+        if (key.isEmpty())
+            m_lastUnknown = m_written;
+        else
+            m_lastWrite.insert(key, m_written);
+        ++m_written;
+    }
     QString KeyOf(const QVariantList& values) const;
+    QList<int> m_keyFields; // the delta's field of each key column (-1: not sent)
     void NoteWritten(const TDeltaRow& row);
     bool ReadAhead(int index);
     // The old value the change log keeps: the stored row's where the checks read it, else the
@@ -297,6 +327,7 @@ private:
     // Change-log rows waiting for one statement of many rows, with the delta row of each.
     QVariantList m_logBinds;
     QList<int> m_logRows;
+    QSqlQuery* m_logChunk = nullptr; // the statement of a full chunk, found once
 };
 
 ChangeRow Applier::MakeChangeRow(const TDeltaRow& row) const
@@ -321,7 +352,7 @@ ChangeRow Applier::MakeChangeRow(const TDeltaRow& row) const
     }
     change.OldValues = RowValues(&m_storedLayout, &m_stored);
     if (row.UpdateKind == ukModify)
-        change.NewValues = RowValues(&m_storedLayout, &m_storedChanged);
+        change.NewValues = RowValues(&m_storedLayout, &m_stored, &m_storedChanges);
     return change;
 }
 
@@ -340,7 +371,7 @@ const Applier::StoredRow& Applier::Stored(int index)
     QStringList terms;
     QVariantList binds;
     StoredRow stored;
-    stored.Seen = m_written.size();
+    stored.Seen = m_written;
     for (const QString& key : m_table.PrimaryKey) {
         const int i = FieldIndex(key);
         const ColumnDef* c = m_table.Column(key);
@@ -356,15 +387,13 @@ const Applier::StoredRow& Applier::Stored(int index)
         Where(row.OldValues, terms, binds);
     else
         stored.Key = KeyOf(row.OldValues);
-    QSqlQuery& q = Statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 2").arg(m_storedColumns, m_table.Name, terms.join(QStringLiteral(" AND "))));
-    m_db.Run(q, binds);
-    while (q.next()) {
-        if (++stored.Found > 1)
-            break;
-        for (int i = 0; i < m_storedCols.size(); ++i)
-            stored.Values.append(m_db.FromDb(m_storedCols[i]->Type, q.value(i)));
+    QList<QVariantList> found =
+        m_db.Rows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 2").arg(m_storedColumns, m_table.Name, terms.join(QStringLiteral(" AND "))), binds);
+    stored.Found = int(found.size());
+    if (found.size() == 1) {
+        FromStored(found[0]);
+        stored.Values = std::move(found[0]);
     }
-    q.finish();
     known = std::move(stored);
     return *known;
 }
@@ -398,34 +427,34 @@ bool Applier::ReadAhead(int index)
     QStringList marks;
     for (qsizetype i = 0; i < binds.size(); ++i)
         marks.append(QStringLiteral("?"));
-    QSqlQuery& q = Statement(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)").arg(m_storedColumns, m_table.Name, key->Name, marks.join(QLatin1Char(','))));
-    m_db.Run(q, binds);
+    QList<QVariantList> found =
+        m_db.Rows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)").arg(m_storedColumns, m_table.Name, key->Name, marks.join(QLatin1Char(','))), binds);
     for (int r : rows) {
         StoredRow empty;
         empty.Key = KeyOf(m_delta.Rows[r].OldValues);
-        empty.Seen = m_written.size();
+        empty.Seen = m_written;
         m_storedRows[size_t(r)] = std::move(empty);
     }
-    while (q.next()) {
-        QVariantList values;
-        values.reserve(m_storedCols.size());
-        for (int i = 0; i < m_storedCols.size(); ++i)
-            values.append(m_db.FromDb(m_storedCols[i]->Type, q.value(i)));
+    for (QVariantList& values : found) {
+        FromStored(values);
         for (int r : byKey.value(m_db.ToDb(key->Type, values[keyAt]).toString())) {
             StoredRow& stored = *m_storedRows[size_t(r)];
             ++stored.Found;
             stored.Values = values;
         }
     }
-    q.finish();
     return true;
 }
 
 QString Applier::KeyOf(const QVariantList& values) const
 {
+    // A one-column key (most tables) is its text.
+    if (m_keyFields.size() == 1) {
+        const int i = m_keyFields[0];
+        return i < 0 || i >= values.size() || IsNullValue(values[i]) ? QString() : LogText(values[i]);
+    }
     QStringList parts;
-    for (const QString& key : m_table.PrimaryKey) {
-        const int i = FieldIndex(key);
+    for (int i : m_keyFields) {
         if (i < 0 || i >= values.size() || IsNullValue(values[i]))
             return QString();
         parts.append(LogText(values[i]));
@@ -435,10 +464,18 @@ QString Applier::KeyOf(const QVariantList& values) const
 
 void Applier::NoteWritten(const TDeltaRow& row)
 {
+    const QString old = row.UpdateKind != ukInsert ? KeyOf(row.OldValues) : QString();
+    const QString written = row.UpdateKind != ukDelete ? KeyOf(row.NewValues) : QString(); // an identity made by the insert: not known
+    if (row.UpdateKind == ukModify && !old.isEmpty() && old == written) {
+        // A row that keeps its key: one note of it, at the second of its two writes.
+        ++m_written;
+        Wrote(old);
+        return;
+    }
     if (row.UpdateKind != ukInsert)
-        m_written.append(KeyOf(row.OldValues));
+        Wrote(old);
     if (row.UpdateKind != ukDelete)
-        m_written.append(KeyOf(row.NewValues)); // an identity made by the insert: not known
+        Wrote(written);
 }
 
 void Applier::LoadStored(int index)
@@ -447,11 +484,9 @@ void Applier::LoadStored(int index)
     // Read again for the check where a row before it in the change set may have written it.
     if (size_t(index) < m_storedRows.size() && m_storedRows[size_t(index)]) {
         const StoredRow& read = *m_storedRows[size_t(index)];
-        for (qsizetype w = read.Seen; w < m_written.size(); ++w)
-            if (read.Key.isEmpty() || m_written[w].isEmpty() || m_written[w] == read.Key) {
-                m_storedRows[size_t(index)].reset();
-                break;
-            }
+        if (m_written > read.Seen
+            && (read.Key.isEmpty() || m_lastUnknown >= read.Seen || m_lastWrite.value(read.Key, -1) >= read.Seen))
+            m_storedRows[size_t(index)].reset();
     }
     const StoredRow& stored = Stored(index);
     if (stored.Found == 0)
@@ -460,7 +495,8 @@ void Applier::LoadStored(int index)
         throw RowFailure{kReconcileFailed, row.UpdateKind == ukDelete ? QStringLiteral("数据表%1中有多条记录与删除的记录相同").arg(m_table.Name)
                                                                      : QStringLiteral("数据表%1中有多条记录与修改的记录相同").arg(m_table.Name)};
     m_stored = stored.Values;
-    m_storedChanged = m_stored;
+    // The changes beside the stored row, not a copy of it with them: a row is some 60 values.
+    m_storedChanges.clear();
     if (row.UpdateKind != ukModify)
         return;
     // Only what the write takes changes: the writable columns the delta marks as changed.
@@ -469,7 +505,7 @@ void Applier::LoadStored(int index)
             continue;
         const int at = int(m_storedCols.indexOf(m_cols[i]));
         if (at >= 0)
-            m_storedChanged[at] = row.NewValues[i];
+            m_storedChanges.append({at, row.NewValues[i]});
     }
 }
 
@@ -508,12 +544,13 @@ void Applier::Where(const QVariantList& oldValues, QStringList& terms, QVariantL
 QString Applier::KeyText(const QVariantList& values, const QVariantMap& extra) const
 {
     QStringList parts;
-    for (const QString& key : m_table.PrimaryKey) {
+    for (qsizetype k = 0; k < m_table.PrimaryKey.size(); ++k) {
+        const QString& key = m_table.PrimaryKey[k];
         if (extra.contains(key)) {
             parts.append(LogText(extra.value(key)));
             continue;
         }
-        const int i = FieldIndex(key);
+        const int i = m_keyFields[k];
         parts.append(i >= 0 && i < values.size() ? LogText(values[i]) : QString());
     }
     return parts.join(QLatin1Char('|'));
@@ -534,13 +571,18 @@ void Applier::Log(const QString& key, const QString& operation, const QList<LogE
     }
     if (m_logRows.size() < kLogChunk)
         return;
-    static const QString chunkSql = LogInsertSql(kLogChunk);
-    QSqlQuery& q = Statement(chunkSql);
+    if (!m_logChunk) {
+        static const QString chunkSql = LogInsertSql(kLogChunk);
+        m_logChunk = &Statement(chunkSql);
+    }
+    QSqlQuery& q = *m_logChunk;
     int done = 0;
     while (m_logRows.size() - done >= kLogChunk) {
-        const QVariantList binds = m_logBinds.mid(done * kLogColumns, kLogChunk * kLogColumns);
+        // Rows a record come a few at a time, so the queue mostly holds exactly one chunk.
+        const bool whole = done == 0 && m_logRows.size() == kLogChunk;
+        const QVariantList binds = whole ? QVariantList() : m_logBinds.mid(done * kLogColumns, kLogChunk * kLogColumns);
         try {
-            m_db.Run(q, binds);
+            m_db.Run(q, whole ? m_logBinds : binds);
         } catch (const DbError& e) {
             // The failed statement wrote nothing: its records again one by one name the row.
             m_logBinds = m_logBinds.mid(done * kLogColumns, kLogChunk * kLogColumns);
@@ -853,6 +895,11 @@ RowValues& RowValues::operator=(const QVariantMap& values)
 }
 
 RowValues::RowValues(const Layout* layout, const QVariantList* values) : m_layout(layout), m_values(values) {}
+
+RowValues::RowValues(const Layout* layout, const QVariantList* values, const Changes* changes)
+    : m_layout(layout), m_values(values), m_changes(changes)
+{
+}
 
 qsizetype RowValues::size() const
 {

@@ -30,6 +30,7 @@
 #include <QString>
 #include <QHash>
 #include <QList>
+#include <QPair>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
@@ -124,6 +125,10 @@ public:
     RowValues& operator=(const QVariantMap& values);
     // A view: layout and values must outlive it; empty values make an empty side.
     RowValues(const Layout* layout, const QVariantList* values);
+    // A view of values with some of them replaced (by index in the values, the last of an index
+    // counting): the resolver shows a modified row so without copying the stored row for it.
+    using Changes = QList<QPair<int, QVariant>>;
+    RowValues(const Layout* layout, const QVariantList* values, const Changes* changes);
 
     // Invalid when the column is not there.
     QVariant value(const QString& column) const;
@@ -131,7 +136,16 @@ public:
     qsizetype size() const;
     bool isEmpty() const { return size() == 0; }
     const QString& keyAt(qsizetype i) const { return m_layout->Names[i]; }
-    const QVariant& valueAt(qsizetype i) const { return (*m_values)[m_layout->Index[i]]; }
+    const QVariant& valueAt(qsizetype i) const
+    {
+        const int at = m_layout->Index[i];
+        if (m_changes) {
+            for (qsizetype c = m_changes->size() - 1; c >= 0; --c)
+                if ((*m_changes)[c].first == at)
+                    return (*m_changes)[c].second;
+        }
+        return (*m_values)[at];
+    }
     // Both sides name the same columns at the same positions (the resolver's two sides of a row).
     bool SameNames(const RowValues& other) const { return m_layout == other.m_layout && size() == other.size(); }
 
@@ -160,6 +174,7 @@ private:
     std::shared_ptr<const Own> m_own;
     const Layout* m_layout = nullptr;
     const QVariantList* m_values = nullptr;
+    const Changes* m_changes = nullptr;
 };
 
 // A row of a change set as a check sees it, by declared column name. An inserted row shows the

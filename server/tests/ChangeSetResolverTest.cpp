@@ -432,6 +432,22 @@ TEST_P(ResolverTest, ARowCheckSeesTheStoredRowNotTheClientsOriginals)
     ASSERT_EQ(olds.size(), 2);
     EXPECT_EQ(olds[1].value("XM").toString(), QStringLiteral("李四五"));
 
+    // Without its key a row is found by the originals it carries, and judged as stored.
+    olds.clear();
+    TDeltaPacket keyless;
+    keyless.Fields = {TFieldDef{"XM", ftString, 20}, TFieldDef{"NL", ftInteger, 0}};
+    TDeltaRow byName;
+    byName.ChangeId = 7;
+    byName.OldValues = {QStringLiteral("王五"), QVariant()};
+    byName.NewValues = {QStringLiteral("王五"), 16};
+    byName.ChangedFields = {1};
+    keyless.Rows = {byName};
+    const TApplyAnswer found = resolver.Apply(m_session, QStringLiteral("XS_TEST"), keyless, false);
+    ASSERT_TRUE(found.Rows.value(0).Applied) << found.Rows.value(0).Message.toStdString();
+    ASSERT_EQ(olds.size(), 1);
+    EXPECT_EQ(olds[0].value("GUID_ID").toString(), QStringLiteral("B"));
+    EXPECT_EQ(olds[0].value("XBM").toString(), QStringLiteral("1"));
+
     // A key that is not stored is a changed row, before any check.
     olds.clear();
     delta.Rows = {Delete(3, QVariantList{QStringLiteral("Z"), QStringLiteral("王五"), QStringLiteral("1"), QVariant(), QVariant(), QVariant(),
@@ -477,6 +493,23 @@ TEST_P(ResolverTest, ManyRowsAreLoggedInOrderOrNotAtAll)
     EXPECT_EQ(stale.Rows[40].ErrorCode, kReconcileChanged);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ")), int(expected.size()));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_TEST WHERE GUID_ID LIKE 'M%'")), 0);
+
+    // Records whose log rows fill one statement exactly (four of seven rows, six of six), then one more.
+    delta.Rows.clear();
+    expected.clear();
+    for (int i = 0; i < 11; ++i) {
+        const QString key = QStringLiteral("F") + QString::number(i);
+        const bool full = i < 4 || i == 10;
+        delta.Rows.append(Insert(quint32(i + 1), {key, QStringLiteral("学生"), full ? QVariant(QStringLiteral("1")) : QVariant(), QVariant(),
+                                                  QVariant(), QVariant(), QVariant(), QVariant(), QVariant(), QVariant()}));
+        expected += QStringList(full ? 7 : 6, key);
+    }
+    ASSERT_EQ(expected.size(), 64 + 7);
+    ASSERT_TRUE(Apply(QStringLiteral("XS_TEST"), delta).Rows.value(10).Applied);
+    logged.clear();
+    for (const QVariantList& r : Db().Rows(QStringLiteral("SELECT JLZJ FROM SYS_XGRZ WHERE JLZJ LIKE 'F%' ORDER BY RZID")))
+        logged.append(r[0].toString());
+    EXPECT_EQ(logged, expected);
 }
 
 // What a check remembers for the change set is asked again once a row wrote the tables it comes

@@ -349,77 +349,9 @@ void CheckInsert(Store& db, const SessionContext& s, const ChangeRow& change, bo
     db.ExecCount(QStringLiteral("DELETE FROM XS_JBXX_NEWXH WHERE XH = ?"), {xh});
 }
 
-// The stored values a modified record's checks read: where the record is (every row) and what the
-// number check reads besides the row (only rows that change the number, sex or birth date).
-const QStringList& PlaceColumns()
-{
-    static const QStringList c{QStringLiteral("XXDM"), QStringLiteral("NJM"), QStringLiteral("BJBH")};
-    return c;
-}
-
-const QStringList& StoredColumns()
-{
-    static const QStringList c{QStringLiteral("XXDM"), QStringLiteral("NJM"),   QStringLiteral("BJBH"),
-                               QStringLiteral("XM"),   QStringLiteral("XBM"),   QStringLiteral("CSRQ"),
-                               QStringLiteral("SFZ"),  QStringLiteral("GATQM"), QStringLiteral("XZSM"),
-                               QStringLiteral("JHRSJ"), QStringLiteral("RXFSSM")};
-    return c;
-}
-
-using StoredAhead = std::optional<QHash<QString, QVariantList>>;
-
-// The stored records of the change set's modified students, read in a few queries before the
-// first is checked. Only a student no other row of the change set names is read ahead: no row
-// before his own can have changed his record.
-QHash<QString, QVariantList> ReadAhead(Store& db, const ChangeSetMemo& memo)
-{
-    const QList<ChangeSetMemo::RowTexts> keys = memo.ColumnTexts(QStringLiteral("XH"));
-    const QHash<QString, int> rowsNaming = ChangeSetMemo::Naming(keys);
-    QStringList wanted;
-    for (const ChangeSetMemo::RowTexts& k : keys) {
-        if (k.Kind == ukModify && !k.Old.isEmpty() && rowsNaming.value(k.Old.toUpper()) == 1)
-            wanted.append(k.Old);
-    }
-    QHash<QString, QVariantList> records;
-    records.reserve(wanted.size());
-    constexpr int kChunk = 500;
-    const QString columns = PlaceColumns().join(QStringLiteral(", "));
-    for (qsizetype first = 0; first < wanted.size(); first += kChunk) {
-        const qsizetype n = std::min<qsizetype>(kChunk, wanted.size() - first);
-        QVariantList binds;
-        binds.reserve(n);
-        for (qsizetype i = first; i < first + n; ++i)
-            binds.append(wanted[i]);
-        for (QVariantList& r : db.Rows(QStringLiteral("SELECT XH, %1 FROM XS_JBXX WHERE XH IN (%2)")
-                                           .arg(columns, QStringLiteral("?, ").repeated(n).chopped(2)),
-                                       binds)) {
-            const QString xh = r.takeFirst().toString();
-            records.insert(xh, std::move(r));
-        }
-    }
-    return records;
-}
-
-// Where a modified student's record is stored (no rows when there is none).
-QList<QVariantList> StoredRecord(Store& db, const ChangeRow& row, const QString& xh)
-{
-    if (row.Memo) {
-        StoredAhead& ahead = row.Memo->State<StoredAhead>(QStringLiteral("roll:stored-ahead"));
-        if (!ahead)
-            ahead = ReadAhead(db, *row.Memo);
-        // Taken once: the record is the row's own.
-        if (auto it = ahead->find(xh); it != ahead->end()) {
-            QList<QVariantList> rows{std::move(it.value())};
-            ahead->erase(it);
-            return rows;
-        }
-    }
-    return db.Rows(QStringLiteral("SELECT %1 FROM XS_JBXX WHERE XH = ?").arg(PlaceColumns().join(QStringLiteral(", "))), {xh});
-}
-
 // The record rules a modified record must keep where the row changes what they read: the record
 // as it would be stored, the stored values with the row's changes.
-void RequireChangedRecordRules(Store& db, const SessionContext& s, const ChangeRow& row, const QString& xh, const QStringList& changed,
+void RequireChangedRecordRules(Store& db, const SessionContext& s, const ChangeRow& row, const QStringList& changed,
                                const QString& njm, const QString& bjlxm)
 {
     static const QStringList read{QStringLiteral("XM"),      QStringLiteral("SXZF"),   QStringLiteral("JTYM"),    QStringLiteral("HKSXM"),     QStringLiteral("SXM"),
@@ -430,23 +362,18 @@ void RequireChangedRecordRules(Store& db, const SessionContext& s, const ChangeR
     // The name alone asks no rule: it only names the student in the messages.
     if (std::none_of(read.begin() + 1, read.end(), [&](const QString& c) { return changed.contains(c); }))
         return;
-    const QList<QVariantList> stored =
-        db.Rows(QStringLiteral("SELECT %1 FROM XS_JBXX WHERE XH = ?").arg(read.join(QStringLiteral(", "))), {xh});
-    if (stored.isEmpty())
-        return; // the update finds no row and reports it
     const auto value = [&](const char* c) {
         const QString column = QLatin1String(c);
-        return changed.contains(column) ? TextOf(row.NewValues.value(column)) : TextOf(stored[0].value(read.indexOf(column)));
+        return TextOf(changed.contains(column) ? row.NewValues.value(column) : row.OldValues.value(column));
     };
     RequireRecordRules(db, s, row, value, njm, bjlxm, true, &changed);
 }
 
+// Judged by the record as stored: the resolver hands it as the old values (it refuses a row it
+// does not find before the check).
 void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     const QString xh = Value(row.OldValues, "XH");
-    const QList<QVariantList> rows = StoredRecord(db, row, xh);
-    if (rows.isEmpty())
-        return; // the update finds no row and reports it
 
     // What the row would write: the audit stamps are the server's and never taken.
     const TableDef* table = Remembered<const TableDef*>(row, QStringLiteral("roll:table"), {},
@@ -466,8 +393,8 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
         if (changed.contains(QLatin1String(column)))
             throw AppError(QStringLiteral("学生的%1不能修改").arg(QString::fromUtf8(label)));
     }
-    const QString xxdm = TextOf(rows[0][0]);
-    const QString njm = TextOf(rows[0][1]);
+    const QString xxdm = TextOf(row.OldValues.value(QStringLiteral("XXDM")));
+    const QString njm = TextOf(row.OldValues.value(QStringLiteral("NJM")));
     if (!GradeAddAllowed(db, s, row, xxdm, njm)) {
         for (const QString& column : changed) {
             if (column == QLatin1String("BS") || column == QLatin1String("ISSEND"))
@@ -483,7 +410,7 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
         }
     }
 
-    const QString bjbh = TextOf(rows[0][2]);
+    const QString bjbh = TextOf(row.OldValues.value(QStringLiteral("BJBH")));
     const QString bjlxm = Remembered<QString>(row, MemoKey({QStringLiteral("roll:class-type"), xxdm, bjbh}),
                                               {kSettingsTable, QStringLiteral("XX_BJ")}, [&] {
         const QHash<QString, QString> term = Remembered<QHash<QString, QString>>(row, QStringLiteral("roll:term"), {kSettingsTable}, [&] {
@@ -495,19 +422,17 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
     // Only changed fields are asked for, and those the record takes from the row.
     RequireFields(db, row, njm, bjlxm, row.NewValues, &changed);
     RequirePhoneNumbers([&](const QString& c) { return TextOf(row.NewValues.value(c)); }, &changed);
-    RequireChangedRecordRules(db, s, row, xh, changed, njm, bjlxm);
+    RequireChangedRecordRules(db, s, row, changed, njm, bjlxm);
     if (changed.contains(QStringLiteral("SFZ")) || changed.contains(QStringLiteral("GATQM")) || changed.contains(QStringLiteral("XBM"))
         || changed.contains(QStringLiteral("CSRQ"))) {
         // The record as it would be stored: the number check reads fields the row may not change.
-        const QStringList& columns = StoredColumns();
-        const QList<QVariantList> full =
-            db.Rows(QStringLiteral("SELECT %1 FROM XS_JBXX WHERE XH = ?").arg(columns.join(QStringLiteral(", "))), {xh});
-        if (full.isEmpty())
-            return; // the update finds no row and reports it
+        static const QStringList columns{QStringLiteral("XXDM"), QStringLiteral("NJM"),   QStringLiteral("BJBH"),
+                                         QStringLiteral("XM"),   QStringLiteral("XBM"),   QStringLiteral("CSRQ"),
+                                         QStringLiteral("SFZ"),  QStringLiteral("GATQM"), QStringLiteral("XZSM"),
+                                         QStringLiteral("JHRSJ"), QStringLiteral("RXFSSM")};
         QVariantMap stored;
-        for (int i = 0; i < columns.size(); ++i)
-            stored.insert(columns[i], columns[i] == QLatin1String("CSRQ") && !full[0][i].isNull() ? db.FromDb(ColumnType::Date, full[0][i])
-                                                                                                : full[0][i]);
+        for (const QString& column : columns)
+            stored.insert(column, row.OldValues.value(column));
         for (const QString& column : changed)
             stored.insert(column, row.NewValues.value(column));
         const RowValues r(stored);
