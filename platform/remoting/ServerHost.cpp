@@ -60,7 +60,7 @@ std::size_t answerHead(AnswerHead& head, http::status status, std::size_t bodyBy
                                 static_cast<unsigned>(status), static_cast<int>(std::min<std::size_t>(reason.size(), 64)),
                                 reason.data(), bodyBytes > 0 ? "Content-Type: application/x-msgpack\r\n" : "",
                                 keepAlive ? "" : "Connection: close\r\n", bodyBytes);
-    return static_cast<std::size_t>(n);
+    return std::min(static_cast<std::size_t>(std::max(n, 0)), head.size() - 1);
 }
 
 
