@@ -88,6 +88,8 @@ private:
     static TlsEngine::Want writePieces(TlsEngine& e, const Pieces& pieces, std::size_t& done)
     {
         done = 0;
+        // The records of all pieces go into one output, grown once rather than copied along.
+        e.reserveOutput(pieces.total + pieces.count * 64);
         std::size_t i = 0, offset = 0;  // the next byte: piece i, offset bytes in
         const auto advance = [&](std::size_t n) {
             done += n;
