@@ -48,21 +48,19 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kLingerBytes = 4 * 1024 * 1024;
 constexpr int kLingerSeconds = 2;
 
-// An answer's status line and fields: the longest reason phrase, the content type, a length of
-// 20 digits and "Connection: close" fit.
-using AnswerHead = std::array<char, 256>;
-
-// Writes the head of an HTTP/1.1 answer of bodyBytes into head; answers its length.
-std::size_t answerHead(AnswerHead& head, http::status status, std::size_t bodyBytes, bool keepAlive)
+// The head of an HTTP/1.1 answer of bodyBytes: the status line and its fields.
+std::string answerHead(http::status status, std::size_t bodyBytes, bool keepAlive)
 {
     const beast::string_view reason = http::obsolete_reason(status);
+    // The longest reason phrase, the content type, a length of 20 digits and "Connection: close" fit.
+    std::string head(256, '\0');
     const int n = std::snprintf(head.data(), head.size(), "HTTP/1.1 %u %.*s\r\n%s%sContent-Length: %zu\r\n\r\n",
                                 static_cast<unsigned>(status), static_cast<int>(std::min<std::size_t>(reason.size(), 64)),
                                 reason.data(), bodyBytes > 0 ? "Content-Type: application/x-msgpack\r\n" : "",
                                 keepAlive ? "" : "Connection: close\r\n", bodyBytes);
-    return std::min(static_cast<std::size_t>(std::max(n, 0)), head.size() - 1);
+    head.resize(std::min(static_cast<std::size_t>(std::max(n, 0)), head.size() - 1));
+    return head;
 }
-
 
 } // namespace
 
@@ -349,13 +347,14 @@ private:
     void write(http::status status, QByteArray answer, bool keepAlive)
     {
         m_answerBytes = std::move(answer);
-        m_headSize = answerHead(m_head, status, static_cast<std::size_t>(m_answerBytes.size()), keepAlive);
+        m_head = answerHead(status, static_cast<std::size_t>(m_answerBytes.size()), keepAlive);
         const std::array<asio::const_buffer, 2> out{
-            asio::buffer(m_head.data(), m_headSize),
+            asio::buffer(m_head),
             asio::buffer(m_answerBytes.constData(), static_cast<std::size_t>(m_answerBytes.size()))};
         expiresAfter(seconds(m_host.settings.writeTimeoutSeconds));
         asio::async_write(m_stream, out, [self = this->shared_from_this(), keepAlive](error_code ec, std::size_t) {
             self->m_answerBytes.clear();
+            self->m_head = std::string();
             self->m_body = std::string();
             if (ec)
                 return self->close();
@@ -401,8 +400,7 @@ private:
     std::optional<http::request_parser<http::string_body>> m_parser;
     std::string m_body;
     QByteArray m_answerBytes;
-    AnswerHead m_head;
-    std::size_t m_headSize = 0;
+    std::string m_head;
     std::vector<char> m_scratch;
     std::size_t m_drained = 0;
     bool m_gated = false;
