@@ -1,9 +1,8 @@
 #include "platform/remoting/RemoteMessage.h"
 
-#include <QHash>
-
 #include <QStringDecoder>
 
+#include <array>
 #include <utility>
 
 #include <msgpack.hpp>
@@ -519,8 +518,14 @@ Response decodeResponse(const QByteArray& data, const DecodeLimits& limits)
 namespace {
 
 // The short string or small integer values of the top-level map's first entries, by key, until
-// every wanted key was seen or anything else comes (the parameters come last).
-QHash<QByteArray, QByteArrayView> peekHead(QByteArrayView prefix, std::initializer_list<const char*> wanted)
+// every wanted key was seen or anything else comes (the parameters come last). Asked for every
+// request by the host's lane choice: it allocates nothing.
+template <std::size_t N> struct PeekedHead {
+    std::array<QByteArrayView, N> values;
+    std::size_t found = 0;
+};
+
+template <std::size_t N> PeekedHead<N> peekHead(QByteArrayView prefix, const std::array<const char*, N>& wanted)
 {
     const auto* p = reinterpret_cast<const unsigned char*>(prefix.data());
     const auto n = static_cast<std::size_t>(prefix.size());
@@ -548,38 +553,40 @@ QHash<QByteArray, QByteArrayView> peekHead(QByteArrayView prefix, std::initializ
         pos += head + len;
         return true;
     };
-    QHash<QByteArray, QByteArrayView> found;
+    PeekedHead<N> head;
+    std::array<bool, N> seen{};
     if (n == 0 || (p[0] & 0xf0u) != 0x80u)
-        return found;
+        return head;
     const unsigned entries = p[0] & 0x0fu;
     pos = 1;
-    for (unsigned i = 0; i < entries && found.size() < qsizetype(wanted.size()); ++i) {
+    for (unsigned i = 0; i < entries && head.found < N; ++i) {
         QByteArrayView key, value;
         if (!scalar(&key) || !scalar(&value))
             break;
-        for (const char* w : wanted)
-            if (key == w)
-                found.insert(QByteArray(w), value);
+        for (std::size_t w = 0; w < N; ++w)
+            if (!seen[w] && key == wanted[w]) {
+                seen[w] = true;
+                head.values[w] = value;
+                ++head.found;
+            }
     }
-    return found;
+    return head;
 }
 
 } // namespace
 
 std::optional<RequestIds> peekRequestIds(QByteArrayView prefix)
 {
-    const auto head = peekHead(prefix, {"cid", "sid"});
-    if (head.size() != 2)
+    const auto head = peekHead<2>(prefix, {"cid", "sid"});
+    if (head.found != 2)
         return std::nullopt;
-    return RequestIds{QString::fromUtf8(head.value("cid")), QString::fromUtf8(head.value("sid"))};
+    return RequestIds{QString::fromUtf8(head.values[0]), QString::fromUtf8(head.values[1])};
 }
 
-std::optional<QString> peekOperation(QByteArrayView prefix)
+bool peekNamesOperation(QByteArrayView prefix, QByteArrayView service, QByteArrayView operation)
 {
-    const auto head = peekHead(prefix, {"svc", "op"});
-    if (head.size() != 2)
-        return std::nullopt;
-    return QString::fromUtf8(head.value("svc")) + u'.' + QString::fromUtf8(head.value("op"));
+    const auto head = peekHead<2>(prefix, {"svc", "op"});
+    return head.found == 2 && head.values[0] == service && head.values[1] == operation;
 }
 
 const Value* findParam(const ParamList& params, const QString& name)

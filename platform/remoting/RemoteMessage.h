@@ -76,9 +76,9 @@ struct RequestIds {
     QString session;
 };
 std::optional<RequestIds> peekRequestIds(QByteArrayView prefix);
-// "Service.Operation" of a request from its first bytes (they come before the parameters);
-// nothing when the prefix does not show them.
-std::optional<QString> peekOperation(QByteArrayView prefix);
+// Whether a request's first bytes name this service and operation (they come before the
+// parameters); false when the prefix does not show them.
+bool peekNamesOperation(QByteArrayView prefix, QByteArrayView service, QByteArrayView operation);
 
 // The parameter of that name, or nullptr.
 const Value* findParam(const ParamList& params, const QString& name);

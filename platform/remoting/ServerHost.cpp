@@ -13,14 +13,17 @@
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
 #include <sched.h>
 #include <sys/resource.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <limits>
 #include <csignal>
 #include <mutex>
@@ -39,15 +42,25 @@ using beast::error_code;
 
 namespace {
 
-constexpr const char* kContentType = "application/x-msgpack";
 constexpr std::size_t kReadChunk = 64 * 1024;
 // After a refusal the peer may still be sending; reading a little more before closing lets the
 // answer arrive instead of being destroyed by a reset.
 constexpr std::size_t kLingerBytes = 4 * 1024 * 1024;
 constexpr int kLingerSeconds = 2;
 
-using Answer = http::response<http::span_body<const char>>;
-
+// The head of an HTTP/1.1 answer of bodyBytes: the status line and its fields.
+std::string answerHead(http::status status, std::size_t bodyBytes, bool keepAlive)
+{
+    const beast::string_view reason = http::obsolete_reason(status);
+    // The longest reason phrase, the content type, a length of 20 digits and "Connection: close" fit.
+    std::string head(256, '\0');
+    const int n = std::snprintf(head.data(), head.size(), "HTTP/1.1 %u %.*s\r\n%s%sContent-Length: %zu\r\n\r\n",
+                                static_cast<unsigned>(status), static_cast<int>(std::min<std::size_t>(reason.size(), 64)),
+                                reason.data(), bodyBytes > 0 ? "Content-Type: application/x-msgpack\r\n" : "",
+                                keepAlive ? "" : "Connection: close\r\n", bodyBytes);
+    head.resize(std::min(static_cast<std::size_t>(std::max(n, 0)), head.size() - 1));
+    return head;
+}
 
 } // namespace
 
@@ -328,21 +341,20 @@ private:
         }
     }
 
+    // The head is written here rather than by Beast's serializer: an answer is one status line
+    // and three fields at most, and the serializer's machinery cost more than the encryption of
+    // the head itself. Head and body go out in one write.
     void write(http::status status, QByteArray answer, bool keepAlive)
     {
         m_answerBytes = std::move(answer);
-        m_answer.emplace();
-        m_answer->result(status);
-        m_answer->version(11);
-        if (!m_answerBytes.isEmpty())
-            m_answer->set(http::field::content_type, kContentType);
-        m_answer->keep_alive(keepAlive);
-        m_answer->body() = beast::span<const char>(m_answerBytes.constData(), static_cast<std::size_t>(m_answerBytes.size()));
-        m_answer->prepare_payload();
+        m_head = answerHead(status, static_cast<std::size_t>(m_answerBytes.size()), keepAlive);
+        const std::array<asio::const_buffer, 2> out{
+            asio::buffer(m_head),
+            asio::buffer(m_answerBytes.constData(), static_cast<std::size_t>(m_answerBytes.size()))};
         expiresAfter(seconds(m_host.settings.writeTimeoutSeconds));
-        http::async_write(m_stream, *m_answer, [self = this->shared_from_this(), keepAlive](error_code ec, std::size_t) {
-            self->m_answer.reset();
+        asio::async_write(m_stream, out, [self = this->shared_from_this(), keepAlive](error_code ec, std::size_t) {
             self->m_answerBytes.clear();
+            self->m_head = std::string();
             self->m_body = std::string();
             if (ec)
                 return self->close();
@@ -388,7 +400,7 @@ private:
     std::optional<http::request_parser<http::string_body>> m_parser;
     std::string m_body;
     QByteArray m_answerBytes;
-    std::optional<Answer> m_answer;
+    std::string m_head;
     std::vector<char> m_scratch;
     std::size_t m_drained = 0;
     bool m_gated = false;

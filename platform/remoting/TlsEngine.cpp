@@ -141,8 +141,7 @@ TlsEngine::Want TlsEngine::read(void* data, std::size_t size, std::size_t& done)
 TlsEngine::Want TlsEngine::write(const void* data, std::size_t size, std::size_t& done)
 {
     done = 0;
-    // Room for the records' own bytes too, so that the queue grows once.
-    m_out.reserve(m_out.size() + size + (size / 16384 + 1) * 64);
+    reserveOutput(size);
     const char* from = static_cast<const char*>(data);
     // A partial write takes one record a call: the loop makes all of them.
     while (done < size) {
@@ -154,6 +153,12 @@ TlsEngine::Want TlsEngine::write(const void* data, std::size_t size, std::size_t
             return done > 0 && want == Want::Input ? Want::Nothing : want;
     }
     return Want::Nothing;
+}
+
+void TlsEngine::reserveOutput(std::size_t plainBytes)
+{
+    // Room for the records' own bytes too, so that the queue grows once.
+    m_out.reserve(m_out.size() + plainBytes + (plainBytes / 16384 + 1) * 64);
 }
 
 void TlsEngine::outputSent()

@@ -33,6 +33,8 @@ public:
     Want read(void* data, std::size_t size, std::size_t& done);
     // Encrypts up to size bytes, as many records as they need; `done` tells how many were taken.
     Want write(const void* data, std::size_t size, std::size_t& done);
+    // Room in the output for the records of plainBytes more, made once for writes that follow.
+    void reserveOutput(std::size_t plainBytes);
 
     // Bytes for the peer, produced by the last steps; sent, they are dropped with their memory.
     const std::string& output() const { return m_out; }

@@ -14,9 +14,10 @@
 #include <boost/beast/core/tcp_stream.hpp>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <type_traits>
 #include <utility>
-#include <vector>
 
 namespace remoting {
 
@@ -49,20 +50,22 @@ public:
     }
 
     // Up to kBatch bytes are encrypted and go to the socket in one write: an answer of a few
-    // records costs one system call, and the peer is woken once.
+    // records costs one system call, and the peer is woken once. A piece too short for a record
+    // of its own (an answer's head) shares one with the start of what follows, and only that
+    // record's bytes are copied; the rest is encrypted from where it lies.
     template <class Buffers, class Handler> auto async_write_some(const Buffers& buffers, Handler&& handler)
     {
-        const auto from = first<boost::asio::const_buffer>(buffers);
-        const std::size_t batch = std::min(boost::asio::buffer_size(buffers), kBatch);
-        if (from.size() >= batch)
-            return run<true>([from, batch](TlsEngine& e, std::size_t& done) { return e.write(from.data(), batch, done); },
-                             std::forward<Handler>(handler), from.size() == 0);
-        // An answer's head and the start of its body go out in the same records, not one each.
-        std::vector<char> joined(batch);
-        boost::asio::buffer_copy(boost::asio::buffer(joined), buffers);
-        return run<true>([joined = std::move(joined)](TlsEngine& e, std::size_t& done) {
-            return e.write(joined.data(), joined.size(), done);
-        }, std::forward<Handler>(handler));
+        Pieces pieces;
+        for (auto it = boost::asio::buffer_sequence_begin(buffers);
+             it != boost::asio::buffer_sequence_end(buffers) && pieces.count < pieces.at.size() && pieces.total < kBatch; ++it) {
+            boost::asio::const_buffer b(*it);
+            if (b.size() == 0)
+                continue;
+            pieces.at[pieces.count++] = boost::asio::buffer(b.data(), std::min(b.size(), kBatch - pieces.total));
+            pieces.total += pieces.at[pieces.count - 1].size();
+        }
+        return run<true>([pieces](TlsEngine& e, std::size_t& done) { return writePieces(e, pieces, done); },
+                         std::forward<Handler>(handler), pieces.total == 0);
     }
 
 private:
@@ -72,6 +75,50 @@ private:
     static constexpr std::size_t kBusyRead = 17 * 1024;
     // The most plain text one write encrypts and sends (four records).
     static constexpr std::size_t kBatch = 64 * 1024;
+
+    // The most plain text one record carries.
+    static constexpr std::size_t kRecord = 16 * 1024;
+
+    struct Pieces {
+        std::array<boost::asio::const_buffer, 8> at;
+        std::size_t count = 0;
+        std::size_t total = 0;
+    };
+
+    static TlsEngine::Want writePieces(TlsEngine& e, const Pieces& pieces, std::size_t& done)
+    {
+        done = 0;
+        // The records of all pieces go into one output, grown once rather than copied along.
+        e.reserveOutput(pieces.total + pieces.count * 64);
+        std::size_t i = 0, offset = 0;  // the next byte: piece i, offset bytes in
+        const auto advance = [&](std::size_t n) {
+            done += n;
+            for (offset += n; i < pieces.count && offset >= pieces.at[i].size(); ++i)
+                offset -= pieces.at[i].size();
+        };
+        while (i < pieces.count) {
+            const char* from = static_cast<const char*>(pieces.at[i].data()) + offset;
+            const std::size_t left = pieces.at[i].size() - offset;
+            std::size_t n = 0;
+            TlsEngine::Want want;
+            if (left < kRecord && i + 1 < pieces.count) {
+                char record[kRecord];
+                std::size_t filled = 0;
+                for (std::size_t j = i, at = offset; j < pieces.count && filled < kRecord; ++j, at = 0) {
+                    const std::size_t take = std::min(pieces.at[j].size() - at, kRecord - filled);
+                    std::memcpy(record + filled, static_cast<const char*>(pieces.at[j].data()) + at, take);
+                    filled += take;
+                }
+                want = e.write(record, filled, n);
+            } else {
+                want = e.write(from, left, n);
+            }
+            advance(n);
+            if (want != TlsEngine::Want::Nothing)
+                return done > 0 && want == TlsEngine::Want::Input ? TlsEngine::Want::Nothing : want;
+        }
+        return TlsEngine::Want::Nothing;
+    }
 
     // As the library's own TLS stream does, a step reads into or writes from the first buffer
     // that is not empty; the callers loop for the rest.

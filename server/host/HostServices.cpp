@@ -449,8 +449,8 @@ bool mayHoldNews(Store& db)
 
 bool isSignInRequest(QByteArrayView request)
 {
-    const std::optional<QString> operation = remoting::peekOperation(request.first(std::min<qsizetype>(request.size(), 512)));
-    return operation && *operation == QLatin1String("LoginService.ServerLogin");
+    return remoting::peekNamesOperation(request.first(std::min<qsizetype>(request.size(), 512)), "LoginService",
+                                        "ServerLogin");
 }
 
 bool isCountyAdministrator(const QString& userKind)

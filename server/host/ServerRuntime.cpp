@@ -35,13 +35,27 @@
 #include <QStandardPaths>
 #include <QSysInfo>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <future>
+#include <mutex>
 #include <optional>
 
 namespace server {
 
 namespace {
+
+// SQLite counts its memory under one process-wide mutex, taken around every allocation and free
+// (several times a row where the library is built without lookaside memory). The server reads
+// no such figure and sets no heap limit; with two workers reading at once the mutex was contended
+// on every call. It can be switched off only before SQLite's first use in the process: a process
+// that used SQLite before it served keeps counting, and nothing else changes.
+void StopSqliteMemoryCounting()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
 
 bool isPostgresTarget(const QString& db)
 {
@@ -400,6 +414,7 @@ void ServerRuntime::addProcedures(std::function<void(ProcedureRegistry&)> add)
 
 void ServerRuntime::start()
 {
+    StopSqliteMemoryCounting();
     const QString dir = d->dataDir();
     if (!QDir().mkpath(dir))
         throw AppError(QStringLiteral("无法创建数据目录：%1").arg(dir));

@@ -220,6 +220,50 @@ TEST_F(Loopback, EveryValueKindAndTheTypedProxiesRoundTrip)
     EXPECT_EQ(data, QByteArray("chunk"));
 }
 
+// An answer's head shares its first record with the body, and a large answer goes out in
+// batches of records: answers just short of, at and past those edges arrive whole, over TLS and
+// over plain HTTP.
+TEST_F(Loopback, AnswersAroundTheRecordEdgesArriveWhole)
+{
+    login();
+    DBService db(channel);
+    std::vector<int> sizes{0, 1, 5000, 64 * 1024, 64 * 1024 + 3000, 300000};
+    for (int n = 16384 - 200; n <= 16384 + 40; n += 13)
+        sizes.push_back(n);
+    const auto bytes = [](int n) {
+        QByteArray b(n, Qt::Uninitialized);
+        for (int i = 0; i < n; ++i)
+            b[i] = char(i * 7 + i / 251);
+        return b;
+    };
+    for (const int n : sizes)
+        EXPECT_EQ(db.SaveMidasDataV(QStringLiteral("T"), Value(bytes(n)), false).toBinary(), bytes(n)) << n;
+
+    const std::unique_ptr<ServerHost> plainHost = startHost(false);
+    QNetworkAccessManager nam;
+    nam.setProxy(QNetworkProxy::NoProxy);
+    for (const int n : {0, 16300, 300000}) {
+        Request q;
+        q.library = QLatin1String(kLibraryName);
+        q.service = QStringLiteral("DBService");
+        q.operation = QStringLiteral("SaveMidasDataV");
+        q.clientId = context.clientId();
+        q.session = context.sessionToken(kLocal);
+        q.params = {{QStringLiteral("AInTable"), Value(QStringLiteral("T"))},
+                    {QStringLiteral("AInDelta"), Value(bytes(n))},
+                    {QStringLiteral("AInRefreshId"), Value(false)}};
+        QNetworkRequest req(QUrl(QStringLiteral("http://127.0.0.1:%1/bin").arg(plainHost->port())));
+        req.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-msgpack"));
+        QNetworkReply* reply = nam.post(req, encodeRequest(q));
+        QEventLoop loop;
+        QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200) << n;
+        EXPECT_EQ(decodeResponse(reply->readAll()).result.toBinary(), bytes(n)) << n;
+        delete reply;
+    }
+}
+
 TEST_F(Loopback, SessionIsNeededAndEndsWithLogout)
 {
     DBService db(channel);
