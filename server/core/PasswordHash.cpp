@@ -6,6 +6,7 @@
 
 #include <openssl/evp.h>
 #include <sodium.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -29,27 +30,60 @@ bool SodiumReady()
 }
 
 // At most so many Argon2id computations at once. libsodium's Argon2id uses the vector unit the CPU
-// has (picked at run time), about twice as fast as the reference library's portable build; it maps
-// its own memory for each check (populated in one step, unmapped after) and takes no buffer of
-// ours, so no work area is kept between checks: a slot bounds the memory to one mapping.
+// has (picked at run time), about twice as fast as the reference library's portable build. It maps
+// its own work area for every check and takes no buffer of ours; faulting 19 MiB in and unmapping
+// them again cost a third of a check's CPU and take the kernel's memory locks the other threads
+// need. So each slot keeps one work area, and the slot's check is handed it (see CheckArea below).
+// A slot's kept work area: mapped on its slot's first check, held while the slot is, never in a
+// core dump. libsodium zeroes it after every check, as it does its own.
+struct CheckArea {
+    void* Base = nullptr;
+    bool Lent = false;
+};
+constexpr int kMaxSlots = 32;
+CheckArea g_areas[kMaxSlots];
+// The area of the slot this thread computes in; null outside a check.
+thread_local CheckArea* t_area = nullptr;
+
+void DropArea(CheckArea& area)
+{
+    if (area.Base)
+        syscall(SYS_munmap, area.Base, size_t(kPasswordHashMemory));
+    area = {};
+}
+
 class HashSlots {
 public:
     void setCount(int n)
     {
         std::lock_guard lock(m_mutex);
-        m_count = std::max(1, n);
+        m_count = std::clamp(n, 1, kMaxSlots);
+        // Slots past the count are not taken again: their areas go, once no check holds them.
+        for (int i = m_count; i < kMaxSlots; ++i)
+            if (!(m_taken & (1u << i)))
+                DropArea(g_areas[i]);
         m_free.notify_all();
     }
-    void acquire()
+    // The index of a free slot, once one is free.
+    int acquire()
     {
         std::unique_lock lock(m_mutex);
         m_free.wait(lock, [this] { return m_busy < m_count; });
         ++m_busy;
+        for (int i = 0;; ++i) {
+            if (!(m_taken & (1u << i))) {
+                m_taken |= 1u << i;
+                return i;
+            }
+        }
     }
-    void release()
+    void release(int slot)
     {
         std::lock_guard lock(m_mutex);
         --m_busy;
+        m_taken &= ~(1u << slot);
+        if (slot >= m_count)
+            DropArea(g_areas[slot]);
         m_free.notify_one();
     }
     int count()
@@ -63,6 +97,7 @@ private:
     std::condition_variable m_free;
     int m_count = 2;
     int m_busy = 0;
+    quint32 m_taken = 0;
 };
 
 HashSlots& Slots()
@@ -120,12 +155,65 @@ private:
 template <class F> auto InSlot(F&& compute)
 {
     struct Slot {
-        Slot() { Slots().acquire(); }
-        ~Slot() { Slots().release(); }
+        int Index = Slots().acquire();
+        Slot() { t_area = &g_areas[Index]; }
+        ~Slot()
+        {
+            // An area the library kept past its computation would be unused from here on.
+            g_areas[Index].Lent = false;
+            t_area = nullptr;
+            Slots().release(Index);
+        }
     } slot;
     const CheckPriority priority;
     return compute();
 }
+
+void* SystemMap(void* address, size_t length, int protection, int flags, int fd, off_t offset)
+{
+    return reinterpret_cast<void*>(syscall(SYS_mmap, address, length, protection, flags, fd, offset));
+}
+
+} // namespace
+} // namespace server
+
+// libsodium maps its Argon2 work area with the C library's mmap and gives it back with munmap,
+// both looked up by name: the process's own definitions below come first. Inside a check they
+// lend the slot's kept area for a private anonymous mapping of at most the server's settings and
+// take it back; every other mapping, and all outside a check, go to the system unchanged.
+extern "C" void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset)
+{
+    using namespace server;
+    CheckArea* area = t_area;
+    constexpr int kAreaFlags = MAP_PRIVATE | MAP_ANONYMOUS;
+    if (area && !area->Lent && !address && fd == -1 && (flags & kAreaFlags) == kAreaFlags && !(flags & (MAP_FIXED | MAP_SHARED))
+        && protection == (PROT_READ | PROT_WRITE) && length <= size_t(kPasswordHashMemory)) {
+        if (!area->Base) {
+            void* base = SystemMap(nullptr, size_t(kPasswordHashMemory), PROT_READ | PROT_WRITE, kAreaFlags | MAP_POPULATE, -1, 0);
+            if (base == MAP_FAILED)
+                return base;
+            madvise(base, size_t(kPasswordHashMemory), MADV_DONTDUMP);
+            area->Base = base;
+        }
+        area->Lent = true;
+        return area->Base;
+    }
+    return SystemMap(address, length, protection, flags, fd, offset);
+}
+
+extern "C" int munmap(void* address, size_t length)
+{
+    using namespace server;
+    CheckArea* area = t_area;
+    if (area && area->Lent && address == area->Base) {
+        area->Lent = false;
+        return 0;
+    }
+    return int(syscall(SYS_munmap, address, length));
+}
+
+namespace server {
+namespace {
 
 constexpr char kPrefix[] = "$argon2id$v=19$";
 
@@ -241,6 +329,11 @@ bool PasswordHashIsCurrent(const QString& storedHash)
 void SetPasswordHashSlots(int count)
 {
     Slots().setCount(count);
+}
+
+int KeptPasswordCheckAreas()
+{
+    return int(std::count_if(std::begin(g_areas), std::end(g_areas), [](const CheckArea& a) { return a.Base != nullptr; }));
 }
 
 void WaitAsLongAsAPasswordCheck()

@@ -38,10 +38,12 @@ QString PasswordStamp(const QString& storedHash);
 // current.
 bool PasswordHashIsCurrent(const QString& storedHash);
 
-// Each Argon2id computation maps its own kPasswordHashMemory bytes and takes a core for a moment: at most this
+// Each Argon2id computation takes kPasswordHashMemory bytes and a core for a moment: at most this
 // many run at once in the process (the others wait), so that memory stays bounded however many
-// sign in together. At least one.
+// sign in together. At least one, at most 32. Each slot keeps its work area once it has computed.
 void SetPasswordHashSlots(int count);
+// How many slots keep a work area.
+int KeptPasswordCheckAreas();
 // Waits as long as a password check takes lately, without computing one (nor taking a slot):
 // the answer for an unknown name comes no sooner than for a wrong password.
 void WaitAsLongAsAPasswordCheck();

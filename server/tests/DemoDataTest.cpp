@@ -6,9 +6,16 @@
 #include "server/core/PasswordHash.h"
 #include "protocol/UserKind.h"
 
+#include <QScopeGuard>
+
 #include <argon2.h>
 #include <gtest/gtest.h>
 #include <sodium.h>
+#include <sys/mman.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace demo_data_tests {
@@ -115,6 +122,44 @@ TEST(PasswordHash, StoredSettingsBeyondTheBoundsAreRefusedUncomputed)
     }
     EXPECT_EQ(PasswordHashRefusal(made), QString());
     EXPECT_TRUE(VerifyPasswordDigest(made, QStringLiteral("bounded")));
+}
+
+// Checks at once in every slot, each slot computing in the work area it keeps: every check judges
+// its own digest (two checks sharing an area would spoil each other's), no more areas are kept than
+// slots, and mappings outside a check are the system's as before.
+TEST(PasswordHash, ChecksAtOnceKeepOneWorkAreaASlotAndJudgeTheirOwnDigests)
+{
+    constexpr int kSlots = 3;
+    // Slots beyond the count keep no area: those of earlier tests' servers go.
+    SetPasswordHashSlots(kSlots);
+    const auto restore = qScopeGuard([] { SetPasswordHashSlots(2); });
+    QStringList digests, hashes;
+    for (int i = 0; i < 4; ++i) {
+        digests << LoginDigest(QStringLiteral("xxuser"), QStringLiteral("slot-%1").arg(i));
+        hashes << HashPasswordDigest(digests.last());
+    }
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 6; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 2; ++round) {
+                const int own = (t + round) % 4;
+                if (!VerifyPasswordDigest(hashes[own], digests[own]) || VerifyPasswordDigest(hashes[own], digests[(own + 1) % 4]))
+                    ++wrong;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_GE(KeptPasswordCheckAreas(), 1);
+    EXPECT_LE(KeptPasswordCheckAreas(), kSlots);
+
+    const size_t size = size_t(kPasswordHashMemory);
+    void* outside = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(outside, MAP_FAILED);
+    static_cast<char*>(outside)[size - 1] = 1;
+    EXPECT_EQ(::munmap(outside, size), 0);
+    EXPECT_LE(KeptPasswordCheckAreas(), kSlots);
 }
 
 class DemoDataTest : public ::testing::TestWithParam<Engine> {};
