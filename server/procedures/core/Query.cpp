@@ -254,32 +254,27 @@ ProcResult QueryPage(const ProcCall& call, PageBoundaries& boundaries)
 
     const SqlCondition where = Where(call, view, call.Text("condition"));
     QStringList select;
-    QList<TFieldDef> fields{Field(QStringLiteral("PageIndex"), ColumnType::Integer)};
-    QList<ColumnType> types{ColumnType::Integer};
+    PageAnswer answer{{Field(QStringLiteral("PageIndex"), ColumnType::Integer)}, {}};
     for (const QueryColumn* c : columns) {
         select.append(c->Sql);
-        fields.append(Field(c->Name, c->Type, c->Size));
-        types.append(c->Type);
+        answer.Fields.append(Field(c->Name, c->Type, c->Size));
+        answer.Types.append(c->Type);
     }
     const QueryColumn* viewKey = view.Column(view.DefaultKey);
-    QList<QVariantList> rows;
-    if (viewKey && viewKey->Sql == key->Sql) {
-        rows = KeysetPage(call.Db, boundaries, {select.join(QStringLiteral(", ")), view.From, where, key->Sql}, pageSize, page);
-    } else {
-        // The same order on both engines: nulls first (SQLite's own order) and, on PostgreSQL,
-        // texts by their code points as SQLite compares them rather than by the database's locale.
-        const bool pg = call.Db.Engine() == DbEngine::PostgreSQL;
-        const bool text = key->Type == ColumnType::Text || key->Type == ColumnType::Memo;
-        QString order = key->Sql + (pg && text ? QStringLiteral(" COLLATE \"C\"") : QString()) + QStringLiteral(" NULLS FIRST");
-        if (viewKey)
-            order += QStringLiteral(", ") + viewKey->Sql;
-        const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ? OFFSET ?")
-                                .arg(select.join(QStringLiteral(", ")), view.From, where.Where(), order);
-        rows = call.Db.Rows(sql, where.Binds + QVariantList{pageSize, qlonglong(page - 1) * pageSize});
-    }
-    for (QVariantList& row : rows)
-        row.prepend(page);
-    return ProcResult::FromPacket(Packet(call.Db, fields, types, rows));
+    if (viewKey && viewKey->Sql == key->Sql)
+        return ProcResult::FromPacket(
+            KeysetPage(call.Db, boundaries, {select.join(QStringLiteral(", ")), view.From, where, key->Sql}, pageSize, page, answer));
+    // The same order on both engines: nulls first (SQLite's own order) and, on PostgreSQL,
+    // texts by their code points as SQLite compares them rather than by the database's locale.
+    const bool pg = call.Db.Engine() == DbEngine::PostgreSQL;
+    const bool text = key->Type == ColumnType::Text || key->Type == ColumnType::Memo;
+    QString order = key->Sql + (pg && text ? QStringLiteral(" COLLATE \"C\"") : QString()) + QStringLiteral(" NULLS FIRST");
+    if (viewKey)
+        order += QStringLiteral(", ") + viewKey->Sql;
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ? OFFSET ?")
+                            .arg(select.join(QStringLiteral(", ")), view.From, where.Where(), order);
+    return ProcResult::FromPacket(call.Db.RowsPacket(answer.Fields, answer.Types, {page}, sql,
+                                                     where.Binds + QVariantList{pageSize, qlonglong(page - 1) * pageSize}));
 }
 
 // "pub_open_query_page_count": one row: the number of matching rows. By the
