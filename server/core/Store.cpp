@@ -975,6 +975,24 @@ QList<QVariantList> Store::Rows(const QString& sql, const QVariantList& binds)
 
 namespace {
 
+// A date as the store writes it ("yyyy-MM-dd"), read without the general parser, which costs an
+// answer of dates a tenth of its time; anything else is left to FromDb.
+bool StoredDate(const char* text, int bytes, QDate& date)
+{
+    if (bytes != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    int digits[8];
+    for (int i = 0, k = 0; i < 10; ++i) {
+        if (i == 4 || i == 7)
+            continue;
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        digits[k++] = text[i] - '0';
+    }
+    date = QDate(digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3], digits[4] * 10 + digits[5], digits[6] * 10 + digits[7]);
+    return date.isValid();
+}
+
 // One value of the current row, given the packet as the driver would have read it: integers
 // as qint64, reals as double, blobs as bytes; texts of text columns go in as their bytes.
 void AddSqliteCell(const Store& store, TPacketWriter& writer, sqlite3_stmt* stmt, int i, ColumnType type)
@@ -1008,8 +1026,11 @@ void AddSqliteCell(const Store& store, TPacketWriter& writer, sqlite3_stmt* stmt
     default: {
         const char* text = reinterpret_cast<const char*>(sqlite3_value_text(cell));
         const int bytes = sqlite3_value_bytes(cell);
+        QDate date;
         if (type == ColumnType::Text || type == ColumnType::Memo)
             writer.AddUtf8(std::string_view(text, size_t(bytes)));
+        else if (type == ColumnType::Date && StoredDate(text, bytes, date))
+            writer.AddValue(QVariant(date));
         else
             writer.AddValue(store.FromDb(type, QString::fromUtf8(text, bytes)));
         return;

@@ -18,6 +18,7 @@
 #include "protocol/UserKind.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -185,12 +186,24 @@ ColumnKind ConditionKind(ColumnType type)
 // session's own user id, written as a literal only after it proved to be a plain GUID text.
 ColumnCatalogue Catalogue(const ProcCall& call, const QueryView& view)
 {
+    // The columns other than the caller's id are the same for every call: made once per view.
+    static const QHash<const QueryView*, ColumnCatalogue> fixed = [] {
+        QHash<const QueryView*, ColumnCatalogue> made;
+        for (const QueryView& v : QueryViews()) {
+            ColumnCatalogue& catalogue = made[&v];
+            for (const QueryColumn& c : v.Columns) {
+                if (!c.CallerId)
+                    catalogue.Add(c.Name, c.Sql, ConditionKind(c.Type));
+            }
+        }
+        return made;
+    }();
     static const QRegularExpression guid(QStringLiteral("^[0-9A-Za-z-]{1,64}$"));
-    ColumnCatalogue catalogue;
+    ColumnCatalogue catalogue = fixed.value(&view);
     for (const QueryColumn& c : view.Columns) {
         if (!c.CallerId)
-            catalogue.Add(c.Name, c.Sql, ConditionKind(c.Type));
-        else if (guid.match(call.Session.UserId).hasMatch())
+            continue;
+        if (guid.match(call.Session.UserId).hasMatch())
             catalogue.Add(c.Name, u'\'' + call.Session.UserId + u'\'');
         else
             catalogue.Add(c.Name, QStringLiteral("NULL"));
