@@ -156,7 +156,13 @@ QByteArray KeysetPage(Store& db, PageBoundaries& boundaries, const KeysetQuery& 
         SqlCondition in;
         in.Sql = query.Key + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) + u')';
         in.Binds = kept;
-        const SqlCondition where = AndScope(query.Where, in);
+        // The rows are found by their keys; the condition only confirms each of them. On SQLite
+        // it goes in as one value: a name's start bound in it would have the engine plan the
+        // whole statement anew on every run, for an index the keys make needless.
+        SqlCondition confirm = query.Where;
+        if (db.Engine() == DbEngine::SQLite && !confirm.IsEmpty())
+            confirm.Sql = QStringLiteral("+(") + confirm.Sql + u')';
+        const SqlCondition where = AndScope(confirm, in);
         return packet(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(query.Select, query.From, where.Where(), query.Key),
                       where.Binds, nullptr);
     }
