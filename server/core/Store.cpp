@@ -33,6 +33,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -971,6 +975,24 @@ QList<QVariantList> Store::Rows(const QString& sql, const QVariantList& binds)
 
 namespace {
 
+// A date as the store writes it ("yyyy-MM-dd"), read without the general parser, which costs an
+// answer of dates a tenth of its time; anything else is left to FromDb.
+bool StoredDate(const char* text, int bytes, QDate& date)
+{
+    if (bytes != 10 || text[4] != '-' || text[7] != '-')
+        return false;
+    int digits[8];
+    for (int i = 0, k = 0; i < 10; ++i) {
+        if (i == 4 || i == 7)
+            continue;
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+        digits[k++] = text[i] - '0';
+    }
+    date = QDate(digits[0] * 1000 + digits[1] * 100 + digits[2] * 10 + digits[3], digits[4] * 10 + digits[5], digits[6] * 10 + digits[7]);
+    return date.isValid();
+}
+
 // One value of the current row, given the packet as the driver would have read it: integers
 // as qint64, reals as double, blobs as bytes; texts of text columns go in as their bytes.
 void AddSqliteCell(const Store& store, TPacketWriter& writer, sqlite3_stmt* stmt, int i, ColumnType type)
@@ -1004,8 +1026,11 @@ void AddSqliteCell(const Store& store, TPacketWriter& writer, sqlite3_stmt* stmt
     default: {
         const char* text = reinterpret_cast<const char*>(sqlite3_value_text(cell));
         const int bytes = sqlite3_value_bytes(cell);
+        QDate date;
         if (type == ColumnType::Text || type == ColumnType::Memo)
             writer.AddUtf8(std::string_view(text, size_t(bytes)));
+        else if (type == ColumnType::Date && StoredDate(text, bytes, date))
+            writer.AddValue(QVariant(date));
         else
             writer.AddValue(store.FromDb(type, QString::fromUtf8(text, bytes)));
         return;
@@ -1568,6 +1593,197 @@ QByteArray Store::QueryPacket(const QString& sql, const QVariantList& binds)
             writer->AddRow(kept);
     }
     return writer->Packet();
+}
+
+QByteArray Store::RowsPacket(const QList<TFieldDef>& fields, const QList<ColumnType>& types, const QVariantList& leading,
+                              const QString& sql, const QVariantList& binds, QVariantList* lastRest)
+{
+    const qsizetype packed = std::min<qsizetype>(types.size(), fields.size() - leading.size());
+    TPacketWriter writer(fields);
+    if (lastRest)
+        lastRest->clear();
+    // On SQLite each value goes from the engine into the packet, with no QVariant in between.
+    const bool onEngine = ReadOnEngine(sql, binds, [&](sqlite3_stmt* stmt) {
+        const int columns = sqlite3_column_count(stmt);
+        writer.BeginRow();
+        for (const QVariant& v : leading)
+            writer.AddValue(v);
+        for (int i = 0; i < columns && i < packed; ++i)
+            AddSqliteCell(*this, writer, stmt, i, types[i]);
+        writer.EndRow();
+        if (lastRest) {
+            lastRest->clear();
+            for (int i = int(packed); i < columns; ++i)
+                lastRest->append(SqliteValue(stmt, i));
+        }
+        return true;
+    });
+    if (onEngine)
+        return writer.TakePacket();
+    const QList<QVariantList> rows = Rows(sql, binds);
+    QVariantList values;
+    for (const QVariantList& row : rows) {
+        values = leading;
+        for (qsizetype i = 0; i < row.size() && i < packed; ++i)
+            values.append(FromDb(types[i], row[i]));
+        writer.AddRow(values);
+    }
+    if (lastRest && !rows.isEmpty())
+        *lastRest = rows.last().mid(packed);
+    return writer.TakePacket();
+}
+
+namespace {
+
+// A value read from the engine, ordered as SQLite orders values under the binary collation:
+// nulls, then numbers by value, then texts and then blobs by their bytes.
+struct EngineKey {
+    int Class = 0; // 0 null, 1 number, 2 text, 3 blob
+    bool Integer = true;
+    qint64 Int = 0;
+    double Real = 0;
+    qsizetype Offset = 0, Size = 0; // bytes of a text or blob in the scan's byte store
+};
+
+int CompareKeys(const EngineKey& a, const EngineKey& b, const char* aBytes, const char* bBytes)
+{
+    if (a.Class != b.Class)
+        return a.Class < b.Class ? -1 : 1;
+    if (a.Class == 1) {
+        if (a.Integer && b.Integer)
+            return a.Int < b.Int ? -1 : a.Int > b.Int ? 1 : 0;
+        // long double holds every 64-bit integer exactly.
+        const long double x = a.Integer ? (long double)a.Int : a.Real;
+        const long double y = b.Integer ? (long double)b.Int : b.Real;
+        return x < y ? -1 : x > y ? 1 : 0;
+    }
+    if (a.Class == 0)
+        return 0;
+    const size_t common = size_t(std::min(a.Size, b.Size));
+    const int c = common == 0 ? 0 : std::memcmp(aBytes + a.Offset, bBytes + b.Offset, common);
+    return c != 0 ? c : a.Size < b.Size ? -1 : a.Size > b.Size ? 1 : 0;
+}
+
+// The read's one column orders by the binary collation: a table column declared without
+// another one, or an expression, which orders by it unless it names a collation.
+bool OrdersByBytes(sqlite3_stmt* stmt, const QString& sql)
+{
+    const char* table = sqlite3_column_table_name(stmt, 0);
+    const char* column = sqlite3_column_origin_name(stmt, 0);
+    if (!table || !column)
+        return !sql.contains(QLatin1String("COLLATE"), Qt::CaseInsensitive);
+    const char* collation = nullptr;
+    if (sqlite3_table_column_metadata(sqlite3_db_handle(stmt), sqlite3_column_database_name(stmt, 0), table, column, nullptr,
+                                      &collation, nullptr, nullptr, nullptr) != SQLITE_OK)
+        return false;
+    return collation && qstricmp(collation, "BINARY") == 0;
+}
+
+} // namespace
+
+std::optional<Store::KeyScan> Store::ScanKeys(const QString& sql, const QVariantList& binds, qsizetype keep)
+{
+    if (d->Engine != DbEngine::SQLite)
+        return std::nullopt;
+    KeyScan scan;
+    // The first `keep` values, their bytes in one store; past that only the least and the
+    // greatest, each with a store of its own.
+    std::vector<EngineKey> keys;
+    std::string bytes, least, greatest;
+    EngineKey first, last;
+    bool byBytes = true, checked = false;
+    const bool read = ReadOnEngine(sql, binds, [&](sqlite3_stmt* stmt) {
+        if (!checked) {
+            checked = true;
+            byBytes = sqlite3_column_count(stmt) == 1 && OrdersByBytes(stmt, sql);
+            if (!byBytes)
+                return false;
+        }
+        sqlite3_value* cell = sqlite3_column_value(stmt, 0);
+        EngineKey key;
+        std::string_view data;
+        switch (sqlite3_value_type(cell)) {
+        case SQLITE_NULL: break;
+        case SQLITE_INTEGER:
+            key.Class = 1;
+            key.Int = sqlite3_value_int64(cell);
+            break;
+        case SQLITE_FLOAT:
+            key.Class = 1;
+            key.Integer = false;
+            key.Real = sqlite3_value_double(cell);
+            break;
+        case SQLITE_BLOB:
+            key.Class = 3;
+            data = std::string_view(static_cast<const char*>(sqlite3_value_blob(cell)), size_t(sqlite3_value_bytes(cell)));
+            break;
+        default:
+            key.Class = 2;
+            data = std::string_view(reinterpret_cast<const char*>(sqlite3_value_text(cell)), size_t(sqlite3_value_bytes(cell)));
+            break;
+        }
+        key.Size = qsizetype(data.size());
+        if (++scan.Count <= keep) {
+            key.Offset = qsizetype(bytes.size());
+            bytes.append(data);
+            keys.push_back(key);
+            return true;
+        }
+        if (scan.Count == keep + 1) {
+            // Too many to keep: the values kept so far give way to their least and greatest.
+            if (keys.empty()) {
+                first = last = key;
+                least.assign(data);
+                greatest.assign(data);
+                return true;
+            }
+            const char* kept = bytes.data();
+            const auto [low, high] = std::minmax_element(keys.begin(), keys.end(), [kept](const EngineKey& a, const EngineKey& b) {
+                return CompareKeys(a, b, kept, kept) < 0;
+            });
+            first = *low;
+            last = *high;
+            least.assign(bytes, size_t(first.Offset), size_t(first.Size));
+            greatest.assign(bytes, size_t(last.Offset), size_t(last.Size));
+            first.Offset = last.Offset = 0;
+            keys = {};
+            bytes = {};
+        }
+        if (CompareKeys(key, first, data.data(), least.data()) < 0) {
+            least.assign(data);
+            first = key;
+        } else if (CompareKeys(key, last, data.data(), greatest.data()) > 0) {
+            greatest.assign(data);
+            last = key;
+        }
+        return true;
+    });
+    if (!read || !byBytes)
+        return std::nullopt;
+    const auto value = [](const EngineKey& key, const std::string& store) {
+        const char* data = store.data() + key.Offset;
+        switch (key.Class) {
+        case 0: return QVariant();
+        case 1: return key.Integer ? QVariant(qlonglong(key.Int)) : QVariant(key.Real);
+        case 3: return QVariant(QByteArray(data, key.Size));
+        default: return QVariant(QString::fromUtf8(data, key.Size));
+        }
+    };
+    if (scan.Count > keep) {
+        scan.First = value(first, least);
+        scan.Last = value(last, greatest);
+        return scan;
+    }
+    const char* store = bytes.data();
+    std::sort(keys.begin(), keys.end(), [store](const EngineKey& a, const EngineKey& b) { return CompareKeys(a, b, store, store) < 0; });
+    if (!keys.empty()) {
+        scan.First = value(keys.front(), bytes);
+        scan.Last = value(keys.back(), bytes);
+    }
+    scan.Keys.reserve(qsizetype(keys.size()));
+    for (const EngineKey& key : keys)
+        scan.Keys.append(value(key, bytes));
+    return scan;
 }
 
 QVariant Store::ToDb(ColumnType type, const QVariant& value) const

@@ -29,8 +29,10 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 struct sqlite3_stmt;
+struct TFieldDef;
 
 namespace server {
 
@@ -121,6 +123,25 @@ public:
     // the Schema, else from the values. Key columns of the Schema are not marked; identity columns
     // are read-only.
     QByteArray QueryPacket(const QString& sql, const QVariantList& binds = QVariantList());
+    // The rows of a read as a data packet of the given fields: `leading` values first in every
+    // row, then the read's columns, each converted for its type (types[i] for the read's column i)
+    // as FromDb converts it. Columns past the fields stay out of the packet; *lastRest gets the
+    // last row's values of them (empty without rows).
+    QByteArray RowsPacket(const QList<TFieldDef>& fields, const QList<ColumnType>& types, const QVariantList& leading,
+                          const QString& sql, const QVariantList& binds, QVariantList* lastRest = nullptr);
+
+    // The values of a read of one column, as the keys of a paged query: how many rows it has,
+    // the least and the greatest value, and all the values in order when there are at most
+    // `keep` of them - as "ORDER BY" the column would give them, without the engine's sort of
+    // the whole answer (or a second read for the count). Empty where the order is not the
+    // engine's binary one (another engine, a column of another collation); the caller then asks
+    // the engine to order.
+    struct KeyScan {
+        qint64 Count = 0;
+        QVariant First, Last; // invalid without rows
+        QVariantList Keys;    // empty when more than `keep`
+    };
+    std::optional<KeyScan> ScanKeys(const QString& sql, const QVariantList& binds, qsizetype keep);
 
     // A value converted for storage in a column of the given type (dates as ISO text on SQLite,
     // empty text for a number column as null, ...), and back to the column's Qt type.

@@ -3,6 +3,7 @@
 
 #include "server/core/ChangeSetResolver.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/Packet.h"
 #include "server/core/CoreTables.h"
 
 #include <gtest/gtest.h>
@@ -429,6 +430,99 @@ TEST(StoreSqliteRuns, RowsReadWhatTheDriverReads)
     EXPECT_TRUE(db.Rows(sql, {100}).isEmpty());
     EXPECT_THROW(db.Rows(QStringLiteral("SELECT NO_SUCH FROM T_READ WHERE K = ?"), {1}), DbError);
     EXPECT_THROW(db.Rows(sql, {}), DbError); // a value short
+}
+
+// A page's packet read straight from the engine holds what the rows read as values and
+// converted for their columns hold, every kind of value included; columns past the fields give
+// the last row's values instead.
+TEST(StoreSqliteRuns, RowsPacketHoldsWhatTheConvertedRowsHold)
+{
+    auto t = TestDatabase::Create(Engine::SQLite);
+    Store& db = t->Db();
+    db.Exec(QStringLiteral("CREATE TABLE T_PAGE (K TEXT, I INTEGER, L INTEGER, R REAL, T TEXT, D TEXT, DT TEXT, B BLOB)"));
+    db.Exec(QStringLiteral("INSERT INTO T_PAGE VALUES ('a', 7, 9007199254740993, 2.5, '文本 long enough to pass thirty-one bytes', "
+                           "'2024-09-01', '2024-09-01 08:30:15.250', X'0001')"));
+    db.Exec(QStringLiteral("INSERT INTO T_PAGE VALUES ('b', 3000000000, 4, 3, 12, 'no date', NULL, NULL)"));
+    db.Exec(QStringLiteral("INSERT INTO T_PAGE (K, T) VALUES ('c', '')"));
+    const QList<ColumnType> types{ColumnType::Text,  ColumnType::Integer, ColumnType::BigInt,   ColumnType::Float,
+                                  ColumnType::Text,  ColumnType::Date,    ColumnType::DateTime, ColumnType::Blob};
+    const QList<TFieldType> kinds{ftString, ftInteger, ftLargeint, ftFloat, ftString, ftDate, ftDateTime, ftBlob};
+    QList<TFieldDef> fields;
+    TFieldDef page;
+    page.Name = QStringLiteral("PageIndex");
+    page.DataType = ftInteger;
+    fields.append(page);
+    for (qsizetype i = 0; i < types.size(); ++i) {
+        TFieldDef f;
+        f.Name = QStringLiteral("C%1").arg(i);
+        f.DataType = kinds[i];
+        f.Size = kinds[i] == ftString ? 60 : 0;
+        fields.append(f);
+    }
+    const QString sql = QStringLiteral("SELECT K, I, L, R, T, D, DT, B, K || '!' FROM T_PAGE WHERE K >= ? ORDER BY K");
+    TPacketWriter expected(fields);
+    for (const QVariantList& row : db.Rows(sql, {QStringLiteral("a")})) {
+        QVariantList values{3};
+        for (qsizetype i = 0; i < types.size(); ++i)
+            values.append(db.FromDb(types[i], row[i]));
+        expected.AddRow(values);
+    }
+    for (int pass = 0; pass < 2; ++pass) { // the second run takes the kept statement
+        QVariantList rest;
+        EXPECT_EQ(db.RowsPacket(fields, types, {3}, sql, {QStringLiteral("a")}, &rest), expected.Packet());
+        EXPECT_EQ(rest, QVariantList{QStringLiteral("c!")});
+    }
+    QVariantList rest{1};
+    TClientDataSet none;
+    none.SetData(db.RowsPacket(fields, types, {3}, sql, {QStringLiteral("z")}, &rest));
+    EXPECT_EQ(none.RecordCount(), 0);
+    EXPECT_EQ(none.FieldCount(), fields.size());
+    EXPECT_TRUE(rest.isEmpty());
+}
+
+// The keys of a paged query are counted and ordered as the engine orders them, whether all of
+// them are kept or only the least and greatest; a column of another collation is left to the
+// engine.
+TEST(StoreSqliteRuns, ScanKeysOrdersAndCountsAsTheEngine)
+{
+    auto t = TestDatabase::Create(Engine::SQLite);
+    Store& db = t->Db();
+    db.Exec(QStringLiteral("CREATE TABLE T_KEYS (G INTEGER, T TEXT, X, N TEXT COLLATE NOCASE)"));
+    // Texts that share a start, differ only past it or in bytes above 0x7f (UTF-8 orders them by
+    // code point), and an empty one; in the untyped column numbers of both kinds, texts and blobs.
+    const QVariantList texts{QStringLiteral("ab"),  QStringLiteral("a"),  QStringLiteral("abc"), QString(""),
+                             QStringLiteral("B"),   QStringLiteral("é"),  QStringLiteral("王"),   QStringLiteral("😀"),
+                             QStringLiteral("a b"), QStringLiteral("ﬀ"), QStringLiteral("Z"),   QStringLiteral("ab\x7f")};
+    const QVariantList mixed{10, -3, 2.5, Q_INT64_C(9007199254740993), 9007199254740992.0, QStringLiteral("10"),
+                             QStringLiteral(""), QByteArray("\x01", 1), QByteArray(), -0.5, QStringLiteral("-3"), 0};
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        db.Exec(QStringLiteral("INSERT INTO T_KEYS VALUES (?, ?, ?, ?)"), {int(i % 2), texts[i], mixed[i], texts[i]});
+    for (const char* column : {"T", "X"}) {
+        for (const QString& where : {QString(), QStringLiteral(" WHERE G = ?")}) {
+            const QVariantList binds = where.isEmpty() ? QVariantList() : QVariantList{1};
+            QVariantList ordered;
+            for (const QVariantList& row :
+                 db.Rows(QStringLiteral("SELECT %1 FROM T_KEYS%2 ORDER BY %1").arg(QLatin1String(column), where), binds))
+                ordered.append(row.value(0));
+            const QString sql = QStringLiteral("SELECT %1 FROM T_KEYS%2").arg(QLatin1String(column), where);
+            for (const qsizetype keep : {qsizetype(100), ordered.size(), ordered.size() - 1, qsizetype(1), qsizetype(0)}) {
+                SCOPED_TRACE(QStringLiteral("%1%2 keeping %3").arg(QLatin1String(column), where).arg(keep).toStdString());
+                const std::optional<Store::KeyScan> scan = db.ScanKeys(sql, binds, keep);
+                ASSERT_TRUE(scan);
+                EXPECT_EQ(scan->Count, ordered.size());
+                EXPECT_EQ(scan->First, ordered.first());
+                EXPECT_EQ(scan->Last, ordered.last());
+                EXPECT_EQ(scan->First.typeId(), ordered.first().typeId());
+                EXPECT_EQ(scan->Keys, keep >= ordered.size() ? ordered : QVariantList());
+            }
+        }
+    }
+    const std::optional<Store::KeyScan> none = db.ScanKeys(QStringLiteral("SELECT T FROM T_KEYS WHERE G = ?"), {5}, 10);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->Count, 0);
+    EXPECT_FALSE(none->First.isValid());
+    EXPECT_FALSE(none->Last.isValid());
+    EXPECT_FALSE(db.ScanKeys(QStringLiteral("SELECT N FROM T_KEYS"), {}, 100));
 }
 
 // Writers on two threads, each with its own connection: BEGIN IMMEDIATE and the busy timeout

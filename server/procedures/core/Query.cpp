@@ -18,6 +18,7 @@
 #include "protocol/UserKind.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -185,12 +186,24 @@ ColumnKind ConditionKind(ColumnType type)
 // session's own user id, written as a literal only after it proved to be a plain GUID text.
 ColumnCatalogue Catalogue(const ProcCall& call, const QueryView& view)
 {
+    // The columns other than the caller's id are the same for every call: made once per view.
+    static const QHash<const QueryView*, ColumnCatalogue> fixed = [] {
+        QHash<const QueryView*, ColumnCatalogue> made;
+        for (const QueryView& v : QueryViews()) {
+            ColumnCatalogue& catalogue = made[&v];
+            for (const QueryColumn& c : v.Columns) {
+                if (!c.CallerId)
+                    catalogue.Add(c.Name, c.Sql, ConditionKind(c.Type));
+            }
+        }
+        return made;
+    }();
     static const QRegularExpression guid(QStringLiteral("^[0-9A-Za-z-]{1,64}$"));
-    ColumnCatalogue catalogue;
+    ColumnCatalogue catalogue = fixed.value(&view);
     for (const QueryColumn& c : view.Columns) {
         if (!c.CallerId)
-            catalogue.Add(c.Name, c.Sql, ConditionKind(c.Type));
-        else if (guid.match(call.Session.UserId).hasMatch())
+            continue;
+        if (guid.match(call.Session.UserId).hasMatch())
             catalogue.Add(c.Name, u'\'' + call.Session.UserId + u'\'');
         else
             catalogue.Add(c.Name, QStringLiteral("NULL"));
@@ -254,32 +267,27 @@ ProcResult QueryPage(const ProcCall& call, PageBoundaries& boundaries)
 
     const SqlCondition where = Where(call, view, call.Text("condition"));
     QStringList select;
-    QList<TFieldDef> fields{Field(QStringLiteral("PageIndex"), ColumnType::Integer)};
-    QList<ColumnType> types{ColumnType::Integer};
+    PageAnswer answer{{Field(QStringLiteral("PageIndex"), ColumnType::Integer)}, {}};
     for (const QueryColumn* c : columns) {
         select.append(c->Sql);
-        fields.append(Field(c->Name, c->Type, c->Size));
-        types.append(c->Type);
+        answer.Fields.append(Field(c->Name, c->Type, c->Size));
+        answer.Types.append(c->Type);
     }
     const QueryColumn* viewKey = view.Column(view.DefaultKey);
-    QList<QVariantList> rows;
-    if (viewKey && viewKey->Sql == key->Sql) {
-        rows = KeysetPage(call.Db, boundaries, {select.join(QStringLiteral(", ")), view.From, where, key->Sql}, pageSize, page);
-    } else {
-        // The same order on both engines: nulls first (SQLite's own order) and, on PostgreSQL,
-        // texts by their code points as SQLite compares them rather than by the database's locale.
-        const bool pg = call.Db.Engine() == DbEngine::PostgreSQL;
-        const bool text = key->Type == ColumnType::Text || key->Type == ColumnType::Memo;
-        QString order = key->Sql + (pg && text ? QStringLiteral(" COLLATE \"C\"") : QString()) + QStringLiteral(" NULLS FIRST");
-        if (viewKey)
-            order += QStringLiteral(", ") + viewKey->Sql;
-        const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ? OFFSET ?")
-                                .arg(select.join(QStringLiteral(", ")), view.From, where.Where(), order);
-        rows = call.Db.Rows(sql, where.Binds + QVariantList{pageSize, qlonglong(page - 1) * pageSize});
-    }
-    for (QVariantList& row : rows)
-        row.prepend(page);
-    return ProcResult::FromPacket(Packet(call.Db, fields, types, rows));
+    if (viewKey && viewKey->Sql == key->Sql)
+        return ProcResult::FromPacket(
+            KeysetPage(call.Db, boundaries, {select.join(QStringLiteral(", ")), view.From, where, key->Sql}, pageSize, page, answer));
+    // The same order on both engines: nulls first (SQLite's own order) and, on PostgreSQL,
+    // texts by their code points as SQLite compares them rather than by the database's locale.
+    const bool pg = call.Db.Engine() == DbEngine::PostgreSQL;
+    const bool text = key->Type == ColumnType::Text || key->Type == ColumnType::Memo;
+    QString order = key->Sql + (pg && text ? QStringLiteral(" COLLATE \"C\"") : QString()) + QStringLiteral(" NULLS FIRST");
+    if (viewKey)
+        order += QStringLiteral(", ") + viewKey->Sql;
+    const QString sql = QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4 LIMIT ? OFFSET ?")
+                            .arg(select.join(QStringLiteral(", ")), view.From, where.Where(), order);
+    return ProcResult::FromPacket(call.Db.RowsPacket(answer.Fields, answer.Types, {page}, sql,
+                                                     where.Binds + QVariantList{pageSize, qlonglong(page - 1) * pageSize}));
 }
 
 // "pub_open_query_page_count": one row: the number of matching rows. By the

@@ -2,6 +2,8 @@
 
 #include "server/core/Store.h"
 
+#include "platform/dataset/Packet.h"
+
 namespace server::procs {
 
 namespace {
@@ -136,26 +138,37 @@ bool PageBoundaries::KeptKeys(const QString& query, qint64 from, int count, QVar
     return true;
 }
 
-QList<QVariantList> KeysetPage(Store& db, PageBoundaries& boundaries, const KeysetQuery& query, int pageSize, int page)
+QByteArray KeysetPage(Store& db, PageBoundaries& boundaries, const KeysetQuery& query, int pageSize, int page, const PageAnswer& answer)
 {
+    const QVariantList pageNo{page};
+    const auto packet = [&](const QString& sql, const QVariantList& binds, QVariantList* lastKey) {
+        return db.RowsPacket(answer.Fields, answer.Types, pageNo, sql, binds, lastKey);
+    };
+    const auto none = [&] { return TPacketWriter(answer.Fields).TakePacket(); };
     const QString id = Identity(db, query);
     QVariantList kept;
     if (boundaries.KeptKeys(id, qint64(page - 1) * pageSize, pageSize, kept)) {
         if (kept.isEmpty())
-            return {};
+            return none();
         QStringList marks;
         for (qsizetype i = 0; i < kept.size(); ++i)
             marks << QStringLiteral("?");
         SqlCondition in;
         in.Sql = query.Key + QStringLiteral(" IN (") + marks.join(QStringLiteral(", ")) + u')';
         in.Binds = kept;
-        const SqlCondition where = AndScope(query.Where, in);
-        return db.Rows(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(query.Select, query.From, where.Where(), query.Key),
-                       where.Binds);
+        // The rows are found by their keys; the condition only confirms each of them. On SQLite
+        // it goes in as one value: a name's start bound in it would have the engine plan the
+        // whole statement anew on every run, for an index the keys make needless.
+        SqlCondition confirm = query.Where;
+        if (db.Engine() == DbEngine::SQLite && !confirm.IsEmpty())
+            confirm.Sql = QStringLiteral("+(") + confirm.Sql + u')';
+        const SqlCondition where = AndScope(confirm, in);
+        return packet(QStringLiteral("SELECT %1 FROM %2%3 ORDER BY %4").arg(query.Select, query.From, where.Where(), query.Key),
+                      where.Binds, nullptr);
     }
     const PageBoundaries::Range range = boundaries.KeyRange(id);
     if (range.Known && range.Last.isNull())
-        return {}; // the query had no rows when it was counted
+        return none(); // the query had no rows when it was counted
     PageBoundaries::Known start;
     if (page > 1)
         start = boundaries.Nearest(id, pageSize, page - 1);
@@ -172,28 +185,35 @@ QList<QVariantList> KeysetPage(Store& db, PageBoundaries& boundaries, const Keys
             // The query ends before this page; its last, short page is remembered as its end.
             if (keys.size() % pageSize != 0)
                 boundaries.Remember(id, pageSize, start.Page + int(keys.size() / pageSize) + 1, keys.last().value(0));
-            return {};
+            return none();
         }
         start = {page - 1, keys.last().value(0)};
     }
     const SqlCondition where = Between(query, start.LastKey, range);
-    QList<QVariantList> rows =
-        db.Rows(QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %2 LIMIT ?").arg(query.Select, query.Key, query.From, where.Where()),
-                where.Binds + QVariantList{pageSize});
-    if (!rows.isEmpty())
-        boundaries.Remember(id, pageSize, page, rows.last().last());
-    for (QVariantList& row : rows)
-        row.removeLast();
+    QVariantList lastKey;
+    QByteArray rows = packet(QStringLiteral("SELECT %1, %2 FROM %3%4 ORDER BY %2 LIMIT ?").arg(query.Select, query.Key, query.From, where.Where()),
+                             where.Binds + QVariantList{pageSize}, &lastKey);
+    if (!lastKey.isEmpty())
+        boundaries.Remember(id, pageSize, page, lastKey.first());
     return rows;
 }
 
 int KeysetCount(Store& db, PageBoundaries& boundaries, const KeysetQuery& query)
 {
     const QString id = Identity(db, query);
-    // The keys are found the way the engine finds the matching rows cheapest (the scope's index,
-    // or the table as it is stored) and sorted after. Asked in key order with a limit, SQLite
-    // walks the key's index over the whole table instead and looks up every row it passes; the
-    // "+" keeps the outer order out of the inner query's plan.
+    // The keys as the engine finds the matching rows cheapest (the scope's index, or the table as
+    // it is stored), counted and put in order as they are read: one pass, with no sort of them by
+    // the engine and no second pass for the count of a query of more rows than are kept.
+    if (std::optional<Store::KeyScan> scan =
+            db.ScanKeys(QStringLiteral("SELECT %1 FROM %2%3").arg(query.Key, query.From, query.Where.Where()), query.Where.Binds,
+                        PageBoundaries::kKeptKeys)) {
+        boundaries.StartBrowse(id, scan->First, scan->Last, std::move(scan->Keys));
+        return int(scan->Count);
+    }
+    // The keys are found the way the engine finds the matching rows cheapest and sorted after.
+    // Asked in key order with a limit, SQLite walks the key's index over the whole table instead
+    // and looks up every row it passes; the "+" keeps the outer order out of the inner query's
+    // plan.
     const QString order = db.Engine() == DbEngine::PostgreSQL ? QStringLiteral("K") : QStringLiteral("+K");
     QList<QVariantList> rows =
         db.Rows(QStringLiteral("SELECT K FROM (SELECT %1 AS K FROM %2%3 LIMIT ?) AS Q ORDER BY %4")

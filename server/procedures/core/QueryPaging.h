@@ -20,7 +20,11 @@
 // a later page begins (as they shift rows between pages read by skipping). When a page's last key
 // changes, the pages remembered after it are forgotten.
 #include "server/conditions/ConditionParser.h"
+#include "server/core/Schema.h"
 
+#include "platform/dataset/Fields.h"
+
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -81,8 +85,16 @@ private:
     quint64 m_clock = 0;
 };
 
-// The rows of page (from 1) of pageSize rows in key order.
-QList<QVariantList> KeysetPage(Store& db, PageBoundaries& boundaries, const KeysetQuery& query, int pageSize, int page);
+// What a page answers: its fields (the page number first, then the select list's) and the
+// select list's column types.
+struct PageAnswer {
+    QList<TFieldDef> Fields;
+    QList<ColumnType> Types;
+};
+
+// Page (from 1) of pageSize rows in key order, as a data packet: each row the page number, then
+// the select list's values.
+QByteArray KeysetPage(Store& db, PageBoundaries& boundaries, const KeysetQuery& query, int pageSize, int page, const PageAnswer& answer);
 
 // The number of the query's rows; its first and last key are remembered for its pages.
 int KeysetCount(Store& db, PageBoundaries& boundaries, const KeysetQuery& query);
