@@ -756,8 +756,10 @@ QVariant SqliteValue(sqlite3_stmt* stmt, int i)
     case SQLITE_BLOB:
         return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)), sqlite3_column_bytes(stmt, i));
     default: {
-        const auto* text = static_cast<const QChar*>(sqlite3_column_text16(stmt, i));
-        return QString(text, sqlite3_column_bytes16(stmt, i) / qsizetype(sizeof(QChar)));
+        // Read as stored: asked for UTF-16, the engine converts each text into memory of its own
+        // first, at about twice the cost of decoding it here.
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, i));
+        return QString::fromUtf8(text, sqlite3_column_bytes(stmt, i));
     }
     }
 }
