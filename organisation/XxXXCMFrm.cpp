@@ -226,6 +226,16 @@ void TXxXXCodeManForm::DataSetBeforePost(TClientDataSet& DataSet)
     }
     Check(!has, QStringLiteral("请至少选择一类附设基础教育类型(%1)，否则该校无法设置年级和班级!").arg(captions.join(QStringLiteral("、"))),
           nullptr);
+    if (NewSchool && SortNumbersLocked == kYes) {
+        // The lock holds every school to its own 3-digit number, a school added later too.
+        QStringList others;
+        const int pxh = DataSet.FieldByName(QStringLiteral("PXH"))->Index();
+        for (int row = 0; row < DataSet.RowCount(); ++row)
+            if (row != DataSet.CurrentRow())
+                others << DataSet.TextAt(row, pxh).trimmed();
+        const QString fault = protocol::school::LockedInsertSortNumberFault(DataSet.FieldByName(QStringLiteral("PXH"))->AsString().trimmed(), others);
+        Check(!fault.isEmpty(), fault, Edit("cdbePXH"));
+    }
 }
 
 void TXxXXCodeManForm::SaveSchoolCode(int AOp)

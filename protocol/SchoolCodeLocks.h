@@ -25,15 +25,30 @@ inline bool AllDigits(const QString& text, qsizetype size)
     return true;
 }
 
+inline QString RepeatedValueMessage(const QString& caption, const QString& value)
+{
+    return QStringLiteral("存在相同的%1(%2)!").arg(caption, value);
+}
+
 // The first value that two rows share ("存在相同的caption(value)!"), empty when none is repeated.
 inline QString RepeatedValueFault(const QStringList& values, const QString& caption)
 {
     QSet<QString> seen;
     for (const QString& v : values) {
         if (seen.contains(v))
-            return QStringLiteral("存在相同的%1(%2)!").arg(caption, v);
+            return RepeatedValueMessage(caption, v);
         seen.insert(v);
     }
+    return QString();
+}
+
+// One school's sort number as a locked list needs it: given, and 3 digits.
+inline QString SortNumberFault(const QString& sortNumber)
+{
+    if (sortNumber.isEmpty())
+        return QStringLiteral("排序号不能为空！");
+    if (!AllDigits(sortNumber, 3))
+        return QStringLiteral("排序号必须为3位数字！");
     return QString();
 }
 
@@ -42,13 +57,21 @@ inline QString SortNumberLockFault(const QList<CodeRow>& rows)
 {
     QStringList numbers;
     for (const CodeRow& r : rows) {
-        if (r.SortNumber.isEmpty())
-            return QStringLiteral("排序号不能为空！");
-        if (!AllDigits(r.SortNumber, 3))
-            return QStringLiteral("排序号必须为3位数字！");
+        if (QString m = SortNumberFault(r.SortNumber); !m.isEmpty())
+            return m;
         numbers << r.SortNumber;
     }
     return RepeatedValueFault(numbers, QStringLiteral("排序号"));
+}
+
+// A school inserted while the sort numbers are locked must keep the locked list whole: its own
+// 3-digit number, none of the others' (the auxiliary numbers of its pupils are built on it).
+// Empty: it may be inserted.
+inline QString LockedInsertSortNumberFault(const QString& sortNumber, const QStringList& others)
+{
+    if (QString m = SortNumberFault(sortNumber); !m.isEmpty())
+        return m;
+    return others.contains(sortNumber) ? RepeatedValueMessage(QStringLiteral("排序号"), sortNumber) : QString();
 }
 
 // Every school with senior classes needs its own 6-digit exam code; the others are not looked at.

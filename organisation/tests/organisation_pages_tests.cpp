@@ -179,6 +179,19 @@ TEST_F(OrganisationPages, SchoolCodesChecksAddsASchoolAndLocksSortNumbers)
     EXPECT_FALSE(page->actLock->isEnabled());
     EXPECT_FALSE(page->actInitPXH->isEnabled());
     EXPECT_TRUE(page->findChild<TCcDBEdit*>(QStringLiteral("cdbePXH"))->ReadOnly());
+    // A school added after the lock brings its own 3-digit number, or the list would not hold.
+    ShortCut(Qt::Key_I);
+    ASSERT_EQ(ds.State(), dsInsert);
+    Set(ds, "XXLXM", QStringLiteral("21"));
+    Set(ds, "XXDM", QStringLiteral("4701020008"));
+    Set(ds, "XXMC", U("示范县第八小学"));
+    Set(ds, "SFXXB", U("是"));
+    for (const auto& [pxh, message] : {std::pair{"", "排序号不能为空！"}, {"12", "排序号必须为3位数字！"},
+                                       {"001", "存在相同的排序号(001)!"}, {"008", ""}}) {
+        Set(ds, "PXH", QLatin1String(pxh));
+        EXPECT_EQ(SaveMessage(page), U(message)) << pxh;
+    }
+    EXPECT_EQ(Server(QStringLiteral("SELECT PXH FROM XX_XX WHERE XXDM = '4701020008'")).toString(), QStringLiteral("008"));
     // The boxes still follow the school's type after the lock: the primary school has no senior classes.
     ds.Locate(QStringLiteral("XXDM"), QLatin1String(server::demo::kSchool5));
     page->UpdatePanelState();

@@ -230,16 +230,16 @@ TEST_F(OrganisationTest, ANewSchoolGetsAnAdministratorWhoMustChangeTheInitialPas
 {
     Set(QStringLiteral("SF_LOCK_PXH"), kYes);
     // Locked sort numbers still let a new school have one.
-    Exec(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 1, kNewSchool, QStringLiteral("006"), {"SFXXB"}));
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE XXDM = ? AND PXH = '006' AND JYJSXM = ?"), {kNewSchool, Bureau().SXM}), 1);
+    Exec(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 1, kNewSchool, QStringLiteral("016"), {"SFXXB"}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE XXDM = ? AND PXH = '016' AND JYJSXM = ?"), {kNewSchool, Bureau().SXM}), 1);
     const QString hash = Db().Scalar(QStringLiteral("SELECT USER_PWD_HASH FROM SYS_USER WHERE USER_NM = ? AND USERLXM = '3'"), {kNewSchool}).toString();
     EXPECT_TRUE(VerifyPasswordDigest(hash, LoginDigest(kNewSchool, kNewSchool)));
     // Taken codes, and sort numbers of an existing school while they are locked.
     EXPECT_FALSE(Refusal(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 1, kNewSchool, QStringLiteral("007"))).isEmpty());
     EXPECT_FALSE(Refusal(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 2, kNewSchool, QStringLiteral("007"), {"SFXXB"})).isEmpty());
-    Exec(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 2, kNewSchool, QStringLiteral("006"), {"SFXXB", "SFCZB"}));
+    Exec(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 2, kNewSchool, QStringLiteral("016"), {"SFXXB", "SFCZB"}));
     // A primary school with no stage would leave its administrator no grade to set up.
-    EXPECT_EQ(Refusal(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 2, kNewSchool, QStringLiteral("006"), {"SFMRB"})),
+    EXPECT_EQ(Refusal(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 2, kNewSchool, QStringLiteral("016"), {"SFMRB"})),
               QStringLiteral("请至少选择一类附设基础教育类型(小学班、职初班、职高班)，否则该校无法设置年级和班级!"));
     // Only the bureau's accounts keep the school list.
     EXPECT_FALSE(Refusal(Admin(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Admin(), 1, QStringLiteral("4701020007"), QString())).isEmpty());
@@ -255,6 +255,36 @@ TEST_F(OrganisationTest, ANewSchoolGetsAnAdministratorWhoMustChangeTheInitialPas
     Exec(fresh, QStringLiteral("pub_save_password"),
          Std(fresh, 0, {kNewSchool, initial, LoginDigest(kNewSchool, QStringLiteral("new-secret")), QStringLiteral("new-secret")}));
     EXPECT_EQ(SchoolRow(fresh, kNewSchool).Count(), 1);
+}
+
+// While the sort numbers are locked, a new school keeps the list as the lock found it: its own
+// 3-digit number, none of another school's.
+TEST_F(OrganisationTest, ASchoolInsertedWhileSortNumbersAreLockedBringsItsOwnNumber)
+{
+    Set(QStringLiteral("SF_LOCK_PXH"), kYes);
+    const QString taken = Text(QStringLiteral("SELECT PXH FROM XX_XX WHERE XXDM = ?"), {S2});
+    ASSERT_EQ(taken.size(), 3);
+    const struct {
+        QString Pxh;
+        QString Refusal;
+    } cases[] = {
+        {QString(), QStringLiteral("排序号不能为空！")},
+        {QStringLiteral("  "), QStringLiteral("排序号不能为空！")},
+        {QStringLiteral("12"), QStringLiteral("排序号必须为3位数字！")},
+        {taken, QStringLiteral("存在相同的排序号(%1)!").arg(taken)},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Refusal(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 1, kNewSchool, c.Pxh, {"SFXXB"})), c.Refusal)
+            << c.Pxh.toStdString();
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE XXDM = ?"), {kNewSchool}), 0);
+    Exec(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 1, kNewSchool, QStringLiteral("099"), {"SFXXB"}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE XXDM = ?"), {kNewSchool}), 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER WHERE USER_NM = ?"), {kNewSchool}), 1);
+    // Unlocked, the number may still be left for later.
+    Set(QStringLiteral("SF_LOCK_PXH"), kNo);
+    Exec(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 1, QStringLiteral("4701020097"), QString(), {"SFXXB"}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE XXDM = '4701020097' AND (PXH IS NULL OR PXH = '')")), 1);
 }
 
 // A lock sent directly is refused while the stored list breaks what the lock needs, and keeps

@@ -277,6 +277,23 @@ void CheckNumbers(const QString& pxh, const QString& qtdm)
         throw AppError(QStringLiteral("会考学校代码只能是数字"));
 }
 
+// The numbers of the county's schools that the locks hold: the county this server serves, or
+// without that setting every school it stores.
+QList<protocol::school::CodeRow> StoredCodeRows(Store& db)
+{
+    const QString county = Setting(db, QLatin1String(core::kCfgCounty));
+    QString sql = QStringLiteral("SELECT XXMC, PXH, QTDM, SFGZB FROM %1").arg(Schools());
+    QVariantList binds;
+    if (!county.isEmpty()) {
+        sql += QStringLiteral(" WHERE JYJSXM = ?");
+        binds << county;
+    }
+    QList<protocol::school::CodeRow> rows;
+    for (const QVariantList& r : db.Rows(sql + QStringLiteral(" ORDER BY XXDM"), binds))
+        rows.append({TextOf(r[0]).trimmed(), TextOf(r[1]).trimmed(), TextOf(r[2]).trimmed(), TextOf(r[3]).trimmed() == Yes()});
+    return rows;
+}
+
 // A new school and its administrator (login and password the school code, the digest sent),
 // who must change that password first.
 void InsertSchool(const ProcCall& call, const QString& xxdm, const QStringList& flags)
@@ -286,6 +303,14 @@ void InsertSchool(const ProcCall& call, const QString& xxdm, const QStringList& 
         throw AppError(QStringLiteral("学校代码只能是数字，最多10位"));
     if (!db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE XXDM = ?").arg(Schools()), {xxdm}).isNull())
         throw AppError(QStringLiteral("学校代码%1已经存在").arg(xxdm));
+    // Locked sort numbers stay whole: the new school brings its own.
+    if (Flag(db, protocol::SystemSetting::SortNumbersLocked)) {
+        QStringList others;
+        for (const protocol::school::CodeRow& r : StoredCodeRows(db))
+            others << r.SortNumber;
+        if (const QString m = protocol::school::LockedInsertSortNumberFault(call.Text("PXH").trimmed(), others); !m.isEmpty())
+            throw AppError(m);
+    }
     const QString users = QLatin1String(core::kUserTable);
     if (!db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE LOWER(USER_NM) = LOWER(?)").arg(users), {xxdm}).isNull())
         throw AppError(QStringLiteral("用户%1已经存在，不能为该学校创建管理员").arg(xxdm));
@@ -491,17 +516,7 @@ void CheckCodeLock(Store& db, const QString& key, const QString& value)
     const bool examCodes = key == protocol::KeyOf(protocol::SystemSetting::ExamCodesLocked);
     if ((!sortNumbers && !examCodes) || value != Yes())
         return;
-    // The county this server serves; without that setting, every school it stores.
-    const QString county = Setting(db, QLatin1String(core::kCfgCounty));
-    QString sql = QStringLiteral("SELECT XXMC, PXH, QTDM, SFGZB FROM %1").arg(Schools());
-    QVariantList binds;
-    if (!county.isEmpty()) {
-        sql += QStringLiteral(" WHERE JYJSXM = ?");
-        binds << county;
-    }
-    QList<protocol::school::CodeRow> rows;
-    for (const QVariantList& r : db.Rows(sql + QStringLiteral(" ORDER BY XXDM"), binds))
-        rows.append({TextOf(r[0]).trimmed(), TextOf(r[1]).trimmed(), TextOf(r[2]).trimmed(), TextOf(r[3]).trimmed() == Yes()});
+    const QList<protocol::school::CodeRow> rows = StoredCodeRows(db);
     const QString fault = sortNumbers ? protocol::school::SortNumberLockFault(rows) : protocol::school::ExamCodeLockFault(rows);
     if (!fault.isEmpty())
         throw AppError(fault);
