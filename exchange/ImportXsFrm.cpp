@@ -31,6 +31,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <vector>
+
 using namespace ImportItems;
 
 TImportXsForm::TImportXsForm(QWidget* AOwner, const QString& ImeName, const QString& Caption, const QString& TableName,
@@ -277,8 +279,9 @@ void TImportXsForm::ImportRows()
         return std::pair{code, name};
     };
     // First what the server holds every new student to, whatever the options switched off here:
-    // a row it would refuse is listed with the reason and not sent.
-    QSet<int> refused;
+    // a row it would refuse is listed with the reason and not sent. Each row is built once; what
+    // passes is kept as it will be sent.
+    std::vector<TBuiltStudent> built;
     Run->ProgressStart(Excel().RowCount(), true);
     for (int r = 0; r < Excel().RowCount(); ++r) {
         if (IsRowSkipped(r)) continue;
@@ -287,22 +290,18 @@ void TImportXsForm::ImportRows()
         const auto [code, className] = classOf(r);
         StudentPacket->EmptyDataSet();
         BuildStudentRow(r, className, code);
-        const QString why = StudentRefusal();
-        StudentPacket->Cancel();
-        if (why.isEmpty()) continue;
-        refused.insert(r);
-        ++Refused[why];
-        AddImportError(*cdsNotFind, name, r, why, -1, ImportFirstRow, ImportFirstCol);
+        if (const QString why = StudentRefusal(); !why.isEmpty()) {
+            StudentPacket->Cancel();
+            ++Refused[why];
+            AddImportError(*cdsNotFind, name, r, why, -1, ImportFirstRow, ImportFirstCol);
+            continue;
+        }
+        built.push_back(TakeStudentRow(r, className, name));
     }
     Run->ProgressStart(Excel().RowCount(), true);
-    for (int r = 0; r < Excel().RowCount(); ++r) {
-        if (IsRowSkipped(r) || refused.contains(r)) continue;
-        const QString name = Excel().GetValue(r, QStringLiteral("XM"));
-        const auto [code, className] = classOf(r);
-        Run->Step(r + 1, QStringLiteral("正在保存学生数据(%1)...").arg(name));
-        StudentPacket->EmptyDataSet();
-        BuildStudentRow(r, className, code);
-        SaveStudentRow(r, className, name);
+    for (const TBuiltStudent& student : built) {
+        Run->Step(student.Row + 1, QStringLiteral("正在保存学生数据(%1)...").arg(student.Name));
+        SaveStudentRow(student);
     }
     Run->ProgressHide();
     // One account of the rows not imported, however many: each reason with its count.
@@ -353,37 +352,49 @@ QString TImportXsForm::StudentRefusal()
     return QString();
 }
 
-void TImportXsForm::SaveStudentRow(int Row, const QString& ClassName, const QString& Name)
+TImportXsForm::TBuiltStudent TImportXsForm::TakeStudentRow(int Row, const QString& ClassName, const QString& Name)
 {
     TClientDataSet& p = *StudentPacket;
-    const auto text = [&](const char* f) { return p.FindField(QLatin1String(f)) ? p.FieldByName(QLatin1String(f))->AsString() : QString(); };
-    const auto refuse = [&](const QString& why) {
-        ++Refused[why];
-        AddImportError(*cdsNotFind, Name, Row, why, -1, ImportFirstRow, ImportFirstCol);
-    };
+    TBuiltStudent student{Row, ClassName, Name, QString(), {}};
     try {
         p.Post();
     } catch (const AppError& e) {
-        // A row the record refuses is listed with the reason, never dropped unseen.
-        refuse(e.message());
+        // A row the record refuses is listed with the reason when its turn to be sent comes.
+        student.Refusal = e.message();
+        p.Cancel();
+        return student;
+    }
+    // The record's fields follow the head in the declaration's order, each by its column's name.
+    const auto text = [&](const char* f) { return p.FindField(QLatin1String(f)) ? p.FieldByName(QLatin1String(f))->AsString() : QString(); };
+    const auto& decl = protocol::open_xs_jbxx_import::Proc;
+    for (auto c = decl.Values.begin() + protocol::open_xs_jbxx_import::kFirstField; c != decl.Values.end(); ++c)
+        student.Fields << text(*c);
+    return student;
+}
+
+void TImportXsForm::SaveStudentRow(const TBuiltStudent& Student)
+{
+    const auto refuse = [&](const QString& why) {
+        ++Refused[why];
+        AddImportError(*cdsNotFind, Student.Name, Student.Row, why, -1, ImportFirstRow, ImportFirstCol);
+    };
+    if (!Student.Refusal.isEmpty()) {
+        refuse(Student.Refusal);
         return;
     }
     Imported = true;
-    // The record's fields follow the head in the declaration's order, each by its column's name.
-    const auto& decl = protocol::open_xs_jbxx_import::Proc;
     QVariantList params{1, SysInfo.UserType, SysInfo.UserId, SysInfo.XN, SysInfo.XQ};
-    for (auto c = decl.Values.begin() + protocol::open_xs_jbxx_import::kFirstField; c != decl.Values.end(); ++c)
-        params << text(*c);
+    params += Student.Fields;
     try {
         QStringList answer;
-        RemoteServerDataModule->ExecServerProc(decl, params, SysInfo.AppId, QString(), answer);
+        RemoteServerDataModule->ExecServerProc(protocol::open_xs_jbxx_import::Proc, params, SysInfo.AppId, QString(), answer);
     } catch (const AppError& e) {
         // A refused student is listed with the server's message; the run goes on (its window's
         // "终止" stops it) and ends with one account of all refusals.
         refuse(e.message());
         return;
     }
-    AddClassCount(*cdsSuc, ClassName, 1);
+    AddClassCount(*cdsSuc, Student.ClassName, 1);
 }
 
 void TImportXsForm::lblDownloadClick()

@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QVariantList>
 
 class QCheckBox;
 class QPushButton;
@@ -60,8 +61,17 @@ public:
     void BuildStudentRow(int Row, const QString& ClassName, const QString& ClassCode);
     // Why the server would refuse the built student (a required field empty); empty: it would not.
     QString StudentRefusal();
+    // A built student that passed StudentRefusal, as it will be sent: posted, its declared fields
+    // in order; or the record's refusal of the post.
+    struct TBuiltStudent {
+        int Row = 0;
+        QString ClassName, Name;
+        QString Refusal;
+        QVariantList Fields;
+    };
+    TBuiltStudent TakeStudentRow(int Row, const QString& ClassName, const QString& Name);
     // Sends the built student; a refusal is listed and counted in Refused, no question asked.
-    void SaveStudentRow(int Row, const QString& ClassName, const QString& Name);
+    void SaveStudentRow(const TBuiltStudent& Student);
     // The reasons of this run's refused rows and how many rows each refused.
     QMap<QString, int> Refused;
     void lblDownloadClick();
