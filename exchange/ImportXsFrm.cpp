@@ -241,8 +241,8 @@ void TImportXsForm::CheckStudentRelations()
         }
         if (x.ColOfField(QStringLiteral("SXZF")) >= 0 && !CheckEntryScore(v("SXZF"), name, msg)) fail("SXZF", msg);
         // The same relations the server holds every new student to.
-        protocol::student::RelationInput in;
-        in.Value = [&](const char* f) { return v(f); };
+        protocol::student::RelationInput in = SessionRelationInput(v);
+        // A run's rows repeat the same codes: the texts come from the run's own cache.
         in.Code = [this](const char* table, const char* key, const char* text, const QString& value) {
             return CodeText(QLatin1String(table), QLatin1String(key), QLatin1String(text), value);
         };
@@ -250,9 +250,6 @@ void TImportXsForm::CheckStudentRelations()
         in.ClassType = ClassTypeCode;
         in.XzSelect = XzSelect;
         in.HkszdSelect = HkszdSelect;
-        in.OwnCounty = SysInfo.SXM;
-        in.SelectRegion = SysInfo.SelectRegion;
-        in.ProvincePrefix = HomeProvinceCode().left(2);
         in.ChecksEnabled = ChecksEnabled();
         if (const protocol::student::Fault f = protocol::student::RelationFault(in)) {
             if (f.Field.isEmpty()) Run->RaiseCellError(row, ImportFirstCol, f.Message);

@@ -7,6 +7,8 @@
 #include "core/widgets/CcEdit.h"
 #include "core/widgets/JbxxEditUtil.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "protocol/Postcode.h"
+#include "protocol/StudentRecordRules.h"
 #include "shell/ManBaseNormalFrm.h"
 #include "shell/SelectHkszdFrm.h"
 #include "shell/SelectXzFrm.h"
@@ -39,25 +41,19 @@ void CheckStudentRecordEntry(TManBaseNormalForm& APage, QWidget* APanel, TClient
     const QString name = Edit(APanel, "cdbeXM")->text();
     QString message;
     APage.Check(!CheckEntryScore(Edit(APanel, "cdbeSXZF")->text(), name, message), message, Edit(APanel, "cdbeSXZF"));
-    const QString postcode = Edit(APanel, "cdbeJTYM")->text();
-    APage.Check(!postcode.isEmpty() && postcode.size() != 6, U("邮政编码长度应为6位"), Edit(APanel, "cdbeJTYM"));
+    const QString postcode = protocol::PostcodeFault(Edit(APanel, "cdbeJTYM")->text());
+    APage.Check(!postcode.isEmpty(), postcode, Edit(APanel, "cdbeJTYM"));
     QString phoneFault;
     TCcDBEdit* badPhone = BadPhoneEdit(APanel, phoneFault);
     APage.Check(badPhone != nullptr, phoneFault, badPhone);
-    APage.Check(!HouseholdCountyTextFits(Edit(APanel, "cdbeHKSX")->text()),
-                U("户籍省县不符要求!\r\n\r\n本省内学生的户籍省县必须是县(市、区)级行政区划，\r\n不能为省、地级市、市辖区或市辖县"), nullptr);
-    const QString native = Edit(APanel, "cdbeJG")->text();
-    if (!native.isEmpty()) {
-        const QString sxm = CodeOfText(QStringLiteral("SX"), QStringLiteral("SXSM"), QStringLiteral("SXM"), native);
-        const QString kind = CodeOfText(QStringLiteral("SX"), QStringLiteral("SXSM"), QStringLiteral("SXSM2"), native);
-        APage.Check(!IsValidNativeCounty(sxm, kind), U("籍贯不符要求!\r\n\r\n籍贯不能为市辖区或市辖县名称"), nullptr);
-    }
-    const QString hksxm = FieldText(ADataSet, "HKSXM");
-    const THkCodes codes = AXzSelectMode == YesText || AHkszdSelectMode == YesText ? HouseholdCodes(ADataSet, true) : THkCodes();
-    APage.Check(!CheckHkRelations(AXzSelectMode, AHkszdSelectMode, hksxm, message, name, codes), message, nullptr);
-    APage.Check(!CheckLocalEntryMode(AGrade, hksxm, FieldText(ADataSet, "RXFSSM"), message, name), message, nullptr);
-    APage.Check(!CheckGatqForHk(hksxm, FieldText(ADataSet, "GATQM"), name, message), message, nullptr);
-    APage.Check(!CheckStudentKindForClass(AClassType, FieldText(ADataSet, "TJM"), message), message, Edit(APanel, "cdbeTJ"));
+    // The record's relations as the server holds them, from the household county to the kind of pupil.
+    protocol::student::RelationInput in = SessionRelationInput(ADataSet);
+    in.Grade = AGrade;
+    in.ClassType = AClassType;
+    in.XzSelect = AXzSelectMode;
+    in.HkszdSelect = AHkszdSelectMode;
+    const protocol::student::Fault fault = protocol::student::RelationFault(in);
+    APage.Check(bool(fault), fault.Message, fault.Field == QLatin1String("TJM") ? Edit(APanel, "cdbeTJ") : nullptr);
 
     TField* xm = ADataSet.FindField(QStringLiteral("XM"));
     if (ADataSet.State() == dsInsert || (xm && name != xm->OldValue().toString()))

@@ -20,6 +20,8 @@
 #include "shell/SelectHkszdFrm.h"
 #include "shell/SelectXzFrm.h"
 #include "protocol/Kindergarten.h"
+#include "protocol/Postcode.h"
+#include "protocol/StudentRecordRules.h"
 #include "protocol/TextRules.h"
 #include "protocol/Values.h"
 
@@ -220,8 +222,6 @@ void TYeJbxxManForm::DataSetBeforePost(TClientDataSet& DataSet)
 {
     TManBaseNormalForm::DataSetBeforePost(DataSet);
     const TNaviNode& node = LoadedNode;
-    const QString name = Edit("cdbeXM")->text();
-    QString message;
     CheckIdCardNumber(DataSet);
     const auto day = [&DataSet](const char* field) {
         const TField* f = DataSet.FieldByName(QLatin1String(field));
@@ -229,17 +229,17 @@ void TYeJbxxManForm::DataSetBeforePost(TClientDataSet& DataSet)
     };
     const QString dates = protocol::ChildDatesFault(day("CSRQ"), day("RYRQ"), QDate::currentDate());
     Check(!dates.isEmpty(), dates, findChild<QWidget*>(dates.startsWith(U("出生")) ? QStringLiteral("cdbeCSRQ") : QStringLiteral("cdbeRYRQ")));
-    const QString postcode = Edit("cdbeJTYM")->text();
-    Check(!postcode.isEmpty() && postcode.size() != 6, U("邮政编码长度应为6位"), Edit("cdbeJTYM"));
+    const QString postcode = protocol::PostcodeFault(Edit("cdbeJTYM")->text());
+    Check(!postcode.isEmpty(), postcode, Edit("cdbeJTYM"));
     QString phoneFault;
     TCcDBEdit* badPhone = BadPhoneEdit(this, phoneFault);
     Check(badPhone != nullptr, phoneFault, badPhone);
-    Check(!HouseholdCountyTextFits(Edit("cdbeHKSX")->text()),
-          U("户籍省县不符要求!\r\n\r\n本省内学生的户籍省县必须是县(市、区)级行政区划，\r\n不能为省、地级市、市辖区或市辖县"), nullptr);
-    const QString hksxm = FieldText(DataSet, "HKSXM");
-    const THkCodes codes = XzSelectMode == YesText || HkszdSelectMode == YesText ? HouseholdCodes(DataSet, false) : THkCodes();
-    Check(!CheckHkRelations(XzSelectMode, HkszdSelectMode, hksxm, message, name, codes), message, nullptr);
-    Check(!CheckGatqForHk(hksxm, FieldText(DataSet, "GATQM"), name, message), message, nullptr);
+    // The child's household as the server holds it.
+    protocol::student::RelationInput in = SessionRelationInput(DataSet);
+    in.XzSelect = XzSelectMode;
+    in.HkszdSelect = HkszdSelectMode;
+    const protocol::student::Fault fault = protocol::student::ChildRecordFault(in);
+    Check(bool(fault), fault.Message, nullptr);
     if (DataSet.State() == dsInsert) {
         // The server gives the numbers; nothing is sent without them.
         WorkData.SetData(OpenYeJbxx(3, node.Level3Code, Edit("cdbeSFZ")->text()));

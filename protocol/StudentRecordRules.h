@@ -332,4 +332,24 @@ inline Fault RelationFault(const RelationInput& in)
     return {};
 }
 
+// A kindergarten child's record: the relations a child has (no native place, entry mode or kind
+// of pupil, no family township or community), then 港澳台侨 against the household county.
+inline Fault ChildRecordFault(RelationInput in)
+{
+    const auto value = in.Value;
+    in.Value = [value](const char* f) {
+        for (const char* none : {"SXM", "JTXZSM", "JTHKSZDSM"})
+            if (qstrcmp(f, none) == 0)
+                return QString();
+        return value(f);
+    };
+    in.ChecksEnabled = false;
+    if (Fault f = RelationFault(in))
+        return f;
+    if (!in.Asks || in.Asks({"HKSXM", "GATQM"}))
+        if (QString m = GatqForHkFault(value("HKSXM").trimmed(), value("GATQM").trimmed(), value("XM")); !m.isEmpty())
+            return {QStringLiteral("GATQM"), m};
+    return {};
+}
+
 } // namespace protocol::student

@@ -11,6 +11,7 @@
 #include "core/forms/ProgressFrm.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/CcEdit.h"
+#include "core/widgets/JbxxEditUtil.h"
 #include "exchange/ImportChangeFrm.h"
 #include "exchange/StudentSheetChecks.h"
 #include "platform/dataset/AppError.h"
@@ -37,6 +38,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using namespace ImportItems;
 
@@ -641,45 +644,17 @@ void TXsJbxxModForm::CheckSheet()
         }
         if (has("SXZF") && !CheckEntryScore(v("SXZF"), name, msg))
             RaiseSheetCellError(r, colOf("SXZF"), msg);
-        if (has("JTYM") && !v("JTYM").isEmpty() && v("JTYM").size() != 6)
-            RaiseSheetCellError(r, colOf("JTYM"), U("邮政编码长度应为6位"));
-        const QString hksxm = v("HKSXM");
-        const auto level = [](const QString& sxm) {
-            QString text;
-            if (MBDataModule && !sxm.isEmpty())
-                MBDataModule->CodeToText(QStringLiteral("SX"), QStringLiteral("SXM"), text, QStringLiteral("SXSM2"), sxm);
-            return text;
-        };
-        if (has("HKSXM") && !hksxm.isEmpty() && !IsValidHkCounty(hksxm, level(hksxm)))
-            RaiseSheetCellError(r, colOf("HKSXM"), U("户籍省县不符要求!\r\n\r\n本省内学生的户籍省县必须是县(市、区)级行政区划，\r\n不能为省、地级市、市辖区或市辖县"));
-        if (has("SXM") && !v("SXM").isEmpty() && !IsValidNativeCounty(v("SXM"), level(v("SXM"))))
-            RaiseSheetCellError(r, colOf("SXM"), U("籍贯不符要求!\r\n\r\n籍贯不能为市辖区或市辖县名称"));
-        if (has("HKSXM") || has("XZSM") || has("HKSZDSM") || has("JTXZSM") || has("JTHKSZDSM")) {
-            THkCodes codes;
-            const auto code = [](const char* table, const char* textField, const char* codeField, const QString& value) {
-                QString c;
-                if (MBDataModule && !value.isEmpty())
-                    MBDataModule->CodeToText(QLatin1String(table), QLatin1String(textField), c, QLatin1String(codeField), value);
-                return c;
-            };
-            if (XzSelectMb == kYes) {
-                codes.TownCode = code("XZ", "XZSM", "XZM", v("XZSM"));
-                codes.FamilyTownCode = code("XZ", "XZSM", "XZM", v("JTXZSM"));
-            }
-            if (HkszdSelectMb == kYes) {
-                codes.CommunityCode = code("HKSZD", "HKSZDSM", "HKSZDM", v("HKSZDSM"));
-                codes.CommunityTownCode = code("HKSZD", "HKSZDSM", "XZM", v("HKSZDSM"));
-                codes.FamilyCommunityTownCode = code("HKSZD", "HKSZDSM", "XZM", v("JTHKSZDSM"));
-            }
-            if (!CheckHkRelations(XzSelectMb, HkszdSelectMb, hksxm, msg, name, codes))
-                RaiseSheetCellError(r, 0, msg);
-        }
-        if ((has("RXFSSM") || has("HKSXM")) && !CheckLocalEntryMode(GradeCode, hksxm, v("RXFSSM"), msg, name))
-            RaiseSheetCellError(r, 0, msg);
-        if ((has("GATQM") || has("HKSXM")) && !CheckGatqForHk(hksxm, v("GATQM"), name, msg))
-            RaiseSheetCellError(r, 0, msg);
-        if (has("TJM") && !CheckStudentKindForClass(ClassType, v("TJM"), msg))
-            RaiseSheetCellError(r, colOf("TJM"), msg);
+        // The relations the server holds a changed record to, each asked where the sheet shows a
+        // field it reads.
+        protocol::student::RelationInput in = SessionRelationInput(v);
+        in.Grade = GradeCode;
+        in.ClassType = ClassType;
+        in.XzSelect = XzSelectMb;
+        in.HkszdSelect = HkszdSelectMb;
+        in.Asks = [&has](std::initializer_list<const char*> fields) { return std::any_of(fields.begin(), fields.end(), has); };
+        // A fault of the record as a whole, or of a field the sheet does not show, marks the row's first cell.
+        if (const protocol::student::Fault f = protocol::student::RelationFault(in))
+            RaiseSheetCellError(r, colOf(f.Field.toLatin1().constData()), f.Message);
     }
     SheetChecked = true;
 }

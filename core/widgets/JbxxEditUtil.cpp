@@ -312,34 +312,25 @@ QString CodeOfText(const QString& table, const QString& textField, const QString
     return code;
 }
 
-bool HouseholdCountyTextFits(const QString& countyText)
+protocol::student::RelationInput SessionRelationInput(std::function<QString(const char* field)> value)
 {
-    if (countyText.isEmpty())
-        return true;
-    const QString sxm = CodeOfText(QStringLiteral("SX"), QStringLiteral("SXSM"), QStringLiteral("SXM"), countyText);
-    const QString kind = CodeOfText(QStringLiteral("SX"), QStringLiteral("SXSM"), QStringLiteral("SXSM2"), countyText);
-    return IsValidHkCounty(sxm, kind);
+    protocol::student::RelationInput in;
+    in.Value = std::move(value);
+    in.Code = [](const char* table, const char* key, const char* text, const QString& v) {
+        return CodeOfText(QLatin1String(table), QLatin1String(key), QLatin1String(text), v);
+    };
+    in.OwnCounty = SysInfo.SXM;
+    in.SelectRegion = SysInfo.SelectRegion;
+    in.ProvincePrefix = HomeProvinceCode().left(2);
+    return in;
 }
 
-THkCodes HouseholdCodes(TClientDataSet& dataSet, bool withFamily)
+protocol::student::RelationInput SessionRelationInput(TClientDataSet& dataSet)
 {
-    const auto text = [&dataSet](const char* name) {
-        TField* field = dataSet.FindField(QLatin1String(name));
-        return field ? field->AsString() : QString();
-    };
-    const QString xz = QStringLiteral("XZ");
-    const QString hkszd = QStringLiteral("HKSZD");
-    const QString townText = QStringLiteral("XZSM");
-    const QString placeText = QStringLiteral("HKSZDSM");
-    THkCodes codes;
-    codes.TownCode = CodeOfText(xz, townText, QStringLiteral("XZM"), text("XZSM"));
-    codes.CommunityCode = CodeOfText(hkszd, placeText, QStringLiteral("HKSZDM"), text("HKSZDSM"));
-    codes.CommunityTownCode = CodeOfText(hkszd, placeText, QStringLiteral("XZM"), text("HKSZDSM"));
-    if (withFamily) {
-        codes.FamilyTownCode = CodeOfText(xz, townText, QStringLiteral("XZM"), text("JTXZSM"));
-        codes.FamilyCommunityTownCode = CodeOfText(hkszd, placeText, QStringLiteral("XZM"), text("JTHKSZDSM"));
-    }
-    return codes;
+    return SessionRelationInput([&dataSet](const char* field) {
+        TField* f = dataSet.FindField(QLatin1String(field));
+        return f ? f->AsString() : QString();
+    });
 }
 
 void ReadPlaceEntryModes(QString& xzSelectMode, QString& hkszdSelectMode)

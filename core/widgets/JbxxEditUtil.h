@@ -3,7 +3,11 @@
 // tables to what a stage, class type, county or township allows, the household texts and the
 // birth date and sex taken from the identity-card number, and the default values of a new
 // student and of a new kindergarten child. None of them raises for bad data.
+#include "protocol/StudentRecordRules.h"
+
 #include <QString>
+
+#include <functional>
 
 class QKeyEvent;
 class QWidget;
@@ -11,7 +15,6 @@ class TCcCustomEdit;
 class TCcDBEdit;
 class TClientDataSet;
 class TDataSource;
-struct THkCodes;
 
 // The first of the record's telephone edits (cdbeJTDH 家庭电话, cdbeJHRSJ 父母/监护人手机) under
 // panel whose text the server would refuse, with the refusal naming it; nullptr when all pass.
@@ -63,11 +66,11 @@ void NewChildDefaults(TClientDataSet* dataSet, const QString& xxdm, const QStrin
 
 // The code of a code table's row by its text; empty for an empty text or without the cache.
 QString CodeOfText(const QString& table, const QString& textField, const QString& codeField, const QString& text);
-// A household county given by its text fits (IsValidHkCounty); an empty text fits.
-bool HouseholdCountyTextFits(const QString& countyText);
-// The township and community codes of the record's household texts that the household checks
-// compare, the family's too when withFamily.
-THkCodes HouseholdCodes(TClientDataSet& dataSet, bool withFamily);
+// The relations' input for a record of the session's county: its values by field name, the
+// code texts from the run's code-table cache; the caller adds the class and the place-entry modes.
+protocol::student::RelationInput SessionRelationInput(std::function<QString(const char* field)> value);
+// The same over a record of a dataset; a field the dataset lacks reads empty.
+protocol::student::RelationInput SessionRelationInput(TClientDataSet& dataSet);
 // The settings that say whether townships and communities are picked from their tables, read
 // once (each only while empty); both "否" when the session chooses regions freely.
 void ReadPlaceEntryModes(QString& xzSelectMode, QString& hkszdSelectMode);

@@ -510,21 +510,16 @@ void RequireChildRecordRules(Store& db, const SessionContext& s, const ChangeRow
         return !only || std::any_of(fields.begin(), fields.end(), [only](const char* f) { return only->contains(QLatin1String(f)); });
     };
     rules::RelationInput in;
-    // A child's record has no native place to hold to a level.
-    in.Value = [&](const char* f) { return qstrcmp(f, "SXM") == 0 ? QString() : value(f); };
+    in.Value = value;
     in.Code = [&](const char* table, const char* key, const char* text, const QString& v) { return CodeTableText(db, table, key, text, v); };
     in.XzSelect = settings.XzSelect;
     in.HkszdSelect = settings.HkszdSelect;
     in.OwnCounty = s.SXM;
     in.SelectRegion = settings.SelectRegion;
     in.ProvincePrefix = s.SXM.left(2);
-    in.ChecksEnabled = false; // no entry mode or kind of pupil for a child
     in.Asks = asks;
-    if (const rules::Fault f = rules::RelationFault(in))
+    if (const rules::Fault f = rules::ChildRecordFault(in))
         throw AppError(f.Message);
-    if (asks({"HKSXM", "GATQM"}))
-        if (const QString m = rules::GatqForHkFault(value("HKSXM").trimmed(), value("GATQM").trimmed(), value("XM")); !m.isEmpty())
-            throw AppError(m);
 }
 
 void RequireUniqueMainlandNumber(Store& db, const QString& sfz, const QString& exceptXh, Register in)
