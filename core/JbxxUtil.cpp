@@ -1,5 +1,4 @@
 #include "core/JbxxUtil.h"
-#include "core/PhoneNumbers.h"
 
 #include "core/CcClientDataSet.h"
 #include "core/StdGlbal.h"
@@ -67,20 +66,6 @@ bool Fail(int& code, QString& msg, int failCode, const QString& text)
 } // namespace
 
 // --- Number checks ---
-
-bool IsPhoneNumberText(const QString& text)
-{
-    for (const QChar c : text) {
-        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char(',') || c == QLatin1Char(' ')))
-            return false;
-    }
-    return true;
-}
-
-QString PhoneNumberFault(const QString& label)
-{
-    return QStringLiteral("%1有非法字符! 只能填数字，区号之间请用\"-\"分隔，多个号码用\",\"分隔!").arg(label);
-}
 
 bool IdCardCheckDigitOk(const QString& sfz)
 {

@@ -26,11 +26,6 @@ bool CheckIdCardNo(const QString& gatqm, const QString& sfz, const QString& xm, 
                    const QString& csrq = QString(), const QString& xbm = QString());
 // Check character 18 by the national weights (a small "x" counts as "X").
 bool IdCardCheckDigitOk(const QString& sfz);
-// A telephone field (家庭电话, 父母/监护人手机): digits, "-" after an area code, "," between numbers
-// and blanks; the server refuses anything else.
-bool IsPhoneNumberText(const QString& text);
-// The refusal of a telephone field that fails IsPhoneNumberText, naming the field.
-QString PhoneNumberFault(const QString& label);
 // Compulsory-stage number: "X" + county digits 3-6 + primary entry year (2) + school sort number (3) + serial (3).
 bool CheckXjfhCompulsory(const QString& xjfh, const QString& xm, const QString& schoolSortNo, int& code,
                          QString& msg, const QString& yearSystem, const QString& njm);

@@ -1,6 +1,6 @@
 #pragma once
-// Telephone fields (家庭电话, 父母/监护人手机) that the client's check and the server's own check
-// must decide alike: digits, "-" between area code and number, "," between numbers, and blanks.
+// Telephone fields (家庭电话, 父母/监护人手机) as the pages and the server decide them: digits, "-"
+// between area code and number, "," between numbers, and blanks.
 namespace testdata {
 
 struct PhoneNumberCase {

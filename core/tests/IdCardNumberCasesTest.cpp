@@ -1,8 +1,6 @@
-// The register's identity-card and telephone checks over the cases the server's own checks share.
+// The register's identity-card check over the cases the server's own check shares.
 #include "core/JbxxUtil.h"
-#include "core/PhoneNumbers.h"
 #include "testdata/IdCardNumberCases.h"
-#include "testdata/PhoneNumberCases.h"
 
 #include <gtest/gtest.h>
 
@@ -19,12 +17,6 @@ TEST(IdCardNumberCases, TheRegisterDecidesEachCaseAsTheServerDoes)
         EXPECT_EQ(code, c.Code) << c.Number << " " << message.toStdString();
         EXPECT_EQ(passed, c.Code == -1 || c.Code == 0 || c.Code == 10) << c.Number;
     }
-}
-
-TEST(PhoneNumberCases, TheRegisterDecidesEachCaseAsTheServerDoes)
-{
-    for (const testdata::PhoneNumberCase& c : testdata::kPhoneNumberCases)
-        EXPECT_EQ(IsPhoneNumberText(QString::fromUtf8(c.Text)), c.Passes) << c.Text;
 }
 
 } // namespace id_card_number_cases_tests

@@ -6,7 +6,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "core/JbxxUtil.h"
-#include "core/PhoneNumbers.h"
+#include "protocol/PhoneNumbers.h"
 #include "core/MBDM.h"
 #include "core/MBDataIntf.h"
 #include "core/RmtSvrDm.h"
@@ -62,11 +62,12 @@ TClientDataSet* EditTable(TCcCustomEdit* edit)
 
 TCcDBEdit* BadPhoneEdit(QWidget* panel, QString& message)
 {
-    static const char* const edits[][2] = {{"cdbeJTDH", "家庭电话"}, {"cdbeJHRSJ", "父母/监护人手机"}};
-    for (const auto& e : edits) {
-        TCcDBEdit* edit = panel->findChild<TCcDBEdit*>(QLatin1String(e[0]));
-        if (edit && !IsPhoneNumberText(edit->text())) {
-            message = PhoneNumberFault(QString::fromUtf8(e[1]));
+    for (const protocol::PhoneField& f : protocol::kPhoneFields) {
+        TCcDBEdit* edit = panel->findChild<TCcDBEdit*>(QStringLiteral("cdbe") + QLatin1String(f.Field));
+        if (!edit)
+            continue;
+        if (QString fault = protocol::PhoneNumberFault(QString::fromUtf8(f.Label), edit->text()); !fault.isEmpty()) {
+            message = fault;
             return edit;
         }
     }

@@ -9,6 +9,7 @@
 #include "server/rights/Rights.h"
 #include "testdata/IdCardNumberCases.h"
 #include "testdata/PhoneNumberCases.h"
+#include "protocol/PhoneNumbers.h"
 
 #include <QDate>
 
@@ -130,7 +131,7 @@ TEST(RollIdCardNumber, TheServerDecidesEachCaseAsTheRegisterDoes)
 TEST(RollPhoneNumbers, TheServerDecidesEachCaseAsTheRegisterDoes)
 {
     for (const testdata::PhoneNumberCase& c : testdata::kPhoneNumberCases)
-        EXPECT_EQ(procs::PhoneNumberFault(QStringLiteral("家庭电话"), QString::fromUtf8(c.Text)).isEmpty(), c.Passes) << c.Text;
+        EXPECT_EQ(protocol::PhoneNumberFault(QStringLiteral("家庭电话"), QString::fromUtf8(c.Text)).isEmpty(), c.Passes) << c.Text;
 }
 
 TEST_F(RollTest, TheRecordHistoryAndRosterWithinTheCallersScope)

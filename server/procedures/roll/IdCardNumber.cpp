@@ -1,6 +1,7 @@
 #include "server/procedures/roll/IdCardNumber.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/PhoneNumbers.h"
 #include "server/core/DemoData.h"
 
 namespace server::procs {
@@ -29,23 +30,13 @@ IdCardVerdict Fail(int code, const QString& message)
 
 } // namespace
 
-QString PhoneNumberFault(const QString& label, const QString& text)
-{
-    for (const QChar c : text) {
-        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || c == QLatin1Char('-') || c == QLatin1Char(',') || c == QLatin1Char(' ')))
-            return QStringLiteral("%1有非法字符! 只能填数字，区号之间请用\"-\"分隔，多个号码用\",\"分隔!").arg(label);
-    }
-    return QString();
-}
-
 void RequirePhoneNumbers(const std::function<QString(const QString& column)>& value, const QStringList* columns)
 {
-    static const char* const fields[][2] = {{"JTDH", "家庭电话"}, {"JHRSJ", "父母/监护人手机"}};
-    for (const auto& f : fields) {
-        const QString column = QLatin1String(f[0]);
+    for (const protocol::PhoneField& f : protocol::kPhoneFields) {
+        const QString column = QLatin1String(f.Field);
         if (columns && !columns->contains(column))
             continue;
-        if (const QString fault = PhoneNumberFault(QString::fromUtf8(f[1]), value(column)); !fault.isEmpty())
+        if (const QString fault = protocol::PhoneNumberFault(QString::fromUtf8(f.Label), value(column)); !fault.isEmpty())
             throw AppError(fault);
     }
 }

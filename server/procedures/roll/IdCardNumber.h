@@ -24,9 +24,6 @@ struct IdCardVerdict {
 IdCardVerdict CheckIdCardNumber(const QString& gatqm, const QString& number, const QString& name,
                                 const QString& sex = QString(), const QDate& birth = QDate());
 
-// A telephone field (家庭电话 JTDH, 父母/监护人手机 JHRSJ): digits, "-" after an area code, ","
-// between numbers and blanks. The refusal names the field; empty when the text passes.
-QString PhoneNumberFault(const QString& label, const QString& text);
 // The record's telephone fields, or only those among columns (a modified row's changed ones);
 // AppError on the first that fails. value gives a column's new text.
 void RequirePhoneNumbers(const std::function<QString(const QString& column)>& value, const QStringList* columns = nullptr);
