@@ -1,4 +1,5 @@
 #include "core/JbxxUtil.h"
+#include "protocol/IdCardNumber.h"
 
 #include "core/CcClientDataSet.h"
 #include "core/StdGlbal.h"
@@ -53,9 +54,6 @@ QString NameOrStudent(const QString& xm) { return xm.isEmpty() ? QStringLiteral(
 // "0" (male) for an odd sequence digit, "1" (female) for an even one.
 QString SexCodeOf(QChar digit) { return (digit.unicode() - '0') % 2 == 1 ? QStringLiteral("0") : QStringLiteral("1"); }
 
-// yyyymmdd of a date text with one separator character after the year and the month.
-QString DateDigits(const QString& date) { return date.mid(0, 4) + date.mid(5, 2) + date.mid(8, 2); }
-
 bool Fail(int& code, QString& msg, int failCode, const QString& text)
 {
     code = failCode;
@@ -69,72 +67,17 @@ bool Fail(int& code, QString& msg, int failCode, const QString& text)
 
 bool IdCardCheckDigitOk(const QString& sfz)
 {
-    static constexpr int Weights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
-    static constexpr char CheckChars[] = "10X98765432";
-    if (sfz.size() != 18 || !AllDigits(sfz.left(17)))
-        return false;
-    int sum = 0;
-    for (int i = 0; i < 17; ++i)
-        sum += (sfz.at(i).unicode() - '0') * Weights[i];
-    return sfz.at(17).toUpper() == QLatin1Char(CheckChars[sum % 11]);
+    return sfz.size() == 18 && AllDigits(sfz.left(17)) && sfz.at(17).toUpper() == protocol::IdCardCheckChar(sfz.left(17));
 }
 
 bool CheckIdCardNo(const QString& gatqm, const QString& sfz, const QString& xm, int& code, QString& msg,
                    const QString& csrq, const QString& xbm)
 {
-    msg.clear();
-    code = -1;
-    const QString s = WithoutBlanks(sfz);
-    const QString name = NameOrStudent(xm);
-    auto text = [&](const char* format) { return QString::fromUtf8(format).arg(name, IdCardNote); };
-
-    if (s.isEmpty()) {
-        code = 0;
-        msg = QStringLiteral("学籍主号(身份证号)为空!");
-        return true;
-    }
-    if (!gatqm.isEmpty() && gatqm != QLatin1String("0")) {
-        code = 10;
-        msg = QStringLiteral("非大陆籍学生无法检查身份证!");
-        return true;
-    }
-    if (s.size() != 15 && s.size() != 18)
-        return Fail(code, msg, 1, text("%1的学籍主号(身份证号)长度不正确，应为15或18位!%2"));
-
-    QString sex;
-    QString dateDigits;
-    if (s.size() == 15) {
-        if (!AllDigits(s))
-            return Fail(code, msg, 2, text("%1的学籍主号(身份证号)有非法字符，15位身份证号只能是'0-9'! %2"));
-        sex = SexCodeOf(s.at(14));
-        const QString year = (s.at(6) == QLatin1Char('0') ? QStringLiteral("20") : QStringLiteral("19")) + s.mid(6, 2);
-        dateDigits = year + s.mid(8, 4);
-        const QDate date(year.toInt(), s.mid(8, 2).toInt(), s.mid(10, 2).toInt());
-        if (!date.isValid())
-            return Fail(code, msg, 4, text("%1的学籍主号(身份证号)中第7-12位的日期信息错误!%2"));
-        if (!xbm.isEmpty() && xbm != sex)
-            return Fail(code, msg, 6, text("%1的学籍主号(身份证号)中第15位的奇偶信息与输入的性别不符!%2"));
-        if (!csrq.isEmpty() && DateDigits(csrq) != dateDigits)
-            return Fail(code, msg, 6, text("%1的学籍主号(身份证号)中第7-12位的日期信息与输入的日期不符!%2"));
-        return true;
-    }
-
-    const QChar last = s.at(17);
-    if (!AllDigits(s.left(17)) || !(IsAsciiDigit(last) || last == QLatin1Char('X') || last == QLatin1Char('x')))
-        return Fail(code, msg, 2,
-                    text("%1的学籍主号(身份证号)有非法字符，18位身份证号只能是'0-9',最后一位可以有'X'!%2"));
-    sex = SexCodeOf(s.at(16));
-    dateDigits = s.mid(6, 8);
-    const QDate date(s.mid(6, 4).toInt(), s.mid(10, 2).toInt(), s.mid(12, 2).toInt());
-    if (!date.isValid() || date.year() < 1900)
-        return Fail(code, msg, 4, text("%1的学籍主号(身份证号)中第7-14位的日期信息错误!%2"));
-    if (!IdCardCheckDigitOk(s))
-        return Fail(code, msg, 5, text("%1的学籍主号(身份证号)中第18位的校验位错误!%2"));
-    if (!xbm.isEmpty() && xbm != sex)
-        return Fail(code, msg, 6, text("%1的学籍主号(身份证号)中第17位的奇偶信息与输入的性别不符!%2"));
-    if (!csrq.isEmpty() && DateDigits(csrq) != dateDigits)
-        return Fail(code, msg, 6, text("%1的学籍主号(身份证号)中第7-14位的日期信息与输入的日期信息不符!%2"));
-    return true;
+    // The server's rule; the page adds its explanation of the numbers to a failure.
+    const protocol::IdCardVerdict verdict = protocol::CheckIdCardNumber(gatqm, sfz, xm, xbm, csrq, IdCardNote);
+    code = verdict.Code;
+    msg = verdict.Message;
+    return verdict.Passed();
 }
 
 bool CheckXjfhCompulsory(const QString& xjfh, const QString& xm, const QString& schoolSortNo, int& code,

@@ -1,7 +1,6 @@
 #pragma once
-// Identity-card number cases that the client's check and the server's own check must decide
-// alike: a record the register accepts is accepted by the server, and the server refuses what
-// the register would have refused. Both test binaries run this one table.
+// Identity-card number cases and the code the one rule (protocol/IdCardNumber.h) gives each, which
+// the register and the server both call.
 //
 // Code: -1 passed, 0 empty, 10 not a mainland student (both pass); 1 length, 2 characters,
 // 4 date, 5 check character, 6 disagrees with sex or birth date (compared only when given).

@@ -6,6 +6,7 @@
 #include "server/core/Store.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/IdCardNumber.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -1205,12 +1206,7 @@ QList<DemoStudent> DemoRoll(const QString& county)
 
 QChar IdCardCheckChar(const QString& first17)
 {
-    static const int weights[17] = {7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2};
-    static const char checks[] = "10X98765432";
-    int sum = 0;
-    for (int i = 0; i < 17 && i < first17.size(); ++i)
-        sum += (first17[i].unicode() - u'0') * weights[i];
-    return QLatin1Char(checks[sum % 11]);
+    return protocol::IdCardCheckChar(first17);
 }
 
 bool IsDemoCounty(const QString& county)

@@ -116,7 +116,7 @@ protected:
     }
 };
 
-TEST(RollIdCardNumber, TheServerDecidesEachCaseAsTheRegisterDoes)
+TEST(RollIdCardNumber, EachNumberCaseGetsItsCode)
 {
     for (const testdata::IdCardNumberCase& c : testdata::kIdCardNumberCases) {
         const QString birth = QString::fromUtf8(c.Birth);
@@ -128,7 +128,7 @@ TEST(RollIdCardNumber, TheServerDecidesEachCaseAsTheRegisterDoes)
     }
 }
 
-TEST(RollPhoneNumbers, TheServerDecidesEachCaseAsTheRegisterDoes)
+TEST(RollPhoneNumbers, EachTelephoneCasePassesOrIsRefused)
 {
     for (const testdata::PhoneNumberCase& c : testdata::kPhoneNumberCases)
         EXPECT_EQ(protocol::PhoneNumberFault(QStringLiteral("家庭电话"), QString::fromUtf8(c.Text)).isEmpty(), c.Passes) << c.Text;
@@ -256,7 +256,7 @@ TEST_F(RollTest, ChangeSetsSentPastThePageAreJudgedByTheServer)
         {demo::kSchool1User, second, {{"XM", QStringLiteral("改名")}}, QString::fromUtf8(rights::kOtherClass)},
         {demo::kSchool1Admin, first, {{"SFZ", newNumber}, {"XBM", "0"}}, QString()},
         // The sex alone changed: checked against the number stored before it.
-        {demo::kSchool1Admin, first, {{"XBM", "1"}}, QStringLiteral("中的性别信息与输入的性别不符")},
+        {demo::kSchool1Admin, first, {{"XBM", "1"}}, QStringLiteral("第17位的奇偶信息与输入的性别不符")},
         {demo::kSchool1Admin, otherSchool, {{"JTDZ", QStringLiteral("别处")}}, QString::fromUtf8(rights::kOtherSchool)},
         {demo::kSchool1Admin, second, {{"XJFH", "X010224001999"}}, QStringLiteral("学生的学籍辅号不能修改")},
         {demo::kSchool1Admin, second, {{"NJM", "11"}}, QStringLiteral("学生的年级不能修改")},
