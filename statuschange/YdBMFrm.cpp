@@ -63,8 +63,7 @@ std::vector<FieldDesc> Fields(const char* ADateLabel, const char* AFormerClassLa
                               std::initializer_list<FieldDesc> AKindFields)
 {
     std::vector<FieldDesc> fields = {
-        // The grids number their rows as "序号"; the record's id means nothing to a reader.
-        {"ID", "序号", ftInteger, 0, ffHidden},
+        {"ID", "序号", ftInteger},
         {"SFZ", "学籍主号", ftString, 18, ffHidden},
         {"XJFH", "学籍辅号", ftString, 20, ffHidden},
         {"BNBH", "班内编号", ftString, 10, ffHidden},
@@ -116,8 +115,6 @@ TYdBaseManForm::TYdBaseManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     pgcMain->setTabText(1, U(Kind.QueryTab));
     cobXQ->setVisible(Kind.TermShown);
     cdbeXM->SetDataField(QStringLiteral("XM"));
-    for (TDBGridEhVorendEx* grid : {dbgResult, dbgQuery})
-        grid->SetShowRecNo(true);
     cdbeYBJ = pnlData->findChild<TCcDBEdit*>(QStringLiteral("cdbeYBJ"));
     cdbeSPM = pnlData->findChild<TCcDBEdit*>(QStringLiteral("cdbeSPM"));
 

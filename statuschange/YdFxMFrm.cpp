@@ -37,14 +37,14 @@ namespace {
 const QString kTitle = QStringLiteral("学生复学登记");
 
 const std::vector<teqa::ColumnDesc> kSuspendedColumns = {
-    {"XM", "姓名"},         {"YDRQ", "休学日期"},   {"XN", "休学学年"},   {"XQ", "休学学期"},
+    {"ID", "序号"},          {"XM", "姓名"},         {"YDRQ", "休学日期"},   {"XN", "休学学年"},   {"XQ", "休学学期"},
     {"YBJ", "原班级"},       {"XXYYSM", "休学原因"}, {"XXSCSM", "休学时长"}, {"BXJYYY", "就医医院"}, {"BXBZ", "病休病种"},
     {"BXBS", "病休病史"},    {"SFFX", "是否复学"},   {"XJFH", "原学籍副号"}, {"SFZ", "学籍主号"},  {"LRR", "录入人"},
     {"LRRQ", "录入日期"},    {"SPBZ", "审核情况"},   {"XGR", "审核人"},      {"XGRQ", "审核日期"}, {"BZ", "备注"}};
-const std::vector<teqa::ColumnDesc> kPendingColumns = {{"XM", "姓名"},     {"SPLXLook", "审核状态"}, {"YDRQ", "申请日期"},
+const std::vector<teqa::ColumnDesc> kPendingColumns = {{"ID", "序号"},     {"XM", "姓名"},     {"SPLXLook", "审核状态"}, {"YDRQ", "申请日期"},
                                 {"XN", "学年"},     {"XQ", "学期"},     {"LRR", "录入人"},        {"LRRQ", "录入日期"},
                                 {"BZ", "备注"},     {"SPBZ", "审核情况"}};
-const std::vector<teqa::ColumnDesc> kCompletedColumns = {{"XJFH", "原学籍辅号"}, {"XJFH2", "新学籍辅号"}, {"XM", "姓名"},
+const std::vector<teqa::ColumnDesc> kCompletedColumns = {{"ID", "序号"},       {"XJFH", "原学籍辅号"}, {"XJFH2", "新学籍辅号"}, {"XM", "姓名"},
                                   {"YDRQ", "复学日期"}, {"XBJ", "复学后班级"},  {"XGR", "审核人"},       {"XGRQ", "审核日期"},
                                   {"XN", "学年"},       {"XQ", "学期"},         {"SFZ", "学籍主号"},     {"LRR", "录入人"},
                                   {"LRRQ", "录入日期"}, {"BZ", "备注"},         {"SPBZ", "审核情况"}};

@@ -56,7 +56,7 @@ std::vector<teqa::ColumnDesc> PendingColumns(const TIncreaseListKind& k)
 
 std::vector<teqa::ColumnDesc> CompletedColumns(const TIncreaseListKind& k)
 {
-    std::vector<teqa::ColumnDesc> c{{"SFZ", "学籍主号"}, {"XJFH", "原学籍辅号"}, {"XJFH2", "新学籍辅号"}, {"XM", "姓名"},
+    std::vector<teqa::ColumnDesc> c{{"ID", "序号"}, {"SFZ", "学籍主号"}, {"XJFH", "原学籍辅号"}, {"XJFH2", "新学籍辅号"}, {"XM", "姓名"},
                   {"YDRQ", k.DateCaption}, {k.ReasonField, k.ReasonCaption}};
     if (!k.OtherIncrease)
         c.push_back({"YSXMLOOK", "来源省县"});

@@ -61,15 +61,14 @@ const char* const kDataNames[] = {"cdsSPXX", "cdsSPCZ", "cdsSPPG", "cdsSPZG", "c
                                   "cdsSPD3", "cdsSPD4", "cdsSPY", "cdsSPW", "cdsSPS"};
 
 using TCol = teqa::ColumnDesc;
-// The columns of each kind of list. The grids number their rows; the record's id (ID) stays in
-// the data for the deletion of a refused record but means nothing to a reader.
+// The columns of each kind of list.
 const std::vector<TCol> kDecideColumns = {
-    teqa::tickColumn(), {"YDLook", "变更类型"}, {"XM", "申请学生"}, {"XXMC", "申请学校"},
+    teqa::tickColumn(), {"ID", "序号"}, {"YDLook", "变更类型"}, {"XM", "申请学生"}, {"XXMC", "申请学校"},
     {"BJMC", "所在班级"}, {"HKSXLook", "户籍省县"}, {"YDSM", "变更原因"}, {"SFZ", "学籍主号"},
     {"SPLXLook", "审批状态"}, {"SQRQ", "申请日期"}, {"SQR", "申请人"}, {"BZ", "备注"}, {"XJFH", "原学籍辅号"},
     {"SPBZ", "审批意见"}};
 const std::vector<TCol> kRefusedColumns = {
-    {"YDLook", "变更类型"}, {"XM", "申请学生"}, {"XXMC", "申请学校"}, {"BJMC", "所在班级"},
+    {"ID", "序号"}, {"YDLook", "变更类型"}, {"XM", "申请学生"}, {"XXMC", "申请学校"}, {"BJMC", "所在班级"},
     {"HKSXLook", "户籍省县"}, {"YDSM", "变更原因"}, {"SFZ", "学籍主号"}, {"SPLXLook", "审批状态"},
     {"SPBZ", "不同意原因"}, {"SHRQ", "审批日期"}, {"SHR", "审批人"}, {"SQRQ", "申请日期"}, {"SQR", "申请人"},
     {"BZ", "备注"}, {"XJFH", "原学籍辅号"}};
@@ -94,7 +93,7 @@ std::vector<TCol> ColumnsOf(int list)
 // narrower widths leave the rest of a list room to scroll into view.
 int ColumnWidth(const char* field)
 {
-    static const std::pair<const char*, int> widths[] = {{"YDLook", 80},     {"XM", 80},
+    static const std::pair<const char*, int> widths[] = {{"ID", 50},        {"YDLook", 80},     {"XM", 80},
                                                          {"XXMC", 150},     {"HKSXLook", 120},  {"SPLXLook", 140}};
     for (const auto& [name, width] : widths)
         if (qstrcmp(name, field) == 0)
@@ -168,7 +167,7 @@ TYdSpManForm::TYdSpManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
         for (TCol& c : columns)
             c.Width = ColumnWidth(c.Field);
         teqa::buildColumns(list->Grid, columns);
-        list->Grid->SetFrozenCols(3);
+        list->Grid->SetFrozenCols(4);
         if (!Ticks(i))
             list->Grid->SetReadOnly(true);
         list->Grid->SetDataSource(&list->Source);

@@ -52,25 +52,25 @@ std::vector<TCol> CountyColumnsOf(bool sending, int page)
 {
     switch (page) {
     case TYdXqnBaseManForm::pgMain:
-        return sending ? std::vector<TCol>{{"SFZ", "学籍主号"}, {"XJFH", "学籍辅号"}, {"BNBH", "班内编号"}, {"XM", "姓名"},
+        return sending ? std::vector<TCol>{{"ID", "序号"}, {"SFZ", "学籍主号"}, {"XJFH", "学籍辅号"}, {"BNBH", "班内编号"}, {"XM", "姓名"},
                                            {"SPLXLook", "转学状态"}, {"YBJ", "原所在班级"}, {"XXXDMLooK", "欲转往学校"}, {"ZXYY", "转学原因"},
                                            {"YDRQ", "申请日期"}, {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"SPBZ", "审核情况"},
                                            {"XGR", "审核人"}, {"XGRQ", "审核日期"}, {"BZ", "备注"}}
-                       : std::vector<TCol>{{"SFZ", "学籍主号"}, {"XJFH", "学籍辅号"}, {"BNBH", "班内编号"}, {"XM", "姓名"},
+                       : std::vector<TCol>{{"ID", "序号"}, {"SFZ", "学籍主号"}, {"XJFH", "学籍辅号"}, {"BNBH", "班内编号"}, {"XM", "姓名"},
                                            {"SPLXLook", "转学状态"}, {"YDRQ", "申请日期"}, {"YBJ", "原学校班级"}, {"XBJ", "欲转往学校"},
                                            {"ZXYY", "转学原因"}, {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"SPBZ", "审核情况"},
                                            {"XGR", "审核人"}, {"XGRQ", "审核日期"}, {"BZ", "备注"}};
     case TYdXqnBaseManForm::pgSH:
-        return {{"XM", "姓名"}, {"SPLXLook", "转学状态"}, {"YBJ", "原学校班级"},
+        return {{"ID", "序号"}, {"XM", "姓名"}, {"SPLXLook", "转学状态"}, {"YBJ", "原学校班级"},
                 {sending ? "XBJ" : "XXXDMLooK", sending ? "转往学校班级" : "欲转入学校"}, {"ZXYY", "转学原因"},
                 {"YDRQ", sending ? "申请日期" : "转学日期"}, {"BZ", "备注"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"},
                 {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"SFZ", "学籍主号"}};
     case TYdXqnBaseManForm::pgShNo:
-        return {{"XM", "姓名"}, {"YBJ", "原学校班级"}, {"XXXDMLooK", sending ? "欲转往学校" : "欲转入学校"},
+        return {{"ID", "序号"}, {"XM", "姓名"}, {"YBJ", "原学校班级"}, {"XXXDMLooK", sending ? "欲转往学校" : "欲转入学校"},
                 {"SPBZ", "审核情况"}, {"ZXYY", "转学原因"}, {"BZ", "备注"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"},
                 {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"SFZ", "学籍主号"}};
     default:
-        return {{"XM", "姓名"}, {"YBJ", "原学校班级"}, {"XBJ", sending ? "转往学校班级" : "现学校班级"},
+        return {{"ID", "序号"}, {"XM", "姓名"}, {"YBJ", "原学校班级"}, {"XBJ", sending ? "转往学校班级" : "现学校班级"},
                 {"SPBZ", "审核情况"}, {"ZXYY", "转学原因"}, {"XN", "学年"}, {"XQ", "学期"}, {"BZ", "备注"}, {"XGR", "审核人"},
                 {"XGRQ", "审核日期"}, {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"XJFH", "原学籍辅号"}, {"XJFH2", "新学籍辅号"},
                 {"SFZ", "学籍主号"}};
@@ -83,39 +83,39 @@ std::vector<TCol> ProvinceColumnsOf(bool sending, int page)
     const TCol county = sending ? TCol{"XSXMLook", "转往县区"} : TCol{"YSXMLook", "来源县区"};
     switch (page) {
     case TYdXqnBaseManForm::pgMain:
-        return sending ? std::vector<TCol>{{"SFZ", "学籍主号"}, {"XJFH", "学籍辅号"}, {"BNBH", "班内编号"}, {"XM", "姓名"},
+        return sending ? std::vector<TCol>{{"ID", "序号"}, {"SFZ", "学籍主号"}, {"XJFH", "学籍辅号"}, {"BNBH", "班内编号"}, {"XM", "姓名"},
                                            {"SPLXLook", "转学状态"}, {"YDRQ", "申请日期"}, {"YBJ", "原所在班级"}, county,
                                            {"XBJ", "转往学校"}, {"ZXYY", "转学原因"}, {"LRR", "录入人"}, {"LRRQ", "录入日期"},
                                            {"SPBZ", "审核情况"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"}, {"BZ", "备注"}}
-                       : std::vector<TCol>{{"SFZ", "学籍主号"}, {"XJFH", "学籍辅号"}, {"BNBH", "班内编号"}, {"XM", "姓名"},
+                       : std::vector<TCol>{{"ID", "序号"}, {"SFZ", "学籍主号"}, {"XJFH", "学籍辅号"}, {"BNBH", "班内编号"}, {"XM", "姓名"},
                                            {"SPLXLook", "审核状态"}, {"YDRQ", "申请日期"}, {"YBJ", "原所在班级"}, county,
                                            {"ZXYY", "转学原因"}, {"XBJ", "欲转入班级"}, {"LRRQ", "录入日期"}, {"LRR", "录入人"},
                                            {"SPBZ", "审核情况"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"}, {"BZ", "备注"}};
     case TYdXqnBaseManForm::pgSH:
-        return sending ? std::vector<TCol>{{"XM", "姓名"}, {"SPLXLook", "转学状态"}, {"YBJ", "原学校班级"}, county,
+        return sending ? std::vector<TCol>{{"ID", "序号"}, {"XM", "姓名"}, {"SPLXLook", "转学状态"}, {"YBJ", "原学校班级"}, county,
                                            {"XBJ", "转往学校班级"}, {"ZXYY", "转学原因"}, {"YDRQ", "申请日期"}, {"BZ", "备注"},
                                            {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"SPBZ", "审核情况"}, {"XGR", "审核人"},
                                            {"XGRQ", "审核日期"}, {"SFZ", "学籍主号"}}
-                       : std::vector<TCol>{{"XM", "姓名"}, {"SPLXLook", "转学状态"}, {"YBJ", "原学校班级"}, county,
+                       : std::vector<TCol>{{"ID", "序号"}, {"XM", "姓名"}, {"SPLXLook", "转学状态"}, {"YBJ", "原学校班级"}, county,
                                            {"XBJ", "欲转入学校"}, {"ZXYY", "转学原因"}, {"YDRQ", "申请日期"}, {"SPBZ", "审核情况"},
                                            {"BZ", "备注"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"}, {"LRR", "录入人"},
                                            {"LRRQ", "录入日期"}, {"SFZ", "学籍主号"}};
     case TYdXqnBaseManForm::pgShNo:
-        return sending ? std::vector<TCol>{{"XM", "姓名"}, {"YBJ", "原学校班级"}, {"XBJ", "欲转往学校班级"},
+        return sending ? std::vector<TCol>{{"ID", "序号"}, {"XM", "姓名"}, {"YBJ", "原学校班级"}, {"XBJ", "欲转往学校班级"},
                                            {"XSXMLook", "欲转往县区"}, {"SPBZ", "审核情况"}, {"ZXYY", "转学原因"}, {"YDRQ", "转学日期"},
                                            {"SPLXLook", "转学状态"}, {"BZ", "备注"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"},
                                            {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"SFZ", "学籍主号"}}
-                       : std::vector<TCol>{{"XM", "姓名"}, {"YBJ", "原学校班级"}, county, {"XBJ", "欲转入学校班级"},
+                       : std::vector<TCol>{{"ID", "序号"}, {"XM", "姓名"}, {"YBJ", "原学校班级"}, county, {"XBJ", "欲转入学校班级"},
                                            {"SPBZ", "审核情况"}, {"ZXYY", "转学原因"}, {"SPLXLook", "转学状态"}, {"BZ", "备注"},
                                            {"XGR", "审核人"}, {"XGRQ", "审核日期"}, {"LRR", "录入人"}, {"LRRQ", "录入日期"},
                                            {"SFZ", "学籍主号"}};
     default:
         // The new auxiliary number is given on the receiving server only.
-        return sending ? std::vector<TCol>{{"XM", "姓名"}, {"YBJ", "原学校班级"}, {"XBJ", "现学校班级"},
+        return sending ? std::vector<TCol>{{"ID", "序号"}, {"XM", "姓名"}, {"YBJ", "原学校班级"}, {"XBJ", "现学校班级"},
                                            {"XSXMLook", "现所在县区"}, {"SPBZ", "审核情况"}, {"ZXYY", "转学原因"}, {"YDRQ", "转学日期"},
                                            {"XN", "学年"}, {"XQ", "学期"}, {"BZ", "备注"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"},
                                            {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"XJFH", "原学籍辅号"}, {"SFZ", "学籍主号"}}
-                       : std::vector<TCol>{{"XM", "姓名"}, {"YBJ", "原学校班级"}, county, {"XBJ", "现学校班级"},
+                       : std::vector<TCol>{{"ID", "序号"}, {"XM", "姓名"}, {"YBJ", "原学校班级"}, county, {"XBJ", "现学校班级"},
                                            {"SPBZ", "审核情况"}, {"ZXYY", "转学原因"}, {"XN", "学年"}, {"XQ", "学期"}, {"BZ", "备注"},
                                            {"XGR", "审核人"}, {"XGRQ", "审核日期"}, {"LRR", "录入人"}, {"LRRQ", "录入日期"},
                                            {"XJFH", "原学籍辅号"}, {"XJFH2", "新学籍辅号"}, {"SFZ", "学籍主号"}};

@@ -252,13 +252,4 @@ TEST_F(CountyMoves, ThePagesButtonsKeepTheirLookWhenTheirActionsChange)
     }
 }
 
-// The move lists number their rows instead of showing record ids.
-TEST_F(CountyMoves, TheMoveListsNumberTheirRows)
-{
-    for (int kind : {5, 6, 9, 10}) {
-        SCOPED_TRACE(kind);
-        ExpectListsNumberTheirRows(OpenKind<TYdXqnBaseManForm>(kind));
-    }
-}
-
 } // namespace county_moves_tests

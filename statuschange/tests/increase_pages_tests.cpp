@@ -101,7 +101,6 @@ TEST_F(IncreasePages, ANewOtherIncreaseWaitsWithItsPhotoAndTheListShowsIt)
 {
     auto* list = OpenList<TYdQTZJManForm>(12);
     EXPECT_TRUE(list->cdsPending->Locate(QStringLiteral("XM"), U("林晓雨"))) << "the demo's waiting registration";
-    ExpectListsNumberTheirRows(list);
     list->pgcMain->setCurrentIndex(1);
     list->UpdateActions();
     EXPECT_FALSE(list->actInsert->isEnabled()) << "only on the pending page";

@@ -193,7 +193,6 @@ TEST_F(Resumption, TheStatusBarCountsTheListThatHasTheFocus)
     auto* page = OpenPage();
     ASSERT_TRUE(page->cdsXsXX->Active() && page->cdsXsFX->Active());
     ASSERT_NE(page->cdsXsXX->RecordCount(), page->cdsXsFX->RecordCount());
-    ExpectListsNumberTheirRows(page);
     const auto focus = [](QWidget* grid) {
         QFocusEvent in(QEvent::FocusIn);
         QCoreApplication::sendEvent(grid, &in);

@@ -2,7 +2,6 @@
 // The status-change pages' fixture: the manage forms' fixture with this area's pages registered,
 // the page classes of function 33 and the county's settings written as the bureau would.
 #include "core/DataUtils.h"
-#include "platform/grid/DBGridEh.h"
 #include "shell/tests/manage_fixture.h"
 
 #include "statuschange/StatusChangePages.h"
@@ -20,23 +19,6 @@ protected:
     {
         ManageTest::SetUp();
         registerStatusChangePages(Pages());
-    }
-    // Every list of the page numbers its rows; the record's id, which means nothing to a reader,
-    // is no column.
-    static void ExpectListsNumberTheirRows(QWidget* page)
-    {
-        const QList<TDBGridEh*> grids = page->findChildren<TDBGridEh*>();
-        ASSERT_FALSE(grids.isEmpty());
-        for (TDBGridEh* grid : grids) {
-            if (!grid->DataSource())
-                continue; // a base's grid the page does not use
-            QStringList titles;
-            for (int c = 0; c < grid->ColumnCount(); ++c)
-                if (!grid->isColumnHidden(c))
-                    titles << grid->model()->headerData(c, Qt::Horizontal).toString();
-            EXPECT_TRUE(grid->ShowRecNo()) << grid->objectName().toStdString();
-            EXPECT_FALSE(titles.contains(QStringLiteral("序号"))) << grid->objectName().toStdString() << ": " << titles.join(u' ').toStdString();
-        }
     }
 };
 

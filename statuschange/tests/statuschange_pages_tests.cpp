@@ -219,9 +219,7 @@ TEST_F(Registration, BothListsShowTheKindsColumnsInItsOrder)
     };
     ChooseNode(SchoolNode());
     const QStringList pending = shown(*page->EditDataSet());
-    // The grids number their rows; the record's id is no column.
-    EXPECT_FALSE(pending.contains(U("序号")));
-    ExpectListsNumberTheirRows(page);
+    EXPECT_EQ(pending.value(0), U("序号"));
     EXPECT_LT(pending.indexOf(U("姓名")), pending.indexOf(U("审核状态")));
     EXPECT_LT(pending.indexOf(U("原班级")), pending.indexOf(U("休学原因")));
 
@@ -231,7 +229,7 @@ TEST_F(Registration, BothListsShowTheKindsColumnsInItsOrder)
     TClientDataSet& completed = *page->EditDataSet();
     ASSERT_TRUE(Column(completed, "XH").contains(students[0]));
     const QStringList labels = shown(completed);
-    EXPECT_EQ(labels.mid(0, 5), (QStringList{U("学籍主号"), U("原学籍辅号"), U("姓名"), U("审核状态"), U("休学日期")}));
+    EXPECT_EQ(labels.mid(0, 6), (QStringList{U("序号"), U("学籍主号"), U("原学籍辅号"), U("姓名"), U("审核状态"), U("休学日期")}));
     EXPECT_FALSE(labels.contains(QStringLiteral("SXM")));
     EXPECT_FALSE(labels.contains(QStringLiteral("LRXXMC")));
 }
@@ -382,12 +380,10 @@ TEST_F(Approval, SchoolUsersAreTurnedAway)
 TEST_F(Approval, TheFrozenColumnsLeaveRoomToScroll)
 {
     auto* page = OpenApproval(server::demo::kBureauAdmin);
-    // The lists number their rows instead of showing record ids.
-    ExpectListsNumberTheirRows(page);
     for (int i = 0; i < TYdSpManForm::lsCount; ++i) {
         TDBGridEh* grid = page->Grid(i);
         int frozen = 0;
-        for (int c = 0, counted = 0; c < grid->ColumnCount() && counted < grid->FrozenCols(); ++c)
+        for (int c = 0, counted = 0; c < grid->ColumnCount() && counted < 4; ++c)
             if (grid->Column(c)->Visible) {
                 frozen += grid->columnWidth(c);
                 ++counted;
