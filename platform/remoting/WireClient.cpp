@@ -20,6 +20,8 @@ namespace remoting {
 
 namespace {
 
+constexpr qsizetype kJoinedRequestBytes = 256 * 1024;
+
 SSL_CTX* clientContext()
 {
     static SSL_CTX* ctx = [] {
@@ -200,12 +202,19 @@ WireConnection::Answer WireConnection::readAnswer(int timeoutMs)
 
 WireConnection::Answer WireConnection::post(QByteArrayView body)
 {
-    const QByteArray head = QStringLiteral("POST /bin HTTP/1.1\r\nHost: %1:%2\r\nContent-Type: application/x-msgpack\r\n"
-                                           "Content-Length: %3\r\n\r\n")
-                                .arg(d->host)
-                                .arg(d->port)
-                                .arg(body.size())
-                                .toLatin1();
+    QByteArray head = QStringLiteral("POST /bin HTTP/1.1\r\nHost: %1:%2\r\nContent-Type: application/x-msgpack\r\n"
+                                     "Content-Length: %3\r\n\r\n")
+                          .arg(d->host)
+                          .arg(d->port)
+                          .arg(body.size())
+                          .toLatin1();
+    // A call's request goes in one write: one record and one segment, so that the server is woken
+    // once with all of it rather than for the head and again for the body. A large body is not
+    // copied for that.
+    if (body.size() <= kJoinedRequestBytes) {
+        head.append(body);
+        body = {};
+    }
     for (int attempt = 0; attempt < 2; ++attempt) {
         // A reused connection with something to read before a request was closed by the server.
         const bool reused = isOpen() && d->used;
@@ -214,7 +223,7 @@ WireConnection::Answer WireConnection::post(QByteArrayView body)
         if (!isOpen() && !open())
             return {};
         const bool fresh = !d->used;
-        if (send(head) && send(body)) {
+        if (send(head) && (body.isEmpty() || send(body))) {
             Answer a = readAnswer();
             if (a.status != 0 || fresh)
                 return a;
