@@ -487,12 +487,7 @@ int usableCores()
 
 void HostCore::accept(tcp::acceptor& acceptor)
 {
-    // A connection's strand queues what its steps post while it runs, and hands that on when
-    // its current step ends; as a continuation it stays on that thread instead of waking another
-    // one to take it (from a thread outside the pool it still wakes one).
-    const auto connectionExecutor =
-        asio::make_strand(asio::prefer(io->get_executor(), asio::execution::relationship.continuation));
-    acceptor.async_accept(connectionExecutor, [this, &acceptor](error_code ec, tcp::socket socket) {
+    acceptor.async_accept(asio::make_strand(*io), [this, &acceptor](error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !acceptor.is_open())
             return;
         if (!ec)
