@@ -25,7 +25,9 @@
 // value read), without the condition grammar, the rights, the kept keys and the answer packet.
 // With TEQA_BENCH_WIRE=1 the count and page 1 go as the client sends them: over TLS on loopback to
 // a record server in a process of its own serving the county's store, signed in as the case's
-// user; the floor stays in this process.
+// user; the floor stays in this process. BM_NearEmptyCallsOverTls (over the wire only): the same two
+// calls with a condition that matches nothing, against a TLS echo of their bytes: the round trip's
+// own cost.
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
@@ -41,6 +43,9 @@
 
 #include "bench/InTurn.h"
 #include "bench/ServingProcess.h"
+#include "bench/TlsEcho.h"
+#include "platform/remoting/Certificates.h"
+#include "platform/remoting/ServiceInterface.h"
 #include "platform/remoting/WireClient.h"
 #include "server/core/PasswordHash.h"
 #include "server/host/ServerRuntime.h"
@@ -436,6 +441,33 @@ int Serve(const QString& target, const QString& folder)
     return 0;
 }
 
+// A client signed in to the serving process as the case's user; nullptr (the run skipped) when
+// refused.
+std::unique_ptr<remoting::WireClient> SignIn(const bench::ServingProcess& server, const PageCase& c, benchmark::State& state)
+{
+    auto wire = std::make_unique<remoting::WireClient>(QStringLiteral("127.0.0.1"), server.port);
+    const QString login = QLatin1String(c.Login);
+    const remoting::Response r = wire->call(QStringLiteral("LoginService"), QStringLiteral("ServerLogin"),
+                                            {{QStringLiteral("AAppId"), remoting::Value(QStringLiteral("2"))},
+                                             {QStringLiteral("AUSER_NM"), remoting::Value(login)},
+                                             {QStringLiteral("AUSER_PASSWD"), remoting::Value(LoginDigest(login, QStringLiteral("bench-pass")))},
+                                             {QStringLiteral("ACompute"), remoting::Value(QStringLiteral("bench"))}});
+    if (r.isError()) {
+        state.SkipWithError(("sign-in refused: " + r.errorMessage.toStdString()).c_str());
+        return nullptr;
+    }
+    return wire;
+}
+
+// A procedure call's parameters as the client's module sends them.
+remoting::ParamList ProcParams(const char* proc, const QVariantList& params)
+{
+    remoting::ValueList values;
+    for (const QVariant& v : params)
+        values.append(v.typeId() == QMetaType::Int ? remoting::Value(qint32(v.toInt())) : remoting::Value(v.toString()));
+    return {{QStringLiteral("AProcName"), remoting::Value(QLatin1String(proc))}, {QStringLiteral("AInParams"), remoting::Value(values)}};
+}
+
 // "查询" as the client sends it: the count, then page 1; checked against the floor's own count
 // and page.
 void RunCountAndFirstPage(benchmark::State& state, const PageCase& c)
@@ -461,27 +493,14 @@ void RunCountAndFirstPage(benchmark::State& state, const PageCase& c)
     std::unique_ptr<remoting::WireClient> wire;
     if (OverWire()) {
         server = std::make_unique<bench::ServingProcess>(QStringList{QStringLiteral("--serve"), county.target, county.dir.path()});
-        wire = std::make_unique<remoting::WireClient>(QStringLiteral("127.0.0.1"), server->port);
-        const QString login = QLatin1String(c.Login);
-        const remoting::Response r = wire->call(QStringLiteral("LoginService"), QStringLiteral("ServerLogin"),
-                                                {{QStringLiteral("AAppId"), remoting::Value(QStringLiteral("2"))},
-                                                 {QStringLiteral("AUSER_NM"), remoting::Value(login)},
-                                                 {QStringLiteral("AUSER_PASSWD"), remoting::Value(LoginDigest(login, QStringLiteral("bench-pass")))},
-                                                 {QStringLiteral("ACompute"), remoting::Value(QStringLiteral("bench"))}});
-        if (r.isError()) {
-            state.SkipWithError(("sign-in refused: " + r.errorMessage.toStdString()).c_str());
+        wire = SignIn(*server, c, state);
+        if (!wire)
             return;
-        }
     }
     const auto call = [&](const char* proc, const QVariantList& params) {
         if (!wire)
             return county.registry.Call(*county.db, s, QLatin1String(proc), params).Data;
-        remoting::ValueList values;
-        for (const QVariant& v : params)
-            values.append(v.typeId() == QMetaType::Int ? remoting::Value(qint32(v.toInt())) : remoting::Value(v.toString()));
-        const remoting::Response r = wire->call(QStringLiteral("DBService"), QStringLiteral("OpenMidasProc"),
-                                                {{QStringLiteral("AProcName"), remoting::Value(QLatin1String(proc))},
-                                                 {QStringLiteral("AInParams"), remoting::Value(values)}});
+        const remoting::Response r = wire->call(QStringLiteral("DBService"), QStringLiteral("OpenMidasProc"), ProcParams(proc, params));
         return r.isError() ? QByteArray() : r.result.toBinary();
     };
     qint64 counted = -1, shown = -1, floorCounted = -1, floorShown = -1;
@@ -511,6 +530,72 @@ void RunCountAndFirstPage(benchmark::State& state, const PageCase& c)
     state.SetLabel(std::string(OnPg() ? "PostgreSQL" : "SQLite") + (OverWire() ? ", over TLS" : ", in-process"));
 }
 
+// Over the wire, what a call costs beyond its procedure: the count and page 1 of a condition that
+// matches nothing (the procedures' work is next to none) sent to the serving process, in turn with
+// the same two requests' bytes to a TLS echo in a process of its own (bench/TlsEcho.h) that answers
+// them with the server's own answers: TLS, the loopback and the least HTTP framing. Both sides
+// encode their requests and decode the answers alike. In-process there is no round trip: skipped.
+void RunNearEmptyCalls(benchmark::State& state)
+{
+    if (!OverWire()) {
+        state.SkipWithError("a round trip is measured over TLS only (TEQA_BENCH_WIRE=1)");
+        return;
+    }
+    County& county = TheCounty();
+    const PageCase& c = SchoolUser();
+    const QString nothing = QStringLiteral("XBM = '9' AND XM like '无%'");
+    const std::vector<std::pair<const char*, QVariantList>> calls{
+        {"pub_open_query_page_count", {QStringLiteral("VQ_XS_JBXX"), nothing}},
+        {"pub_open_query_page",
+         {QStringLiteral("VQ_XS_JBXX"), QStringLiteral("*"), QStringLiteral("XH2"), kPageSize, 1, 0, nothing}}};
+    bench::ServingProcess server(QStringList{QStringLiteral("--serve"), county.target, county.dir.path()});
+    const std::unique_ptr<remoting::WireClient> wire = SignIn(server, c, state);
+    if (!wire)
+        return;
+    // The server's answers to the two calls, recorded once for the echo.
+    QTemporaryDir dir;
+    QStringList echoArguments{QStringLiteral("--echo"), dir.filePath(QStringLiteral("cert.pem")), dir.filePath(QStringLiteral("key.pem"))};
+    remoting::writeSelfSignedCertificate(echoArguments[1], echoArguments[2], QStringLiteral("teqa-server"));
+    for (const auto& [proc, params] : calls) {
+        remoting::Request r;
+        r.library = QLatin1String(remoting::kLibraryName);
+        r.service = QStringLiteral("DBService");
+        r.operation = QStringLiteral("OpenMidasProc");
+        r.clientId = wire->clientId;
+        r.session = wire->token;
+        r.params = ProcParams(proc, params);
+        const remoting::WireConnection::Answer a = wire->connection.post(remoting::encodeRequest(r));
+        if (a.status != 200 || remoting::decodeResponse(a.body).isError()) {
+            state.SkipWithError("the near-empty call was refused");
+            return;
+        }
+        QFile file(dir.filePath(QStringLiteral("answer%1.bin").arg(echoArguments.size())));
+        file.open(QIODevice::WriteOnly);
+        file.write(a.body);
+        echoArguments << file.fileName();
+    }
+    bench::ServingProcess echo(echoArguments);
+    remoting::WireClient toEcho(QStringLiteral("127.0.0.1"), echo.port);
+    toEcho.clientId = wire->clientId;
+    toEcho.token = wire->token;
+    const auto pass = [&](remoting::WireClient& client) {
+        for (const auto& [proc, params] : calls)
+            if (client.call(QStringLiteral("DBService"), QStringLiteral("OpenMidasProc"), ProcParams(proc, params)).isError())
+                state.SkipWithError("a near-empty call failed");
+    };
+    const double cpu = server.cpuSeconds(), switches = server.contextSwitches();
+    const double echoCpu = echo.cpuSeconds();
+    bench::RunInTurn(state, [&] { pass(*wire); }, [&] { pass(toEcho); });
+    // What a call costs the serving process, and the echo's for the same bytes.
+    const double made = 2.0 * double(state.iterations());
+    state.counters["server_cpu_us_per_call"] = (server.cpuSeconds() - cpu) * 1e6 / made;
+    state.counters["echo_cpu_us_per_call"] = (echo.cpuSeconds() - echoCpu) * 1e6 / made;
+    state.counters["switches_per_call"] = (server.contextSwitches() - switches) / made;
+    state.SetLabel(std::string(OnPg() ? "PostgreSQL" : "SQLite") + ", over TLS; floor: the TLS echo");
+}
+
+void BM_NearEmptyCallsOverTls(benchmark::State& state) { RunNearEmptyCalls(state); }
+
 void BM_QueryPageSchoolUser(benchmark::State& state) { RunPage(state, SchoolUser(), Depth(state.range(0))); }
 void BM_QueryPageBureau(benchmark::State& state) { RunPage(state, Bureau(), Depth(state.range(0))); }
 void BM_EveryPageSchoolUser(benchmark::State& state) { RunSweep(state, SchoolUser()); }
@@ -527,6 +612,8 @@ void BM_CountAndFirstPageBureau(benchmark::State& state) { RunCountAndFirstPage(
 BENCHMARK(BM_CountAndFirstPageSchoolUser)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 BENCHMARK(BM_CountAndFirstPageBureau)->Arg(100000)->Arg(400000)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseManualTime();
 
+BENCHMARK(BM_NearEmptyCallsOverTls)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseManualTime();
+
 // Argument: 0 page 1, 1 the last page, 2 the page past the end.
 BENCHMARK(BM_QueryPageSchoolUser)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(BM_DirectSchoolUser)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->MinTime(1.0);
@@ -541,6 +628,9 @@ BENCHMARK(BM_JumpBureau)->DenseRange(1, 2)->Unit(benchmark::kMillisecond)->Itera
 
 int main(int argc, char** argv)
 {
+    bool echo = false;
+    if (const int code = bench::RunTlsEchoIfAsked(argc, argv, &echo); echo)
+        return code;
     if (argc > 3 && QByteArray(argv[1]) == "--serve") {
         QCoreApplication app(argc, argv);
         return Serve(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));

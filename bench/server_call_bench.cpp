@@ -24,6 +24,7 @@
 
 #include "bench/InTurn.h"
 #include "bench/ServingProcess.h"
+#include "bench/TlsEcho.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -53,9 +54,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -355,86 +354,8 @@ void BM_OpenProc8Clients(benchmark::State& state)
 }
 BENCHMARK(BM_OpenProc8Clients)->Threads(kClients)->UseRealTime()->MinTime(3.0);
 
-// The floor of the 8 clients: a TLS server that does nothing but read each request (the same
-// bytes) and write back the server's recorded answer to it, a thread per connection with blocking
-// OpenSSL calls: TLS, the loopback and the least HTTP framing, with no event loop, no timers and no
-// hand-off. Runs as "server_call_bench --echo CERT KEY ANSWER", pinned like the server.
-void serveEchoConnection(SSL_CTX* ctx, int fd, const std::string& reply)
-{
-    SSL* ssl = SSL_new(ctx);
-    SSL_set_fd(ssl, fd);
-    if (SSL_accept(ssl) == 1) {
-        std::string in;
-        char buf[16 * 1024];
-        const auto more = [&] {
-            const int n = SSL_read(ssl, buf, sizeof buf);
-            if (n > 0)
-                in.append(buf, static_cast<size_t>(n));
-            return n > 0;
-        };
-        for (;;) {
-            std::size_t head;
-            while ((head = in.find("\r\n\r\n")) == std::string::npos)
-                if (!more())
-                    goto done;
-            std::size_t length = 0;
-            for (std::size_t at = 0; at < head;) {
-                const std::size_t end = in.find("\r\n", at);
-                if (strncasecmp(in.data() + at, "content-length:", 15) == 0)
-                    length = std::strtoul(in.data() + at + 15, nullptr, 10);
-                at = end + 2;
-            }
-            const std::size_t whole = head + 4 + length;
-            while (in.size() < whole)
-                if (!more())
-                    goto done;
-            in.erase(0, whole);
-            if (SSL_write(ssl, reply.data(), static_cast<int>(reply.size())) <= 0)
-                break;
-        }
-    }
-done:
-    SSL_free(ssl);
-    close(fd);
-}
-
-int runTlsEcho(const char* cert, const char* key, const char* answerFile)
-{
-    std::ifstream file(answerFile, std::ios::binary);
-    std::ostringstream body;
-    body << file.rdbuf();
-    const std::string answer = body.str();
-    const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: application/x-msgpack\r\nContent-Length: " +
-                              std::to_string(answer.size()) + "\r\n\r\n" + answer;
-    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
-    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
-    if (SSL_CTX_use_certificate_chain_file(ctx, cert) != 1 || SSL_CTX_use_PrivateKey_file(ctx, key, SSL_FILETYPE_PEM) != 1)
-        return 1;
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in at{};
-    at.sin_family = AF_INET;
-    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t size = sizeof at;
-    if (bind(listener, reinterpret_cast<sockaddr*>(&at), sizeof at) != 0 || listen(listener, 64) != 0 ||
-        getsockname(listener, reinterpret_cast<sockaddr*>(&at), &size) != 0)
-        return 1;
-    std::printf("%u\n", ntohs(at.sin_port));
-    std::fflush(stdout);
-    std::thread([] {
-        for (char buf[64]; std::fread(buf, 1, sizeof buf, stdin) > 0;) {
-        }
-        _exit(0);
-    }).detach();
-    for (;;) {
-        const int fd = accept(listener, nullptr, nullptr);
-        if (fd < 0)
-            continue;
-        const int on = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-        std::thread(serveEchoConnection, ctx, fd, std::cref(reply)).detach();
-    }
-}
-
+// The floor of the 8 clients: the TLS echo (bench/TlsEcho.h) of the server's recorded answer to
+// the same request bytes, pinned like the server.
 struct PinnedEcho {
     QTemporaryDir dir;
     QByteArray request;
@@ -971,8 +892,9 @@ int main(int argc, char** argv)
         setrlimit(RLIMIT_NOFILE, &files);
     }
     QCoreApplication app(argc, argv);
-    if (argc > 4 && QByteArray(argv[1]) == "--echo")
-        return runTlsEcho(argv[2], argv[3], argv[4]);
+    bool echo = false;
+    if (const int code = bench::RunTlsEchoIfAsked(argc, argv, &echo); echo)
+        return code;
     if (argc > 1 && QByteArray(argv[1]) == "--serve") {
         BenchServer server(false);
         std::printf("%u\n", server.runtime->port());

@@ -62,6 +62,20 @@ std::string answerHead(http::status status, std::size_t bodyBytes, bool keepAliv
     return head;
 }
 
+// A connection's handler. Each of a connection's steps follows the one before it, so asio may
+// run what a step completes at once (a write taken whole, bytes already decrypted) on the same
+// thread after it instead of waking another thread to take it over, which cost a thread switch
+// and a cold cache at every step.
+template <class F> struct Continued {
+    F f;
+    template <class... Args> void operator()(Args&&... args) { f(std::forward<Args>(args)...); }
+    friend bool asio_handler_is_continuation(Continued*) { return true; }
+};
+template <class F> Continued<std::decay_t<F>> continued(F&& f)
+{
+    return {std::forward<F>(f)};
+}
+
 } // namespace
 
 // Open connections, per address and in total; the excess is refused at accept.
@@ -221,87 +235,120 @@ public:
     void start()
     {
         m_host.deadlines.add(this, this->shared_from_this());
-        if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+        if constexpr (std::is_same_v<Stream, tcp::socket>) {
             awaitRequest(true);
         } else {
             expiresAfter(seconds(m_host.settings.headTimeoutSeconds));
-            m_stream.async_handshake(ssl::stream_base::server, [self = this->shared_from_this()](error_code ec) {
+            m_stream.async_handshake(ssl::stream_base::server, continued([self = this->shared_from_this()](error_code ec) {
                 if (ec)
                     return self->close();
                 self->awaitRequest(true);
-            });
+            }));
         }
     }
 
 private:
     static std::chrono::seconds seconds(int n) { return std::chrono::seconds(std::max(1, n)); }
-    beast::tcp_stream& lowest() { return beast::get_lowest_layer(m_stream); }
+    tcp::socket& lowest() { return beast::get_lowest_layer(m_stream); }
 
     // The first request must start within the head time; later ones within the idle time.
     void awaitRequest(bool first)
-    {
-        if (m_buffer.size() > 0)
-            return readHead();
-        const HostSettings& s = m_host.settings;
-        expiresAfter(seconds(first ? s.headTimeoutSeconds : s.idleTimeoutSeconds));
-        m_stream.async_read_some(m_buffer.prepare(4096), [self = this->shared_from_this()](error_code ec, std::size_t n) {
-            self->m_buffer.commit(n);
-            if (ec)
-                return self->close();
-            self->readHead();
-        });
-    }
-
-    void readHead()
     {
         const HostSettings& s = m_host.settings;
         m_parser.emplace();
         m_parser->header_limit(static_cast<std::uint32_t>(std::max(1024, s.maxHeadBytes)));
         m_parser->body_limit(static_cast<std::uint64_t>(s.maxPayloadBytes));
+        // The head alone first: it is checked before any of the body is taken.
+        m_parser->eager(false);
         m_gated = false;
-        expiresAfter(seconds(s.headTimeoutSeconds));
-        http::async_read_header(m_stream, m_buffer, *m_parser,
-                                [self = this->shared_from_this()](error_code ec, std::size_t) { self->onHead(ec); });
+        m_headTimed = false;
+        if (m_buffer.size() > 0)
+            return parse();
+        expiresAfter(seconds(first ? s.headTimeoutSeconds : s.idleTimeoutSeconds));
+        readMore(4096);
     }
 
-    void onHead(error_code ec)
+    // The request is parsed here from what has been read, and more is read only when the parser
+    // needs it: a request that came whole is run without another turn of the event loop.
+    void parse()
     {
-        if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
-            return refuse(http::status::request_header_fields_too_large, {});
-        if (ec == http::error::body_limit)  // a declared length beyond the cap
-            return refuse(http::status::payload_too_large, ServerHost::tooLargeAnswer());
-        if (ec)
-            return close();
-        const auto& head = m_parser->get();
-        if (std::distance(head.begin(), head.end()) > m_host.settings.maxHeadFields)
-            return refuse(http::status::request_header_fields_too_large, {});
-        if (head.method() != http::verb::post || head.target() != "/bin")
-            return refuse(http::status::not_found, {});
-        readBody();
-    }
-
-    void readBody()
-    {
-        if (m_parser->is_done())
-            return dispatch();
-        expiresAfter(seconds(m_host.settings.readTimeoutSeconds));
-        http::async_read_some(m_stream, m_buffer, *m_parser,
-                              [self = this->shared_from_this()](error_code ec, std::size_t) { self->onBody(ec); });
-    }
-
-    void onBody(error_code ec)
-    {
-        if (ec == http::error::body_limit)
-            return refuse(http::status::payload_too_large, ServerHost::tooLargeAnswer());
-        if (ec)
-            return close();
-        const std::string& body = m_parser->get().body();
-        if (!m_gated && static_cast<qsizetype>(body.size()) > m_host.settings.maxAnonymousBytes) {
-            m_gated = true;
-            if (m_host.gate && !m_host.gate(QByteArrayView(body.data(), static_cast<qsizetype>(body.size())), m_peer))
+        const HostSettings& s = m_host.settings;
+        while (m_buffer.size() > 0) {
+            const bool hadHead = m_parser->is_header_done();
+            error_code ec;
+            const std::size_t used = m_parser->put(m_buffer.data(), ec);
+            m_buffer.consume(used);
+            if (ec == http::error::need_more)
+                break;
+            if (ec == http::error::header_limit)
+                return refuse(http::status::request_header_fields_too_large, {});
+            if (ec == http::error::body_limit)  // declared beyond the cap, or grown beyond it
                 return refuse(http::status::payload_too_large, ServerHost::tooLargeAnswer());
+            if (ec)
+                return close();
+            if (!hadHead && m_parser->is_header_done() && !headAllowed())
+                return;
+            if (m_parser->is_header_done() && !bodyAllowed())
+                return;
+            if (m_parser->is_done())
+                return dispatch();
+            if (used == 0)
+                break;
         }
-        readBody();
+        if (!m_parser->is_header_done()) {
+            // The head must be complete within the head time once its first byte came.
+            if (!m_headTimed && m_parser->got_some()) {
+                m_headTimed = true;
+                expiresAfter(seconds(s.headTimeoutSeconds));
+            }
+        } else {
+            expiresAfter(seconds(s.readTimeoutSeconds));
+        }
+        if (m_buffer.size() >= m_buffer.max_size()) {
+            if (!m_parser->is_header_done())
+                return refuse(http::status::request_header_fields_too_large, {});
+            return close();
+        }
+        readMore(beast::read_size(m_buffer, kReadChunk));
+    }
+
+    void readMore(std::size_t size)
+    {
+        m_stream.async_read_some(m_buffer.prepare(size), continued([self = this->shared_from_this()](error_code ec, std::size_t n) {
+            self->m_buffer.commit(n);
+            if (ec)
+                return self->close();
+            self->parse();
+        }));
+    }
+
+    // The head's own bounds and what it asks for; false when refused.
+    bool headAllowed()
+    {
+        const auto& head = m_parser->get();
+        if (std::distance(head.begin(), head.end()) > m_host.settings.maxHeadFields) {
+            refuse(http::status::request_header_fields_too_large, {});
+            return false;
+        }
+        if (head.method() != http::verb::post || head.target() != "/bin") {
+            refuse(http::status::not_found, {});
+            return false;
+        }
+        return true;
+    }
+
+    // A body beyond the anonymous cap goes on only when the gate lets it; false when refused.
+    bool bodyAllowed()
+    {
+        const std::string& body = m_parser->get().body();
+        if (m_gated || static_cast<qsizetype>(body.size()) <= m_host.settings.maxAnonymousBytes)
+            return true;
+        m_gated = true;
+        if (m_host.gate && !m_host.gate(QByteArrayView(body.data(), static_cast<qsizetype>(body.size())), m_peer)) {
+            refuse(http::status::payload_too_large, ServerHost::tooLargeAnswer());
+            return false;
+        }
+        return true;
     }
 
     // The body stays here until the answer is written: the handler reads it without a copy.
@@ -352,7 +399,7 @@ private:
             asio::buffer(m_head),
             asio::buffer(m_answerBytes.constData(), static_cast<std::size_t>(m_answerBytes.size()))};
         expiresAfter(seconds(m_host.settings.writeTimeoutSeconds));
-        asio::async_write(m_stream, out, [self = this->shared_from_this(), keepAlive](error_code ec, std::size_t) {
+        asio::async_write(m_stream, out, continued([self = this->shared_from_this(), keepAlive](error_code ec, std::size_t) {
             self->m_answerBytes.clear();
             self->m_head = std::string();
             self->m_body = std::string();
@@ -361,7 +408,7 @@ private:
             if (!keepAlive)
                 return self->linger();
             self->awaitRequest(false);
-        });
+        }));
     }
 
     void refuse(http::status status, QByteArray answer) { write(status, std::move(answer), false); }
@@ -377,19 +424,19 @@ private:
     void drain()
     {
         m_scratch.resize(16 * 1024);
-        lowest().async_read_some(asio::buffer(m_scratch), [self = this->shared_from_this()](error_code ec, std::size_t n) {
+        lowest().async_read_some(asio::buffer(m_scratch), continued([self = this->shared_from_this()](error_code ec, std::size_t n) {
             self->m_drained += n;
             if (ec || self->m_drained > kLingerBytes)
                 return self->close();
             self->drain();
-        });
+        }));
     }
 
     void close()
     {
         error_code ignored;
-        lowest().socket().shutdown(tcp::socket::shutdown_both, ignored);
-        lowest().close();
+        lowest().shutdown(tcp::socket::shutdown_both, ignored);
+        lowest().close(ignored);
     }
 
     HostCore& m_host;
@@ -404,6 +451,7 @@ private:
     std::vector<char> m_scratch;
     std::size_t m_drained = 0;
     bool m_gated = false;
+    bool m_headTimed = false;
     bool m_keepAlive = true;
 };
 
@@ -496,7 +544,7 @@ void HostCore::serve(tcp::socket socket)
     if (tls)
         std::make_shared<Connection<TlsStream>>(*this, std::move(address), port, std::move(socket), *tls)->start();
     else
-        std::make_shared<Connection<beast::tcp_stream>>(*this, std::move(address), port, std::move(socket))->start();
+        std::make_shared<Connection<tcp::socket>>(*this, std::move(address), port, std::move(socket))->start();
 }
 
 ServerHost::ServerHost(HostSettings settings, RequestHandler handler, BodyGate gate, LaneSelector slow)

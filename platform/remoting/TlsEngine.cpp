@@ -133,9 +133,26 @@ TlsEngine::Want TlsEngine::handshake()
 
 TlsEngine::Want TlsEngine::read(void* data, std::size_t size, std::size_t& done)
 {
-    ERR_clear_error();
     done = 0;
-    return outcome(SSL_read_ex(m_ssl, data, size, &done));
+    if (m_ended != Want::Nothing)
+        return m_ended;
+    ERR_clear_error();
+    const Want first = outcome(SSL_read_ex(m_ssl, data, size, &done));
+    if (first != Want::Nothing)
+        return first;
+    // A read gives one record at a time: the records already received go in too, so that a
+    // request sent as head and body comes in one step instead of one per record.
+    while (done < size && (SSL_pending(m_ssl) > 0 || hasInput())) {
+        ERR_clear_error();
+        std::size_t more = 0;
+        const Want next = outcome(SSL_read_ex(m_ssl, static_cast<char*>(data) + done, size - done, &more));
+        if (next == Want::Closed || next == Want::Failed)
+            m_ended = next;  // what was read stands; the end is told at the next read
+        if (next != Want::Nothing)
+            break;
+        done += more;
+    }
+    return Want::Nothing;
 }
 
 TlsEngine::Want TlsEngine::write(const void* data, std::size_t size, std::size_t& done)

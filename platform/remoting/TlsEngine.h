@@ -29,7 +29,8 @@ public:
     };
 
     Want handshake();
-    // Decrypted bytes into data; `done` tells how many (more than 0 once Nothing is answered).
+    // Decrypted bytes into data, as many as were received up to size; `done` tells how many (more
+    // than 0 once Nothing is answered).
     Want read(void* data, std::size_t size, std::size_t& done);
     // Encrypts up to size bytes, as many records as they need; `done` tells how many were taken.
     Want write(const void* data, std::size_t size, std::size_t& done);
@@ -58,6 +59,7 @@ private:
     std::size_t m_inSpaceAt = 0;
     std::string m_out;
     boost::system::error_code m_error;
+    Want m_ended = Want::Nothing;  // the session's end or failure, seen after data still to be given
 };
 
 } // namespace remoting

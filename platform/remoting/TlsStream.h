@@ -1,17 +1,21 @@
 #pragma once
-// A server's TLS stream over a Beast TCP stream, for Beast's HTTP reads and writes, built on
-// TlsEngine: between messages it holds no record buffers (see TlsEngine.h). The deadlines of the
-// TCP stream underneath apply to every wait. One operation at a time: a read and a write must not
-// be pending together (the server answers a request only after reading it).
+// A server's TLS stream over a TCP socket, for the host's reads and writes, built on TlsEngine:
+// between messages it holds no record buffers (see TlsEngine.h). The host's deadline sweep bounds
+// every wait. One operation at a time: a read and a write must not be pending together (the
+// server answers a request only after reading it).
 #include "platform/remoting/TlsEngine.h"
 
 #include <boost/asio/buffer.hpp>
 #include <boost/asio/compose.hpp>
-#include <boost/asio/post.hpp>
+#include <boost/asio/execution/blocking.hpp>
+#include <boost/asio/execution/execute.hpp>
+#include <boost/asio/execution/relationship.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/prefer.hpp>
+#include <boost/asio/require.hpp>
 #include <boost/asio/ssl/context.hpp>
 #include <boost/asio/ssl/stream_base.hpp>
 #include <boost/asio/write.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 
 #include <algorithm>
 #include <array>
@@ -23,7 +27,7 @@ namespace remoting {
 
 class TlsStream {
 public:
-    using next_layer_type = boost::beast::tcp_stream;
+    using next_layer_type = boost::asio::ip::tcp::socket;
     using executor_type = next_layer_type::executor_type;
 
     TlsStream(boost::asio::ip::tcp::socket&& socket, boost::asio::ssl::context& context)
@@ -160,7 +164,7 @@ private:
                 if (empty) {
                     // Nothing to read or write completes at once, never within the call.
                     state = Finishing;
-                    return boost::asio::post(stream.m_next.get_executor(), std::move(self));
+                    return later(stream, std::move(self));
                 }
                 [[fallthrough]];
             case Stepping:
@@ -190,7 +194,7 @@ private:
                 if (!waited) {
                     // Done from what was already decrypted: the handler still runs later.
                     state = Finishing;
-                    return boost::asio::post(stream.m_next.get_executor(), std::move(self));
+                    return later(stream, std::move(self));
                 }
                 return finish(self, boost::system::error_code(), done);
             case TlsEngine::Want::Input: {
@@ -206,6 +210,17 @@ private:
             }
         }
     };
+
+    // Runs the operation's next step after the current handler, on the same thread: the step
+    // continues the connection's work, and a plain post would wake another thread to take it
+    // (a thread switch and a cold cache for every read served from what was already decrypted).
+    template <class Self> static void later(TlsStream& stream, Self&& self)
+    {
+        namespace execution = boost::asio::execution;
+        execution::execute(boost::asio::prefer(boost::asio::require(stream.m_next.get_executor(), execution::blocking.never),
+                                               execution::relationship.continuation),
+                           [self = std::forward<Self>(self)]() mutable { self(); });
+    }
 
     template <bool Sized, class Step, class Handler> auto run(Step step, Handler&& handler, bool empty = false)
     {

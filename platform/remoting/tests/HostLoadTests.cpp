@@ -248,6 +248,41 @@ TEST_F(HostLoad, DeadlinesCloseStalledBodiesAndUnreadAnswers)
     EXPECT_EQ(big.connectionCount(), 0);
 }
 
+// The host parses a request from whatever it has read: requests back to back in one write, and a
+// request cut within its head or its body, are each answered once and whole.
+TEST_F(HostLoad, RequestsAreAnsweredWholeWhateverPiecesTheyComeIn)
+{
+    start();
+    WireClient c(kLocal, host->port());
+    ASSERT_FALSE(login(c).isError());  // the connection is open and has answered once
+    const QString user = QStringLiteral("a-user-whose-name-fills-the-body");
+    const QByteArray body = encodeRequest(Request{QString::fromLatin1(kLibraryName), QStringLiteral("LoginService"),
+                                                  QStringLiteral("ServerLogin"), c.clientId, {},
+                                                  {{"AAppId", "2"}, {"AUSER_NM", Value(user)}, {"AUSER_PASSWD", "d"}, {"ACompute", "pc"}}});
+    const QByteArray request = head("Content-Length: " + QByteArray::number(body.size()) + "\r\n") + body;
+    WireConnection& conn = c.connection;
+    const auto answered = [&](const char* what) {
+        const WireConnection::Answer a = conn.readAnswer(10000);
+        ASSERT_EQ(a.status, 200) << what;
+        const Response r = decodeResponse(a.body);
+        ASSERT_FALSE(r.isError()) << what << ": " << r.errorMessage.toStdString();
+        EXPECT_EQ(r.result.toStringList(), QStringList{user}) << what;
+    };
+
+    ASSERT_TRUE(conn.send(request + request));
+    answered("first of two in one write");
+    answered("second of two in one write");
+    const qsizetype bodyAt = request.indexOf("\r\n\r\n") + 4;
+    for (const qsizetype cut : {qsizetype(7), bodyAt - 2, bodyAt + 5}) {
+        SCOPED_TRACE(cut);
+        ASSERT_TRUE(conn.send(request.left(cut)));
+        QThread::msleep(30);  // the first piece is read on its own
+        EXPECT_FALSE(conn.readable(0));
+        ASSERT_TRUE(conn.send(request.mid(cut)));
+        answered("in two pieces");
+    }
+}
+
 TEST_F(HostLoad, HugeHeadsAreRefusedAsTheyArrive)
 {
     start();

@@ -145,6 +145,34 @@ TEST(TlsEngine, MessagesComeThroughWholeInAnyPiecesAndLeaveNothingHeld)
     }
 }
 
+// A request's head and body as two records that arrived together come in one read, up to the
+// reader's room; the client's close right behind them is told at the read after the data.
+TEST(TlsEngine, RecordsReceivedTogetherComeInOneReadAndAnEndBehindThemAfter)
+{
+    Contexts contexts;
+    Pair p(contexts, 65536);
+    p.handshake();
+    const std::string head = "POST /bin HTTP/1.1\r\nContent-Length: 300\r\n\r\n";
+    const std::string body(300, 'b');
+    ASSERT_EQ(SSL_write(p.client, head.data(), int(head.size())), int(head.size()));
+    ASSERT_EQ(SSL_write(p.client, body.data(), int(body.size())), int(body.size()));
+    SSL_shutdown(p.client);
+    p.deliver();
+
+    // Less room than both records: the rest waits for the next read.
+    char small[100];
+    std::size_t n = 0;
+    ASSERT_EQ(p.server.read(small, sizeof small, n), TlsEngine::Want::Nothing);
+    EXPECT_EQ(std::string(small, n), (head + body).substr(0, sizeof small));
+
+    char buffer[4096];
+    ASSERT_EQ(p.server.read(buffer, sizeof buffer, n), TlsEngine::Want::Nothing);
+    EXPECT_EQ(std::string(buffer, n), (head + body).substr(sizeof small));
+    EXPECT_EQ(p.server.read(buffer, sizeof buffer, n), TlsEngine::Want::Closed);
+    EXPECT_EQ(n, 0u);
+    EXPECT_EQ(p.server.read(buffer, sizeof buffer, n), TlsEngine::Want::Closed);
+}
+
 TEST(TlsEngine, BytesThatAreNotTlsFailTheHandshake)
 {
     Contexts contexts;
