@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -119,6 +120,11 @@ QString readString(const msgpack::object& o, const char* what)
 {
     if (o.type != msgpack::type::STR)
         malformed(std::string(what) + " is not a string");
+    // Names, tokens and codes, most strings of a request, are ASCII: valid as they are, and
+    // widened without the decoder's set-up.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(o.via.str.ptr);
+    if (std::all_of(bytes, bytes + o.via.str.size, [](unsigned char c) { return c < 0x80; }))
+        return QString::fromLatin1(o.via.str.ptr, static_cast<qsizetype>(o.via.str.size));
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString s = decoder.decode(QByteArrayView(o.via.str.ptr, o.via.str.size));
     if (decoder.hasError())
