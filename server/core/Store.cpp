@@ -157,9 +157,13 @@ bool IsBusyError(const QString& code, const QString& text)
 // SQLite keeps the plans it chose before ANALYZE).
 bool ChangesSchema(const QString& sql)
 {
-    const QString head = sql.trimmed().left(7).toUpper();
-    return head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("ALTER"))
-        || head.startsWith(QLatin1String("DROP")) || head.startsWith(QLatin1String("ANALYZE"));
+    // Asked twice for every statement a call runs: read in place, without copies of the text.
+    const QStringView head = QStringView(sql).trimmed();
+    for (const char* word : {"CREATE", "ALTER", "DROP", "ANALYZE"}) {
+        if (head.startsWith(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 // The table an INSERT, UPDATE or DELETE writes, upper case; empty for any other statement.
