@@ -348,13 +348,21 @@ template <class F> auto unpackWithLimits(const QByteArray& data, const DecodeLim
     const msgpack::unpack_limit limit(arrayLimit, 32, static_cast<std::size_t>(limits.maxStringBytes),
                                       static_cast<std::size_t>(limits.maxBinaryBytes), 16,
                                       static_cast<std::size_t>(limits.maxDepth) + 4);
+    // The decoded items live in a zone of the thread's, kept between messages: a zone of its own
+    // cost every message two allocations, one of them its first 8 KB. Emptied after each message
+    // (back to that first block), whatever the outcome.
+    thread_local msgpack::zone zone;
+    struct Emptied {
+        ~Emptied() { zone.clear(); }
+    } emptied;
     try {
         std::size_t offset = 0;
-        msgpack::object_handle handle =
-            msgpack::unpack(data.constData(), static_cast<std::size_t>(data.size()), offset, nullptr, nullptr, limit);
+        bool referenced = false;
+        const msgpack::object root = msgpack::unpack(zone, data.constData(), static_cast<std::size_t>(data.size()),
+                                                     offset, referenced, nullptr, nullptr, limit);
         if (offset != static_cast<std::size_t>(data.size()))
             malformed("trailing bytes after the message");
-        return read(Envelope(handle.get()));
+        return read(Envelope(root));
     } catch (const msgpack::size_overflow& e) {
         throw MessageError(MessageError::Reason::TooLarge, e.what());
     } catch (const MessageError&) {
