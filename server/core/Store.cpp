@@ -610,8 +610,13 @@ quint64 Store::TablesGeneration(const QStringList& tables) const
 {
     quint64 sum = d->UnknownWrites.load();
     const std::lock_guard lock(d->WritesMutex);
-    for (const QString& table : tables)
-        sum += d->TableWrites.value(table.toUpper());
+    for (const QString& table : tables) {
+        // Asked on every call with names spelled in upper case already: those go in as they are.
+        const bool asCounted = std::all_of(table.cbegin(), table.cend(), [](QChar c) {
+            return c.unicode() < 0x80 && !(c.unicode() >= 'a' && c.unicode() <= 'z');
+        });
+        sum += d->TableWrites.value(asCounted ? table : table.toUpper());
+    }
     return sum;
 }
 

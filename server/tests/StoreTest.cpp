@@ -187,6 +187,7 @@ TEST_P(StoreTest, TablesGenerationFollowsOnlyTheNamedTablesWrites)
     quint64 last = Db().TablesGeneration(watched);
     const auto grew = [&] {
         const quint64 now = Db().TablesGeneration(watched);
+        EXPECT_EQ(Db().TablesGeneration({QStringLiteral("sys_Config")}), now); // a name in any case is the same table
         const bool changed = now != last;
         last = now;
         return changed;
