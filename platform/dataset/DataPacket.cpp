@@ -471,32 +471,6 @@ namespace {
 // head before, its out parameters after) is written in place rather than around a copy.
 constexpr size_t kEnvelopeHead = 64;
 constexpr size_t kEnvelopeTail = 256;
-
-char* PutBe(char* p, uint64_t v, int bytes)
-{
-    for (int i = 0; i < bytes; ++i)
-        p[i] = char(v >> (8 * (bytes - 1 - i)));
-    return p + bytes;
-}
-
-// An integer in its smallest MessagePack form (as msgpk::Writer::Int), at p; answers the end.
-char* PutInt(char* p, int64_t v)
-{
-    if (v >= 0) {
-        if (v <= 0x7f) *p++ = char(v);
-        else if (v <= 0xff) { *p++ = char(0xcc); *p++ = char(v); }
-        else if (v <= 0xffff) { *p++ = char(0xcd); p = PutBe(p, uint64_t(v), 2); }
-        else if (v <= 0xffffffffLL) { *p++ = char(0xce); p = PutBe(p, uint64_t(v), 4); }
-        else { *p++ = char(0xcf); p = PutBe(p, uint64_t(v), 8); }
-    } else {
-        if (v >= -32) *p++ = char(int8_t(v));
-        else if (v >= -128) { *p++ = char(0xd0); *p++ = char(int8_t(v)); }
-        else if (v >= -32768) { *p++ = char(0xd1); p = PutBe(p, uint16_t(int16_t(v)), 2); }
-        else if (v >= INT32_MIN) { *p++ = char(0xd2); p = PutBe(p, uint32_t(int32_t(v)), 4); }
-        else { *p++ = char(0xd3); p = PutBe(p, uint64_t(v), 8); }
-    }
-    return p;
-}
 } // namespace
 
 struct TPacketWriter::Layout {
@@ -630,10 +604,9 @@ void TPacketWriter::AddInt64(qint64 value)
     // Integers into integer fields, the key of most answers, go in as they are.
     const StoreKind kind = d->layout->kinds[c];
     if (kind == StoreKind::Int64 || (kind == StoreKind::Int32 && value >= INT32_MIN && value <= INT32_MAX)) {
-        // Written in place, in the smallest form as msgpk::Writer::Int writes it: a key per row
-        // went through a buffer of its own before.
+        // Written in place: the key of every row went through a buffer of its own before.
         Room(9);
-        m_pos = PutInt(m_pos, value);
+        m_pos += msgpk::PutInt(m_pos, value);
         ++m_cell;
         return;
     }

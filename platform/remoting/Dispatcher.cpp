@@ -170,7 +170,7 @@ Response Dispatcher::dispatch(const Request& request, const PeerInfo& peer) cons
 {
     // Looked up by service, then operation: no key is built for a call.
     const auto service = request.library == QLatin1String(kLibraryName) ? m_entries.constFind(request.service)
-                                                                         : m_entries.constEnd();
+                                                                        : m_entries.constEnd();
     const auto it = service != m_entries.constEnd() ? service->constFind(request.operation) : OperationTable::const_iterator();
     if (service == m_entries.constEnd() || it == service->constEnd())
         return errorAnswer(errorclass::UnknownOperation, errortext::UnknownOperation);
