@@ -478,6 +478,7 @@ struct TPacketWriter::Layout {
     std::vector<char> text; // a text column stored as its bytes
     std::vector<StoreKind> kinds;
     std::string fieldsHead; // the packet's start up to its rows' count
+    std::string rowHead;    // every row's array header, the same for each
 };
 
 std::shared_ptr<const TPacketWriter::Layout> TPacketWriter::MakeLayout(const QList<TFieldDef>& fields)
@@ -504,6 +505,9 @@ std::shared_ptr<const TPacketWriter::Layout> TPacketWriter::MakeLayout(const QLi
     for (size_t i = 0; i < which.size(); ++i) which[i] = int(i);
     WriteFieldDefs(head, layout->cols, which);
     layout->fieldsHead = std::move(head.Buffer());
+    msgpk::Writer row;
+    row.ArrayHeader(uint32_t(layout->cols.size()));
+    layout->rowHead = std::move(row.Buffer());
     return layout;
 }
 
@@ -589,9 +593,7 @@ void TPacketWriter::BeginRow()
     m_cell = 0;
     if (d->rowMade)
         d->row.Arena().Clear(); // long bytes of the row before
-    d->cellBytes.Buffer().clear();
-    d->cellBytes.ArrayHeader(uint32_t(m_fields));
-    Put(d->cellBytes.Buffer());
+    Put(d->layout->rowHead);
 }
 
 void TPacketWriter::AddInt64(qint64 value)
@@ -602,9 +604,9 @@ void TPacketWriter::AddInt64(qint64 value)
     // Integers into integer fields, the key of most answers, go in as they are.
     const StoreKind kind = d->layout->kinds[c];
     if (kind == StoreKind::Int64 || (kind == StoreKind::Int32 && value >= INT32_MIN && value <= INT32_MAX)) {
-        d->cellBytes.Buffer().clear();
-        d->cellBytes.Int(value);
-        Put(d->cellBytes.Buffer());
+        // Written in place: the key of every row went through a buffer of its own before.
+        Room(9);
+        m_pos += msgpk::PutInt(m_pos, value);
         ++m_cell;
         return;
     }

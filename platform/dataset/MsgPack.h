@@ -15,6 +15,34 @@ namespace msgpk {
 
 [[noreturn]] void Fail(const char* detail);
 
+// An integer in its smallest form, written at out (room for 9 bytes); answers the bytes written.
+inline size_t PutInt(char* out, int64_t v)
+{
+    const auto be = [out](uint8_t type, uint64_t bits, int bytes) {
+        out[0] = char(type);
+        for (int i = 0; i < bytes; ++i) out[1 + i] = char(bits >> (8 * (bytes - 1 - i)));
+        return size_t(bytes + 1);
+    };
+    if (v >= 0) {
+        if (v <= 0x7f) {
+            out[0] = char(v);
+            return 1;
+        }
+        if (v <= 0xff) return be(0xcc, uint64_t(v), 1);
+        if (v <= 0xffff) return be(0xcd, uint64_t(v), 2);
+        if (v <= 0xffffffffLL) return be(0xce, uint64_t(v), 4);
+        return be(0xcf, uint64_t(v), 8);
+    }
+    if (v >= -32) {
+        out[0] = char(int8_t(v));
+        return 1;
+    }
+    if (v >= -128) return be(0xd0, uint8_t(int8_t(v)), 1);
+    if (v >= -32768) return be(0xd1, uint16_t(int16_t(v)), 2);
+    if (v >= INT32_MIN) return be(0xd2, uint32_t(int32_t(v)), 4);
+    return be(0xd3, uint64_t(v), 8);
+}
+
 class Reader {
 public:
     Reader(const char* data, size_t size) : m_p(reinterpret_cast<const uint8_t*>(data)),
@@ -180,19 +208,8 @@ public:
 
     void Int(int64_t v)
     {
-        if (v >= 0) {
-            if (v <= 0x7f) Byte(uint8_t(v));
-            else if (v <= 0xff) { Byte(0xcc); Byte(uint8_t(v)); }
-            else if (v <= 0xffff) { Byte(0xcd); Be(uint64_t(v), 2); }
-            else if (v <= 0xffffffffLL) { Byte(0xce); Be(uint64_t(v), 4); }
-            else { Byte(0xcf); Be(uint64_t(v), 8); }
-        } else {
-            if (v >= -32) Byte(uint8_t(int8_t(v)));
-            else if (v >= -128) { Byte(0xd0); Byte(uint8_t(int8_t(v))); }
-            else if (v >= -32768) { Byte(0xd1); Be(uint64_t(uint16_t(int16_t(v))), 2); }
-            else if (v >= INT32_MIN) { Byte(0xd2); Be(uint64_t(uint32_t(int32_t(v))), 4); }
-            else { Byte(0xd3); Be(uint64_t(v), 8); }
-        }
+        char bytes[9];
+        m_buf.append(bytes, PutInt(bytes, v));
     }
 
     void Double(double v)

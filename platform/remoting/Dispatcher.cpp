@@ -129,7 +129,7 @@ void Dispatcher::registerOperation(const QString& service, const QString& operat
     const OperationDecl* decl = findOperation(service, operation);
     if (!decl)
         throw AppError(QStringLiteral("%1.%2 is not a served operation").arg(service, operation));
-    m_entries.insert(service + QLatin1Char('.') + operation, Entry{decl, std::move(handler), check});
+    m_entries[service].insert(operation, Entry{decl, std::move(handler), check});
 }
 
 RequestHandler Dispatcher::requestHandler() const
@@ -168,10 +168,11 @@ QByteArray Dispatcher::handle(const QByteArray& data, const PeerInfo& peer) cons
 
 Response Dispatcher::dispatch(const Request& request, const PeerInfo& peer) const
 {
-    const auto it = request.library == QLatin1String(kLibraryName)
-                        ? m_entries.constFind(request.service + QLatin1Char('.') + request.operation)
-                        : m_entries.constEnd();
-    if (it == m_entries.constEnd())
+    // Looked up by service, then operation: no key is built for a call.
+    const auto service = request.library == QLatin1String(kLibraryName) ? m_entries.constFind(request.service)
+                                                                        : m_entries.constEnd();
+    const auto it = service != m_entries.constEnd() ? service->constFind(request.operation) : OperationTable::const_iterator();
+    if (service == m_entries.constEnd() || it == service->constEnd())
         return errorAnswer(errorclass::UnknownOperation, errortext::UnknownOperation);
     const Entry& entry = it.value();
 
@@ -219,7 +220,7 @@ Response Dispatcher::dispatch(const Request& request, const PeerInfo& peer) cons
         }
     }
     r.outParams = outs;
-    return r;
+    return std::move(r); // the context ends here: its answer moves out, packet and all
 }
 
 } // namespace remoting

@@ -77,7 +77,8 @@ private:
     };
     SessionStore& m_sessions;
     DecodeLimits m_limits;
-    QHash<QString, Entry> m_entries;  // "Service.Operation"
+    using OperationTable = QHash<QString, Entry>; // by operation
+    QHash<QString, OperationTable> m_entries;     // by service
 };
 
 } // namespace remoting

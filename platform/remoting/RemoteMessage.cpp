@@ -2,6 +2,7 @@
 
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
@@ -119,6 +120,11 @@ QString readString(const msgpack::object& o, const char* what)
 {
     if (o.type != msgpack::type::STR)
         malformed(std::string(what) + " is not a string");
+    // Names, tokens and codes, most strings of a request, are ASCII: valid as they are, and
+    // widened without the decoder's set-up.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(o.via.str.ptr);
+    if (std::all_of(bytes, bytes + o.via.str.size, [](unsigned char c) { return c < 0x80; }))
+        return QString::fromLatin1(o.via.str.ptr, static_cast<qsizetype>(o.via.str.size));
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString s = decoder.decode(QByteArrayView(o.via.str.ptr, o.via.str.size));
     if (decoder.hasError())
@@ -342,13 +348,21 @@ template <class F> auto unpackWithLimits(const QByteArray& data, const DecodeLim
     const msgpack::unpack_limit limit(arrayLimit, 32, static_cast<std::size_t>(limits.maxStringBytes),
                                       static_cast<std::size_t>(limits.maxBinaryBytes), 16,
                                       static_cast<std::size_t>(limits.maxDepth) + 4);
+    // The decoded items live in a zone of the thread's, kept between messages: a zone of its own
+    // cost every message two allocations, one of them its first 8 KB. Emptied after each message
+    // (back to that first block), whatever the outcome.
+    thread_local msgpack::zone zone;
+    struct Emptied {
+        ~Emptied() { zone.clear(); }
+    } emptied;
     try {
         std::size_t offset = 0;
-        msgpack::object_handle handle =
-            msgpack::unpack(data.constData(), static_cast<std::size_t>(data.size()), offset, nullptr, nullptr, limit);
+        bool referenced = false;
+        const msgpack::object root = msgpack::unpack(zone, data.constData(), static_cast<std::size_t>(data.size()),
+                                                     offset, referenced, nullptr, nullptr, limit);
         if (offset != static_cast<std::size_t>(data.size()))
             malformed("trailing bytes after the message");
-        return read(Envelope(handle.get()));
+        return read(Envelope(root));
     } catch (const msgpack::size_overflow& e) {
         throw MessageError(MessageError::Reason::TooLarge, e.what());
     } catch (const MessageError&) {

@@ -157,9 +157,13 @@ bool IsBusyError(const QString& code, const QString& text)
 // SQLite keeps the plans it chose before ANALYZE).
 bool ChangesSchema(const QString& sql)
 {
-    const QString head = sql.trimmed().left(7).toUpper();
-    return head.startsWith(QLatin1String("CREATE")) || head.startsWith(QLatin1String("ALTER"))
-        || head.startsWith(QLatin1String("DROP")) || head.startsWith(QLatin1String("ANALYZE"));
+    // Asked twice for every statement a call runs: read in place, without copies of the text.
+    const QStringView head = QStringView(sql).trimmed();
+    for (const char* word : {"CREATE", "ALTER", "DROP", "ANALYZE"}) {
+        if (head.startsWith(QLatin1String(word), Qt::CaseInsensitive))
+            return true;
+    }
+    return false;
 }
 
 // The table an INSERT, UPDATE or DELETE writes, upper case; empty for any other statement.
@@ -606,8 +610,13 @@ quint64 Store::TablesGeneration(const QStringList& tables) const
 {
     quint64 sum = d->UnknownWrites.load();
     const std::lock_guard lock(d->WritesMutex);
-    for (const QString& table : tables)
-        sum += d->TableWrites.value(table.toUpper());
+    for (const QString& table : tables) {
+        // Asked on every call with names spelled in upper case already: those go in as they are.
+        const bool asCounted = std::all_of(table.cbegin(), table.cend(), [](QChar c) {
+            return c.unicode() < 0x80 && !(c.unicode() >= 'a' && c.unicode() <= 'z');
+        });
+        sum += d->TableWrites.value(asCounted ? table : table.toUpper());
+    }
     return sum;
 }
 
@@ -995,15 +1004,10 @@ bool StoredDate(const char* text, int bytes, QDate& date)
     return date.isValid();
 }
 
-// One value of the current row, given the packet as the driver would have read it: integers
-// as qint64, reals as double, blobs as bytes; texts of text columns go in as their bytes.
-void AddSqliteCell(const Store& store, TPacketWriter& writer, sqlite3_stmt* stmt, int i, ColumnType type)
+// A value other than a text of a text column (see AddSqliteCell).
+void AddOtherSqliteCell(const Store& store, TPacketWriter& writer, sqlite3_value* cell, int kind, ColumnType type)
 {
-    // The cell is looked up once: each sqlite3_column_* call finds the column again and checks
-    // the connection, which cost an answer of texts a fifth of its reading. The value is read
-    // at once, on the thread that owns the connection.
-    sqlite3_value* cell = sqlite3_column_value(stmt, i);
-    switch (sqlite3_value_type(cell)) {
+    switch (kind) {
     case SQLITE_NULL:
         writer.AddNull();
         return;
@@ -1029,15 +1033,31 @@ void AddSqliteCell(const Store& store, TPacketWriter& writer, sqlite3_stmt* stmt
         const char* text = reinterpret_cast<const char*>(sqlite3_value_text(cell));
         const int bytes = sqlite3_value_bytes(cell);
         QDate date;
-        if (type == ColumnType::Text || type == ColumnType::Memo)
-            writer.AddUtf8(std::string_view(text, size_t(bytes)));
-        else if (type == ColumnType::Date && StoredDate(text, bytes, date))
+        if (type == ColumnType::Date && StoredDate(text, bytes, date))
             writer.AddValue(QVariant(date));
         else
             writer.AddValue(store.FromDb(type, QString::fromUtf8(text, bytes)));
         return;
     }
     }
+}
+
+// One value of the current row, given the packet as the driver would have read it: integers
+// as qint64, reals as double, blobs as bytes; texts of text columns go in as their bytes.
+inline void AddSqliteCell(const Store& store, TPacketWriter& writer, sqlite3_stmt* stmt, int i, ColumnType type)
+{
+    // The cell is looked up once: each sqlite3_column_* call finds the column again and checks
+    // the connection, which cost an answer of texts a fifth of its reading. The value is read
+    // at once, on the thread that owns the connection.
+    sqlite3_value* cell = sqlite3_column_value(stmt, i);
+    const int kind = sqlite3_value_type(cell);
+    // Texts of text columns, most cells of an answer, go in here without a call of their own.
+    if (kind == SQLITE_TEXT && (type == ColumnType::Text || type == ColumnType::Memo)) {
+        const char* text = reinterpret_cast<const char*>(sqlite3_value_text(cell));
+        writer.AddUtf8(std::string_view(text, size_t(sqlite3_value_bytes(cell))));
+        return;
+    }
+    AddOtherSqliteCell(store, writer, cell, kind, type);
 }
 } // namespace
 

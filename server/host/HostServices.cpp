@@ -481,7 +481,13 @@ QVariantList procedureParams(const Value& value)
         return {};
     if (!value.isArray())
         throw AppError(QStringLiteral("过程的参数必须是数组"), QString::fromLatin1(remoting::errorclass::InvalidParameters));
-    return fromValue(value).toList();
+    // Item by item into the list, without a QVariant of the whole list in between.
+    const ValueList& items = value.toArray();
+    QVariantList params;
+    params.reserve(items.size());
+    for (const Value& item : items)
+        params.append(fromValue(item));
+    return params;
 }
 
 QStringList loginItems(Store& db, const QString& userId, const QString& sessionGuid)

@@ -104,21 +104,44 @@ bool FindRegistration(const QString& table, TableRegistration& out)
     return true;
 }
 
-// The refusal of a call or a change set that the caller's functions do not cover.
-void CheckRight(Store& db, const SessionContext& s, const QString& requiredRight, const QString& what)
+// A required right as parsed. The rights that procedures and tables require are few and the
+// catalogue they name is fixed, so each is parsed once per thread instead of on every call.
+ParsedRight KeptParse(const QString& requiredRight)
+{
+    thread_local QHash<QString, ParsedRight> kept;
+    auto it = kept.constFind(requiredRight);
+    if (it == kept.cend()) {
+        if (kept.size() >= 1024)
+            kept.clear();
+        it = kept.insert(requiredRight, ParseRight(requiredRight));
+    }
+    return *it;
+}
+
+// The refusal of a call or a change set that the caller's functions do not cover. held: the
+// caller's functions when already read; what(): the call's name, built only for a refusal.
+template <class What>
+void CheckRightOf(Store& db, const SessionContext& s, const QString& requiredRight, const QSet<int>* held, What&& what)
 {
     if (s.UserId.isEmpty())
         throw AppError(QStringLiteral("请先登录"));
-    const ParsedRight p = ParseRight(requiredRight);
+    const ParsedRight p = KeptParse(requiredRight);
     if (!p.Valid)
-        throw AppError(QStringLiteral("%1没有登记使用权限，操作被拒绝").arg(what));
+        throw AppError(QStringLiteral("%1没有登记使用权限，操作被拒绝").arg(what()));
     if (p.Login)
         return;
     if (p.Admin && IsAdministrator(s))
         return;
-    if (!p.NodeIds.isEmpty() && HoldsAnyFunction(db, s, p.NodeIds))
+    if (!p.NodeIds.isEmpty()
+        && (held ? std::any_of(p.NodeIds.begin(), p.NodeIds.end(), [held](int id) { return held->contains(id); })
+                 : HoldsAnyFunction(db, s, p.NodeIds)))
         return;
     throw AppError(QString::fromUtf8(p.NodeIds.isEmpty() ? kAdminOnly : kNoFunctionRight));
+}
+
+void CheckRight(Store& db, const SessionContext& s, const QString& requiredRight, const QString& what)
+{
+    CheckRightOf(db, s, requiredRight, nullptr, [&what] { return what; });
 }
 
 // What the gate asks of the caller's account besides its functions.
@@ -1208,13 +1231,18 @@ QList<QPair<QString, QString>> StudentRecordTables()
 
 void CheckCall(const ProcCall& call, const ProcedureDef& def)
 {
-    const AccountState account = SessionAccountState(call.Db, call.Session);
+    const SessionContext& s = call.Session;
+    // One look at the session's kept rights serves both the account's state and its functions.
+    const bool kept = !s.SessionToken.isEmpty() && !s.UserId.isEmpty();
+    const KeptRights rights = kept ? SessionRights(call.Db, s) : KeptRights{{}, ReadAccountState(call.Db, s)};
+    const AccountState& account = rights.Account;
     // The password change is what an initial password may call; an ended session calls nothing.
     if (def.Name.compare(QLatin1String(kSavePasswordProc), Qt::CaseInsensitive) == 0)
         RefuseBy({false, account.PasswordChanged});
     else
         RefuseBy(account);
-    CheckRight(call.Db, call.Session, def.RightOf(call.OpCode), QStringLiteral("过程") + def.Name);
+    CheckRightOf(call.Db, s, def.RightOf(call.OpCode), kept ? &rights.Held : nullptr,
+                 [&def] { return QStringLiteral("过程") + def.Name; });
 }
 
 void AddRightsProcedures(ProcedureRegistry& registry)

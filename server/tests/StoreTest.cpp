@@ -62,6 +62,23 @@ TEST_P(StoreTest, CreateSchemaIsRepeatableAndAddsDescribedColumns)
               QStringLiteral("无"));
 }
 
+// A statement that changes a table, however it is spelled, lets go of the statements kept
+// prepared: the next read of the table answers its new column.
+TEST_P(StoreTest, ASchemaChangeHoweverSpelledDropsTheKeptStatements)
+{
+    Db().Exec(QStringLiteral("CREATE TABLE T_GROWS (ID INTEGER)"));
+    Db().Exec(QStringLiteral("INSERT INTO T_GROWS (ID) VALUES (?)"), {1});
+    const QString read = QStringLiteral("SELECT * FROM T_GROWS WHERE ID = ?");
+    const auto fieldsRead = [&] {
+        TClientDataSet ds;
+        ds.SetData(Db().QueryPacket(read, {1}));
+        return ds.FieldCount();
+    };
+    EXPECT_EQ(fieldsRead(), 1);
+    Db().Exec(QStringLiteral("\n  alter table T_GROWS add column EXTRA_N INTEGER"));
+    EXPECT_EQ(fieldsRead(), 2);
+}
+
 TEST_P(StoreTest, UniqueKeysAreEnforcedAndRecognised)
 {
     const QString sql = QStringLiteral("INSERT INTO SYS_USER (USER_ID, USER_NM, USERLXM) VALUES (?, ?, ?)");
@@ -170,6 +187,7 @@ TEST_P(StoreTest, TablesGenerationFollowsOnlyTheNamedTablesWrites)
     quint64 last = Db().TablesGeneration(watched);
     const auto grew = [&] {
         const quint64 now = Db().TablesGeneration(watched);
+        EXPECT_EQ(Db().TablesGeneration({QStringLiteral("sys_Config")}), now); // a name in any case is the same table
         const bool changed = now != last;
         last = now;
         return changed;

@@ -159,6 +159,40 @@ TEST(Packet, WriterWritesTheDataSetsBytesWhateverRoomItGuessed)
     }
 }
 
+// Rows wider than a short array header, and integers at every width MessagePack gives them:
+// the writer's own header and integer forms against the dataset's.
+TEST(Packet, WriterWritesWideRowsAndEveryIntegerWidthAsTheDataSet)
+{
+    const qint64 values[] = {0, 127, 128, 255, 256, 65535, 65536, 4294967295LL, 4294967296LL, -1, -32, -33,
+                             -128, -129, -32768, -32769, INT32_MIN, qint64(INT32_MIN) - 1, INT64_MAX, INT64_MIN};
+    TClientDataSet ds;
+    for (int f = 0; f < 18; ++f) ds.FieldDefs().Add(QStringLiteral("L%1").arg(f), ftLargeint);
+    ds.FieldDefs().Add("I", ftInteger);
+    ds.CreateDataSet();
+    for (const qint64 v : values) {
+        ds.Append();
+        for (int f = 0; f < 18; ++f) ds.Fields(f)->SetAsLargeInt(f % 2 ? v : -v / 3);
+        if (v >= INT32_MIN && v <= INT32_MAX) ds.FieldByName("I")->SetAsInteger(int(v));
+        ds.Post();
+    }
+    ds.MergeChangeLog();
+    QList<TFieldDef> fields;
+    for (int f = 0; f < ds.FieldDefs().Count(); ++f) fields << ds.FieldDefs().Items(f);
+    TPacketWriter writer(fields);
+    for (int r = 0; r < ds.RowCount(); ++r) {
+        writer.BeginRow();
+        for (int f = 0; f < ds.FieldCount(); ++f) {
+            const QVariant v = ds.ValueAt(r, f);
+            if (v.isNull())
+                writer.AddNull();
+            else
+                writer.AddInt64(v.toLongLong());
+        }
+        writer.EndRow();
+    }
+    EXPECT_EQ(writer.TakePacket(), ds.Data());
+}
+
 TEST(Packet, CopyHasItsOwnCursorAndData)
 {
     auto ds = MakeStudents();
