@@ -394,6 +394,8 @@ TEST(StoreSqliteRuns, PreparedWritesStoreWhatTheDriverStoresAndCountTheirRows)
 
 // Rows are read on SQLite itself too: every declared type and stored kind of value comes back as
 // the driver's own reading gives it.
+// Rows, and the same rows kept as the engine's values (each value made when asked for), read
+// what the driver reads, every kind of value included.
 TEST(StoreSqliteRuns, RowsReadWhatTheDriverReads)
 {
     auto t = TestDatabase::Create(Engine::SQLite);
@@ -426,8 +428,22 @@ TEST(StoreSqliteRuns, RowsReadWhatTheDriverReads)
                 EXPECT_EQ(rows[r][c].typeId(), expected[r][c].typeId()) << "row " << r << " column " << c;
             }
         }
+        const std::optional<QList<EngineRow>> cells = db.EngineRows(sql, {1});
+        ASSERT_TRUE(cells);
+        ASSERT_EQ(cells->size(), expected.size());
+        for (qsizetype r = 0; r < cells->size(); ++r) {
+            ASSERT_EQ((*cells)[r].size(), expected[r].size());
+            for (qsizetype c = 0; c < expected[r].size(); ++c) {
+                const QVariant v = (*cells)[r].Value(c);
+                EXPECT_EQ(v, expected[r][c]) << "row " << r << " column " << c;
+                EXPECT_EQ(v.typeId(), expected[r][c].typeId()) << "row " << r << " column " << c;
+                EXPECT_EQ(v.isNull(), expected[r][c].isNull()) << "row " << r << " column " << c;
+            }
+        }
     }
     EXPECT_TRUE(db.Rows(sql, {100}).isEmpty());
+    EXPECT_TRUE(db.EngineRows(sql, {100})->isEmpty());
+    EXPECT_THROW(db.EngineRows(QStringLiteral("SELECT NO_SUCH FROM T_READ WHERE K = ?"), {1}), DbError);
     EXPECT_THROW(db.Rows(QStringLiteral("SELECT NO_SUCH FROM T_READ WHERE K = ?"), {1}), DbError);
     EXPECT_THROW(db.Rows(sql, {}), DbError); // a value short
 }

@@ -382,7 +382,9 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
     const bool sameNames = row.NewValues.SameNames(row.OldValues);
     for (qsizetype i = 0; i < row.NewValues.size(); ++i) {
         const QString& column = row.NewValues.keyAt(i);
-        const bool same = sameNames ? SameValue(row.NewValues.valueAt(i), row.OldValues.valueAt(i))
+        // A column the row does not change shows the stored value on both sides: not made to compare.
+        const bool same = sameNames ? row.NewValues.SharesValueAt(row.OldValues, i)
+                                          || SameValue(row.NewValues.valueAt(i), row.OldValues.valueAt(i))
                                     : SameValue(row.NewValues.valueAt(i), row.OldValues.value(column));
         if (!same && table->IsWritable(column))
             changed.append(column);
