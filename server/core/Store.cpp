@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -99,6 +100,10 @@ struct ThreadState {
     // The table each statement text writes, found once (a change set runs its few statements
     // thousands of times).
     QHash<QString, QString> WriteTargets;
+    // The last few texts found there, known again by their text's own memory: a text of
+    // thousands of characters is not hashed again on each of its runs.
+    std::array<QPair<QString, QString>, 4> RecentTargets;
+    size_t NextRecent = 0;
     // What the open transaction wrote: its end counts as another write of those tables.
     QSet<QString> WrittenTables;
     bool WroteUnknown = false;
@@ -588,13 +593,26 @@ void Store::Impl::NoteWrite(const QString& sql)
 {
     ++WriteGeneration;
     ThreadState& state = State();
-    auto known = state.WriteTargets.constFind(sql);
-    if (known == state.WriteTargets.cend()) {
-        if (state.WriteTargets.size() >= 4 * kMaxCachedStatements)
-            state.WriteTargets.clear();
-        known = state.WriteTargets.insert(sql, WriteTarget(sql));
+    // Only a text in memory of its own: the kept copy holds it unchanged while the same memory
+    // is seen again (a text over another's memory could change under it).
+    const bool owned = sql.data_ptr().isMutable();
+    const auto recent = std::find_if(state.RecentTargets.cbegin(), state.RecentTargets.cend(), [&](const QPair<QString, QString>& r) {
+        return owned && r.first.constData() == sql.constData() && r.first.size() == sql.size();
+    });
+    QString table;
+    if (recent != state.RecentTargets.cend()) {
+        table = recent->second;
+    } else {
+        auto known = state.WriteTargets.constFind(sql);
+        if (known == state.WriteTargets.cend()) {
+            if (state.WriteTargets.size() >= 4 * kMaxCachedStatements)
+                state.WriteTargets.clear();
+            known = state.WriteTargets.insert(sql, WriteTarget(sql));
+        }
+        table = *known;
+        if (owned)
+            state.RecentTargets[state.NextRecent++ % state.RecentTargets.size()] = {sql, table};
     }
-    const QString table = *known;
     if (table.isEmpty()) {
         ++UnknownWrites;
         if (state.Depth > 0)
@@ -685,6 +703,9 @@ public:
         m_end = m_encoder.appendToBuffer(start, text);
         return sqlite3_bind_text(stmt, i, start, int(m_end - start), SQLITE_STATIC);
     }
+    // A text bound so far holds a NUL character (its UTF-8 then holds a zero byte, which no other
+    // character makes): one scan of the block instead of one search a text.
+    bool HoldsNul() const { return m_end != m_block.data() && std::memchr(m_block.data(), 0, size_t(m_end - m_block.data())); }
 
 private:
     QVarLengthArray<char, 2048> m_block;
@@ -827,15 +848,25 @@ int Store::Run(QSqlQuery& query, std::span<const QVariant* const> binds)
             values.append(*v);
         return Run(query, values);
     }
-    // As Run with a list runs a statement that returns no rows on the engine.
-    RefuseNul(binds);
-    const bool writes = !OnlyReads(query.lastQuery());
+    // As Run with a list runs a statement that returns no rows on the engine; a text holding a
+    // NUL character is refused as there, found in the bound texts before the statement runs.
+    const QString sql = query.lastQuery();
+    Utf8Texts texts(binds);
+    BindAllSqlite(raw, binds, sql, texts);
+    if (texts.HoldsNul()) {
+        sqlite3_clear_bindings(raw);
+        throw AppError(QString::fromUtf8(kNulInTextText));
+    }
+    const bool writes = !OnlyReads(sql);
     if (writes)
-        d->NoteWrite(query.lastQuery());
-    StepSqlite(raw, binds, query.lastQuery());
+        d->NoteWrite(sql);
+    int rc = sqlite3_step(raw);
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(raw);
+    EndSqlite(raw, rc, sql);
     const int affected = sqlite3_changes(sqlite3_db_handle(raw));
     if (d->State().Depth == 0 && writes)
-        d->NoteWrite(query.lastQuery());
+        d->NoteWrite(sql);
     return writes ? affected : -1;
 }
 

@@ -361,13 +361,34 @@ TEST(StoreSqliteRuns, PreparedWritesStoreWhatTheDriverStoresAndCountTheirRows)
     ASSERT_TRUE(driver.prepare(QStringLiteral("INSERT INTO T_BIND (K, V) VALUES (?, ?)")));
     for (int i = 0; i < values.size(); ++i) {
         EXPECT_EQ(db.Run(insert, {i, values[i]}), 1);
+        // The same values bound where the caller keeps them.
+        const QVariant key = 500 + i;
+        const QVariant* kept[] = {&key, &values[i]};
+        EXPECT_EQ(db.Run(insert, std::span<const QVariant* const>(kept)), 1);
         driver.bindValue(0, -1 - i);
         driver.bindValue(1, values[i]);
         ASSERT_TRUE(driver.exec());
     }
     const QString stored = QStringLiteral("SELECT typeof(V), quote(V) FROM T_BIND WHERE K = ?");
-    for (int i = 0; i < values.size(); ++i)
+    for (int i = 0; i < values.size(); ++i) {
         EXPECT_EQ(db.Rows(stored, {i}), db.Rows(stored, {-1 - i})) << "value " << i;
+        EXPECT_EQ(db.Rows(stored, {500 + i}), db.Rows(stored, {-1 - i})) << "value " << i;
+    }
+    db.ExecCount(QStringLiteral("DELETE FROM T_BIND WHERE K >= 500"));
+    // A text holding a NUL character is refused on either way, nothing stored, the statement
+    // usable afterwards.
+    const QVariant nulKey = 600, nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b"), plain = QStringLiteral("é");
+    const QVariant* withNul[] = {&nulKey, &nul};
+    try {
+        db.Run(insert, std::span<const QVariant* const>(withNul));
+        FAIL() << "a text with a NUL character was stored";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8(kNulInTextText));
+    }
+    const QVariant* clean[] = {&nulKey, &plain};
+    EXPECT_EQ(db.Run(insert, std::span<const QVariant* const>(clean)), 1);
+    EXPECT_EQ(db.Rows(QStringLiteral("SELECT V FROM T_BIND WHERE K = 600")), QList<QVariantList>{{QStringLiteral("é")}});
+    db.ExecCount(QStringLiteral("DELETE FROM T_BIND WHERE K = 600"));
 
     QSqlQuery update = db.Prepare(QStringLiteral("UPDATE T_BIND SET V = ? WHERE K >= ?"));
     EXPECT_EQ(db.Run(update, {QStringLiteral("x"), 1000}), 0);
