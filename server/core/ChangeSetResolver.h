@@ -162,7 +162,8 @@ public:
     // without making or comparing it.
     bool SharesValueAt(const RowValues& other, qsizetype i) const
     {
-        if (!SameNames(other) || m_values != other.m_values || m_source != other.m_source)
+        // One layout over the same values is the same names at the same positions.
+        if (!m_layout || m_layout != other.m_layout || m_values != other.m_values || m_source != other.m_source)
             return false;
         const int at = m_layout->Index[i];
         const auto changes = [at](const Changes* c) {
