@@ -125,6 +125,19 @@ void CheckRight(Store& db, const SessionContext& s, const QString& requiredRight
     CheckParsedRight(db, s, ParseRight(requiredRight), what);
 }
 
+// Whether CheckParsedRight lets the caller pass.
+bool CoversRight(Store& db, const SessionContext& s, const ParsedRight& p)
+{
+    if (s.UserId.isEmpty() || !p.Valid)
+        return false;
+    if (p.Login || (p.Admin && IsAdministrator(s)))
+        return true;
+    return !p.NodeIds.isEmpty() && HoldsAnyFunction(db, s, p.NodeIds);
+}
+
+// The tables the session's functions are read from.
+const QStringList& GrantsTables();
+
 // What the gate asks of the caller's account besides its functions.
 struct AccountState {
     bool InitialPassword = false; // still the password someone else set
@@ -398,11 +411,13 @@ void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, c
     if (!checks.Registered)
         throw AppError(QStringLiteral("数据表%1不接受客户端保存").arg(table.Name));
     const TableRegistration& reg = checks.Reg;
-    // What a change set's rows share (the account, its schools and classes) is asked once a
-    // change set, again only after a write to the tables it comes from.
+    // What a change set's rows share (the account, the table's right, its schools and classes) is
+    // asked once a change set, again only after a write to the tables it comes from.
     RefuseBy(Remembered<AccountState>(row, QStringLiteral("rights:account-state"), {QLatin1String(core::kUserTable)},
                                       [&] { return ReadAccountState(db, s); }));
-    CheckParsedRight(db, s, checks.Right, QStringLiteral("数据表") + table.Name);
+    // Refused, the right is asked again for the refusal's message.
+    if (!Remembered<bool>(row, QStringLiteral("rights:table-right"), GrantsTables(), [&] { return CoversRight(db, s, checks.Right); }))
+        CheckParsedRight(db, s, checks.Right, QStringLiteral("数据表") + table.Name);
     const auto inSchool = [&](const QString& xxdm) {
         return Remembered<bool>(row, MemoKey({QStringLiteral("rights:school"), xxdm}),
                                 {QLatin1String(core::kSchoolTable), QLatin1String(kRightSchoolTable)},
@@ -704,12 +719,17 @@ namespace {
 
 // The tables a user's functions are read from, and the accounts: a write to any other table
 // leaves them as held.
-quint64 GrantsGeneration(const Store& db)
+const QStringList& GrantsTables()
 {
     static const QStringList tables{QLatin1String(kGroupUserTable), QLatin1String(kGroupTable),
                                     QLatin1String(kRightFuncTable), QLatin1String(kAdminFuncTable),
                                     QLatin1String(core::kUserTable)};
-    return db.TablesGeneration(tables);
+    return tables;
+}
+
+quint64 GrantsGeneration(const Store& db)
+{
+    return db.TablesGeneration(GrantsTables());
 }
 
 // What every call's gate asks of a signed-in session: its effective functions and whether its
