@@ -370,6 +370,7 @@ TDeltaPacket DecodeDelta(const QByteArray& packet, const TPacketLimits& limits)
     // A row takes at least six bytes (its header and five elements).
     out.Rows.reserve(qsizetype(std::min<size_t>(count, r.Remaining() / 6)));
     std::unordered_set<uint32_t> ids;
+    ids.reserve(size_t(out.Rows.capacity())); // grown once, not rehashed as the rows come
     for (uint32_t i = 0; i < count; ++i) {
         if (r.ReadArrayHeader() < 5) msgpk::Fail("变更行不完整");
         TDeltaRow row;

@@ -12,7 +12,10 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <deque>
 #include <functional>
+#include <span>
+#include <vector>
 #include <unordered_map>
 
 namespace server {
@@ -191,6 +194,10 @@ private:
     }
     // shape, when given, gets one byte a column: whether the original value is NULL.
     void Where(const QVariantList& oldValues, QStringList& terms, QVariantList& binds, QByteArray* shape = nullptr) const;
+    // The same values as Where binds, for a run of values kept elsewhere: a text of a text column
+    // where the delta holds it, any other value converted into made, which the caller reserved
+    // for every column (so that what it holds stays in place).
+    void WhereValues(const QVariantList& oldValues, QByteArray& shape, QVariantList& made, std::vector<const QVariant*>& binds) const;
     QString KeyText(const QVariantList& values, const QVariantMap& extra) const;
     using LogEntry = ChangeLogEntry;
     // Queues the log rows of one record; full chunks of rows go in one statement each.
@@ -201,22 +208,66 @@ private:
     // the originals the client sends.
     struct StoredRow {
         int Found = 0; // rows found: 0, 1, or 2 for more than one
+        // As SQLite keeps it, each value made where a check reads it; else as read, each value
+        // made its column's own type.
+        bool OnEngine = false;
+        EngineRow Cells;
         QVariantList Values;
         QString Key;      // the key it was found by; empty when found by the originals
         qsizetype Seen = 0; // the writes of the change set when it was read
     };
     const StoredRow& Stored(int index);
-    // A stored row's values as read, made the columns' own types.
-    void FromStored(QVariantList& values) const
+    // The stored rows a read finds, Found and Key left to the caller.
+    QList<StoredRow> ReadStored(const QString& sql, const QVariantList& binds) const;
+    // A stored value as read, made its column's own type.
+    QVariant FromStored(int column, const QVariant& value) const
     {
-        for (int i = 0; i < m_storedCols.size() && i < values.size(); ++i) {
-            const ColumnType type = m_storedCols[i]->Type;
-            // A text read as text is already its column's own (most of a record's columns).
-            if ((type == ColumnType::Text || type == ColumnType::Memo) && values[i].typeId() == QMetaType::QString)
-                continue;
-            values[i] = m_db.FromDb(type, values[i]);
-        }
+        const ColumnType type = m_storedCols[column]->Type;
+        // A text read as text is already its column's own (most of a record's columns).
+        if ((type == ColumnType::Text || type == ColumnType::Memo) && value.typeId() == QMetaType::QString)
+            return value;
+        return m_db.FromDb(type, value);
     }
+    QVariant StoredValue(const StoredRow& row, int column) const
+    {
+        return row.OnEngine ? FromStored(column, row.Cells.Value(column)) : row.Values[column];
+    }
+    // The stored row of the row being applied as the checks and the log see it: a value is made
+    // the first time it is read (a check reads a few of some 60 columns).
+    class CurrentStored : public RowValues::Source {
+    public:
+        explicit CurrentStored(const Applier& applier) : m_applier(applier) {}
+        void Show(const StoredRow& row)
+        {
+            m_row = row;
+            m_shown = true;
+            if (!row.OnEngine)
+                return;
+            m_values.resize(row.Cells.size());
+            m_made.assign(size_t(row.Cells.size()), false);
+        }
+        qsizetype Count() const override
+        {
+            return !m_shown ? 0 : m_row.OnEngine ? m_row.Cells.size() : m_row.Values.size();
+        }
+        const QVariant& At(qsizetype i) const override
+        {
+            if (!m_row.OnEngine)
+                return m_row.Values[i];
+            if (!m_made[size_t(i)]) {
+                m_values[i] = m_applier.FromStored(int(i), m_row.Cells.Value(i));
+                m_made[size_t(i)] = true;
+            }
+            return m_values[i];
+        }
+
+    private:
+        const Applier& m_applier;
+        StoredRow m_row;
+        bool m_shown = false;
+        mutable QVariantList m_values; // kept from row to row
+        mutable std::vector<bool> m_made;
+    };
     void LoadStored(int index);
     // A column's value in the stored row of a modified or deleted row, or in the changes the
     // write makes of a modified one; invalid where the row is not stored.
@@ -269,7 +320,7 @@ private:
     QList<const ColumnDef*> m_storedCols;
     RowValues::Layout m_storedLayout;
     QString m_storedColumns;
-    QVariantList m_stored;
+    CurrentStored m_stored{*this};
     RowValues::Changes m_storedChanges;
     std::vector<std::optional<StoredRow>> m_storedRows; // by delta row, as read
     // The writes of the change set so far, and where the last of each key and of an unknown key
@@ -294,8 +345,8 @@ private:
     // client's original (which the write matched).
     QVariant LoggedOld(const ColumnDef* c, const QVariant& sent) const
     {
-        const int at = m_check && !m_stored.isEmpty() ? int(m_storedCols.indexOf(c)) : -1;
-        return at >= 0 ? m_stored[at] : sent;
+        const int at = m_check && m_stored.Count() > 0 ? int(m_storedCols.indexOf(c)) : -1;
+        return at >= 0 ? m_stored.At(at) : sent;
     }
     mutable QHash<QString, int> m_fieldIndex;
     mutable ChangeSetMemo m_memo{m_db, m_delta, m_cols}; // the checks' own
@@ -322,11 +373,17 @@ private:
                 AddRefreshed(outcome, *c, it.value());
         }
     }
-    QVariantList m_binds; // a modified row's values, its capacity kept for the next row
-    QVariant m_logTime;
-    // Change-log rows waiting for one statement of many rows, with the delta row of each.
-    QVariantList m_logBinds;
+    // A modified row's values to bind and those made for it, their room kept for the next row.
+    std::vector<const QVariant*> m_binds;
+    QVariantList m_made;
+    // Change-log rows waiting for one statement of many rows, with the delta row of each: ten
+    // values a row, those the whole change set shares made once, the row's own five kept in
+    // m_logOwn (whose values stay in place) until written.
+    std::vector<const QVariant*> m_logBinds;
+    std::deque<QVariant> m_logOwn;
     QList<int> m_logRows;
+    QVariant m_logTime, m_logTable, m_logUser, m_logLogin, m_logPeer;
+    static constexpr int kLogOwn = 5;
     QSqlQuery* m_logChunk = nullptr; // the statement of a full chunk, found once
 };
 
@@ -387,12 +444,13 @@ const Applier::StoredRow& Applier::Stored(int index)
         Where(row.OldValues, terms, binds);
     else
         stored.Key = KeyOf(row.OldValues);
-    QList<QVariantList> found =
-        m_db.Rows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 2").arg(m_storedColumns, m_table.Name, terms.join(QStringLiteral(" AND "))), binds);
+    QList<StoredRow> found =
+        ReadStored(QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 2").arg(m_storedColumns, m_table.Name, terms.join(QStringLiteral(" AND "))), binds);
     stored.Found = int(found.size());
     if (found.size() == 1) {
-        FromStored(found[0]);
-        stored.Values = std::move(found[0]);
+        stored.OnEngine = found[0].OnEngine;
+        stored.Cells = std::move(found[0].Cells);
+        stored.Values = std::move(found[0].Values);
     }
     known = std::move(stored);
     return *known;
@@ -427,23 +485,44 @@ bool Applier::ReadAhead(int index)
     QStringList marks;
     for (qsizetype i = 0; i < binds.size(); ++i)
         marks.append(QStringLiteral("?"));
-    QList<QVariantList> found =
-        m_db.Rows(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)").arg(m_storedColumns, m_table.Name, key->Name, marks.join(QLatin1Char(','))), binds);
+    const QList<StoredRow> found =
+        ReadStored(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)").arg(m_storedColumns, m_table.Name, key->Name, marks.join(QLatin1Char(','))), binds);
     for (int r : rows) {
         StoredRow empty;
         empty.Key = KeyOf(m_delta.Rows[r].OldValues);
         empty.Seen = m_written;
         m_storedRows[size_t(r)] = std::move(empty);
     }
-    for (QVariantList& values : found) {
-        FromStored(values);
-        for (int r : byKey.value(m_db.ToDb(key->Type, values[keyAt]).toString())) {
+    for (const StoredRow& values : found) {
+        for (int r : byKey.value(m_db.ToDb(key->Type, StoredValue(values, keyAt)).toString())) {
             StoredRow& stored = *m_storedRows[size_t(r)];
             ++stored.Found;
-            stored.Values = values;
+            stored.OnEngine = values.OnEngine;
+            stored.Cells = values.Cells;
+            stored.Values = values.Values;
         }
     }
     return true;
+}
+
+QList<Applier::StoredRow> Applier::ReadStored(const QString& sql, const QVariantList& binds) const
+{
+    QList<StoredRow> rows;
+    if (std::optional<QList<EngineRow>> cells = m_db.EngineRows(sql, binds)) {
+        rows.reserve(cells->size());
+        for (EngineRow& c : *cells) {
+            StoredRow& row = rows.emplace_back();
+            row.OnEngine = true;
+            row.Cells = std::move(c);
+        }
+        return rows;
+    }
+    for (QVariantList& values : m_db.Rows(sql, binds)) {
+        for (int i = 0; i < m_storedCols.size() && i < values.size(); ++i)
+            values[i] = FromStored(i, values[i]);
+        rows.emplace_back().Values = std::move(values);
+    }
+    return rows;
 }
 
 QString Applier::KeyOf(const QVariantList& values) const
@@ -494,7 +573,7 @@ void Applier::LoadStored(int index)
     if (stored.Found > 1)
         throw RowFailure{kReconcileFailed, row.UpdateKind == ukDelete ? QStringLiteral("数据表%1中有多条记录与删除的记录相同").arg(m_table.Name)
                                                                      : QStringLiteral("数据表%1中有多条记录与修改的记录相同").arg(m_table.Name)};
-    m_stored = stored.Values;
+    m_stored.Show(stored);
     // The changes beside the stored row, not a copy of it with them: a row is some 60 values.
     m_storedChanges.clear();
     if (row.UpdateKind != ukModify)
@@ -516,7 +595,7 @@ QVariant Applier::StoredText(int index, int column, bool changed)
         return row.NewValues[column];
     const StoredRow& stored = Stored(index);
     const int at = stored.Found == 1 ? int(m_storedCols.indexOf(m_cols[column])) : -1;
-    return at >= 0 ? stored.Values[at] : QVariant();
+    return at >= 0 ? StoredValue(stored, at) : QVariant();
 }
 
 // Every original value the delta carries must still be in the row: NULL as IS NULL, others as
@@ -538,6 +617,26 @@ void Applier::Where(const QVariantList& oldValues, QStringList& terms, QVariantL
             binds.append(std::move(v));
     }
     if (shape ? shape->isEmpty() : terms.isEmpty())
+        throw RowFailure{kReconcileFailed, QStringLiteral("修改的记录没有原值，无法定位")};
+}
+
+void Applier::WhereValues(const QVariantList& oldValues, QByteArray& shape, QVariantList& made, std::vector<const QVariant*>& binds) const
+{
+    shape.reserve(m_cols.size() + 8 * 8);
+    for (int i = 0; i < m_cols.size() && i < oldValues.size(); ++i) {
+        const ColumnDef& c = *m_cols[i];
+        const QVariant& sent = oldValues[i];
+        const QVariant* v = &sent; // as Db answers a text of a text column
+        if (!((c.Type == ColumnType::Text || c.Type == ColumnType::Memo) && sent.typeId() == QMetaType::QString)) {
+            made.append(Db(c, sent));
+            v = &made.constLast();
+        }
+        const bool null = IsNullValue(*v);
+        shape.append(null ? 'n' : 'v');
+        if (!null)
+            binds.push_back(v);
+    }
+    if (shape.isEmpty())
         throw RowFailure{kReconcileFailed, QStringLiteral("修改的记录没有原值，无法定位")};
 }
 
@@ -563,10 +662,25 @@ void Applier::Log(const QString& key, const QString& operation, const QList<LogE
 {
     if (!m_table.Logged || entries.isEmpty())
         return;
-    if (!m_logTime.isValid())
+    if (!m_logTime.isValid()) {
         m_logTime = m_db.ToDb(ColumnType::DateTime, m_now);
+        m_logTable = m_table.Name;
+        m_logUser = m_session.UserId;
+        m_logLogin = m_session.LoginName;
+        m_logPeer = m_session.PeerAddress;
+    }
+    // The values AppendLogRow makes of a row, the shared ones not made again.
     for (const LogEntry& e : entries) {
-        AppendLogRow(m_logBinds, m_session, m_table.Name, key, operation, e, m_logTime);
+        const QString oldText = LogText(e.Old);
+        const QString newText = LogText(e.New);
+        const size_t at = m_logOwn.size();
+        m_logOwn.emplace_back(key);
+        m_logOwn.emplace_back(operation);
+        m_logOwn.emplace_back(e.Field);
+        m_logOwn.push_back(oldText.isNull() ? QVariant() : QVariant(oldText));
+        m_logOwn.push_back(newText.isNull() ? QVariant() : QVariant(newText));
+        m_logBinds.insert(m_logBinds.end(), {&m_logTable, &m_logOwn[at], &m_logOwn[at + 1], &m_logOwn[at + 2], &m_logOwn[at + 3],
+                                             &m_logOwn[at + 4], &m_logUser, &m_logLogin, &m_logTime, &m_logPeer});
         m_logRows.append(m_row);
     }
     if (m_logRows.size() < kLogChunk)
@@ -578,22 +692,21 @@ void Applier::Log(const QString& key, const QString& operation, const QList<LogE
     QSqlQuery& q = *m_logChunk;
     int done = 0;
     while (m_logRows.size() - done >= kLogChunk) {
-        // Rows a record come a few at a time, so the queue mostly holds exactly one chunk.
-        const bool whole = done == 0 && m_logRows.size() == kLogChunk;
-        const QVariantList binds = whole ? QVariantList() : m_logBinds.mid(done * kLogColumns, kLogChunk * kLogColumns);
         try {
-            m_db.Run(q, whole ? m_logBinds : binds);
+            m_db.Run(q, std::span<const QVariant* const>(m_logBinds.data() + done * kLogColumns, kLogChunk * kLogColumns));
         } catch (const DbError& e) {
             // The failed statement wrote nothing: its records again one by one name the row.
-            m_logBinds = m_logBinds.mid(done * kLogColumns, kLogChunk * kLogColumns);
+            m_logBinds.erase(m_logBinds.begin(), m_logBinds.begin() + done * kLogColumns);
+            m_logBinds.resize(kLogChunk * kLogColumns);
             m_logRows = m_logRows.mid(done, kLogChunk);
             FlushLog();
             throw SetFailure{m_logRows.isEmpty() ? m_row : m_logRows.last(), FailureOf(e, m_table)};
         }
         done += kLogChunk;
     }
-    m_logBinds.remove(0, done * kLogColumns);
+    m_logBinds.erase(m_logBinds.begin(), m_logBinds.begin() + done * kLogColumns);
     m_logRows.remove(0, done);
+    m_logOwn.erase(m_logOwn.begin(), m_logOwn.begin() + done * kLogOwn);
 }
 
 void Applier::FlushLog()
@@ -604,8 +717,12 @@ void Applier::FlushLog()
         int end = first;
         while (end < wide && m_logRows[end] == m_logRows[first])
             ++end;
+        QVariantList binds;
+        binds.reserve((end - first) * kLogColumns);
+        for (int k = first * kLogColumns; k < end * kLogColumns; ++k)
+            binds.append(*m_logBinds[size_t(k)]);
         try {
-            m_db.ExecCount(LogInsertSql(end - first), m_logBinds.mid(first * kLogColumns, (end - first) * kLogColumns));
+            m_db.ExecCount(LogInsertSql(end - first), binds);
         } catch (const DbError& e) {
             throw SetFailure{m_logRows[first], FailureOf(e, m_table)};
         }
@@ -613,6 +730,7 @@ void Applier::FlushLog()
     }
     m_logBinds.clear();
     m_logRows.clear();
+    m_logOwn.clear();
 }
 
 TRowOutcome Applier::ApplyRow(int index)
@@ -797,13 +915,15 @@ TRowOutcome Applier::Modify(const TDeltaRow& row)
                                        whereBinds);
         affected = n.toInt();
     } else {
-        // The SET values, then the originals straight after them, in a list kept from row to row.
-        QVariantList& binds = m_binds;
-        binds.clear();
-        binds.reserve(assignments.size() + m_cols.size());
-        for (const Assignment& a : assignments)
-            binds.append(Written(*a.Column, a.Value));
-        Where(row.OldValues, terms, binds, &shape);
+        // The SET values, then the originals straight after them, bound where they are.
+        m_binds.clear();
+        m_made.clear();
+        m_made.reserve(assignments.size() + m_cols.size()); // never grown below: its values stay in place
+        for (const Assignment& a : assignments) {
+            m_made.append(Written(*a.Column, a.Value));
+            m_binds.push_back(&m_made.constLast());
+        }
+        WhereValues(row.OldValues, shape, m_made, m_binds);
         for (const Assignment& a : assignments)
             shape.append(reinterpret_cast<const char*>(&a.Column), sizeof(a.Column));
         QSqlQuery*& q = m_updates[shape];
@@ -816,7 +936,7 @@ TRowOutcome Applier::Modify(const TDeltaRow& row)
             q = &Statement(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                .arg(m_table.Name, sets.join(QStringLiteral(", ")), terms.join(QStringLiteral(" AND "))));
         }
-        affected = m_db.Run(*q, binds);
+        affected = m_db.Run(*q, std::span<const QVariant* const>(m_binds));
     }
     if (affected == 0)
         throw RowFailure{kReconcileChanged, QString::fromUtf8(kRecordChangedMessage)};
@@ -901,8 +1021,15 @@ RowValues::RowValues(const Layout* layout, const QVariantList* values, const Cha
 {
 }
 
+RowValues::RowValues(const Layout* layout, const Source* source, const Changes* changes)
+    : m_layout(layout), m_source(source), m_changes(changes)
+{
+}
+
 qsizetype RowValues::size() const
 {
+    if (m_source)
+        return m_source->Count() > 0 ? m_layout->Names.size() : 0;
     return m_values && !m_values->isEmpty() ? m_layout->Names.size() : 0;
 }
 

@@ -35,6 +35,7 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <any>
 #include <initializer_list>
 #include <memory>
@@ -129,6 +130,15 @@ public:
     // counting): the resolver shows a modified row so without copying the stored row for it.
     using Changes = QList<QPair<int, QVariant>>;
     RowValues(const Layout* layout, const QVariantList* values, const Changes* changes);
+    // Values made where they are first read (a stored row kept as the engine's values: a check
+    // reads a few of its columns). A source with no values makes an empty side.
+    class Source {
+    public:
+        virtual ~Source() = default;
+        virtual qsizetype Count() const = 0;
+        virtual const QVariant& At(qsizetype i) const = 0;
+    };
+    RowValues(const Layout* layout, const Source* source, const Changes* changes = nullptr);
 
     // Invalid when the column is not there.
     QVariant value(const QString& column) const;
@@ -144,10 +154,23 @@ public:
                 if ((*m_changes)[c].first == at)
                     return (*m_changes)[c].second;
         }
-        return (*m_values)[at];
+        return m_source ? m_source->At(at) : (*m_values)[at];
     }
     // Both sides name the same columns at the same positions (the resolver's two sides of a row).
     bool SameNames(const RowValues& other) const { return m_layout == other.m_layout && size() == other.size(); }
+    // Both sides show the very same value at i (one stored row, neither side changing it): equal
+    // without making or comparing it.
+    bool SharesValueAt(const RowValues& other, qsizetype i) const
+    {
+        // One layout over the same values is the same names at the same positions.
+        if (!m_layout || m_layout != other.m_layout || m_values != other.m_values || m_source != other.m_source)
+            return false;
+        const int at = m_layout->Index[i];
+        const auto changes = [at](const Changes* c) {
+            return c && std::any_of(c->cbegin(), c->cend(), [at](const QPair<int, QVariant>& x) { return x.first == at; });
+        };
+        return !changes(m_changes) && !changes(other.m_changes);
+    }
 
     class const_iterator {
     public:
@@ -174,6 +197,7 @@ private:
     std::shared_ptr<const Own> m_own;
     const Layout* m_layout = nullptr;
     const QVariantList* m_values = nullptr;
+    const Source* m_source = nullptr;
     const Changes* m_changes = nullptr;
 };
 

@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -99,6 +100,10 @@ struct ThreadState {
     // The table each statement text writes, found once (a change set runs its few statements
     // thousands of times).
     QHash<QString, QString> WriteTargets;
+    // The last few texts found there, known again by their text's own memory: a text of
+    // thousands of characters is not hashed again on each of its runs.
+    std::array<QPair<QString, QString>, 4> RecentTargets;
+    size_t NextRecent = 0;
     // What the open transaction wrote: its end counts as another write of those tables.
     QSet<QString> WrittenTables;
     bool WroteUnknown = false;
@@ -189,11 +194,33 @@ bool OnlyReads(const QString& sql)
     return false;
 }
 
-void RefuseNul(const QVariantList& binds)
+// A run's values: a list of them, or values the caller keeps, one pointer each.
+using BindPointers = std::span<const QVariant* const>;
+const QVariant& BindAt(const QVariantList& binds, qsizetype i)
 {
-    for (const QVariant& v : binds)
+    return binds[i];
+}
+const QVariant& BindAt(BindPointers binds, qsizetype i)
+{
+    return *binds[size_t(i)];
+}
+qsizetype BindCount(const QVariantList& binds)
+{
+    return binds.size();
+}
+qsizetype BindCount(BindPointers binds)
+{
+    return qsizetype(binds.size());
+}
+
+template <class Binds>
+void RefuseNul(const Binds& binds)
+{
+    for (qsizetype i = 0; i < BindCount(binds); ++i) {
+        const QVariant& v = BindAt(binds, i);
         if (v.typeId() == QMetaType::QString && static_cast<const QString*>(v.constData())->contains(QChar(0)))
             throw AppError(QString::fromUtf8(kNulInTextText));
+    }
 }
 
 const char* kDateTimeFormat = "yyyy-MM-dd hh:mm:ss.zzz";
@@ -570,13 +597,26 @@ void Store::Impl::NoteWrite(const QString& sql)
 {
     ++WriteGeneration;
     ThreadState& state = State();
-    auto known = state.WriteTargets.constFind(sql);
-    if (known == state.WriteTargets.cend()) {
-        if (state.WriteTargets.size() >= 4 * kMaxCachedStatements)
-            state.WriteTargets.clear();
-        known = state.WriteTargets.insert(sql, WriteTarget(sql));
+    // Only a text in memory of its own: the kept copy holds it unchanged while the same memory
+    // is seen again (a text over another's memory could change under it).
+    const bool owned = sql.data_ptr().isMutable();
+    const auto recent = std::find_if(state.RecentTargets.cbegin(), state.RecentTargets.cend(), [&](const QPair<QString, QString>& r) {
+        return owned && r.first.constData() == sql.constData() && r.first.size() == sql.size();
+    });
+    QString table;
+    if (recent != state.RecentTargets.cend()) {
+        table = recent->second;
+    } else {
+        auto known = state.WriteTargets.constFind(sql);
+        if (known == state.WriteTargets.cend()) {
+            if (state.WriteTargets.size() >= 4 * kMaxCachedStatements)
+                state.WriteTargets.clear();
+            known = state.WriteTargets.insert(sql, WriteTarget(sql));
+        }
+        table = *known;
+        if (owned)
+            state.RecentTargets[state.NextRecent++ % state.RecentTargets.size()] = {sql, table};
     }
-    const QString table = *known;
     if (table.isEmpty()) {
         ++UnknownWrites;
         if (state.Depth > 0)
@@ -654,12 +694,15 @@ int BindText(sqlite3_stmt* stmt, int i, const QString& text, void (*lifetime)(vo
 // bound stays where it is while the others are added.
 class Utf8Texts {
 public:
-    explicit Utf8Texts(const QVariantList& binds)
+    template <class Binds>
+    explicit Utf8Texts(const Binds& binds)
     {
         qsizetype room = 0;
-        for (const QVariant& v : binds)
+        for (qsizetype i = 0; i < BindCount(binds); ++i) {
+            const QVariant& v = BindAt(binds, i);
             if (v.typeId() == QMetaType::QString)
                 room += static_cast<const QString*>(v.constData())->size() * 3;
+        }
         m_block.resize(room);
         m_end = m_block.data();
     }
@@ -669,6 +712,9 @@ public:
         m_end = m_encoder.appendToBuffer(start, text);
         return sqlite3_bind_text(stmt, i, start, int(m_end - start), SQLITE_STATIC);
     }
+    // A text bound so far holds a NUL character (its UTF-8 then holds a zero byte, which no other
+    // character makes): one scan of the block instead of one search a text.
+    bool HoldsNul() const { return m_end != m_block.data() && std::memchr(m_block.data(), 0, size_t(m_end - m_block.data())); }
 
 private:
     QVarLengthArray<char, 2048> m_block;
@@ -716,13 +762,14 @@ QSqlError SqliteError(sqlite3_stmt* stmt)
 }
 
 // Binds a run's values to a statement made ready for it.
-void BindAllSqlite(sqlite3_stmt* stmt, const QVariantList& binds, const QString& sql, Utf8Texts& texts)
+template <class Binds>
+void BindAllSqlite(sqlite3_stmt* stmt, const Binds& binds, const QString& sql, Utf8Texts& texts)
 {
     sqlite3_reset(stmt); // a failure of the previous run was reported then
-    if (sqlite3_bind_parameter_count(stmt) != binds.size())
+    if (sqlite3_bind_parameter_count(stmt) != BindCount(binds))
         Fail(QSqlError(QString(), QStringLiteral("Parameter count mismatch"), QSqlError::StatementError, QString()), sql);
-    for (int i = 0; i < binds.size(); ++i) {
-        if (BindSqlite(stmt, i + 1, binds[i], texts) != SQLITE_OK) {
+    for (int i = 0; i < BindCount(binds); ++i) {
+        if (BindSqlite(stmt, i + 1, BindAt(binds, i), texts) != SQLITE_OK) {
             const QSqlError error = SqliteError(stmt);
             sqlite3_clear_bindings(stmt);
             Fail(error, sql);
@@ -745,7 +792,8 @@ void EndSqlite(sqlite3_stmt* stmt, int rc, const QString& sql)
 }
 
 // Runs a prepared statement that returns no rows to its end on the engine itself.
-void StepSqlite(sqlite3_stmt* stmt, const QVariantList& binds, const QString& sql)
+template <class Binds>
+void StepSqlite(sqlite3_stmt* stmt, const Binds& binds, const QString& sql)
 {
     Utf8Texts texts(binds);
     BindAllSqlite(stmt, binds, sql, texts);
@@ -796,6 +844,38 @@ int Store::Run(QSqlQuery& query, const QVariantList& binds)
     // Outside a transaction the write is seen now: a reader that cached meanwhile reads again.
     if (d->State().Depth == 0 && writes)
         d->NoteWrite(query.lastQuery());
+    return writes ? affected : -1;
+}
+
+int Store::Run(QSqlQuery& query, std::span<const QVariant* const> binds)
+{
+    sqlite3_stmt* raw = d->Engine == DbEngine::SQLite ? SqliteStatement(query) : nullptr;
+    if (!raw || sqlite3_column_count(raw) != 0) {
+        QVariantList values;
+        values.reserve(qsizetype(binds.size()));
+        for (const QVariant* v : binds)
+            values.append(*v);
+        return Run(query, values);
+    }
+    // As Run with a list runs a statement that returns no rows on the engine; a text holding a
+    // NUL character is refused as there, found in the bound texts before the statement runs.
+    const QString sql = query.lastQuery();
+    Utf8Texts texts(binds);
+    BindAllSqlite(raw, binds, sql, texts);
+    if (texts.HoldsNul()) {
+        sqlite3_clear_bindings(raw);
+        throw AppError(QString::fromUtf8(kNulInTextText));
+    }
+    const bool writes = !OnlyReads(sql);
+    if (writes)
+        d->NoteWrite(sql);
+    int rc = sqlite3_step(raw);
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(raw);
+    EndSqlite(raw, rc, sql);
+    const int affected = sqlite3_changes(sqlite3_db_handle(raw));
+    if (d->State().Depth == 0 && writes)
+        d->NoteWrite(sql);
     return writes ? affected : -1;
 }
 
@@ -982,6 +1062,68 @@ QList<QVariantList> Store::Rows(const QString& sql, const QVariantList& binds)
     }
     Recycle(sql, binds, q);
     return rows;
+}
+
+QVariant EngineRow::Value(qsizetype i) const
+{
+    const Cell& c = m_cells[i];
+    switch (c.Type) {
+    case SQLITE_NULL: return QVariant();
+    case SQLITE_INTEGER: return qlonglong(c.Int);
+    case SQLITE_FLOAT: return c.Real;
+    case SQLITE_BLOB: return QByteArray(m_bytes.constData() + c.At, c.Bytes);
+    default: return QString::fromUtf8(m_bytes.constData() + c.At, c.Bytes);
+    }
+}
+
+std::optional<QList<EngineRow>> Store::EngineRows(const QString& sql, const QVariantList& binds)
+{
+    if (d->Engine != DbEngine::SQLite)
+        return std::nullopt;
+    QList<EngineRow> rows;
+    const auto eachRow = [&rows](sqlite3_stmt* stmt) {
+        const int columns = sqlite3_column_count(stmt);
+        EngineRow row;
+        row.m_cells.resize(columns);
+        qsizetype bytes = 0;
+        for (int i = 0; i < columns; ++i) {
+            EngineRow::Cell& c = row.m_cells[i];
+            c.Type = sqlite3_column_type(stmt, i);
+            // A text as stored (UTF-8), as SqliteValue reads it: its length is asked after it.
+            if (c.Type == SQLITE_TEXT)
+                sqlite3_column_text(stmt, i);
+            else if (c.Type == SQLITE_BLOB)
+                sqlite3_column_blob(stmt, i);
+            if (c.Type == SQLITE_TEXT || c.Type == SQLITE_BLOB) {
+                c.Bytes = sqlite3_column_bytes(stmt, i);
+                bytes += c.Bytes;
+            }
+        }
+        row.m_bytes.resize(bytes);
+        char* out = row.m_bytes.data();
+        for (int i = 0; i < columns; ++i) {
+            EngineRow::Cell& c = row.m_cells[i];
+            switch (c.Type) {
+            case SQLITE_INTEGER: c.Int = sqlite3_column_int64(stmt, i); break;
+            case SQLITE_FLOAT: c.Real = sqlite3_column_double(stmt, i); break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB: {
+                const void* from = c.Type == SQLITE_BLOB ? sqlite3_column_blob(stmt, i) : sqlite3_column_text(stmt, i);
+                c.At = out - row.m_bytes.constData();
+                if (c.Bytes > 0)
+                    std::memcpy(out, from, size_t(c.Bytes));
+                out += c.Bytes;
+                break;
+            }
+            default: break;
+            }
+        }
+        rows.append(std::move(row));
+        return true;
+    };
+    if (ReadOnEngine(sql, binds, eachRow))
+        return rows;
+    return std::nullopt;
 }
 
 namespace {

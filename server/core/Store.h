@@ -30,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 
 struct sqlite3_stmt;
 struct TFieldDef;
@@ -37,6 +38,27 @@ struct TFieldDef;
 namespace server {
 
 enum class DbEngine { SQLite, PostgreSQL };
+
+// One row of a read as SQLite keeps its values: each value's kind, and its bytes in one block of
+// the row, a Qt value made only for a value asked for (Value answers what Store::Rows answers for
+// it). A change set reads some 60 columns of each stored row and its checks look at a few.
+class EngineRow {
+public:
+    qsizetype size() const { return m_cells.size(); }
+    QVariant Value(qsizetype i) const;
+
+private:
+    friend class Store;
+    struct Cell {
+        int Type = 0;  // the engine's kind of the value
+        int Bytes = 0; // text and blob: their length in m_bytes from At
+        qsizetype At = 0;
+        qint64 Int = 0;
+        double Real = 0;
+    };
+    QList<Cell> m_cells;
+    QByteArray m_bytes;
+};
 
 inline constexpr const char* kServerBusyText = "服务器忙，请稍后再试";
 inline constexpr const char* kDbFailedText = "数据库操作失败";
@@ -112,12 +134,18 @@ public:
     // returns no rows runs on the engine itself: its query's own numRowsAffected() is not kept.
     QSqlQuery Prepare(const QString& sql);
     int Run(QSqlQuery& query, const QVariantList& binds);
+    // The same with values the caller keeps, each valid while the run lasts: on SQLite they are
+    // bound as they are, without a list of copies made of them.
+    int Run(QSqlQuery& query, std::span<const QVariant* const> binds);
     // The same from the calling thread's cache of prepared statements, for a caller that runs a
     // statement of its own text on every request: handed back with Keep when it is done.
     QSqlQuery Take(const QString& sql);
     void Keep(const QString& sql, QSqlQuery& query);
     // All rows, each as its column values in order.
     QList<QVariantList> Rows(const QString& sql, const QVariantList& binds = QVariantList());
+    // The same rows as the engine keeps their values, where SQLite runs the read itself; nullopt
+    // otherwise (another engine, a statement that may write): the caller reads Rows then.
+    std::optional<QList<EngineRow>> EngineRows(const QString& sql, const QVariantList& binds = QVariantList());
     // The rows of a query as a dataset data packet. Field names take the Schema's spelling where a
     // column of that name is declared (else as the engine reports them); types and sizes come from
     // the Schema, else from the values. Key columns of the Schema are not marked; identity columns

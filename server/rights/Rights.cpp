@@ -118,31 +118,49 @@ ParsedRight KeptParse(const QString& requiredRight)
     return *it;
 }
 
-// The refusal of a call or a change set that the caller's functions do not cover. held: the
-// caller's functions when already read; what(): the call's name, built only for a refusal.
+// Whether the caller's functions cover a valid right. held: the caller's functions when already
+// read.
+bool HoldsRight(Store& db, const SessionContext& s, const ParsedRight& p, const QSet<int>* held)
+{
+    if (p.Login || (p.Admin && IsAdministrator(s)))
+        return true;
+    return !p.NodeIds.isEmpty()
+           && (held ? std::any_of(p.NodeIds.begin(), p.NodeIds.end(), [held](int id) { return held->contains(id); })
+                    : HoldsAnyFunction(db, s, p.NodeIds));
+}
+
+// The refusal of a call or a change set that the caller's functions do not cover. what(): the
+// call's name, built only for a refusal.
 template <class What>
-void CheckRightOf(Store& db, const SessionContext& s, const QString& requiredRight, const QSet<int>* held, What&& what)
+void CheckParsedRightOf(Store& db, const SessionContext& s, const ParsedRight& p, const QSet<int>* held, What&& what)
 {
     if (s.UserId.isEmpty())
         throw AppError(QStringLiteral("请先登录"));
-    const ParsedRight p = KeptParse(requiredRight);
     if (!p.Valid)
         throw AppError(QStringLiteral("%1没有登记使用权限，操作被拒绝").arg(what()));
-    if (p.Login)
-        return;
-    if (p.Admin && IsAdministrator(s))
-        return;
-    if (!p.NodeIds.isEmpty()
-        && (held ? std::any_of(p.NodeIds.begin(), p.NodeIds.end(), [held](int id) { return held->contains(id); })
-                 : HoldsAnyFunction(db, s, p.NodeIds)))
+    if (HoldsRight(db, s, p, held))
         return;
     throw AppError(QString::fromUtf8(p.NodeIds.isEmpty() ? kAdminOnly : kNoFunctionRight));
 }
 
 void CheckRight(Store& db, const SessionContext& s, const QString& requiredRight, const QString& what)
 {
-    CheckRightOf(db, s, requiredRight, nullptr, [&what] { return what; });
+    CheckParsedRightOf(db, s, KeptParse(requiredRight), nullptr, [&what] { return what; });
 }
+
+void CheckParsedRight(Store& db, const SessionContext& s, const ParsedRight& p, const QString& what)
+{
+    CheckParsedRightOf(db, s, p, nullptr, [&what] { return what; });
+}
+
+// Whether CheckParsedRight lets the caller pass.
+bool CoversRight(Store& db, const SessionContext& s, const ParsedRight& p)
+{
+    return !s.UserId.isEmpty() && p.Valid && HoldsRight(db, s, p, nullptr);
+}
+
+// The tables the session's functions are read from.
+const QStringList& GrantsTables();
 
 // What the gate asks of the caller's account besides its functions.
 struct AccountState {
@@ -276,17 +294,6 @@ QString GuardedColumn(const TableDef& table, const TableRegistration& reg)
     return r.StudentOnly.value(table.Name.toUpper());
 }
 
-bool GuardPassedFor(Store& db, const SessionContext& s, const TableDef& table)
-{
-    std::function<bool(Store&, const SessionContext&)> passes;
-    {
-        TableRegistry& r = Tables();
-        std::shared_lock lock(r.Lock);
-        passes = r.GuardPassed.value(table.Name.toUpper());
-    }
-    return passes && passes(db, s);
-}
-
 
 QString Value(const RowValues& values, const char* column);
 
@@ -349,12 +356,9 @@ QVariantList SystemLogEntry(const SessionContext& s, const QString& unit, const 
                             const QString& computer);
 void InsertSystemLog(Store& db, const QList<QVariantList>& entries);
 
-void LogAdministrativeRow(Store& db, const SessionContext& s, const TableDef& table, const ChangeRow& row)
+void LogAdministrativeRow(Store& db, const SessionContext& s, const TableDef& table, const ChangeRow& row, const QString& event)
 {
-    if (!row.Memo)
-        return;
-    const QString event = AdministrativeEvent(table.Name, row.Kind);
-    if (event.isEmpty())
+    if (!row.Memo || event.isEmpty())
         return;
     const QString record = AdministrativeRecord(db, table, row);
     if (std::exchange(row.Memo->State<bool>(QStringLiteral("rights:logged:") + event + u'/' + record), true))
@@ -366,6 +370,37 @@ void LogAdministrativeRow(Store& db, const SessionContext& s, const TableDef& ta
     if (!shared)
         shared = qMakePair(UnitName(db, s.XXDM, s.SXM), db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime()));
     InsertSystemLog(db, {SystemLogEntry(s, shared->first, shared->second, event, record)});
+}
+
+// What the registry holds for a table (registered at start-up), found once a change set: a
+// sheet's rows asked it again for every row.
+struct TableChecks {
+    bool Found = false;
+    bool Registered = false;
+    TableRegistration Reg;
+    ParsedRight Right;
+    ExtraRowCheck Content;
+    std::function<bool(Store&, const SessionContext&)> GuardPassed;
+    QString Events[3]; // the system log's event by the row's kind
+};
+
+const TableChecks& ChecksOf(const TableDef& table, const ChangeRow& row, TableChecks& alone)
+{
+    TableChecks& t = row.Memo ? row.Memo->State<TableChecks>(QStringLiteral("rights:table-checks")) : alone;
+    if (t.Found)
+        return t;
+    t.Found = true;
+    t.Registered = FindRegistration(table.Name, t.Reg);
+    t.Right = ParseRight(t.Reg.Right);
+    {
+        TableRegistry& r = Tables();
+        std::shared_lock lock(r.Lock);
+        t.Content = r.Contents.value(table.Name.toUpper());
+        t.GuardPassed = r.GuardPassed.value(table.Name.toUpper());
+    }
+    for (TUpdateKind kind : {ukModify, ukInsert, ukDelete})
+        t.Events[kind] = AdministrativeEvent(table.Name, kind);
+    return t;
 }
 
 void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, const ChangeRow& row)
@@ -395,14 +430,18 @@ void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, c
         CheckRowContent(db, s, table, row);
         return;
     }
-    TableRegistration reg;
-    if (!FindRegistration(table.Name, reg))
+    TableChecks alone;
+    const TableChecks& checks = ChecksOf(table, row, alone);
+    if (!checks.Registered)
         throw AppError(QStringLiteral("数据表%1不接受客户端保存").arg(table.Name));
-    // What a change set's rows share (the account, its schools and classes) is asked once a
-    // change set, again only after a write to the tables it comes from.
+    const TableRegistration& reg = checks.Reg;
+    // What a change set's rows share (the account, the table's right, its schools and classes) is
+    // asked once a change set, again only after a write to the tables it comes from.
     RefuseBy(Remembered<AccountState>(row, QStringLiteral("rights:account-state"), {QLatin1String(core::kUserTable)},
                                       [&] { return ReadAccountState(db, s); }));
-    CheckRight(db, s, reg.Right, QStringLiteral("数据表") + table.Name);
+    // Refused, the right is asked again for the refusal's message.
+    if (!Remembered<bool>(row, QStringLiteral("rights:table-right"), GrantsTables(), [&] { return CoversRight(db, s, checks.Right); }))
+        CheckParsedRight(db, s, checks.Right, QStringLiteral("数据表") + table.Name);
     const auto inSchool = [&](const QString& xxdm) {
         return Remembered<bool>(row, MemoKey({QStringLiteral("rights:school"), xxdm}),
                                 {QLatin1String(core::kSchoolTable), QLatin1String(kRightSchoolTable)},
@@ -442,7 +481,7 @@ void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, c
                 throw AppError(QString::fromUtf8(kOtherClass));
         }
     }
-    if (Guard() && !GuardPassedFor(db, s, table)) {
+    if (Guard() && !(checks.GuardPassed && checks.GuardPassed(db, s))) {
         const QString column = GuardedColumn(table, reg);
         const ColumnDef* c = column.isEmpty() ? nullptr : table.Column(column);
         const GuardAhead* ahead = c && row.Memo && GuardMany() ? &GuardAheadOf(db, *row.Memo, c->Name) : nullptr;
@@ -460,8 +499,9 @@ void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, c
     }
     if (reg.Extra)
         reg.Extra(db, s, row);
-    CheckRowContent(db, s, table, row);
-    LogAdministrativeRow(db, s, table, row);
+    if (checks.Content && row.Kind != ukDelete)
+        checks.Content(db, s, row);
+    LogAdministrativeRow(db, s, table, row, checks.Events[row.Kind]);
 }
 
 // ---- Checks of the rights tables' own rows
@@ -703,12 +743,17 @@ namespace {
 
 // The tables a user's functions are read from, and the accounts: a write to any other table
 // leaves them as held.
-quint64 GrantsGeneration(const Store& db)
+const QStringList& GrantsTables()
 {
     static const QStringList tables{QLatin1String(kGroupUserTable), QLatin1String(kGroupTable),
                                     QLatin1String(kRightFuncTable), QLatin1String(kAdminFuncTable),
                                     QLatin1String(core::kUserTable)};
-    return db.TablesGeneration(tables);
+    return tables;
+}
+
+quint64 GrantsGeneration(const Store& db)
+{
+    return db.TablesGeneration(GrantsTables());
 }
 
 // What every call's gate asks of a signed-in session: its effective functions and whether its
@@ -1241,7 +1286,7 @@ void CheckCall(const ProcCall& call, const ProcedureDef& def)
         RefuseBy({false, account.PasswordChanged});
     else
         RefuseBy(account);
-    CheckRightOf(call.Db, s, def.RightOf(call.OpCode), kept ? &rights.Held : nullptr,
+    CheckParsedRightOf(call.Db, s, KeptParse(def.RightOf(call.OpCode)), kept ? &rights.Held : nullptr,
                  [&def] { return QStringLiteral("过程") + def.Name; });
 }
 

@@ -458,6 +458,60 @@ TEST_P(ResolverTest, ARowCheckSeesTheStoredRowNotTheClientsOriginals)
     EXPECT_TRUE(olds.isEmpty());
 }
 
+// Every stored value a check reads is what a plain read makes of it for its column: each kind
+// (text in several scripts, an empty text apart from NULL, a date, a real, an integer, NULL), and
+// the change log's old values are those stored values.
+TEST_P(ResolverTest, ACheckSeesEachStoredValueAsAPlainReadMakesIt)
+{
+    Db().Exec(QStringLiteral("INSERT INTO XS_TEST (GUID_ID, XM, XBM, NL) VALUES ('C', 'Zoë 赵', '', 0)"));
+    const TableDef* table = Db().GetSchema().Table(QStringLiteral("XS_TEST"));
+    QList<QVariantMap> seen;
+    ChangeSetResolver resolver(Db());
+    resolver.SetRowCheck([&](const SessionContext&, const TableDef&, const ChangeRow& row) {
+        QVariantMap o;
+        for (qsizetype i = 0; i < row.OldValues.size(); ++i)
+            o.insert(row.OldValues.keyAt(i), row.OldValues.valueAt(i));
+        seen.append(o);
+    });
+    TDeltaPacket delta = TestDelta();
+    const QVariantList rowC{QStringLiteral("C"), QStringLiteral("Zoë 赵"), QStringLiteral(""), QVariant(), QVariant(), 0,
+                            QVariant(),         QVariant(),              QVariant(),         QVariant()};
+    delta.Rows = {Modify(1, kRowA, {{"XM", QStringLiteral("李四四")}, {"CSRQ", QDate(2011, 6, 2)}}),
+                  Modify(2, kRowB, {{"NL", 15}}), Modify(3, rowC, {{"XBM", QStringLiteral("1")}})};
+    const QStringList keys{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+    QList<QVariantList> before;
+    const QStringList& columns = kTestFields;
+    for (const QString& key : keys)
+        before.append(Db().Rows(QStringLiteral("SELECT %1 FROM XS_TEST WHERE GUID_ID = ?").arg(columns.join(QStringLiteral(", "))), {key})
+                          .value(0));
+
+    const TApplyAnswer answer = resolver.Apply(m_session, QStringLiteral("XS_TEST"), delta, false);
+    for (const TRowOutcome& o : answer.Rows)
+        ASSERT_TRUE(o.Applied) << o.Message.toStdString();
+    ASSERT_EQ(seen.size(), 3);
+    for (qsizetype r = 0; r < keys.size(); ++r) {
+        for (qsizetype c = 0; c < columns.size(); ++c) {
+            const ColumnDef* column = table->Column(columns[c]);
+            ASSERT_NE(column, nullptr);
+            const QVariant plain = Db().FromDb(column->Type, before[r][c]);
+            const QVariant shown = seen[r].value(column->Name);
+            EXPECT_EQ(shown, plain) << keys[r].toStdString() << " " << column->Name.toStdString();
+            EXPECT_EQ(shown.typeId(), plain.typeId()) << keys[r].toStdString() << " " << column->Name.toStdString();
+        }
+    }
+    EXPECT_EQ(seen[2].value(QStringLiteral("XBM")), QVariant(QStringLiteral(""))) << "an empty text is not NULL";
+    const QList<QVariantList> log = Db().Rows(QStringLiteral("SELECT JLZJ, ZDM, JZ, XZ FROM SYS_XGRZ WHERE ZDM IN ('XM', 'CSRQ', 'NL', 'XBM') "
+                                                             "ORDER BY JLZJ, ZDM"));
+    const QList<QVariantList> expected{{QStringLiteral("A"), QStringLiteral("CSRQ"), QStringLiteral("2010/05/01"), QStringLiteral("2011/06/02")},
+                                       {QStringLiteral("A"), QStringLiteral("XM"), QStringLiteral("李四"), QStringLiteral("李四四")},
+                                       {QStringLiteral("B"), QStringLiteral("NL"), QVariant(), QStringLiteral("15")},
+                                       {QStringLiteral("C"), QStringLiteral("XBM"), QStringLiteral(""), QStringLiteral("1")}};
+    ASSERT_EQ(log.size(), expected.size());
+    for (qsizetype i = 0; i < log.size(); ++i)
+        for (qsizetype c = 0; c < 4; ++c)
+            EXPECT_EQ(log[i][c].toString(), expected[i][c].toString()) << i << " " << c;
+}
+
 // A large change set logs every written field of every row, in the rows' order; a row that fails
 // after many rows were logged takes all of it back.
 TEST_P(ResolverTest, ManyRowsAreLoggedInOrderOrNotAtAll)

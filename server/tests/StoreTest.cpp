@@ -379,13 +379,34 @@ TEST(StoreSqliteRuns, PreparedWritesStoreWhatTheDriverStoresAndCountTheirRows)
     ASSERT_TRUE(driver.prepare(QStringLiteral("INSERT INTO T_BIND (K, V) VALUES (?, ?)")));
     for (int i = 0; i < values.size(); ++i) {
         EXPECT_EQ(db.Run(insert, {i, values[i]}), 1);
+        // The same values bound where the caller keeps them.
+        const QVariant key = 500 + i;
+        const QVariant* kept[] = {&key, &values[i]};
+        EXPECT_EQ(db.Run(insert, std::span<const QVariant* const>(kept)), 1);
         driver.bindValue(0, -1 - i);
         driver.bindValue(1, values[i]);
         ASSERT_TRUE(driver.exec());
     }
     const QString stored = QStringLiteral("SELECT typeof(V), quote(V) FROM T_BIND WHERE K = ?");
-    for (int i = 0; i < values.size(); ++i)
+    for (int i = 0; i < values.size(); ++i) {
         EXPECT_EQ(db.Rows(stored, {i}), db.Rows(stored, {-1 - i})) << "value " << i;
+        EXPECT_EQ(db.Rows(stored, {500 + i}), db.Rows(stored, {-1 - i})) << "value " << i;
+    }
+    db.ExecCount(QStringLiteral("DELETE FROM T_BIND WHERE K >= 500"));
+    // A text holding a NUL character is refused on either way, nothing stored, the statement
+    // usable afterwards.
+    const QVariant nulKey = 600, nul = QStringLiteral("a") + QChar(0) + QStringLiteral("b"), plain = QStringLiteral("é");
+    const QVariant* withNul[] = {&nulKey, &nul};
+    try {
+        db.Run(insert, std::span<const QVariant* const>(withNul));
+        FAIL() << "a text with a NUL character was stored";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), QString::fromUtf8(kNulInTextText));
+    }
+    const QVariant* clean[] = {&nulKey, &plain};
+    EXPECT_EQ(db.Run(insert, std::span<const QVariant* const>(clean)), 1);
+    EXPECT_EQ(db.Rows(QStringLiteral("SELECT V FROM T_BIND WHERE K = 600")), QList<QVariantList>{{QStringLiteral("é")}});
+    db.ExecCount(QStringLiteral("DELETE FROM T_BIND WHERE K = 600"));
 
     QSqlQuery update = db.Prepare(QStringLiteral("UPDATE T_BIND SET V = ? WHERE K >= ?"));
     EXPECT_EQ(db.Run(update, {QStringLiteral("x"), 1000}), 0);
@@ -412,6 +433,8 @@ TEST(StoreSqliteRuns, PreparedWritesStoreWhatTheDriverStoresAndCountTheirRows)
 
 // Rows are read on SQLite itself too: every declared type and stored kind of value comes back as
 // the driver's own reading gives it.
+// Rows, and the same rows kept as the engine's values (each value made when asked for), read
+// what the driver reads, every kind of value included.
 TEST(StoreSqliteRuns, RowsReadWhatTheDriverReads)
 {
     auto t = TestDatabase::Create(Engine::SQLite);
@@ -444,8 +467,22 @@ TEST(StoreSqliteRuns, RowsReadWhatTheDriverReads)
                 EXPECT_EQ(rows[r][c].typeId(), expected[r][c].typeId()) << "row " << r << " column " << c;
             }
         }
+        const std::optional<QList<EngineRow>> cells = db.EngineRows(sql, {1});
+        ASSERT_TRUE(cells);
+        ASSERT_EQ(cells->size(), expected.size());
+        for (qsizetype r = 0; r < cells->size(); ++r) {
+            ASSERT_EQ((*cells)[r].size(), expected[r].size());
+            for (qsizetype c = 0; c < expected[r].size(); ++c) {
+                const QVariant v = (*cells)[r].Value(c);
+                EXPECT_EQ(v, expected[r][c]) << "row " << r << " column " << c;
+                EXPECT_EQ(v.typeId(), expected[r][c].typeId()) << "row " << r << " column " << c;
+                EXPECT_EQ(v.isNull(), expected[r][c].isNull()) << "row " << r << " column " << c;
+            }
+        }
     }
     EXPECT_TRUE(db.Rows(sql, {100}).isEmpty());
+    EXPECT_TRUE(db.EngineRows(sql, {100})->isEmpty());
+    EXPECT_THROW(db.EngineRows(QStringLiteral("SELECT NO_SUCH FROM T_READ WHERE K = ?"), {1}), DbError);
     EXPECT_THROW(db.Rows(QStringLiteral("SELECT NO_SUCH FROM T_READ WHERE K = ?"), {1}), DbError);
     EXPECT_THROW(db.Rows(sql, {}), DbError); // a value short
 }

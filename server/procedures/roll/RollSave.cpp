@@ -380,9 +380,12 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
                                                         [&] { return db.GetSchema().Table(QLatin1String(kStudents)); });
     QStringList changed;
     const bool sameNames = row.NewValues.SameNames(row.OldValues);
-    for (qsizetype i = 0; i < row.NewValues.size(); ++i) {
+    const qsizetype columns = row.NewValues.size();
+    for (qsizetype i = 0; i < columns; ++i) {
         const QString& column = row.NewValues.keyAt(i);
-        const bool same = sameNames ? SameValue(row.NewValues.valueAt(i), row.OldValues.valueAt(i))
+        // A column the row does not change shows the stored value on both sides: not made to compare.
+        const bool same = sameNames ? row.NewValues.SharesValueAt(row.OldValues, i)
+                                          || SameValue(row.NewValues.valueAt(i), row.OldValues.valueAt(i))
                                     : SameValue(row.NewValues.valueAt(i), row.OldValues.value(column));
         if (!same && table->IsWritable(column))
             changed.append(column);
