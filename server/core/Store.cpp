@@ -85,7 +85,6 @@ struct PostgresAnswer {
     QList<Oid> Oids;
     QList<ColumnType> Types;
     QList<PgCell> Cells;
-    QList<bool> Wide; // int8 columns
     std::shared_ptr<const TPacketWriter::Layout> Fields;
     qsizetype LastBytes = 0;
 };
@@ -1319,58 +1318,81 @@ ColumnType PostgresColumnType(Oid oid)
          sql);
 }
 
-// One cell of the current row as the driver's value of it would go in (see AddSqliteCell).
-void AddPostgresCell(const Store& store, const Libpq& pq, TPacketWriter& writer, const PGresult* result, int row, int i,
-                     ColumnType type, PgCell cell, bool wide)
+// A cell's text as the driver's value of it: int2 and int4 as int, int8 as a 64-bit integer, float4,
+// float8 and numeric as double, texts as QString, date as QDate, bytea as bytes. Packets and rows
+// both convert here, so the two reads cannot differ.
+QVariant PostgresValue(const Libpq& pq, const char* text, int bytes, Oid oid)
 {
-    if (pq.IsNull(result, row, i)) {
-        writer.AddNull();
-        return;
-    }
-    const char* text = pq.Value(result, row, i);
-    const int bytes = pq.Length(result, row, i);
-    switch (cell) {
-    case PgCell::Utf8:
-        if (type == ColumnType::Text || type == ColumnType::Memo)
-            writer.AddUtf8(std::string_view(text, size_t(bytes)));
-        else
-            writer.AddValue(store.FromDb(type, QString::fromUtf8(text, bytes)));
-        return;
-    case PgCell::Integer: {
-        const qint64 n = std::strtoll(text, nullptr, 10);
-        if (type == ColumnType::BigInt || type == ColumnType::Identity
-            || (type == ColumnType::Integer && n >= INT32_MIN && n <= INT32_MAX))
-            writer.AddInt64(n);
-        else
-            writer.AddValue(store.FromDb(type, wide ? QVariant(n) : QVariant(int(n))));
-        return;
-    }
-    case PgCell::Bool: writer.AddValue(store.FromDb(type, QVariant(text[0] == 't'))); return;
-    case PgCell::Real: {
-        double x;
+    switch (oid) {
+    case kPgBool: return QVariant(text[0] == 't');
+    case kPgInt2:
+    case kPgInt4: return QVariant(int(std::strtol(text, nullptr, 10)));
+    // As the driver reads int8: unsigned unless negative.
+    case kPgInt8: return text[0] == '-' ? QVariant(qlonglong(std::strtoll(text, nullptr, 10))) : QVariant(qulonglong(std::strtoull(text, nullptr, 10)));
+    case kPgFloat4:
+    case kPgFloat8:
+    case kPgNumeric:
         if (qstrcmp(text, "Infinity") == 0)
-            x = qInf();
-        else if (qstrcmp(text, "-Infinity") == 0)
-            x = -qInf();
-        else if (qstrcmp(text, "NaN") == 0)
-            x = qQNaN();
-        else
-            x = QByteArray::fromRawData(text, bytes).toDouble();
-        writer.AddValue(store.FromDb(type, QVariant(x)));
-        return;
-    }
-    case PgCell::Date:
-        writer.AddValue(store.FromDb(type, QDate::fromString(QLatin1StringView(text, bytes), Qt::ISODate)));
-        return;
-    case PgCell::Bytes: {
+            return QVariant(qInf());
+        if (qstrcmp(text, "-Infinity") == 0)
+            return QVariant(-qInf());
+        if (qstrcmp(text, "NaN") == 0)
+            return QVariant(qQNaN());
+        return QVariant(QByteArray::fromRawData(text, bytes).toDouble());
+    case kPgDate: return QVariant(QDate::fromString(QLatin1StringView(text, bytes), Qt::ISODate));
+    case kPgBytea: {
         size_t size = 0;
         unsigned char* raw = pq.UnescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
         QByteArray value(reinterpret_cast<const char*>(raw), qsizetype(size));
         pq.FreeMem(raw);
-        writer.AddValue(store.FromDb(type, value));
+        return QVariant(value);
+    }
+    default: return QVariant(QString::fromUtf8(text, bytes));
+    }
+}
+
+// A cell's text and its length, or false for NULL. libpq gives a NULL the length 0, so only an
+// empty cell costs the further call that tells it from an empty text (a page has thousands).
+bool PostgresText(const Libpq& pq, const PGresult* result, int row, int i, const char*& text, int& bytes)
+{
+    bytes = pq.Length(result, row, i);
+    if (bytes == 0 && pq.IsNull(result, row, i))
+        return false;
+    text = pq.Value(result, row, i);
+    return true;
+}
+
+// One cell of the current row as the driver's value of it would go in (see AddSqliteCell).
+void AddPostgresCell(const Store& store, const Libpq& pq, TPacketWriter& writer, const PGresult* result, int row, int i,
+                     ColumnType type, PgCell cell, Oid oid)
+{
+    const char* text = nullptr;
+    int bytes = 0;
+    if (!PostgresText(pq, result, row, i, text, bytes)) {
+        writer.AddNull();
         return;
     }
+    switch (cell) {
+    case PgCell::Utf8:
+        if (type == ColumnType::Text || type == ColumnType::Memo) {
+            writer.AddUtf8(std::string_view(text, size_t(bytes)));
+            return;
+        }
+        break;
+    case PgCell::Integer:
+        if (type == ColumnType::BigInt || type == ColumnType::Identity || type == ColumnType::Integer) {
+            const qint64 n = std::strtoll(text, nullptr, 10);
+            if (type != ColumnType::Integer || (n >= INT32_MIN && n <= INT32_MAX)) {
+                writer.AddInt64(n);
+                return;
+            }
+        }
+        break;
+    default: break;
     }
+    // Into a field of another type a cell goes as the driver's value, converted as the store
+    // converts any engine value.
+    writer.AddValue(store.FromDb(type, PostgresValue(pq, text, bytes, oid)));
 }
 
 // The columns of a read as its packet's fields and its values' types, from a result or a prepared
@@ -1396,7 +1418,6 @@ void DescribePostgresAnswer(const Store& store, const Libpq& pq, const PGresult*
         }
         answer.Types.append(type);
         answer.Cells.append(*cell);
-        answer.Wide.append(oid == kPgInt8);
         TFieldDef f;
         f.Name = def ? def->Name : name;
         f.DataType = FieldTypeOf(type);
@@ -1533,48 +1554,12 @@ std::optional<QByteArray> PostgresPacket(Store& store, ThreadState& state, quint
     for (int r = 0, n = pq.Tuples(result); r < n; ++r) {
         rows.BeginRow();
         for (int i = 0; i < columns; ++i)
-            AddPostgresCell(store, pq, rows, result, r, i, answer->Types[i], answer->Cells[i], answer->Wide[i]);
+            AddPostgresCell(store, pq, rows, result, r, i, answer->Types[i], answer->Cells[i], answer->Oids[i]);
         rows.EndRow();
     }
     QByteArray packet = rows.TakePacket();
     answer->LastBytes = packet.size();
     return packet;
-}
-
-// One value as the driver reads it from its text: int2 and int4 as int, int8 as a 64-bit integer, float4,
-// float8 and numeric as double, texts as QString, date as QDate, bytea as bytes; NULL invalid.
-QVariant PostgresValue(const Libpq& pq, const PGresult* result, int row, int i, Oid oid)
-{
-    if (pq.IsNull(result, row, i))
-        return QVariant();
-    const char* text = pq.Value(result, row, i);
-    const int bytes = pq.Length(result, row, i);
-    switch (oid) {
-    case kPgBool: return QVariant(text[0] == 't');
-    case kPgInt2:
-    case kPgInt4: return QVariant(int(std::strtol(text, nullptr, 10)));
-    // As the driver reads int8: unsigned unless negative.
-    case kPgInt8: return text[0] == '-' ? QVariant(qlonglong(std::strtoll(text, nullptr, 10))) : QVariant(qulonglong(std::strtoull(text, nullptr, 10)));
-    case kPgFloat4:
-    case kPgFloat8:
-    case kPgNumeric:
-        if (qstrcmp(text, "Infinity") == 0)
-            return QVariant(qInf());
-        if (qstrcmp(text, "-Infinity") == 0)
-            return QVariant(-qInf());
-        if (qstrcmp(text, "NaN") == 0)
-            return QVariant(qQNaN());
-        return QVariant(QByteArray::fromRawData(text, bytes).toDouble());
-    case kPgDate: return QVariant(QDate::fromString(QLatin1StringView(text, bytes), Qt::ISODate));
-    case kPgBytea: {
-        size_t size = 0;
-        unsigned char* raw = pq.UnescapeBytea(reinterpret_cast<const unsigned char*>(text), &size);
-        QByteArray value(reinterpret_cast<const char*>(raw), qsizetype(size));
-        pq.FreeMem(raw);
-        return QVariant(value);
-    }
-    default: return QVariant(QString::fromUtf8(text, bytes));
-    }
 }
 
 // A read's rows on PostgreSQL straight from libpq (see PostgresRead), or nothing when the driver
@@ -1595,8 +1580,11 @@ std::optional<QList<QVariantList>> PostgresRows(Store& store, ThreadState& state
     for (int r = 0; r < n; ++r) {
         QVariantList row;
         row.reserve(columns);
-        for (int i = 0; i < columns; ++i)
-            row.append(PostgresValue(pq, result, r, i, answer->Oids[i]));
+        for (int i = 0; i < columns; ++i) {
+            const char* text = nullptr;
+            int bytes = 0;
+            row.append(PostgresText(pq, result, r, i, text, bytes) ? PostgresValue(pq, text, bytes, answer->Oids[i]) : QVariant());
+        }
         rows.append(std::move(row));
     }
     return rows;
