@@ -251,10 +251,20 @@ BenchServer::~BenchServer()
         cluster->Exec(QStringLiteral("DROP DATABASE IF EXISTS %1 WITH (FORCE)").arg(database));
 }
 
+// Made on first use and ended by main while the application and the store's connections still
+// stand: ended by the exit handlers instead, dropping the PostgreSQL database crashed the run.
+std::unique_ptr<BenchServer>& benchServerHolder()
+{
+    static std::unique_ptr<BenchServer> s;
+    return s;
+}
+
 BenchServer& benchServer()
 {
-    static BenchServer s;
-    return s;
+    auto& s = benchServerHolder();
+    if (!s)
+        s = std::make_unique<BenchServer>();
+    return *s;
 }
 
 // The server and its echo floor each in a process of its own pinned to two cores:
@@ -907,5 +917,6 @@ int main(int argc, char** argv)
     benchServer();  // build the server before any timing
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    benchServerHolder().reset();
     return 0;
 }
