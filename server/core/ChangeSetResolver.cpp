@@ -1131,6 +1131,11 @@ quint64 MemoGeneration(Store& db, const QStringList& tables)
     return db.TablesGeneration(tables);
 }
 
+std::vector<const std::atomic<quint64>*> MemoCounts(Store& db, const QStringList& tables)
+{
+    return db.TablesCounts(tables);
+}
+
 ChangeSetResolver::ChangeSetResolver(Store& db) : m_db(db) {}
 
 void ChangeSetResolver::SetRowCheck(RowCheck check)
