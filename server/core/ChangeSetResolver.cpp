@@ -131,6 +131,16 @@ public:
         m_modifiedOn = table.Column(QLatin1String(kAuditModifiedOn));
         for (const QString& key : table.PrimaryKey)
             m_keyFields.append(FieldIndex(key));
+        // Asked of the same few columns on every row: a scan of the table's columns by name each
+        // time cost more than the checks that ask.
+        m_storedOf.assign(size_t(table.Columns.size()), -1);
+        m_fieldOf.assign(size_t(table.Columns.size()), -1);
+        for (qsizetype i = 0; i < table.Columns.size(); ++i) {
+            m_storedOf[size_t(i)] = int(m_storedCols.indexOf(&table.Columns[i]));
+            m_fieldOf[size_t(i)] = FieldIndex(table.Columns[i].Name);
+        }
+        for (const ColumnDef* c : m_cols)
+            m_writable.push_back(table.IsWritable(c->Name));
         if (check)
             m_lastWrite.reserve(delta.Rows.size());
         if (check)
@@ -272,6 +282,23 @@ private:
     // A column's value in the stored row of a modified or deleted row, or in the changes the
     // write makes of a modified one; invalid where the row is not stored.
     QVariant StoredText(int index, int column, bool changed);
+    // A column's place among the table's columns, -1 for one not of the table.
+    qsizetype ColumnPos(const ColumnDef* c) const
+    {
+        const qsizetype pos = c - m_table.Columns.constData();
+        return pos >= 0 && pos < m_table.Columns.size() ? pos : -1;
+    }
+    // A column's index in the stored row (-1: not read) and in the delta (-1: not sent).
+    int StoredIndex(const ColumnDef* c) const
+    {
+        const qsizetype pos = ColumnPos(c);
+        return pos >= 0 ? m_storedOf[size_t(pos)] : int(m_storedCols.indexOf(c));
+    }
+    int FieldOf(const ColumnDef* c) const
+    {
+        const qsizetype pos = ColumnPos(c);
+        return pos >= 0 ? m_fieldOf[size_t(pos)] : FieldIndex(c->Name);
+    }
     // Asked for the same few columns (key, audit stamps) on every row: found once.
     int FieldIndex(const QString& column) const
     {
@@ -339,13 +366,16 @@ private:
     }
     QString KeyOf(const QVariantList& values) const;
     QList<int> m_keyFields; // the delta's field of each key column (-1: not sent)
+    std::vector<int> m_storedOf; // by the table's column: its index in the stored row
+    std::vector<int> m_fieldOf;  // by the table's column: its field in the delta
+    std::vector<bool> m_writable; // by the delta's field: the writes take it
     void NoteWritten(const TDeltaRow& row);
     bool ReadAhead(int index);
     // The old value the change log keeps: the stored row's where the checks read it, else the
     // client's original (which the write matched).
     QVariant LoggedOld(const ColumnDef* c, const QVariant& sent) const
     {
-        const int at = m_check && m_stored.Count() > 0 ? int(m_storedCols.indexOf(c)) : -1;
+        const int at = m_check && m_stored.Count() > 0 ? StoredIndex(c) : -1;
         return at >= 0 ? m_stored.At(at) : sent;
     }
     mutable QHash<QString, int> m_fieldIndex;
@@ -580,9 +610,9 @@ void Applier::LoadStored(int index)
         return;
     // Only what the write takes changes: the writable columns the delta marks as changed.
     for (int i : row.ChangedFields) {
-        if (i < 0 || i >= m_cols.size() || i >= row.NewValues.size() || !m_table.IsWritable(m_cols[i]->Name))
+        if (i < 0 || i >= m_cols.size() || i >= row.NewValues.size() || !m_writable[size_t(i)])
             continue;
-        const int at = int(m_storedCols.indexOf(m_cols[i]));
+        const int at = StoredIndex(m_cols[i]);
         if (at >= 0)
             m_storedChanges.append({at, row.NewValues[i]});
     }
@@ -591,10 +621,10 @@ void Applier::LoadStored(int index)
 QVariant Applier::StoredText(int index, int column, bool changed)
 {
     const TDeltaRow& row = m_delta.Rows[index];
-    if (changed && row.ChangedFields.contains(column) && column < row.NewValues.size() && m_table.IsWritable(m_cols[column]->Name))
+    if (changed && row.ChangedFields.contains(column) && column < row.NewValues.size() && m_writable[size_t(column)])
         return row.NewValues[column];
     const StoredRow& stored = Stored(index);
-    const int at = stored.Found == 1 ? int(m_storedCols.indexOf(m_cols[column])) : -1;
+    const int at = stored.Found == 1 ? StoredIndex(m_cols[column]) : -1;
     return at >= 0 ? StoredValue(stored, at) : QVariant();
 }
 
@@ -776,7 +806,7 @@ TRowOutcome Applier::Insert(const TDeltaRow& row)
     QList<Assignment> assignments;
     for (int i = 0; i < m_cols.size() && i < row.NewValues.size(); ++i) {
         const ColumnDef* c = m_cols[i];
-        if (!m_table.IsWritable(c->Name) || IsNullValue(row.NewValues[i]))
+        if (!m_writable[size_t(i)] || IsNullValue(row.NewValues[i]))
             continue;
         assignments.append({c, row.NewValues[i], QVariant()});
     }
@@ -887,12 +917,12 @@ TRowOutcome Applier::Modify(const TDeltaRow& row)
         if (i < 0 || i >= m_cols.size() || i >= row.NewValues.size())
             continue;
         const ColumnDef* c = m_cols[i];
-        if (!m_table.IsWritable(c->Name))
+        if (!m_writable[size_t(i)])
             continue;
         assignments.append({c, row.NewValues[i], LoggedOld(c, i < row.OldValues.size() ? row.OldValues[i] : QVariant())});
     }
     auto oldOf = [&](const ColumnDef* c) {
-        const int i = FieldIndex(c->Name);
+        const int i = FieldOf(c);
         return LoggedOld(c, i >= 0 && i < row.OldValues.size() ? row.OldValues[i] : QVariant());
     };
     if (m_modifiedBy)
@@ -1099,6 +1129,11 @@ QList<ChangeSetMemo::RowTexts> ChangeSetMemo::ColumnTexts(const QString& column)
 quint64 MemoGeneration(Store& db, const QStringList& tables)
 {
     return db.TablesGeneration(tables);
+}
+
+std::vector<const std::atomic<quint64>*> MemoCounts(Store& db, const QStringList& tables)
+{
+    return db.TablesCounts(tables);
 }
 
 ChangeSetResolver::ChangeSetResolver(Store& db) : m_db(db) {}

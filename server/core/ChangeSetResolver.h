@@ -37,10 +37,12 @@
 
 #include <algorithm>
 #include <any>
+#include <atomic>
 #include <initializer_list>
 #include <memory>
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 namespace server {
 
@@ -99,6 +101,10 @@ private:
     struct Entry {
         std::any Value;
         quint64 Generation = 0;
+        // The tables it was computed from and their write counts, found once: a check asks a
+        // value on every row, and finding the counts again each time took the store's lock.
+        QStringList Tables;
+        std::vector<const std::atomic<quint64>*> Counts;
     };
     Store& m_db;
     const TDeltaPacket& m_delta;
@@ -218,16 +224,31 @@ struct ChangeRow {
 };
 
 quint64 MemoGeneration(Store& db, const QStringList& tables);
+// The write counts of tables and of writes to no known table; their sum is MemoGeneration.
+std::vector<const std::atomic<quint64>*> MemoCounts(Store& db, const QStringList& tables);
+inline quint64 MemoGeneration(const std::vector<const std::atomic<quint64>*>& counts)
+{
+    quint64 sum = 0;
+    for (const std::atomic<quint64>* c : counts)
+        sum += c->load();
+    return sum;
+}
 
 template <typename T, typename F>
 T ChangeSetMemo::Get(const QString& key, const QStringList& tables, F&& compute)
 {
-    const quint64 generation = MemoGeneration(m_db, tables);
     const auto it = m_values.find(key);
-    if (it != m_values.end() && it->second.Generation == generation)
+    const bool sameTables = it != m_values.end() && it->second.Tables == tables;
+    if (sameTables && MemoGeneration(it->second.Counts) == it->second.Generation)
         return std::any_cast<const T&>(it->second.Value);
-    T value = compute();
-    m_values.insert_or_assign(key, Entry{std::any(value), generation});
+    Entry entry;
+    entry.Tables = tables;
+    entry.Counts = sameTables ? std::move(it->second.Counts) : MemoCounts(m_db, tables);
+    // Taken before computing: a write while it computes makes the value stale.
+    entry.Generation = MemoGeneration(entry.Counts);
+    T value = compute(); // may ask the memo too: it is not held across
+    entry.Value = value;
+    m_values.insert_or_assign(key, std::move(entry));
     return value;
 }
 

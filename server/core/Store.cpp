@@ -341,9 +341,19 @@ struct Store::Impl {
     std::atomic<quint64> SchemaGeneration{0};
     std::atomic<quint64> WriteGeneration{0};
     // Writes per table, and writes whose table is not known (which count for every table).
+    // Each table's count stays where it is for the store's life, so that a reader that asks the
+    // same tables over and over holds its counts and reads them without the lock.
     std::mutex WritesMutex;
-    QHash<QString, quint64> TableWrites;
+    QHash<QString, std::shared_ptr<std::atomic<quint64>>> TableWrites;
     std::atomic<quint64> UnknownWrites{0};
+    // The count of a table, made at 0 where it has none; under WritesMutex.
+    std::atomic<quint64>& TableCount(const QString& table)
+    {
+        std::shared_ptr<std::atomic<quint64>>& count = TableWrites[table];
+        if (!count)
+            count = std::make_shared<std::atomic<quint64>>(0);
+        return *count;
+    }
 
     ThreadState& State() { return t_states[Id]; }
     void NoteWrite(const QString& sql);
@@ -624,7 +634,7 @@ void Store::Impl::NoteWrite(const QString& sql)
     }
     {
         const std::lock_guard lock(WritesMutex);
-        ++TableWrites[table];
+        ++TableCount(table);
     }
     if (state.Depth > 0)
         state.WrittenTables.insert(table);
@@ -639,24 +649,47 @@ void Store::Impl::NoteTransactionEnd(ThreadState& state)
     if (!state.WrittenTables.isEmpty()) {
         const std::lock_guard lock(WritesMutex);
         for (const QString& table : std::as_const(state.WrittenTables))
-            ++TableWrites[table];
+            ++TableCount(table);
     }
     state.WrittenTables.clear();
     state.WroteUnknown = false;
 }
+
+namespace {
+
+// A table's name as its writes are counted; names spelled in upper case already (nearly every
+// caller's) go in as they are.
+QString CountedName(const QString& table)
+{
+    const bool asCounted = std::all_of(table.cbegin(), table.cend(), [](QChar c) {
+        return c.unicode() < 0x80 && !(c.unicode() >= 'a' && c.unicode() <= 'z');
+    });
+    return asCounted ? table : table.toUpper();
+}
+
+} // namespace
 
 quint64 Store::TablesGeneration(const QStringList& tables) const
 {
     quint64 sum = d->UnknownWrites.load();
     const std::lock_guard lock(d->WritesMutex);
     for (const QString& table : tables) {
-        // Asked on every call with names spelled in upper case already: those go in as they are.
-        const bool asCounted = std::all_of(table.cbegin(), table.cend(), [](QChar c) {
-            return c.unicode() < 0x80 && !(c.unicode() >= 'a' && c.unicode() <= 'z');
-        });
-        sum += d->TableWrites.value(asCounted ? table : table.toUpper());
+        const auto count = d->TableWrites.constFind(CountedName(table));
+        if (count != d->TableWrites.cend())
+            sum += (*count)->load();
     }
     return sum;
+}
+
+Store::WriteCounts Store::TablesCounts(const QStringList& tables) const
+{
+    WriteCounts counts;
+    counts.reserve(size_t(tables.size()) + 1);
+    counts.push_back(&d->UnknownWrites);
+    const std::lock_guard lock(d->WritesMutex);
+    for (const QString& table : tables)
+        counts.push_back(&d->TableCount(CountedName(table)));
+    return counts;
 }
 
 namespace {

@@ -27,10 +27,12 @@
 #include <QString>
 #include <QVariant>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 struct sqlite3_stmt;
 struct TFieldDef;
@@ -128,6 +130,11 @@ public:
     // The same for the writes of the named tables only (an INSERT, UPDATE or DELETE counts for
     // the table it names; any other writing statement counts for every table).
     quint64 TablesGeneration(const QStringList& tables) const;
+    // The counts TablesGeneration adds up, for a reader that asks the same tables over and over:
+    // they live as long as the store, and their sum is TablesGeneration(tables), read without a
+    // lock.
+    using WriteCounts = std::vector<const std::atomic<quint64>*>;
+    WriteCounts TablesCounts(const QStringList& tables) const;
 
     // A prepared statement for many runs with different values (Run binds and executes it and
     // answers the rows an INSERT, UPDATE or DELETE affected, else -1). On SQLite a statement that

@@ -184,10 +184,16 @@ TEST_P(StoreTest, InnerRollbackUndoesTheWholeTransaction)
 TEST_P(StoreTest, TablesGenerationFollowsOnlyTheNamedTablesWrites)
 {
     const QStringList watched{QStringLiteral("SYS_CONFIG")};
+    // Counts held from before the table's first write follow it as the generation does.
+    const Store::WriteCounts held = Db().TablesCounts({QStringLiteral("sys_config")});
     quint64 last = Db().TablesGeneration(watched);
     const auto grew = [&] {
         const quint64 now = Db().TablesGeneration(watched);
         EXPECT_EQ(Db().TablesGeneration({QStringLiteral("sys_Config")}), now); // a name in any case is the same table
+        quint64 counted = 0;
+        for (const std::atomic<quint64>* c : held)
+            counted += c->load();
+        EXPECT_EQ(counted, now);
         const bool changed = now != last;
         last = now;
         return changed;
