@@ -823,18 +823,6 @@ void EndSqlite(sqlite3_stmt* stmt, int rc, const QString& sql)
     sqlite3_clear_bindings(stmt);
 }
 
-// Runs a prepared statement that returns no rows to its end on the engine itself.
-template <class Binds>
-void StepSqlite(sqlite3_stmt* stmt, const Binds& binds, const QString& sql)
-{
-    Utf8Texts texts(binds);
-    BindAllSqlite(stmt, binds, sql, texts);
-    int rc = sqlite3_step(stmt);
-    while (rc == SQLITE_ROW)
-        rc = sqlite3_step(stmt);
-    EndSqlite(stmt, rc, sql);
-}
-
 // One value of the current row as Qt's driver reads it (NULL as an invalid QVariant).
 QVariant SqliteValue(sqlite3_stmt* stmt, int i)
 {
@@ -857,55 +845,49 @@ QVariant SqliteValue(sqlite3_stmt* stmt, int i)
 
 int Store::Run(QSqlQuery& query, const QVariantList& binds)
 {
-    RefuseNul(binds);
-    const bool writes = !OnlyReads(query.lastQuery());
-    if (writes)
-        d->NoteWrite(query.lastQuery());
-    sqlite3_stmt* raw = d->Engine == DbEngine::SQLite ? SqliteStatement(query) : nullptr;
-    int affected = -1;
-    if (raw && sqlite3_column_count(raw) == 0) {
-        StepSqlite(raw, binds, query.lastQuery());
-        affected = sqlite3_changes(sqlite3_db_handle(raw));
-    } else {
-        for (int i = 0; i < binds.size(); ++i)
-            query.bindValue(i, binds[i]);
-        if (!query.exec())
-            Fail(query.lastError(), query.lastQuery());
-        affected = query.numRowsAffected();
-    }
-    // Outside a transaction the write is seen now: a reader that cached meanwhile reads again.
-    if (d->State().Depth == 0 && writes)
-        d->NoteWrite(query.lastQuery());
-    return writes ? affected : -1;
+    QVarLengthArray<const QVariant*, 64> values;
+    values.reserve(binds.size());
+    for (const QVariant& v : binds)
+        values.append(&v);
+    return Run(query, std::span<const QVariant* const>(values.constData(), size_t(values.size())));
 }
 
 int Store::Run(QSqlQuery& query, std::span<const QVariant* const> binds)
 {
-    sqlite3_stmt* raw = d->Engine == DbEngine::SQLite ? SqliteStatement(query) : nullptr;
-    if (!raw || sqlite3_column_count(raw) != 0) {
-        QVariantList values;
-        values.reserve(qsizetype(binds.size()));
-        for (const QVariant* v : binds)
-            values.append(*v);
-        return Run(query, values);
-    }
-    // As Run with a list runs a statement that returns no rows on the engine; a text holding a
-    // NUL character is refused as there, found in the bound texts before the statement runs.
     const QString sql = query.lastQuery();
-    Utf8Texts texts(binds);
-    BindAllSqlite(raw, binds, sql, texts);
-    if (texts.HoldsNul()) {
-        sqlite3_clear_bindings(raw);
-        throw AppError(QString::fromUtf8(kNulInTextText));
+    sqlite3_stmt* raw = d->Engine == DbEngine::SQLite ? SqliteStatement(query) : nullptr;
+    // A statement that returns no rows runs on the engine itself, its texts bound as UTF-8; a text
+    // holding a NUL character is then found in the bound texts in one scan.
+    const bool onEngine = raw && sqlite3_column_count(raw) == 0;
+    std::optional<Utf8Texts> texts;
+    if (onEngine) {
+        texts.emplace(binds);
+        BindAllSqlite(raw, binds, sql, *texts);
+        if (texts->HoldsNul()) {
+            sqlite3_clear_bindings(raw);
+            throw AppError(QString::fromUtf8(kNulInTextText));
+        }
+    } else {
+        RefuseNul(binds);
     }
     const bool writes = !OnlyReads(sql);
     if (writes)
         d->NoteWrite(sql);
-    int rc = sqlite3_step(raw);
-    while (rc == SQLITE_ROW)
-        rc = sqlite3_step(raw);
-    EndSqlite(raw, rc, sql);
-    const int affected = sqlite3_changes(sqlite3_db_handle(raw));
+    int affected = -1;
+    if (onEngine) {
+        int rc = sqlite3_step(raw);
+        while (rc == SQLITE_ROW)
+            rc = sqlite3_step(raw);
+        EndSqlite(raw, rc, sql);
+        affected = sqlite3_changes(sqlite3_db_handle(raw));
+    } else {
+        for (qsizetype i = 0; i < BindCount(binds); ++i)
+            query.bindValue(int(i), BindAt(binds, i));
+        if (!query.exec())
+            Fail(query.lastError(), sql);
+        affected = query.numRowsAffected();
+    }
+    // Outside a transaction the write is seen now: a reader that cached meanwhile reads again.
     if (d->State().Depth == 0 && writes)
         d->NoteWrite(sql);
     return writes ? affected : -1;
