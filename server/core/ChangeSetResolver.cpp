@@ -167,9 +167,6 @@ private:
 
     QVariant Db(const ColumnDef& c, const QVariant& value) const
     {
-        // A text for a text column is stored as it is (most values of a record).
-        if ((c.Type == ColumnType::Text || c.Type == ColumnType::Memo) && value.typeId() == QMetaType::QString)
-            return value;
         try {
             return m_db.ToDb(c.Type, value);
         } catch (const AppError& e) {
@@ -232,11 +229,7 @@ private:
     // A stored value as read, made its column's own type.
     QVariant FromStored(int column, const QVariant& value) const
     {
-        const ColumnType type = m_storedCols[column]->Type;
-        // A text read as text is already its column's own (most of a record's columns).
-        if ((type == ColumnType::Text || type == ColumnType::Memo) && value.typeId() == QMetaType::QString)
-            return value;
-        return m_db.FromDb(type, value);
+        return m_db.FromDb(m_storedCols[column]->Type, value);
     }
     QVariant StoredValue(const StoredRow& row, int column) const
     {

@@ -2030,7 +2030,8 @@ QVariant Store::FromDb(ColumnType type, const QVariant& value) const
     switch (type) {
     case ColumnType::Text:
     case ColumnType::Memo:
-        return value.toString();
+        // A text read as text is its column's own already (most values of a record): no copy.
+        return value.typeId() == QMetaType::QString ? value : QVariant(value.toString());
     case ColumnType::Integer:
         return value.toInt();
     case ColumnType::BigInt:
