@@ -1204,11 +1204,6 @@ QList<DemoStudent> DemoRoll(const QString& county)
 }
 
 
-QChar IdCardCheckChar(const QString& first17)
-{
-    return protocol::IdCardCheckChar(first17);
-}
-
 bool IsDemoCounty(const QString& county)
 {
     return county == QLatin1String(kCounty) || county == QLatin1String(kNeighbourCounty);

@@ -12,6 +12,8 @@
 // the organisation and student tables, each school's grades and classes of the current term with
 // students whose identity-card numbers are valid and unique across both counties. No password is
 // built in: the caller gives it.
+#include "protocol/IdCardNumber.h"
+
 #include <QString>
 
 #include <functional>
@@ -162,8 +164,7 @@ struct DemoStudent {
 // database (another county's server needs them for the moves between the two).
 QList<DemoStudent> DemoRoll(const QString& county);
 
-// The check character of an 18-character identity-card number from its first 17 digits
-// (weights 7 9 10 5 8 4 2 1 6 3 7 9 10 5 8 4 2, sum modulo 11 -> "10X98765432").
-QChar IdCardCheckChar(const QString& first17);
+// The check character of an 18-character identity-card number, as the record rule computes it.
+using protocol::IdCardCheckChar;
 
 } // namespace server
