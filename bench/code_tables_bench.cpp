@@ -94,7 +94,7 @@ void BM_SaveTownships(benchmark::State& state)
                     }
                 }
             }
-            db.Run(bump, {});
+            db.Run(bump, QVariantList{});
             tx.Commit();
         },
         [&] {
