@@ -178,6 +178,96 @@ TEST_F(ExamRoomsTest, ArrangingASubjectSeatsEveryRegisteredCandidateOnceInRoomsW
     EXPECT_EQ(seats, Count("SELECT COUNT(*) FROM HK_KS_JBXX WHERE KSCS_999 = 3 AND ZXZHLB = '2'"));
 }
 
+// The arrangement reads each school's candidates once; its rooms must be those the page's two
+// reads (the grade's rows, op 4 or 6, and the special candidates, op 5) arrange, also for the
+// rows whose SFKH or state only one of the reads' conditions takes.
+TEST_F(ExamRoomsTest, TheRoomsArrangeTheRowsAndSpecialsThePageReads)
+{
+    const SessionContext bureau = Bureau();
+    const struct {
+        const char* Sql;
+    } tweaks[] = {
+        // 高二: a padded "是" is an empty number; an unregistered row keeps its place in a range.
+        {"UPDATE HK_KS_JBXX SET SFKH = ' 是', KSCS_041 = 3 WHERE KH = (SELECT MIN(KH) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '23470123')"},
+        {"UPDATE HK_KS_JBXX SET KSCS_041 = 0 WHERE KH = (SELECT MAX(KH) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '23470123' AND KSCS_041 = 3)"},
+        // 高三: registered with "是" (no special), with a padded "是" (a special), with state 2 (none).
+        {"UPDATE HK_KS_JBXX SET SFKH = '是', KSCS_041 = 3 WHERE KH = (SELECT MIN(KH) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '22470123')"},
+        {"UPDATE HK_KS_JBXX SET SFKH = '是 ', KSCS_041 = 3 WHERE KH = (SELECT MAX(KH) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '22470123')"},
+        {"UPDATE HK_KS_JBXX SET SFKH = NULL, KSCS_041 = 2 WHERE KH = (SELECT MAX(KH) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '22470124')"},
+    };
+    for (const auto& t : tweaks)
+        ASSERT_EQ(Db().ExecCount(U(t.Sql)), 1) << t.Sql;
+    ASSERT_GT(Count("SELECT COUNT(*) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 2) = '22' AND KSCS_041 = 3 AND COALESCE(SFKH, '') <> '是'"), 1);
+    for (const QString node : {QStringLiteral("32041"), QStringLiteral("33998")}) {
+        SCOPED_TRACE(node.toStdString());
+        const bool composite = node.mid(2) == QLatin1String("998");
+        QList<Room> expected;
+        int serial = 1;
+        for (const QVariantList& school : Open(bureau, proc, Node(bureau, 3, node)).Rows) {
+            const QString code = school[0].toString();
+            QList<RoomRow> rows;
+            for (const QVariantList& r : Open(bureau, proc, Node(bureau, composite ? 6 : 4, node, code)).Rows)
+                rows.append({r[0].toString().trimmed(), r[1].toString().trimmed() == U("是"), r[2].toInt() == 3});
+            QStringList specials;
+            if (!composite)
+                for (const QVariantList& r : Open(bureau, proc, Node(bureau, 5, node, code)).Rows)
+                    specials << r[0].toString().trimmed();
+            ArrangeSchool(code, rows, specials, serial, expected);
+        }
+        Exec(bureau, proc, Node(bureau, 12, node));
+        const QList<QVariantList> stored =
+            Db().Rows(QStringLiteral("SELECT HKXXDM, SCBH, KSLB, QSH, JSH, SKS, KHS, COALESCE(KHLB, '') FROM HK_SC_ZKXX WHERE XN = '2024/2025' "
+                                     "AND NJM = ? AND XKM = ? AND ZXZHLB = ? ORDER BY SCBH"),
+                      {node.left(2), composite ? QStringLiteral("999") : node.mid(2), composite ? QStringLiteral("2") : QStringLiteral("*")});
+        ASSERT_EQ(stored.size(), expected.size());
+        for (int i = 0; i < stored.size(); ++i) {
+            const Room& e = expected[i];
+            EXPECT_EQ(stored[i], (QVariantList{e.School, RoomNumber(QStringLiteral("470102"), e.Serial), e.Candidates.join(','), e.First,
+                                               e.Last, qlonglong(e.Candidates.size()), qlonglong(e.Empty.size()), e.Empty.join(',')}))
+                << i;
+        }
+    }
+}
+
+// The change log of an arrangement: each replaced room's number, then each new room's number,
+// school and seat order, room by room in number order, with the caller and one time; the same
+// rows on PostgreSQL (without TEQA_TEST_PG_URL only on SQLite).
+TEST_F(ExamRoomsTest, ArrangingLogsTheReplacedRoomsThenEachNewRoomsNumberSchoolAndSeats)
+{
+    const auto pg = PostgresCounty::Create();
+    QList<std::pair<Store*, const ProcedureRegistry*>> engines{{&Db(), &Registry()}};
+    if (pg)
+        engines.append({&pg->Db(), &pg->Registry});
+    for (const auto& [db, registry] : engines) {
+        SCOPED_TRACE(db->Engine() == DbEngine::SQLite ? "SQLite" : "PostgreSQL");
+        const SessionContext bureau = DemoSession(*db, QLatin1String(demo::kBureauAdmin));
+        const QString rooms = QStringLiteral("SELECT GUID_ID, SCBH, HKXXDM, KSLB FROM HK_SC_ZKXX WHERE XN = '2024/2025' AND NJM = '33' "
+                                             "AND XKM = '020' AND ZXZHLB = '*' ORDER BY SCBH");
+        const QList<QVariantList> before = db->Rows(rooms);
+        ASSERT_FALSE(before.isEmpty());
+        const qlonglong last = db->Scalar(QStringLiteral("SELECT COALESCE(MAX(RZID), 0) FROM SYS_XGRZ")).toLongLong();
+        registry->Call(*db, bureau, proc, Node(bureau, 12, QStringLiteral("33020")), CallKind::Exec);
+        const QList<QVariantList> after = db->Rows(rooms);
+        ASSERT_FALSE(after.isEmpty());
+        QList<QVariantList> expected;
+        for (const QVariantList& r : before)
+            expected.append({r[0], QStringLiteral("D"), QStringLiteral("SCBH"), r[1], QVariant()});
+        for (const QVariantList& r : after)
+            for (int field = 1; field <= 3; ++field)
+                expected.append({r[0], QStringLiteral("I"), QStringList{"SCBH", "HKXXDM", "KSLB"}[field - 1], QVariant(), r[field]});
+        const auto texts = [](QList<QVariantList> rows) {
+            for (QVariantList& r : rows)
+                for (QVariant& v : r)
+                    v = v.isNull() ? QVariant() : QVariant(v.toString());
+            return rows;
+        };
+        const QString logged = QStringLiteral("SELECT JLZJ, CZLX, ZDM, JZ, XZ FROM SYS_XGRZ WHERE RZID > ? ORDER BY RZID");
+        EXPECT_EQ(texts(db->Rows(logged, {last})), texts(expected));
+        EXPECT_EQ(db->Rows(QStringLiteral("SELECT DISTINCT BM, CZRID, CZR, CZIP, CZSJ FROM SYS_XGRZ WHERE RZID > ?"), {last}).size(), 1);
+        EXPECT_EQ(db->Scalar(QStringLiteral("SELECT CZRID FROM SYS_XGRZ WHERE RZID > ?"), {last}).toString(), bureau.UserId);
+    }
+}
+
 TEST_F(ExamRoomsTest, RenumberingGivesEachSchoolTheSameBlockInEverySubjectOfTheGrade)
 {
     const SessionContext bureau = Bureau();

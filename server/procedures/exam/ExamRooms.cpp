@@ -249,22 +249,45 @@ QString SpecialsSql(const SubjectNode& s)
         .arg(kCandidates, s.Xkm);
 }
 
-QList<RoomRow> SchoolRows(Store& db, const SubjectNode& s, const QString& code)
+// A school's candidates as the arrangement needs them, in one read of the school's part of the
+// candidates' index: its grade's rows (those SchoolRowsSql reads) and its special candidates
+// (those SpecialsSql reads), each in number order. The two reads' conditions are tested here on
+// each row: the engine's SUBSTR and CASE on every row cost more than the read itself.
+struct SchoolCandidates {
+    QList<RoomRow> Rows;
+    QStringList Specials;
+};
+
+// The engine's "value = 3" on a number column: a number equal to 3, never a text.
+bool IsThree(const QVariant& v)
 {
-    QList<RoomRow> rows;
-    for (const QVariantList& r : db.Rows(SchoolRowsSql(s), StateBinds(s) + QVariantList{code, s.Entry}))
-        rows.append({TextOf(r.value(0)), TextOf(r.value(1)) == Yes(), r.value(2).toInt() == 3});
-    return rows;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return v.toDouble() == 3.0;
+    default:
+        return false;
+    }
 }
 
-QStringList Specials(Store& db, const SubjectNode& s, const QString& code)
+SchoolCandidates ArrangedCandidates(Store& db, const SubjectNode& s, const QString& code)
 {
-    QStringList khs;
-    if (s.Xkm == QLatin1String("999"))
-        return khs; // 自选综合 is its grade's own
-    for (const QVariantList& r : db.Rows(SpecialsSql(s), {code, s.Entry, Yes()}))
-        khs << TextOf(r.value(0));
-    return khs;
+    const bool composite = s.Xkm == QLatin1String("999"); // 自选综合 is its grade's own: no specials
+    const QString sql =
+        QStringLiteral("SELECT KH, SFKH, %1, KSCS_%2 FROM %3 WHERE SUBSTR(KH, 3, 6) = ? ORDER BY KH").arg(StateSql(s), s.Xkm, kCandidates);
+    SchoolCandidates c;
+    for (const QVariantList& r : db.Rows(sql, StateBinds(s) + QVariantList{code})) {
+        // SUBSTR(KH, 1, 2) = entry: the entry year is two digits, so the number starts with them.
+        const QString kh = r.value(0).toString();
+        if (kh.startsWith(s.Entry))
+            c.Rows.append({TextOf(kh), TextOf(r.value(1)) == Yes(), r.value(2).toInt() == 3});
+        else if (!composite && IsThree(r.value(3)) && !(r.value(1).typeId() == QMetaType::QString && r.value(1).toString() == Yes()))
+            c.Specials << TextOf(kh);
+    }
+    return c;
 }
 
 QString SubjectWhere()
@@ -290,6 +313,24 @@ QString RoomGuid(const Writer& w, Store& db, const QString& njm, const QString& 
     return DemoGuid(QStringLiteral("HKSC:%1:%2:%3:%4:%5:%6").arg(SchoolYear(db), Term(db), njm, xkm, category, scbh));
 }
 
+// The change-log rows of the subject's stored rooms, made by the engine from the rows themselves
+// in one statement (a statement a room cost more than writing the rooms): as WriteChangeLog
+// writes them a room at a time, in number order. A deleted room logs its number; an inserted one
+// its number, school and seat order.
+void LogSubjectRooms(Store& db, const SessionContext& session, bool inserted, const QVariantList& where, const QVariant& now)
+{
+    const QString fields = inserted ? QStringLiteral("'I', f.ZDM, NULL, CASE f.N WHEN 1 THEN r.SCBH WHEN 2 THEN r.HKXXDM ELSE r.KSLB END")
+                                    : QStringLiteral("'D', 'SCBH', r.SCBH, NULL");
+    const QString from = inserted ? QStringLiteral("%1 r CROSS JOIN (SELECT 1 AS N, 'SCBH' AS ZDM UNION ALL SELECT 2, 'HKXXDM' UNION ALL "
+                                                   "SELECT 3, 'KSLB') f")
+                                  : QStringLiteral("%1 r");
+    db.Exec(QStringLiteral("INSERT INTO %1 (BM, JLZJ, CZLX, ZDM, JZ, XZ, CZRID, CZR, CZSJ, CZIP) SELECT '%2', r.GUID_ID, %3, ?, ?, ?, ? FROM %4 "
+                           "WHERE %5 ORDER BY r.SCBH%6")
+                .arg(QLatin1String(kChangeLogTable), QLatin1String(kRooms), fields, from.arg(QLatin1String(kRooms)), SubjectWhere(),
+                     inserted ? QStringLiteral(", f.N") : QString()),
+            QVariantList{session.UserId, session.LoginName, now, session.PeerAddress} + where);
+}
+
 // Op 12's work: the subject's rooms replaced by a new arrangement of every exam school. The
 // rooms are computed first, so that a refusal leaves the stored ones.
 int ArrangeSubject(Store& db, const SubjectNode& s, const Writer& w)
@@ -299,18 +340,16 @@ int ArrangeSubject(Store& db, const SubjectNode& s, const Writer& w)
     int serial = 1;
     for (const QVariantList& school : ExamSchools(db)) {
         const QString code = TextOf(school.value(0));
-        ArrangeSchool(code, SchoolRows(db, s, code), Specials(db, s, code), serial, rooms);
+        const SchoolCandidates c = ArrangedCandidates(db, s, code);
+        ArrangeSchool(code, c.Rows, c.Specials, serial, rooms);
     }
     const QString table = QLatin1String(kRooms);
     const QVariantList where = SubjectBinds(db, s.Njm, s.Xkm, s.Category);
     // One time for the arrangement's log rows: reading the clock for each room costs more than
     // writing the room.
     const QVariant now = db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());
-    if (w.Session) {
-        for (const QVariantList& old : db.Rows(QStringLiteral("SELECT GUID_ID, SCBH FROM %1 WHERE %2").arg(table, SubjectWhere()), where))
-            WriteChangeLog(db, *w.Session, table, TextOf(old.value(0)), QStringLiteral("D"), {{QStringLiteral("SCBH"), old.value(1), QVariant()}},
-                           now);
-    }
+    if (w.Session)
+        LogSubjectRooms(db, *w.Session, false, where, now);
     db.Exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, SubjectWhere()), where);
     QSqlQuery insert = db.Prepare(QStringLiteral("INSERT INTO %1 (SCBH, XKM, NJM, ZXZHLB, HKXXDM, KSLB, QSH, JSH, SKS, KHS, KHLB, XN, XQ, "
                                                  "LRR, LRRQ, BS, ISSEND, GUID_ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '1', '0', ?)")
@@ -322,12 +361,9 @@ int ArrangeSubject(Store& db, const SubjectNode& s, const Writer& w)
         const QString kslb = r.Candidates.join(QLatin1Char(','));
         db.Run(insert, {scbh, s.Xkm, s.Njm, s.Category, r.School, kslb, r.First, r.Last, int(r.Candidates.size()), int(r.Empty.size()),
                         r.Empty.join(QLatin1Char(',')), where[0], where[1], w.By, today, guid});
-        if (w.Session)
-            WriteChangeLog(db, *w.Session, table, guid, QStringLiteral("I"),
-                           {{QStringLiteral("SCBH"), QVariant(), scbh}, {QStringLiteral("HKXXDM"), QVariant(), r.School},
-                            {QStringLiteral("KSLB"), QVariant(), kslb}},
-                           now);
     }
+    if (w.Session)
+        LogSubjectRooms(db, *w.Session, true, where, now);
     return int(rooms.size());
 }
 
