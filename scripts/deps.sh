@@ -5,7 +5,7 @@ PACKAGES=(
   cmake g++ make ninja-build pkg-config ccache
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql qt6-translations-l10n libsqlite3-dev
   libmsgpack-cxx-dev libboost-dev libssl-dev zlib1g-dev libminizip-dev
-  libsqlite3-dev libpq-dev libsodium-dev libargon2-dev libjpeg62-turbo-dev libxlsxwriter-dev libshp-dev libfreexl-dev
+  libsqlite3-dev libpq-dev libsodium-dev libmimalloc-dev libargon2-dev libjpeg62-turbo-dev libxlsxwriter-dev libshp-dev libfreexl-dev
   libgtest-dev libbenchmark-dev
   postgresql tinyproxy
   fonts-wqy-microhei fonts-noto-cjk poppler-utils

@@ -4,6 +4,7 @@
 
 #include <QCryptographicHash>
 
+#include <dlfcn.h>
 #include <openssl/evp.h>
 #include <sodium.h>
 #include <sys/mman.h>
@@ -169,6 +170,19 @@ template <class F> auto InSlot(F&& compute)
     return compute();
 }
 
+// Whether code at this address is the hash library's own. Only its work area is lent: the server's
+// allocator asks the system for memory by the same name, and may do so for the checking thread in
+// the middle of a check.
+bool FromHashLibrary(const void* caller)
+{
+    static const void* const library = [] {
+        Dl_info info{};
+        return dladdr(reinterpret_cast<const void*>(&crypto_pwhash_str_verify), &info) ? info.dli_fbase : nullptr;
+    }();
+    Dl_info info{};
+    return library && dladdr(caller, &info) && info.dli_fbase == library;
+}
+
 void* SystemMap(void* address, size_t length, int protection, int flags, int fd, off_t offset)
 {
     return reinterpret_cast<void*>(syscall(SYS_mmap, address, length, protection, flags, fd, offset));
@@ -179,15 +193,16 @@ void* SystemMap(void* address, size_t length, int protection, int flags, int fd,
 
 // libsodium maps its Argon2 work area with the C library's mmap and gives it back with munmap,
 // both looked up by name: the process's own definitions below come first. Inside a check they
-// lend the slot's kept area for a private anonymous mapping of at most the server's settings and
-// take it back; every other mapping, and all outside a check, go to the system unchanged.
+// lend the slot's kept area for the library's private anonymous mapping of at most the server's
+// settings and take it back; every other mapping, and all outside a check, go to the system
+// unchanged.
 extern "C" void* mmap(void* address, size_t length, int protection, int flags, int fd, off_t offset)
 {
     using namespace server;
     CheckArea* area = t_area;
     constexpr int kAreaFlags = MAP_PRIVATE | MAP_ANONYMOUS;
     if (area && !area->Lent && !address && fd == -1 && (flags & kAreaFlags) == kAreaFlags && !(flags & (MAP_FIXED | MAP_SHARED))
-        && protection == (PROT_READ | PROT_WRITE) && length <= size_t(kPasswordHashMemory)) {
+        && protection == (PROT_READ | PROT_WRITE) && length <= size_t(kPasswordHashMemory) && FromHashLibrary(__builtin_return_address(0))) {
         if (!area->Base) {
             void* base = SystemMap(nullptr, size_t(kPasswordHashMemory), PROT_READ | PROT_WRITE, kAreaFlags | MAP_POPULATE, -1, 0);
             if (base == MAP_FAILED)

@@ -321,6 +321,13 @@ TEST_F(AdminSystemTest, SameAnswersOnPostgreSQL)
                         {report, school, procs::Setting(pg, QLatin1String(server::core::kCfgSchoolYear))})
                   .toInt(),
               1);
+    // Each kind of report counts the same rows on both engines.
+    for (int number : {11, 21, 31, 41, 51, 61, 66, 71, 81}) {
+        const procs::stats::Layout& kind = *procs::stats::FindLayout(number);
+        for (const procs::stats::IndexRow& row : procs::stats::ReportIndex(Db(), onSqlite, kind))
+            EXPECT_EQ(procs::stats::CountRow(pg, kind, row.Code, QString()), procs::stats::CountRow(Db(), kind, row.Code, QString()))
+                << number << " " << row.Code.toStdString();
+    }
 
     TDeltaPacket delta;
     for (const char* field : {"XZM", "XZSM"})

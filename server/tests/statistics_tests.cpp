@@ -141,6 +141,45 @@ TEST_F(StatisticsTest, ARowCountsTheSchoolsStudentsAndClassesOfTheStage)
     EXPECT_GT(up + down, 0);
 }
 
+// A school's records are read grouped by the values its report counts: students alike in all of
+// them, and codes stored with spaces or as numbers, still count one each.
+TEST_F(StatisticsTest, EveryStudentCountsWhenRecordsAreAlikeOrTheirCodesPaddedOrNumeric)
+{
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX SET NJM = NJM || ' ' WHERE XXDM = ? AND rowid % 3 = 0"), {S1});
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX SET RXNF = CAST(RXNF AS INTEGER) WHERE XXDM = ? AND rowid % 2 = 0"), {S1});
+    const QString entrants = QStringLiteral("TRIM(NJM) = '11' AND CAST(RXNF AS TEXT) = '%1'").arg(kYear.left(4));
+    struct Case {
+        int Report;
+        int Column;
+        QString Where; // of the students in school of the first school
+    };
+    const QList<Case> cases{
+        {11, 12, QStringLiteral("TRIM(NJM) LIKE '1_'")},
+        {11, 13, QStringLiteral("TRIM(NJM) = '11'")},
+        {11, 11, entrants},
+        {41, 1, entrants},
+        {31, 2, QStringLiteral("XBM = '1'")},
+        {31, 13, QStringLiteral("TRIM(NJM) = '13'")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("KVJ%1 X%2").arg(c.Report).arg(c.Column).toStdString());
+        const int expected = Count(QStringLiteral("XXDM = ? AND ") + c.Where, {S1});
+        EXPECT_GT(expected, 0);
+        EXPECT_EQ(X(Row(bureau, c.Report, S1), c.Column), expected);
+    }
+    // Report 21: each class in the band of its number of students in school.
+    const QList<QVariantList> bands = Db().Rows(
+        QStringLiteral("SELECT SUM(n <= 25), SUM(n > 25 AND n <= 35), SUM(n > 35 AND n <= 45), SUM(n > 45 AND n <= 55), "
+                       "SUM(n > 55 AND n <= 65), SUM(n > 65) FROM (SELECT (SELECT COUNT(*) FROM XS_JBXX s WHERE s.XXDM = c.XXDM "
+                       "AND s.BJBH = c.BJBH AND s.XSZT = '01' AND TRIM(s.NJM) LIKE '1_') AS n FROM XX_BJ c "
+                       "WHERE c.XXDM = ? AND c.XN = ? AND c.XQ = ? AND c.NJM LIKE '1_')"),
+        {S1, kYear, QString::fromUtf8(demo::kTerm)});
+    const Answer r21 = Row(bureau, 21, S1);
+    for (int band = 0; band < 6; ++band)
+        EXPECT_EQ(X(r21, 2 + band), bands[0][band].toInt()) << "band " << band;
+}
+
 TEST_F(StatisticsTest, TheDemoCountyShowsOriginsMigrantChildrenAndDisabledPupils)
 {
     const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));

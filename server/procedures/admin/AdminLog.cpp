@@ -209,7 +209,7 @@ ProcResult ReportBackup(const ProcCall& call)
     const QString index = call.Text("index").trimmed();
     const QVariant now = db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());
     if (index == QLatin1String("*")) {
-        db.Exec(QStringLiteral("UPDATE %1 SET LRRQ = ? WHERE FuncBH = ?").arg(QLatin1String(stats::kReports)), {now, report});
+        db.ExecCount(QStringLiteral("UPDATE %1 SET LRRQ = ? WHERE FuncBH = ?").arg(QLatin1String(stats::kReports)), {now, report});
         return Done();
     }
     const QList<stats::IndexRow> schools = stats::ReportIndex(db, call.Session, layout);
@@ -228,11 +228,12 @@ ProcResult ReportBackup(const ProcCall& call)
         marks.append(QStringLiteral("?"));
     }
     // The school's earlier backup of the year gives way to this one, in the call's transaction.
-    db.Exec(QStringLiteral("DELETE FROM %1 WHERE XN = ? AND FuncBH = ? AND BHDM = ?").arg(QLatin1String(stats::kBackups)),
-            {year, report, school->Code});
-    db.Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                .arg(QLatin1String(stats::kBackups), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-            values);
+    // Both statements are kept prepared between calls: a report's backup runs them once a school.
+    db.ExecCount(QStringLiteral("DELETE FROM %1 WHERE XN = ? AND FuncBH = ? AND BHDM = ?").arg(QLatin1String(stats::kBackups)),
+                 {year, report, school->Code});
+    db.ExecCount(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                     .arg(QLatin1String(stats::kBackups), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                 values);
     return Done();
 }
 

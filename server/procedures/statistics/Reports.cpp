@@ -9,8 +9,11 @@
 #include "server/rights/Rights.h"
 
 #include <QHash>
-#include <algorithm>
 #include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
 
 namespace server::procs::stats {
 
@@ -64,14 +67,48 @@ QList<Layout> MakeLayouts()
 
 const QString kYesText = QStringLiteral("是");
 
-struct Student {
-    QString Njm, Xbm, Mzm, Tjm, Hklbm, Hksxm, Rxnf, Xszt, Bjbh, Gatqm;
-    bool InSchool() const { return Xszt == QLatin1String("01"); }
-    bool Disabled() const { return Tjm.size() == 2 && Tjm[0] == u'1' && Tjm[1] != u'0'; }
-    bool Minority() const { return !Mzm.isEmpty() && Mzm != QLatin1String("01"); }
-    bool Female() const { return Xbm == QLatin1String("1"); }
+// The columns of the student records the counts read. A report reads only those its counts need,
+// and students alike in all of them as one row with their number: a school's hundreds of records
+// become a few dozen rows.
+enum StudentColumn { Njm, Xbm, Mzm, Tjm, Hklbm, Hksxm, Rxnf, Xszt, Bjbh, Gatqm, StudentColumns };
+const char* const kStudentColumnNames[StudentColumns] = {"NJM", "XBM", "MZM", "TJM", "HKLBM", "HKSXM", "RXNF", "XSZT", "BJBH", "GATQM"};
+using ColumnSet = unsigned;
+constexpr ColumnSet Columns(std::initializer_list<StudentColumn> columns)
+{
+    ColumnSet set = 1u << Njm | 1u << Xszt; // the grade and the state: every report reads them
+    for (StudentColumn c : columns)
+        set |= 1u << c;
+    return set;
+}
+
+class Student {
+public:
+    Student(ColumnSet read, std::array<QString, StudentColumns> values, int n) : N(n), m_read(read), m_values(std::move(values)) {}
+
+    int N = 0; // the students with these values
+
+    // A value of a column the report did not read is refused: a count that starts reading one
+    // must name it in its report's columns, not count empty values.
+    const QString& operator[](StudentColumn c) const
+    {
+        if (!(m_read & 1u << c))
+            throw AppError(QStringLiteral("统计未读取学生的%1").arg(QLatin1String(kStudentColumnNames[c])));
+        return m_values[c];
+    }
+    bool InSchool() const { return (*this)[Xszt] == QLatin1String("01"); }
+    bool Disabled() const
+    {
+        const QString& tjm = (*this)[Tjm];
+        return tjm.size() == 2 && tjm[0] == u'1' && tjm[1] != u'0';
+    }
+    bool Minority() const { return !(*this)[Mzm].isEmpty() && (*this)[Mzm] != QLatin1String("01"); }
+    bool Female() const { return (*this)[Xbm] == QLatin1String("1"); }
     // A child of rural migrant workers: the student category "21" with an agricultural household.
-    bool Migrant() const { return Tjm == QLatin1String("21") && Hklbm == QLatin1String("1"); }
+    bool Migrant() const { return (*this)[Tjm] == QLatin1String("21") && (*this)[Hklbm] == QLatin1String("1"); }
+
+private:
+    ColumnSet m_read = 0;
+    std::array<QString, StudentColumns> m_values;
 };
 
 struct ClassRow {
@@ -89,8 +126,23 @@ struct Source {
     QList<ClassRow> Classes;
     QList<QPair<QString, QString>> Changes; // grade, change kind text of the current school year
 
-    bool NewEntrant(const Student& s) const { return s.Rxnf == QString::number(FirstYear); }
+    bool NewEntrant(const Student& s) const { return s[Rxnf] == QString::number(FirstYear); }
 };
+
+// The student columns each kind of report counts from (its count function below).
+ColumnSet ReadColumns(const Layout& layout)
+{
+    switch (layout.Report / 10) {
+    case 1: return Columns({Rxnf});
+    case 2: return Columns({Bjbh});
+    case 3: return Columns({Xbm, Mzm, Tjm});
+    case 4: return Columns({Rxnf});
+    case 5: return Columns({Tjm, Bjbh});
+    case 6:
+    case 7: return Columns({Tjm, Hklbm, Hksxm, Rxnf});
+    default: return Columns({Hksxm, Gatqm});
+    }
+}
 
 Source Load(Store& db, const Layout& layout, const QString& xxdm, const QString& grade)
 {
@@ -99,17 +151,29 @@ Source Load(Store& db, const Layout& layout, const QString& xxdm, const QString&
     src.Year = Setting(db, QLatin1String(core::kCfgSchoolYear));
     src.FirstYear = src.Year.left(4).toInt();
     const QString term = Setting(db, QLatin1String(core::kCfgTerm));
-    src.SchoolType = db.Scalar(QStringLiteral("SELECT XXLXM FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {xxdm})
-                         .toString();
+    if (layout.Report / 10 == 5)
+        src.SchoolType = db.Scalar(QStringLiteral("SELECT XXLXM FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {xxdm})
+                             .toString();
     const QSet<QString> grades = grade.isEmpty() ? QSet<QString>(layout.Grades.begin(), layout.Grades.end()) : QSet<QString>{grade};
     const auto text = [](const QVariant& v) { return v.toString().trimmed(); };
-    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT NJM, XBM, MZM, TJM, HKLBM, HKSXM, RXNF, XSZT, BJBH, GATQM "
-                                                        "FROM XS_JBXX WHERE XXDM = ?"),
-                                         {xxdm})) {
-        Student s{text(r[0]), text(r[1]), text(r[2]), text(r[3]), text(r[4]),
-                  text(r[5]), text(r[6]), text(r[7]), text(r[8]), text(r[9])};
-        if (grades.contains(s.Njm))
-            src.Students.append(s);
+    // Grouped by the stored values: two that differ only in spaces are two rows here and count
+    // alike once trimmed.
+    const ColumnSet read = ReadColumns(layout);
+    QStringList columns;
+    QList<StudentColumn> order;
+    for (int c = 0; c < StudentColumns; ++c)
+        if (read & 1u << c) {
+            columns.append(QLatin1String(kStudentColumnNames[c]));
+            order.append(StudentColumn(c));
+        }
+    const QString list = columns.join(QStringLiteral(", "));
+    for (const QVariantList& r :
+         db.Rows(QStringLiteral("SELECT %1, COUNT(*) FROM XS_JBXX WHERE XXDM = ? GROUP BY %1").arg(list), {xxdm})) {
+        std::array<QString, StudentColumns> values;
+        for (int i = 0; i < order.size(); ++i)
+            values[order[i]] = text(r[i]);
+        if (grades.contains(values[Njm]))
+            src.Students.append(Student(read, std::move(values), r[order.size()].toInt()));
     }
     for (const QVariantList& r : db.Rows(QStringLiteral("SELECT BJBH, NJM, BJLXM, SFFSB FROM XX_BJ WHERE XXDM = ? AND XN = ? AND XQ = ?"),
                                          {xxdm, src.Year, term})) {
@@ -132,7 +196,7 @@ int Count(const QList<Student>& students, Pred pred)
 {
     int n = 0;
     for (const Student& s : students)
-        n += pred(s) ? 1 : 0;
+        n += pred(s) ? s.N : 0;
     return n;
 }
 
@@ -148,11 +212,11 @@ void SchoolsClassesStudents(const Layout& layout, const Source& src, QList<int>&
         x[c++] = int(std::count_if(src.Classes.begin(), src.Classes.end(), [&](const ClassRow& r) { return r.Njm == njm; }));
     if (layout.Report == 11)
         x[c++] = int(std::count_if(src.Classes.begin(), src.Classes.end(), [](const ClassRow& r) { return r.Combined; }));
-    x[c++] = Count(src.Students, [&](const Student& s) { return s.Xszt == QLatin1String("98") && s.Njm == g.last(); });
-    x[c++] = Count(src.Students, [&](const Student& s) { return s.InSchool() && s.Njm == g.first() && src.NewEntrant(s); });
+    x[c++] = Count(src.Students, [&](const Student& s) { return s[Xszt] == QLatin1String("98") && s[Njm] == g.last(); });
+    x[c++] = Count(src.Students, [&](const Student& s) { return s.InSchool() && s[Njm] == g.first() && src.NewEntrant(s); });
     x[c++] = Count(src.Students, [](const Student& s) { return s.InSchool(); });
     for (int i = 0; i < n; ++i)
-        x[c++] = Count(src.Students, [&](const Student& s) { return s.InSchool() && s.Njm == g[i]; });
+        x[c++] = Count(src.Students, [&](const Student& s) { return s.InSchool() && s[Njm] == g[i]; });
 }
 
 // Classes by the number of their students in school (reports 21 to 24).
@@ -161,7 +225,7 @@ void ClassSizes(const Source& src, QList<int>& x)
     QHash<QString, int> size;
     for (const Student& s : src.Students)
         if (s.InSchool())
-            ++size[s.Bjbh];
+            size[s[Bjbh]] += s.N;
     static const int upper[] = {25, 35, 45, 55, 65};
     for (const ClassRow& c : src.Classes) {
         ++x[0];
@@ -180,12 +244,12 @@ void StudentsByGrade(const Layout& layout, const Source& src, QList<int>& x)
 {
     const auto four = [&](int at, const QString& njm) {
         for (const Student& s : src.Students) {
-            if (!s.InSchool() || (!njm.isEmpty() && s.Njm != njm))
+            if (!s.InSchool() || (!njm.isEmpty() && s[Njm] != njm))
                 continue;
-            ++x[at];
-            x[at + 1] += s.Female() ? 1 : 0;
-            x[at + 2] += s.Minority() ? 1 : 0;
-            x[at + 3] += s.Disabled() ? 1 : 0;
+            x[at] += s.N;
+            x[at + 1] += s.Female() ? s.N : 0;
+            x[at + 2] += s.Minority() ? s.N : 0;
+            x[at + 3] += s.Disabled() ? s.N : 0;
         }
     };
     four(0, QString());
@@ -218,7 +282,7 @@ int DecreaseColumn(const QString& kind)
 // Entrants, increases and decreases by kind, graduates (reports 41 to 44).
 void Changes(const Layout& layout, const Source& src, QList<int>& x)
 {
-    x[0] = Count(src.Students, [&](const Student& s) { return s.InSchool() && s.Njm == layout.Grades.first() && src.NewEntrant(s); });
+    x[0] = Count(src.Students, [&](const Student& s) { return s.InSchool() && s[Njm] == layout.Grades.first() && src.NewEntrant(s); });
     for (const auto& change : src.Changes) {
         if (const int c = IncreaseColumn(change.second); c > 0) {
             ++x[c];
@@ -230,7 +294,7 @@ void Changes(const Layout& layout, const Source& src, QList<int>& x)
         }
     }
     x[16] = Count(src.Students, [&](const Student& s) {
-        return (s.Xszt == QLatin1String("98") || s.Xszt == QLatin1String("99")) && s.Njm == layout.Grades.last();
+        return (s[Xszt] == QLatin1String("98") || s[Xszt] == QLatin1String("99")) && s[Njm] == layout.Grades.last();
     });
 }
 
@@ -244,30 +308,30 @@ void Disabled(const Source& src, QList<int>& x)
     for (const Student& s : src.Students) {
         if (!s.InSchool() || !s.Disabled())
             continue;
-        ++x[0];
-        if (s.Tjm == QLatin1String("11") || s.Tjm == QLatin1String("12")) {
-            const int at = s.Tjm == QLatin1String("11") ? 1 : 4;
-            ++x[at];
-            ++x[special ? at + 1 : at + 2];
+        x[0] += s.N;
+        if (s[Tjm] == QLatin1String("11") || s[Tjm] == QLatin1String("12")) {
+            const int at = s[Tjm] == QLatin1String("11") ? 1 : 4;
+            x[at] += s.N;
+            x[special ? at + 1 : at + 2] += s.N;
             continue;
         }
-        const int at = s.Tjm == QLatin1String("13") ? 7 : 11;
-        ++x[at];
+        const int at = s[Tjm] == QLatin1String("13") ? 7 : 11;
+        x[at] += s.N;
         if (special)
-            ++x[at + 1];
-        else if (classKind.value(s.Bjbh) == QLatin1String("23"))
-            ++x[at + 2];
+            x[at + 1] += s.N;
+        else if (classKind.value(s[Bjbh]) == QLatin1String("23"))
+            x[at + 2] += s.N;
         else
-            ++x[at + 3];
+            x[at + 3] += s.N;
     }
 }
 
 // Where a household lies seen from the county: 1 the county, 2 the province, 3 elsewhere.
 int Origin(const Student& s, const QString& county)
 {
-    if (s.Hksxm == county)
+    if (s[Hksxm] == county)
         return 1;
-    return s.Hksxm.left(2) == county.left(2) ? 2 : 3;
+    return s[Hksxm].left(2) == county.left(2) ? 2 : 3;
 }
 
 // Migrant children of one origin by grade (61 to 63 and, entrants only, 71 to 73).
@@ -278,15 +342,15 @@ void MigrantsByGrade(const Layout& layout, const Source& src, QList<int>& x)
     for (const Student& s : src.Students) {
         if (!s.InSchool() || !s.Migrant() || Origin(s, src.County) != origin || (entrantsOnly && !src.NewEntrant(s)))
             continue;
-        const int g = int(layout.Grades.indexOf(s.Njm));
+        const int g = int(layout.Grades.indexOf(s[Njm]));
         const bool primary = g < 6;
-        ++x[0];
+        x[0] += s.N;
         if (entrantsOnly) {
-            ++x[primary ? 1 + g : 2 + g];
-            ++x[primary ? 7 : 11];
+            x[primary ? 1 + g : 2 + g] += s.N;
+            x[primary ? 7 : 11] += s.N;
         } else {
-            ++x[primary ? 1 : 8];
-            ++x[primary ? 2 + g : 3 + g];
+            x[primary ? 1 : 8] += s.N;
+            x[primary ? 2 + g : 3 + g] += s.N;
         }
     }
 }
@@ -299,16 +363,16 @@ void MigrantTotals(const Layout& layout, const Source& src, QList<int>& x)
     for (const Student& s : src.Students) {
         if (!s.Migrant() || (entrantsOnly && !src.NewEntrant(s)))
             continue;
-        if (s.InSchool() || s.Xszt == QLatin1String("02")) {
-            ++x[0];
-            ++x[Origin(s, src.County)];
+        if (s.InSchool() || s[Xszt] == QLatin1String("02")) {
+            x[0] += s.N;
+            x[Origin(s, src.County)] += s.N;
         }
         if (!s.InSchool())
             continue;
-        const bool primary = s.Njm.startsWith(u'1');
-        ++x[4];
-        ++x[primary ? 5 : 6];
-        ++x[primary ? 7 : 8];
+        const bool primary = s[Njm].startsWith(u'1');
+        x[4] += s.N;
+        x[primary ? 5 : 6] += s.N;
+        x[primary ? 7 : 8] += s.N;
     }
 }
 
@@ -340,17 +404,17 @@ void Origins(Store& db, const Source& src, QList<int>& x)
     for (const Student& s : src.Students) {
         if (!s.InSchool())
             continue;
-        ++x[0];
-        if (s.Hksxm == src.County)
-            ++x[1];
-        if (s.Gatqm == QLatin1String("4") || s.Gatqm == QLatin1String("5")) {
-            ++x[46];
+        x[0] += s.N;
+        if (s[Hksxm] == src.County)
+            x[1] += s.N;
+        if (s[Gatqm] == QLatin1String("4") || s[Gatqm] == QLatin1String("5")) {
+            x[46] += s.N;
             continue;
         }
-        if (const int city = int(regions.Cities.indexOf(s.Hksxm.left(4))); city >= 0 && s.Hksxm.left(2) == src.County.left(2))
-            ++x[2 + city];
-        else if (const int province = int(regions.Provinces.indexOf(s.Hksxm.left(2))); province >= 0)
-            ++x[13 + province];
+        if (const int city = int(regions.Cities.indexOf(s[Hksxm].left(4))); city >= 0 && s[Hksxm].left(2) == src.County.left(2))
+            x[2 + city] += s.N;
+        else if (const int province = int(regions.Provinces.indexOf(s[Hksxm].left(2))); province >= 0)
+            x[13 + province] += s.N;
     }
 }
 
