@@ -1078,6 +1078,24 @@ QList<QVariantList> Store::Rows(const QString& sql, const QVariantList& binds)
     return rows;
 }
 
+void Store::EachRow(const QString& sql, const QVariantList& binds, const std::function<bool(const QVariantList&)>& eachRow)
+{
+    // On SQLite one row's list is filled again for each row, so that a read of thousands makes
+    // no list of its own for each.
+    QVariantList row;
+    if (ReadOnEngine(sql, binds, [&row, &eachRow](sqlite3_stmt* stmt) {
+            const int columns = sqlite3_column_count(stmt);
+            row.resize(columns);
+            for (int i = 0; i < columns; ++i)
+                row[i] = SqliteValue(stmt, i);
+            return eachRow(row);
+        }))
+        return;
+    for (const QVariantList& r : Rows(sql, binds))
+        if (!eachRow(r))
+            return;
+}
+
 QVariant EngineRow::Value(qsizetype i) const
 {
     const Cell& c = m_cells[i];

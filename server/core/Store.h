@@ -150,6 +150,10 @@ public:
     void Keep(const QString& sql, QSqlQuery& query);
     // All rows, each as its column values in order.
     QList<QVariantList> Rows(const QString& sql, const QVariantList& binds = QVariantList());
+    // The same rows handed to eachRow one at a time, while it answers true to go on: a long read
+    // that a procedure sorts into rules of its own keeps no list of every row. The row passed is
+    // valid only during the call.
+    void EachRow(const QString& sql, const QVariantList& binds, const std::function<bool(const QVariantList&)>& eachRow);
     // The same rows as the engine keeps their values, where SQLite runs the read itself; nullopt
     // otherwise (another engine, a statement that may write): the caller reads Rows then.
     std::optional<QList<EngineRow>> EngineRows(const QString& sql, const QVariantList& binds = QVariantList());

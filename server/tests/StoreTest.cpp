@@ -154,6 +154,30 @@ TEST_P(StoreTest, QueryPacketAnswersEveryRowOnceAcrossRepeatedCalls)
     EXPECT_EQ(rows(QStringLiteral("470103")), all.mid(2));
 }
 
+// A read handed row by row gives the rows Rows gives, in order; a reader that stops early leaves
+// the statement ready for the next read.
+TEST_P(StoreTest, EachRowHandsTheRowsOfRowsAndStopsWhenAsked)
+{
+    const QString insert = QStringLiteral("INSERT INTO JYJ_JBXX (SXM, JYJMC, SJSXM) VALUES (?, ?, ?)");
+    Db().Exec(insert, {QStringLiteral("470101"), QStringLiteral("一局"), QVariant()});
+    Db().Exec(insert, {QStringLiteral("470102"), QStringLiteral(""), QStringLiteral("4701")});
+    Db().Exec(insert, {QStringLiteral("470103"), QStringLiteral("三局"), QStringLiteral("4701")});
+    const QString sql = QStringLiteral("SELECT SXM, JYJMC, SJSXM FROM JYJ_JBXX WHERE SXM >= ? ORDER BY SXM");
+    const QList<QVariantList> expected = Db().Rows(sql, {QStringLiteral("470101")});
+    ASSERT_EQ(expected.size(), 3);
+    for (const int stopAfter : {1, 3}) {
+        SCOPED_TRACE(stopAfter);
+        QList<QVariantList> seen;
+        Db().EachRow(sql, {QStringLiteral("470101")}, [&](const QVariantList& row) {
+            seen.append(row);
+            return seen.size() < stopAfter;
+        });
+        EXPECT_EQ(seen, expected.mid(0, stopAfter));
+        EXPECT_EQ(Db().Rows(sql, {QStringLiteral("470102")}), expected.mid(1));
+    }
+    EXPECT_THROW(Db().EachRow(QStringLiteral("SELECT NO_SUCH FROM JYJ_JBXX"), {}, [](const QVariantList&) { return true; }), DbError);
+}
+
 TEST_P(StoreTest, InnerRollbackUndoesTheWholeTransaction)
 {
     const QString insert = QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)");

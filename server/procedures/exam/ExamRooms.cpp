@@ -276,17 +276,19 @@ bool IsThree(const QVariant& v)
 SchoolCandidates ArrangedCandidates(Store& db, const SubjectNode& s, const QString& code)
 {
     const bool composite = s.Xkm == QLatin1String("999"); // 自选综合 is its grade's own: no specials
-    const QString sql =
-        QStringLiteral("SELECT KH, SFKH, %1, KSCS_%2 FROM %3 WHERE SUBSTR(KH, 3, 6) = ? ORDER BY KH").arg(StateSql(s), s.Xkm, kCandidates);
+    // SFKH "否" read as NULL: the most common value then makes no text, and both reads' tests
+    // answer for it as for NULL. The state of an ordinary subject is its KSCS_ column itself.
+    const QString sql = QStringLiteral("SELECT KH, NULLIF(SFKH, ?), %1 FROM %2 WHERE SUBSTR(KH, 3, 6) = ? ORDER BY KH").arg(StateSql(s), kCandidates);
     SchoolCandidates c;
-    for (const QVariantList& r : db.Rows(sql, StateBinds(s) + QVariantList{code})) {
+    db.EachRow(sql, QVariantList{No()} + StateBinds(s) + QVariantList{code}, [&](const QVariantList& r) {
         // SUBSTR(KH, 1, 2) = entry: the entry year is two digits, so the number starts with them.
         const QString kh = r.value(0).toString();
         if (kh.startsWith(s.Entry))
             c.Rows.append({TextOf(kh), TextOf(r.value(1)) == Yes(), r.value(2).toInt() == 3});
-        else if (!composite && IsThree(r.value(3)) && !(r.value(1).typeId() == QMetaType::QString && r.value(1).toString() == Yes()))
+        else if (!composite && IsThree(r.value(2)) && !(r.value(1).typeId() == QMetaType::QString && r.value(1).toString() == Yes()))
             c.Specials << TextOf(kh);
-    }
+        return true;
+    });
     return c;
 }
 
