@@ -282,11 +282,13 @@ SchoolCandidates ArrangedCandidates(Store& db, const SubjectNode& s, const QStri
     SchoolCandidates c;
     db.EachRow(sql, QVariantList{No()} + StateBinds(s) + QVariantList{code}, [&](const QVariantList& r) {
         // SUBSTR(KH, 1, 2) = entry: the entry year is two digits, so the number starts with them.
-        const QString kh = r.value(0).toString();
+        // TextOf trims, as here.
+        const QString kh = r[0].toString();
+        const QVariant& sfkh = r[1];
         if (kh.startsWith(s.Entry))
-            c.Rows.append({TextOf(kh), TextOf(r.value(1)) == Yes(), r.value(2).toInt() == 3});
-        else if (!composite && IsThree(r.value(2)) && !(r.value(1).typeId() == QMetaType::QString && r.value(1).toString() == Yes()))
-            c.Specials << TextOf(kh);
+            c.Rows.append({kh.trimmed(), !sfkh.isNull() && TextOf(sfkh) == Yes(), r[2].toInt() == 3});
+        else if (!composite && IsThree(r[2]) && !(sfkh.typeId() == QMetaType::QString && sfkh.toString() == Yes()))
+            c.Specials << kh.trimmed();
         return true;
     });
     return c;
