@@ -184,19 +184,17 @@ TEST_F(ExamRoomsTest, ArrangingASubjectSeatsEveryRegisteredCandidateOnceInRoomsW
 TEST_F(ExamRoomsTest, TheRoomsArrangeTheRowsAndSpecialsThePageReads)
 {
     const SessionContext bureau = Bureau();
-    const struct {
-        const char* Sql;
-    } tweaks[] = {
+    const char* const tweaks[] = {
         // 高二: a padded "是" is an empty number; an unregistered row keeps its place in a range.
-        {"UPDATE HK_KS_JBXX SET SFKH = ' 是', KSCS_041 = 3 WHERE KH = (SELECT MIN(KH) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '23470123')"},
-        {"UPDATE HK_KS_JBXX SET KSCS_041 = 0 WHERE KH = (SELECT MAX(KH) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '23470123' AND KSCS_041 = 3)"},
+        "UPDATE HK_KS_JBXX SET SFKH = ' 是', KSCS_041 = 3 WHERE KH = (SELECT MIN(KH) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '23470123')",
+        "UPDATE HK_KS_JBXX SET KSCS_041 = 0 WHERE KH = (SELECT MAX(KH) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '23470123' AND KSCS_041 = 3)",
         // 高三: registered with "是" (no special), with a padded "是" (a special), with state 2 (none).
-        {"UPDATE HK_KS_JBXX SET SFKH = '是', KSCS_041 = 3 WHERE KH = (SELECT MIN(KH) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '22470123')"},
-        {"UPDATE HK_KS_JBXX SET SFKH = '是 ', KSCS_041 = 3 WHERE KH = (SELECT MAX(KH) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '22470123')"},
-        {"UPDATE HK_KS_JBXX SET SFKH = NULL, KSCS_041 = 2 WHERE KH = (SELECT MAX(KH) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '22470124')"},
+        "UPDATE HK_KS_JBXX SET SFKH = '是', KSCS_041 = 3 WHERE KH = (SELECT MIN(KH) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '22470123')",
+        "UPDATE HK_KS_JBXX SET SFKH = '是 ', KSCS_041 = 3 WHERE KH = (SELECT MAX(KH) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '22470123')",
+        "UPDATE HK_KS_JBXX SET SFKH = NULL, KSCS_041 = 2 WHERE KH = (SELECT MAX(KH) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '22470124')",
     };
-    for (const auto& t : tweaks)
-        ASSERT_EQ(Db().ExecCount(U(t.Sql)), 1) << t.Sql;
+    for (const char* sql : tweaks)
+        ASSERT_EQ(Db().ExecCount(U(sql)), 1) << sql;
     ASSERT_GT(Count("SELECT COUNT(*) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 2) = '22' AND KSCS_041 = 3 AND COALESCE(SFKH, '') <> '是'"), 1);
     for (const QString node : {QStringLiteral("32041"), QStringLiteral("33998")}) {
         SCOPED_TRACE(node.toStdString());
