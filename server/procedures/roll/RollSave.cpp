@@ -212,10 +212,11 @@ void RequireFields(Store& db, const ChangeRow& row, const QString& njm, const QS
 {
     const QString stage = njm.left(1);
     const bool vocational = IsVocationalClass(njm, bjlxm);
+    // Kept as the list: splitting the setting on every row cost more than reading it.
+    static const QStringList tables{kSettingsTable};
     const QStringList required =
-        Remembered<QString>(row, MemoKey({QStringLiteral("roll:required"), stage, vocational ? Yes() : QString()}), {kSettingsTable},
-                            [&] { return RequiredFields(db, stage, vocational); })
-            .split(QLatin1Char(','), Qt::SkipEmptyParts);
+        Remembered<QStringList>(row, MemoKey({QStringLiteral("roll:required"), stage, vocational ? Yes() : QString()}), tables,
+                                [&] { return RequiredFields(db, stage, vocational).split(QLatin1Char(','), Qt::SkipEmptyParts); });
     for (const QString& field : required) {
         if ((!only || only->contains(field)) && TextOf(record.value(field)).isEmpty())
             throw AppError(QStringLiteral("%1不能为空!").arg(FieldLabel(field)));
