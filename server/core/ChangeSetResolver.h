@@ -68,9 +68,19 @@ inline constexpr const char* kNotAppliedMessage = "同批的其它记录保存�
 // is kept for the rest of the change set while the tables it came from are not written through
 // the store, so a check reads it once a change set instead of once a row. It also shows the
 // change set's own values, so that a check can read what all its rows need at once.
+// The rows of a change set as its memo shows them: their kinds and their values by the delta's field.
+class ChangeSetRows {
+public:
+    virtual ~ChangeSetRows() = default;
+    virtual qsizetype RowCount() const = 0;
+    virtual TUpdateKind Kind(qsizetype row) const = 0;
+    // Invalid where the side has no such value.
+    virtual QVariant Value(qsizetype row, int field, bool newSide) const = 0;
+};
+
 class ChangeSetMemo {
 public:
-    ChangeSetMemo(Store& db, const TDeltaPacket& delta, const QList<const ColumnDef*>& columns);
+    ChangeSetMemo(Store& db, const ChangeSetRows& rows, const QList<const ColumnDef*>& columns);
 
     // compute()'s value, computed again only after a write to one of tables (none: only after a
     // write the store cannot place).
@@ -107,7 +117,7 @@ private:
         std::vector<const std::atomic<quint64>*> Counts;
     };
     Store& m_db;
-    const TDeltaPacket& m_delta;
+    const ChangeSetRows& m_rows;
     const QList<const ColumnDef*>& m_columns;
     std::unordered_map<QString, Entry> m_values;
     std::unordered_map<QString, std::any> m_states;
