@@ -86,6 +86,10 @@ public:
     // write the store cannot place).
     template <typename T, typename F>
     T Get(const QString& key, const QStringList& tables, F&& compute);
+    // The same under MemoKey(parts), the key made in room the memo keeps: a check asks for
+    // several such values on every row.
+    template <typename T, typename F>
+    T Get(std::initializer_list<QString> parts, const QStringList& tables, F&& compute);
     // A check's own state for the change set, default-made on first use.
     template <typename T>
     T& State(const QString& key);
@@ -122,6 +126,7 @@ private:
     std::unordered_map<QString, Entry> m_values;
     std::unordered_map<QString, std::any> m_states;
     StoredSource m_stored;
+    QString m_key; // the last key made of parts
 };
 
 // One side of a change-set row: values by declared column name, in name order. While the resolver
@@ -256,9 +261,10 @@ T ChangeSetMemo::Get(const QString& key, const QStringList& tables, F&& compute)
     entry.Counts = sameTables ? std::move(it->second.Counts) : MemoCounts(m_db, tables);
     // Taken before computing: a write while it computes makes the value stale.
     entry.Generation = MemoGeneration(entry.Counts);
-    T value = compute(); // may ask the memo too: it is not held across
+    const QString own = key; // the key may be m_key, which an ask while computing makes again
+    T value = compute();     // may ask the memo too: it is not held across
     entry.Value = value;
-    m_values.insert_or_assign(key, std::move(entry));
+    m_values.insert_or_assign(own, std::move(entry));
     return value;
 }
 
@@ -271,21 +277,34 @@ T& ChangeSetMemo::State(const QString& key)
     return std::any_cast<T&>(it->second);
 }
 
-// A memo key of several parts; each part's length goes first (as two UTF-16 units), so that no
-// two lists of parts make the same key.
-inline QString MemoKey(std::initializer_list<QString> parts)
+// A memo key of several parts written into key; each part's length goes first (as two UTF-16
+// units), so that no two lists of parts make the same key.
+inline void MemoKeyInto(QString& key, std::initializer_list<QString> parts)
 {
     qsizetype size = 0;
     for (const QString& p : parts)
         size += p.size() + 2;
-    QString key;
+    key.resize(0); // keeps its room
     key.reserve(size);
     for (const QString& p : parts) {
         key += QChar(char16_t(p.size() & 0xFFFF));
         key += QChar(char16_t((p.size() >> 16) & 0xFFFF));
         key += p;
     }
+}
+
+inline QString MemoKey(std::initializer_list<QString> parts)
+{
+    QString key;
+    MemoKeyInto(key, parts);
     return key;
+}
+
+template <typename T, typename F>
+T ChangeSetMemo::Get(std::initializer_list<QString> parts, const QStringList& tables, F&& compute)
+{
+    MemoKeyInto(m_key, parts);
+    return Get<T>(m_key, tables, std::forward<F>(compute));
 }
 
 // The memo's value where a row comes with one, else compute()'s.
@@ -293,6 +312,12 @@ template <typename T, typename F>
 T Remembered(const ChangeRow& row, const QString& key, const QStringList& tables, F&& compute)
 {
     return row.Memo ? row.Memo->Get<T>(key, tables, std::forward<F>(compute)) : compute();
+}
+// The same under MemoKey(parts).
+template <typename T, typename F>
+T Remembered(const ChangeRow& row, std::initializer_list<QString> parts, const QStringList& tables, F&& compute)
+{
+    return row.Memo ? row.Memo->Get<T>(parts, tables, std::forward<F>(compute)) : compute();
 }
 
 // Checks one row before it is applied (scope, review locks ...); raises AppError to refuse it.

@@ -448,7 +448,7 @@ void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, c
         CheckParsedRight(db, s, checks.Right, QStringLiteral("数据表") + table.Name);
     const auto inSchool = [&](const QString& xxdm) {
         static const QStringList tables{QLatin1String(core::kSchoolTable), QLatin1String(kRightSchoolTable)};
-        return Remembered<bool>(row, MemoKey({QStringLiteral("rights:school"), xxdm}), tables, [&] { return InSchoolScope(db, s, xxdm); });
+        return Remembered<bool>(row, {QStringLiteral("rights:school"), xxdm}, tables, [&] { return InSchoolScope(db, s, xxdm); });
     };
     const auto inClass = [&](const QString& bjbh) {
         static const QStringList tables{QLatin1String(kRightClassTable), QLatin1String(kGroupUserTable),
