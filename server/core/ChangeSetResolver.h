@@ -284,12 +284,13 @@ inline void MemoKeyInto(QString& key, std::initializer_list<QString> parts)
     qsizetype size = 0;
     for (const QString& p : parts)
         size += p.size() + 2;
-    key.resize(0); // keeps its room
-    key.reserve(size);
+    key.resize(size); // keeps its room
+    QChar* out = key.data();
     for (const QString& p : parts) {
-        key += QChar(char16_t(p.size() & 0xFFFF));
-        key += QChar(char16_t((p.size() >> 16) & 0xFFFF));
-        key += p;
+        *out++ = QChar(char16_t(p.size() & 0xFFFF));
+        *out++ = QChar(char16_t((p.size() >> 16) & 0xFFFF));
+        std::copy(p.cbegin(), p.cend(), out);
+        out += p.size();
     }
 }
 
