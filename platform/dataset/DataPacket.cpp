@@ -1,5 +1,6 @@
 // Packet codec: field definitions, cells, data packets, deltas, answers and the packet writer.
 #include "platform/dataset/DataSetImpl.h"
+#include "platform/dataset/DeltaCells.h"
 
 #include <QSet>
 #include <QStringEncoder>

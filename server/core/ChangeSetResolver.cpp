@@ -5,6 +5,7 @@
 #include "server/core/Store.h"
 
 #include "platform/dataset/AppError.h"
+#include "platform/dataset/DeltaCells.h"
 #include "platform/dataset/DateTime.h"
 
 #include <QDateTime>

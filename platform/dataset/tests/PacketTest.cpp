@@ -1,5 +1,6 @@
 // Packets: round trips through files, appending, copying, the writer, and damaged packets.
 #include "platform/dataset/tests/Fixtures.h"
+#include "platform/dataset/DeltaCells.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
