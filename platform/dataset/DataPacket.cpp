@@ -1,5 +1,6 @@
 // Packet codec: field definitions, cells, data packets, deltas, answers and the packet writer.
 #include "platform/dataset/DataSetImpl.h"
+#include "platform/dataset/DeltaCells.h"
 
 #include <QSet>
 #include <QStringEncoder>
@@ -320,14 +321,19 @@ QByteArray EncodeDataPacket(const std::vector<ColumnMeta>& cols, int dataCols, c
 
 // ---- Delta (server side)
 
-TDeltaPacket DecodeDelta(const QByteArray& packet, const TPacketLimits& limits)
+namespace {
+
+// The delta's frame, fields and rows with every check, each side's values read by readSide(r,
+// cols, kinds, row, old) into the row; DecodeDelta and DecodeDeltaCells differ only there.
+template <class Packet, class ReadSide>
+Packet ReadDelta(const QByteArray& packet, const TPacketLimits& limits, ReadSide&& readSide)
 {
     msgpk::Reader r(packet.constData(), size_t(packet.size()));
     const uint32_t rest = OpenPacket(r, size_t(packet.size()), KindDelta, 5, limits);
     std::vector<ColumnMeta> cols;
     ReadFieldDefs(r, cols, limits);
     const int n = int(cols.size());
-    TDeltaPacket out;
+    Packet out;
     for (const ColumnMeta& c : cols) {
         TFieldDef def;
         def.Name = c.name;
@@ -341,30 +347,6 @@ TDeltaPacket DecodeDelta(const QByteArray& packet, const TPacketLimits& limits)
     std::vector<StoreKind> kinds;
     kinds.reserve(size_t(n));
     for (const ColumnMeta& c : cols) kinds.push_back(StoreKindOf(c.type));
-    // The last value read fresh in each column and its bytes in the packet. The same bytes decode
-    // to the same value, so a cell that repeats them shares that QVariant instead of building and
-    // later freeing its own: a modified row repeats most of its old values, and codes repeat from
-    // row to row. The shared value stays in place: every list is reserved for all its fields
-    // before its first cell, and moving a row keeps its lists' storage.
-    struct Seen {
-        std::string_view bytes;
-        const QVariant* value = nullptr;
-    };
-    std::vector<Seen> seen(static_cast<size_t>(n));
-    auto readValues = [&](QVariantList& values) {
-        if (r.ReadArrayHeader() != uint32_t(n)) msgpk::Fail("行的值个数与字段数不符");
-        values.reserve(n);
-        for (int c = 0; c < n; ++c) {
-            Seen& last = seen[size_t(c)];
-            if (last.value && r.TrySkipBytes(last.bytes)) {
-                values.append(*last.value);
-                continue;
-            }
-            const char* at = r.Position();
-            values.append(ReadCellVariant(r, kinds[size_t(c)], cols[size_t(c)].type, limits));
-            last = {std::string_view(at, size_t(r.Position() - at)), &values.constLast()};
-        }
-    };
     const uint32_t count = r.ReadArrayHeader();
     if (qint64(count) > limits.MaxRows) msgpk::Fail("行数超出限制");
     // A row takes at least six bytes (its header and five elements).
@@ -373,7 +355,7 @@ TDeltaPacket DecodeDelta(const QByteArray& packet, const TPacketLimits& limits)
     ids.reserve(size_t(out.Rows.capacity())); // grown once, not rehashed as the rows come
     for (uint32_t i = 0; i < count; ++i) {
         if (r.ReadArrayHeader() < 5) msgpk::Fail("变更行不完整");
-        TDeltaRow row;
+        typename decltype(out.Rows)::value_type row;
         const int64_t id = r.ReadInt();
         if (id <= 0 || id >= int64_t(UINT32_MAX) || !ids.insert(uint32_t(id)).second) msgpk::Fail("变更编号无效");
         row.ChangeId = uint32_t(id);
@@ -382,13 +364,15 @@ TDeltaPacket DecodeDelta(const QByteArray& packet, const TPacketLimits& limits)
         row.UpdateKind = TUpdateKind(kind);
         if (!r.TryNil()) {
             if (row.UpdateKind == ukInsert) msgpk::Fail("插入的行不应有原值");
-            readValues(row.OldValues);
+            if (r.ReadArrayHeader() != uint32_t(n)) msgpk::Fail("行的值个数与字段数不符");
+            readSide(r, cols, kinds, row, true);
         } else if (row.UpdateKind != ukInsert) {
             msgpk::Fail("变更行缺少原值");
         }
         if (!r.TryNil()) {
             if (row.UpdateKind == ukDelete) msgpk::Fail("删除的行不应有新值");
-            readValues(row.NewValues);
+            if (r.ReadArrayHeader() != uint32_t(n)) msgpk::Fail("行的值个数与字段数不符");
+            readSide(r, cols, kinds, row, false);
         } else if (row.UpdateKind != ukDelete) {
             msgpk::Fail("变更行缺少新值");
         }
@@ -405,6 +389,113 @@ TDeltaPacket DecodeDelta(const QByteArray& packet, const TPacketLimits& limits)
     }
     ClosePacket(r, rest - 2);
     return out;
+}
+
+} // namespace
+
+TDeltaPacket DecodeDelta(const QByteArray& packet, const TPacketLimits& limits)
+{
+    // The last value read fresh in each column and its bytes in the packet. The same bytes decode
+    // to the same value, so a cell that repeats them shares that QVariant instead of building and
+    // later freeing its own: a modified row repeats most of its old values, and codes repeat from
+    // row to row. The shared value stays in place: every list is reserved for all its fields
+    // before its first cell, and moving a row keeps its lists' storage.
+    struct Seen {
+        std::string_view bytes;
+        const QVariant* value = nullptr;
+    };
+    std::vector<Seen> seen;
+    return ReadDelta<TDeltaPacket>(packet, limits, [&](msgpk::Reader& r, const std::vector<ColumnMeta>& cols,
+                                                       const std::vector<StoreKind>& kinds, TDeltaRow& row, bool old) {
+        const int n = int(cols.size());
+        seen.resize(size_t(n));
+        QVariantList& values = old ? row.OldValues : row.NewValues;
+        values.reserve(n);
+        for (int c = 0; c < n; ++c) {
+            Seen& last = seen[size_t(c)];
+            if (last.value && r.TrySkipBytes(last.bytes)) {
+                values.append(*last.value);
+                continue;
+            }
+            const char* at = r.Position();
+            values.append(ReadCellVariant(r, kinds[size_t(c)], cols[size_t(c)].type, limits));
+            last = {std::string_view(at, size_t(r.Position() - at)), &values.constLast()};
+        }
+    });
+}
+
+TDeltaCells DecodeDeltaCells(const QByteArray& packet, const TPacketLimits& limits)
+{
+    std::vector<TDeltaCells::Cell> cells;
+    TDeltaCells out = ReadDelta<TDeltaCells>(packet, limits, [&](msgpk::Reader& r, const std::vector<ColumnMeta>& cols,
+                                                                  const std::vector<StoreKind>& kinds, TDeltaCells::Row& row, bool old) {
+        const int n = int(cols.size());
+        (old ? row.Old : row.New) = qsizetype(cells.size());
+        for (int c = 0; c < n; ++c) {
+            TDeltaCells::Cell& cell = cells.emplace_back();
+            if (r.TryNil())
+                continue;
+            ReadCellValue(r, kinds[size_t(c)], limits, [&](auto v) {
+                using T = decltype(v);
+                if constexpr (std::is_same_v<T, std::string_view>) {
+                    cell.Kind = TDeltaCells::CellBytes;
+                    cell.Size = quint32(v.size());
+                    cell.At = quint64(v.data() - packet.constData());
+                } else if constexpr (std::is_same_v<T, double>) {
+                    cell.Kind = TDeltaCells::CellFloat;
+                    cell.Real = v;
+                } else if constexpr (std::is_same_v<T, bool>) {
+                    cell.Kind = TDeltaCells::CellBool;
+                    cell.Bool = v;
+                } else {
+                    cell.Kind = TDeltaCells::CellInt;
+                    cell.Int = v;
+                }
+            });
+        }
+    });
+    out.m_packet = packet;
+    out.m_cells = std::move(cells);
+    return out;
+}
+
+const QVariant& TDeltaCells::Value(qsizetype at, int field) const
+{
+    if (m_made.empty())
+        m_made.resize(m_cells.size());
+    const QVariant*& made = m_made[size_t(at)];
+    if (made)
+        return *made;
+    const Cell& cell = m_cells[size_t(at)];
+    const TFieldType type = Fields[field].DataType;
+    switch (cell.Kind) {
+    case CellNull: m_values.emplace_back(); break;
+    case CellBytes: m_values.push_back(BytesCellToVariant(std::string_view(m_packet.constData() + cell.At, cell.Size), type)); break;
+    case CellFloat: m_values.push_back(FloatCellToVariant(cell.Real, type)); break;
+    case CellBool: m_values.emplace_back(cell.Bool); break;
+    case CellInt:
+        // As ReadCellVariant makes it: the field's kind decides the integer's width.
+        if (StoreKindOf(type) == StoreKind::Int32)
+            m_values.emplace_back(int(cell.Int));
+        else
+            m_values.emplace_back(qlonglong(cell.Int));
+        break;
+    }
+    made = &m_values.back();
+    return *made;
+}
+
+std::string_view TDeltaCells::Utf8(qsizetype at, int field) const
+{
+    const Cell& cell = m_cells[size_t(at)];
+    if (cell.Kind != CellBytes || cell.Size == 0 || !IsTextType(Fields[field].DataType))
+        return {};
+    const std::string_view bytes(m_packet.constData() + cell.At, cell.Size);
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        return {};
+    if (std::memchr(bytes.data(), 0, bytes.size()) || !QByteArrayView(bytes.data(), qsizetype(bytes.size())).isValidUtf8())
+        return {};
+    return bytes;
 }
 
 // ---- Answer

@@ -5,6 +5,7 @@
 #include "server/core/Store.h"
 
 #include "platform/dataset/AppError.h"
+#include "platform/dataset/DeltaCells.h"
 #include "platform/dataset/DateTime.h"
 
 #include <QDateTime>
@@ -81,14 +82,53 @@ struct SetFailure {
     RowFailure Failure;
 };
 
-// One change set in progress: the table, the delta's columns, prepared statements and the log.
-class Applier {
+// One side of a delta row as the applier reads it: the decoded values, or the packet's cells with
+// each value made where it is first read (a modified row's check and write read a few of some 60,
+// and its originals are bound as the packet holds their texts).
+class DeltaSide : public RowValues::Source {
 public:
-    Applier(Store& db, const SessionContext& session, const TableDef& table, const TDeltaPacket& delta,
-            bool refreshId, const RowCheck& check)
-        : m_db(db), m_session(session), m_table(table), m_delta(delta), m_refreshId(refreshId), m_check(check)
+    DeltaSide() = default;
+    explicit DeltaSide(const QVariantList& values) : m_values(&values) {}
+    // first < 0: a side the row has not.
+    DeltaSide(const TDeltaCells& cells, qsizetype first) : m_cells(first >= 0 ? &cells : nullptr), m_first(first) {}
+
+    qsizetype size() const { return m_values ? m_values->size() : m_cells ? m_cells->Fields.size() : 0; }
+    bool isEmpty() const { return size() == 0; }
+    const QVariant& operator[](qsizetype i) const { return m_values ? (*m_values)[i] : m_cells->Value(m_first + i, int(i)); }
+    // The value's text as UTF-8 where binding that is binding the value (TDeltaCells::Utf8); else
+    // a view with no data.
+    std::string_view Utf8(qsizetype i) const { return m_cells ? m_cells->Utf8(m_first + i, int(i)) : std::string_view(); }
+    // A NULL sent (a cell is known without making its value).
+    bool IsNull(qsizetype i) const { return m_cells ? m_cells->IsNull(m_first + i) : IsNullValue((*m_values)[i]); }
+    // The decoded values, null for cells.
+    const QVariantList* List() const { return m_values; }
+
+    qsizetype Count() const override { return size(); }
+    const QVariant& At(qsizetype i) const override { return (*this)[i]; }
+
+private:
+    const QVariantList* m_values = nullptr;
+    const TDeltaCells* m_cells = nullptr;
+    qsizetype m_first = -1;
+};
+
+// A row of the change set (TDeltaRow's parts, its sides read through DeltaSide).
+struct DeltaRow {
+    quint32 ChangeId = 0;
+    TUpdateKind UpdateKind = ukModify;
+    DeltaSide OldValues;
+    DeltaSide NewValues;
+    QList<int> ChangedFields;
+};
+
+// One change set in progress: the table, the delta's columns, prepared statements and the log.
+class Applier : public ChangeSetRows {
+public:
+    Applier(Store& db, const SessionContext& session, const TableDef& table, const QList<TFieldDef>& fields,
+            const std::vector<DeltaRow>& rows, bool refreshId, const RowCheck& check)
+        : m_db(db), m_session(session), m_table(table), m_fields(fields), m_rows(rows), m_refreshId(refreshId), m_check(check)
     {
-        for (const TFieldDef& f : delta.Fields) {
+        for (const TFieldDef& f : fields) {
             const ColumnDef* c = table.Column(f.Name);
             if (!c)
                 throw AppError(QStringLiteral("数据表%1没有字段%2，保存被拒绝").arg(table.Name, f.Name));
@@ -142,15 +182,23 @@ public:
         for (const ColumnDef* c : m_cols)
             m_writable.push_back(table.IsWritable(c->Name));
         if (check)
-            m_lastWrite.reserve(delta.Rows.size());
+            m_lastWrite.reserve(qsizetype(rows.size()));
         if (check)
             m_memo.ShowStored([this](int row, int column, bool changed) { return StoredText(row, column, changed); });
     }
 
-    ~Applier()
+    ~Applier() override
     {
         for (auto& [sql, q] : m_statements)
             m_db.Keep(sql, q);
+    }
+
+    qsizetype RowCount() const override { return qsizetype(m_rows.size()); }
+    TUpdateKind Kind(qsizetype row) const override { return m_rows[size_t(row)].UpdateKind; }
+    QVariant Value(qsizetype row, int field, bool newSide) const override
+    {
+        const DeltaSide& side = newSide ? m_rows[size_t(row)].NewValues : m_rows[size_t(row)].OldValues;
+        return field < side.size() ? side[field] : QVariant();
     }
 
     // The row at index `row` of the delta; RowFailure refuses it.
@@ -200,16 +248,16 @@ private:
         return it->second;
     }
     // shape, when given, gets one byte a column: whether the original value is NULL.
-    void Where(const QVariantList& oldValues, QStringList& terms, QVariantList& binds, QByteArray* shape = nullptr) const;
+    void Where(const DeltaSide& oldValues, QStringList& terms, QVariantList& binds, QByteArray* shape = nullptr) const;
     // The same values as Where binds, for a run of values kept elsewhere: a text of a text column
-    // where the delta holds it, any other value converted into made, which the caller reserved
-    // for every column (so that what it holds stays in place).
-    void WhereValues(const QVariantList& oldValues, QByteArray& shape, QVariantList& made, std::vector<const QVariant*>& binds) const;
-    QString KeyText(const QVariantList& values, const QVariantMap& extra) const;
+    // where the delta holds it (as the packet's UTF-8 where it has it), any other value converted
+    // into made, which the caller reserved for every column (so that what it holds stays in place).
+    void WhereValues(const DeltaSide& oldValues, QByteArray& shape, QVariantList& made, std::vector<Store::HeldValue>& binds) const;
+    QString KeyText(const DeltaSide& values, const QVariantMap& extra) const;
     using LogEntry = ChangeLogEntry;
     // Queues the log rows of one record; full chunks of rows go in one statement each.
     void Log(const QString& key, const QString& operation, const QList<LogEntry>& entries);
-    ChangeRow MakeChangeRow(const TDeltaRow& row) const;
+    ChangeRow MakeChangeRow(const DeltaRow& row) const;
     // A modified or deleted row as the table holds it (found by its key, else by the client's
     // originals as the write finds it), read once a change set; the checks judge this row, never
     // the originals the client sends.
@@ -310,18 +358,19 @@ private:
     {
         const int i = FieldIndex(column.Name);
         if (i >= 0)
-            outcome.RefreshedValues.insert(m_delta.Fields[i].Name, value);
+            outcome.RefreshedValues.insert(m_fields[i].Name, value);
     }
 
-    TRowOutcome Insert(const TDeltaRow& row);
-    void Replace(const TDeltaRow& row, QList<Assignment>& assignments);
-    TRowOutcome Modify(const TDeltaRow& row);
-    TRowOutcome Delete(const TDeltaRow& row);
+    TRowOutcome Insert(const DeltaRow& row);
+    void Replace(const DeltaRow& row, QList<Assignment>& assignments);
+    TRowOutcome Modify(const DeltaRow& row);
+    TRowOutcome Delete(const DeltaRow& row);
 
     Store& m_db;
     const SessionContext& m_session;
     const TableDef& m_table;
-    const TDeltaPacket& m_delta;
+    const QList<TFieldDef>& m_fields;
+    const std::vector<DeltaRow>& m_rows;
     bool m_refreshId;
     const RowCheck& m_check;
     QList<const ColumnDef*> m_cols;
@@ -357,12 +406,12 @@ private:
             m_lastWrite.insert(key, m_written);
         ++m_written;
     }
-    QString KeyOf(const QVariantList& values) const;
+    QString KeyOf(const DeltaSide& values) const;
     QList<int> m_keyFields; // the delta's field of each key column (-1: not sent)
     std::vector<int> m_storedOf; // by the table's column: its index in the stored row
     std::vector<int> m_fieldOf;  // by the table's column: its field in the delta
     std::vector<bool> m_writable; // by the delta's field: the writes take it
-    void NoteWritten(const TDeltaRow& row);
+    void NoteWritten(const DeltaRow& row);
     bool ReadAhead(int index);
     // The old value the change log keeps: the stored row's where the checks read it, else the
     // client's original (which the write matched).
@@ -372,7 +421,7 @@ private:
         return at >= 0 ? m_stored.At(at) : sent;
     }
     mutable QHash<QString, int> m_fieldIndex;
-    mutable ChangeSetMemo m_memo{m_db, m_delta, m_cols}; // the checks' own
+    mutable ChangeSetMemo m_memo{m_db, *this, m_cols}; // the checks' own
     int m_row = -1; // the row being applied
     QVariantMap m_serverValues; // the row's values that its check decided
     // Puts the server's values in place of the client's; they go back to the client too.
@@ -397,7 +446,7 @@ private:
         }
     }
     // A modified row's values to bind and those made for it, their room kept for the next row.
-    std::vector<const QVariant*> m_binds;
+    std::vector<Store::HeldValue> m_binds;
     QVariantList m_made;
     // Change-log rows waiting for one statement of many rows, with the delta row of each: ten
     // values a row, those the whole change set shares made once, the row's own five kept in
@@ -410,12 +459,15 @@ private:
     QSqlQuery* m_logChunk = nullptr; // the statement of a full chunk, found once
 };
 
-ChangeRow Applier::MakeChangeRow(const TDeltaRow& row) const
+ChangeRow Applier::MakeChangeRow(const DeltaRow& row) const
 {
     ChangeRow change;
     change.Kind = row.UpdateKind;
     change.Memo = &m_memo;
-    const auto side = [this](const QVariantList& values) {
+    const auto side = [this](const DeltaSide& sent) {
+        if (!sent.List())
+            return RowValues(&m_layout, static_cast<const RowValues::Source*>(&sent));
+        const QVariantList& values = *sent.List();
         if (values.isEmpty() || values.size() >= m_cols.size())
             return RowValues(&m_layout, &values);
         // A short row (never from a decoded packet) shows the values it has.
@@ -438,12 +490,12 @@ ChangeRow Applier::MakeChangeRow(const TDeltaRow& row) const
 
 const Applier::StoredRow& Applier::Stored(int index)
 {
-    if (m_storedRows.size() != size_t(m_delta.Rows.size()))
-        m_storedRows.resize(size_t(m_delta.Rows.size()));
+    if (m_storedRows.size() != size_t(qsizetype(m_rows.size())))
+        m_storedRows.resize(size_t(qsizetype(m_rows.size())));
     std::optional<StoredRow>& known = m_storedRows[size_t(index)];
     if (known)
         return *known;
-    const TDeltaRow& row = m_delta.Rows[index];
+    const DeltaRow& row = m_rows[size_t(index)];
     if (ReadAhead(index))
         return *known;
     // By its key where the delta carries the whole key (a stale row then still meets its check
@@ -492,8 +544,8 @@ bool Applier::ReadAhead(int index)
     QList<int> rows;
     QVariantList binds;
     QHash<QString, QList<int>> byKey;
-    for (int r = index; r < m_delta.Rows.size() && rows.size() < kChunk; ++r) {
-        const TDeltaRow& row = m_delta.Rows[r];
+    for (int r = index; r < qsizetype(m_rows.size()) && rows.size() < kChunk; ++r) {
+        const DeltaRow& row = m_rows[size_t(r)];
         if (row.UpdateKind == ukInsert || (m_storedRows[size_t(r)] && r != index) || field >= row.OldValues.size()
             || IsNullValue(row.OldValues[field])) {
             if (r == index)
@@ -512,7 +564,7 @@ bool Applier::ReadAhead(int index)
         ReadStored(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)").arg(m_storedColumns, m_table.Name, key->Name, marks.join(QLatin1Char(','))), binds);
     for (int r : rows) {
         StoredRow empty;
-        empty.Key = KeyOf(m_delta.Rows[r].OldValues);
+        empty.Key = KeyOf(m_rows[size_t(r)].OldValues);
         empty.Seen = m_written;
         m_storedRows[size_t(r)] = std::move(empty);
     }
@@ -548,7 +600,7 @@ QList<Applier::StoredRow> Applier::ReadStored(const QString& sql, const QVariant
     return rows;
 }
 
-QString Applier::KeyOf(const QVariantList& values) const
+QString Applier::KeyOf(const DeltaSide& values) const
 {
     // A one-column key (most tables) is its text.
     if (m_keyFields.size() == 1) {
@@ -564,7 +616,7 @@ QString Applier::KeyOf(const QVariantList& values) const
     return parts.join(QLatin1Char('|'));
 }
 
-void Applier::NoteWritten(const TDeltaRow& row)
+void Applier::NoteWritten(const DeltaRow& row)
 {
     const QString old = row.UpdateKind != ukInsert ? KeyOf(row.OldValues) : QString();
     const QString written = row.UpdateKind != ukDelete ? KeyOf(row.NewValues) : QString(); // an identity made by the insert: not known
@@ -582,7 +634,7 @@ void Applier::NoteWritten(const TDeltaRow& row)
 
 void Applier::LoadStored(int index)
 {
-    const TDeltaRow& row = m_delta.Rows[index];
+    const DeltaRow& row = m_rows[size_t(index)];
     // Read again for the check where a row before it in the change set may have written it.
     if (size_t(index) < m_storedRows.size() && m_storedRows[size_t(index)]) {
         const StoredRow& read = *m_storedRows[size_t(index)];
@@ -613,7 +665,7 @@ void Applier::LoadStored(int index)
 
 QVariant Applier::StoredText(int index, int column, bool changed)
 {
-    const TDeltaRow& row = m_delta.Rows[index];
+    const DeltaRow& row = m_rows[size_t(index)];
     if (changed && row.ChangedFields.contains(column) && column < row.NewValues.size() && m_writable[size_t(column)])
         return row.NewValues[column];
     const StoredRow& stored = Stored(index);
@@ -623,7 +675,7 @@ QVariant Applier::StoredText(int index, int column, bool changed)
 
 // Every original value the delta carries must still be in the row: NULL as IS NULL, others as
 // equality (which keeps the key columns usable by indexes).
-void Applier::Where(const QVariantList& oldValues, QStringList& terms, QVariantList& binds, QByteArray* shape) const
+void Applier::Where(const DeltaSide& oldValues, QStringList& terms, QVariantList& binds, QByteArray* shape) const
 {
     binds.reserve(binds.size() + m_cols.size());
     if (shape)
@@ -643,27 +695,40 @@ void Applier::Where(const QVariantList& oldValues, QStringList& terms, QVariantL
         throw RowFailure{kReconcileFailed, QStringLiteral("修改的记录没有原值，无法定位")};
 }
 
-void Applier::WhereValues(const QVariantList& oldValues, QByteArray& shape, QVariantList& made, std::vector<const QVariant*>& binds) const
+void Applier::WhereValues(const DeltaSide& oldValues, QByteArray& shape, QVariantList& made, std::vector<Store::HeldValue>& binds) const
 {
     shape.reserve(m_cols.size() + 8 * 8);
     for (int i = 0; i < m_cols.size() && i < oldValues.size(); ++i) {
         const ColumnDef& c = *m_cols[i];
+        if (oldValues.IsNull(i)) { // as Db answers NULL
+            shape.append('n');
+            continue;
+        }
+        const bool text = c.Type == ColumnType::Text || c.Type == ColumnType::Memo;
+        if (text) {
+            // Bound as the packet holds it: the same text, no value made.
+            if (const std::string_view utf8 = oldValues.Utf8(i); utf8.data()) {
+                shape.append('v');
+                binds.push_back({nullptr, utf8});
+                continue;
+            }
+        }
         const QVariant& sent = oldValues[i];
         const QVariant* v = &sent; // as Db answers a text of a text column
-        if (!((c.Type == ColumnType::Text || c.Type == ColumnType::Memo) && sent.typeId() == QMetaType::QString)) {
+        if (!(text && sent.typeId() == QMetaType::QString)) {
             made.append(Db(c, sent));
             v = &made.constLast();
         }
         const bool null = IsNullValue(*v);
         shape.append(null ? 'n' : 'v');
         if (!null)
-            binds.push_back(v);
+            binds.push_back({v, {}});
     }
     if (shape.isEmpty())
         throw RowFailure{kReconcileFailed, QStringLiteral("修改的记录没有原值，无法定位")};
 }
 
-QString Applier::KeyText(const QVariantList& values, const QVariantMap& extra) const
+QString Applier::KeyText(const DeltaSide& values, const QVariantMap& extra) const
 {
     QStringList parts;
     for (qsizetype k = 0; k < m_table.PrimaryKey.size(); ++k) {
@@ -759,7 +824,7 @@ void Applier::FlushLog()
 TRowOutcome Applier::ApplyRow(int index)
 {
     m_row = index;
-    const TDeltaRow& row = m_delta.Rows[index];
+    const DeltaRow& row = m_rows[size_t(index)];
     m_serverValues.clear();
     if (m_check) {
         if (row.UpdateKind != ukInsert) {
@@ -794,7 +859,7 @@ TRowOutcome Applier::ApplyRow(int index)
     throw RowFailure{kReconcileFailed, QStringLiteral("未知的修改类型")};
 }
 
-TRowOutcome Applier::Insert(const TDeltaRow& row)
+TRowOutcome Applier::Insert(const DeltaRow& row)
 {
     QList<Assignment> assignments;
     for (int i = 0; i < m_cols.size() && i < row.NewValues.size(); ++i) {
@@ -866,7 +931,7 @@ TRowOutcome Applier::Insert(const TDeltaRow& row)
 }
 
 // Takes the stored row of the new row's key out and carries its kept columns over to the new row.
-void Applier::Replace(const TDeltaRow& row, QList<Assignment>& assignments)
+void Applier::Replace(const DeltaRow& row, QList<Assignment>& assignments)
 {
     QStringList terms;
     QVariantList binds;
@@ -903,7 +968,7 @@ void Applier::Replace(const TDeltaRow& row, QList<Assignment>& assignments)
     }
 }
 
-TRowOutcome Applier::Modify(const TDeltaRow& row)
+TRowOutcome Applier::Modify(const DeltaRow& row)
 {
     QList<Assignment> assignments;
     for (int i : row.ChangedFields) {
@@ -944,7 +1009,7 @@ TRowOutcome Applier::Modify(const TDeltaRow& row)
         m_made.reserve(assignments.size() + m_cols.size()); // never grown below: its values stay in place
         for (const Assignment& a : assignments) {
             m_made.append(Written(*a.Column, a.Value));
-            m_binds.push_back(&m_made.constLast());
+            m_binds.push_back({&m_made.constLast(), {}});
         }
         WhereValues(row.OldValues, shape, m_made, m_binds);
         for (const Assignment& a : assignments)
@@ -959,7 +1024,7 @@ TRowOutcome Applier::Modify(const TDeltaRow& row)
             q = &Statement(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                .arg(m_table.Name, sets.join(QStringLiteral(", ")), terms.join(QStringLiteral(" AND "))));
         }
-        affected = m_db.Run(*q, std::span<const QVariant* const>(m_binds));
+        affected = m_db.Run(*q, std::span<const Store::HeldValue>(m_binds));
     }
     if (affected == 0)
         throw RowFailure{kReconcileChanged, QString::fromUtf8(kRecordChangedMessage)};
@@ -980,7 +1045,7 @@ TRowOutcome Applier::Modify(const TDeltaRow& row)
     return outcome;
 }
 
-TRowOutcome Applier::Delete(const TDeltaRow& row)
+TRowOutcome Applier::Delete(const DeltaRow& row)
 {
     QStringList terms;
     QVariantList binds;
@@ -1071,8 +1136,8 @@ QVariant RowValues::value(const QString& column) const
     return i < 0 ? QVariant() : valueAt(i);
 }
 
-ChangeSetMemo::ChangeSetMemo(Store& db, const TDeltaPacket& delta, const QList<const ColumnDef*>& columns)
-    : m_db(db), m_delta(delta), m_columns(columns)
+ChangeSetMemo::ChangeSetMemo(Store& db, const ChangeSetRows& rows, const QList<const ColumnDef*>& columns)
+    : m_db(db), m_rows(rows), m_columns(columns)
 {
 }
 
@@ -1098,22 +1163,19 @@ QList<ChangeSetMemo::RowTexts> ChangeSetMemo::ColumnTexts(const QString& column)
         --i;
     if (i < 0)
         return texts;
-    const auto text = [](const QVariantList& values, int i) {
-        return i < values.size() && !values[i].isNull() ? values[i].toString().trimmed() : QString();
-    };
     const auto shown = [](const QVariant& v) { return v.isNull() ? QString() : v.toString().trimmed(); };
-    texts.reserve(m_delta.Rows.size());
-    for (int r = 0; r < m_delta.Rows.size(); ++r) {
-        const TDeltaRow& row = m_delta.Rows[r];
+    const qsizetype rows = m_rows.RowCount();
+    texts.reserve(rows);
+    for (int r = 0; r < rows; ++r) {
         RowTexts t;
-        t.Kind = row.UpdateKind;
+        t.Kind = m_rows.Kind(r);
         // A modified or deleted row as stored, and as the write leaves it, where the resolver shows it.
-        if (row.UpdateKind != ukInsert)
-            t.Old = m_stored ? shown(m_stored(r, i, false)) : text(row.OldValues, i);
-        if (row.UpdateKind == ukInsert)
-            t.New = text(row.NewValues, i);
-        else if (row.UpdateKind == ukModify)
-            t.New = m_stored ? shown(m_stored(r, i, true)) : text(row.NewValues, i);
+        if (t.Kind != ukInsert)
+            t.Old = shown(m_stored ? m_stored(r, i, false) : m_rows.Value(r, i, false));
+        if (t.Kind == ukInsert)
+            t.New = shown(m_rows.Value(r, i, true));
+        else if (t.Kind == ukModify)
+            t.New = shown(m_stored ? m_stored(r, i, true) : m_rows.Value(r, i, true));
         texts.append(t);
     }
     return texts;
@@ -1141,27 +1203,29 @@ void ChangeSetResolver::SetMaxRows(int rows)
     m_maxRows = std::max(1, rows);
 }
 
-TApplyAnswer ChangeSetResolver::Apply(const SessionContext& session, const QString& tableName,
-                                      const TDeltaPacket& delta, bool refreshId)
+namespace {
+
+TApplyAnswer ApplyRows(Store& db, const RowCheck& check, int maxRows, const SessionContext& session, const QString& tableName,
+                       const QList<TFieldDef>& fields, const std::vector<DeltaRow>& rows, bool refreshId)
 {
-    const TableDef* table = m_db.GetSchema().Table(tableName);
+    const TableDef* table = db.GetSchema().Table(tableName);
     if (!table || !table->ChangeSets)
         throw AppError(QStringLiteral("不允许保存数据表：%1").arg(tableName));
-    if (session.Delegated() && !m_check)
+    if (session.Delegated() && !check)
         throw AppError(QStringLiteral("其他县区的委托登录不能使用此功能"));
-    if (delta.Rows.size() > m_maxRows)
+    if (qsizetype(rows.size()) > maxRows)
         throw AppError(QString::fromUtf8(kChangeSetTooLargeText));
-    const SettingsScope settings(m_db);
-    Applier applier(m_db, session, *table, delta, refreshId, m_check);
+    const SettingsScope settings(db);
+    Applier applier(db, session, *table, fields, rows, refreshId, check);
 
     TApplyAnswer answer;
-    if (delta.Rows.isEmpty())
+    if (rows.empty())
         return answer;
-    Transaction tx(m_db);
+    Transaction tx(db);
     int failedAt = -1;
     RowFailure failure{0, QString()};
     try {
-        for (int i = 0; i < delta.Rows.size(); ++i) {
+        for (int i = 0; i < int(rows.size()); ++i) {
             try {
                 answer.Rows.append(applier.ApplyRow(i));
             } catch (const RowFailure& f) {
@@ -1179,9 +1243,9 @@ TApplyAnswer ChangeSetResolver::Apply(const SessionContext& session, const QStri
     }
     tx.Rollback();
     answer.Rows.clear();
-    for (int i = 0; i < delta.Rows.size(); ++i) {
+    for (int i = 0; i < int(rows.size()); ++i) {
         TRowOutcome o;
-        o.ChangeId = delta.Rows[i].ChangeId;
+        o.ChangeId = rows[size_t(i)].ChangeId;
         o.Applied = false;
         o.ErrorCode = i == failedAt ? failure.Code : protocol::kReconcileNotApplied;
         o.Message = i == failedAt ? failure.Message : QString::fromUtf8(kNotAppliedMessage);
@@ -1190,10 +1254,28 @@ TApplyAnswer ChangeSetResolver::Apply(const SessionContext& session, const QStri
     return answer;
 }
 
+} // namespace
+
+TApplyAnswer ChangeSetResolver::Apply(const SessionContext& session, const QString& tableName,
+                                      const TDeltaPacket& delta, bool refreshId)
+{
+    std::vector<DeltaRow> rows;
+    rows.reserve(size_t(delta.Rows.size()));
+    for (const TDeltaRow& r : delta.Rows)
+        rows.push_back({r.ChangeId, r.UpdateKind, DeltaSide(r.OldValues), DeltaSide(r.NewValues), r.ChangedFields});
+    return ApplyRows(m_db, m_check, m_maxRows, session, tableName, delta.Fields, rows, refreshId);
+}
+
 QByteArray ChangeSetResolver::Apply(const SessionContext& session, const QString& table, const QByteArray& delta,
                                     bool refreshId)
 {
-    return EncodeApplyAnswer(Apply(session, table, DecodeDelta(delta), refreshId));
+    // The packet's cells stay as they came: a value is made only where the change set reads it.
+    const TDeltaCells cells = DecodeDeltaCells(delta);
+    std::vector<DeltaRow> rows;
+    rows.reserve(size_t(cells.Rows.size()));
+    for (const TDeltaCells::Row& r : cells.Rows)
+        rows.push_back({r.ChangeId, r.UpdateKind, DeltaSide(cells, r.Old), DeltaSide(cells, r.New), r.ChangedFields});
+    return EncodeApplyAnswer(ApplyRows(m_db, m_check, m_maxRows, session, table, cells.Fields, rows, refreshId));
 }
 
 } // namespace server

@@ -68,14 +68,28 @@ inline constexpr const char* kNotAppliedMessage = "同批的其它记录保存�
 // is kept for the rest of the change set while the tables it came from are not written through
 // the store, so a check reads it once a change set instead of once a row. It also shows the
 // change set's own values, so that a check can read what all its rows need at once.
+// The rows of a change set as its memo shows them: their kinds and their values by the delta's field.
+class ChangeSetRows {
+public:
+    virtual ~ChangeSetRows() = default;
+    virtual qsizetype RowCount() const = 0;
+    virtual TUpdateKind Kind(qsizetype row) const = 0;
+    // Invalid where the side has no such value.
+    virtual QVariant Value(qsizetype row, int field, bool newSide) const = 0;
+};
+
 class ChangeSetMemo {
 public:
-    ChangeSetMemo(Store& db, const TDeltaPacket& delta, const QList<const ColumnDef*>& columns);
+    ChangeSetMemo(Store& db, const ChangeSetRows& rows, const QList<const ColumnDef*>& columns);
 
     // compute()'s value, computed again only after a write to one of tables (none: only after a
     // write the store cannot place).
     template <typename T, typename F>
     T Get(const QString& key, const QStringList& tables, F&& compute);
+    // The same under MemoKey(parts), the key made in room the memo keeps: a check asks for
+    // several such values on every row.
+    template <typename T, typename F>
+    T Get(std::initializer_list<QString> parts, const QStringList& tables, F&& compute);
     // A check's own state for the change set, default-made on first use.
     template <typename T>
     T& State(const QString& key);
@@ -107,11 +121,12 @@ private:
         std::vector<const std::atomic<quint64>*> Counts;
     };
     Store& m_db;
-    const TDeltaPacket& m_delta;
+    const ChangeSetRows& m_rows;
     const QList<const ColumnDef*>& m_columns;
     std::unordered_map<QString, Entry> m_values;
     std::unordered_map<QString, std::any> m_states;
     StoredSource m_stored;
+    QString m_key; // the last key made of parts
 };
 
 // One side of a change-set row: values by declared column name, in name order. While the resolver
@@ -246,9 +261,10 @@ T ChangeSetMemo::Get(const QString& key, const QStringList& tables, F&& compute)
     entry.Counts = sameTables ? std::move(it->second.Counts) : MemoCounts(m_db, tables);
     // Taken before computing: a write while it computes makes the value stale.
     entry.Generation = MemoGeneration(entry.Counts);
-    T value = compute(); // may ask the memo too: it is not held across
+    const QString own = key; // the key may be m_key, which an ask while computing makes again
+    T value = compute();     // may ask the memo too: it is not held across
     entry.Value = value;
-    m_values.insert_or_assign(key, std::move(entry));
+    m_values.insert_or_assign(own, std::move(entry));
     return value;
 }
 
@@ -261,21 +277,35 @@ T& ChangeSetMemo::State(const QString& key)
     return std::any_cast<T&>(it->second);
 }
 
-// A memo key of several parts; each part's length goes first (as two UTF-16 units), so that no
-// two lists of parts make the same key.
-inline QString MemoKey(std::initializer_list<QString> parts)
+// A memo key of several parts written into key; each part's length goes first (as two UTF-16
+// units), so that no two lists of parts make the same key.
+inline void MemoKeyInto(QString& key, std::initializer_list<QString> parts)
 {
     qsizetype size = 0;
     for (const QString& p : parts)
         size += p.size() + 2;
-    QString key;
-    key.reserve(size);
+    key.resize(size); // keeps its room
+    QChar* out = key.data();
     for (const QString& p : parts) {
-        key += QChar(char16_t(p.size() & 0xFFFF));
-        key += QChar(char16_t((p.size() >> 16) & 0xFFFF));
-        key += p;
+        *out++ = QChar(char16_t(p.size() & 0xFFFF));
+        *out++ = QChar(char16_t((p.size() >> 16) & 0xFFFF));
+        std::copy(p.cbegin(), p.cend(), out);
+        out += p.size();
     }
+}
+
+inline QString MemoKey(std::initializer_list<QString> parts)
+{
+    QString key;
+    MemoKeyInto(key, parts);
     return key;
+}
+
+template <typename T, typename F>
+T ChangeSetMemo::Get(std::initializer_list<QString> parts, const QStringList& tables, F&& compute)
+{
+    MemoKeyInto(m_key, parts);
+    return Get<T>(m_key, tables, std::forward<F>(compute));
 }
 
 // The memo's value where a row comes with one, else compute()'s.
@@ -283,6 +313,12 @@ template <typename T, typename F>
 T Remembered(const ChangeRow& row, const QString& key, const QStringList& tables, F&& compute)
 {
     return row.Memo ? row.Memo->Get<T>(key, tables, std::forward<F>(compute)) : compute();
+}
+// The same under MemoKey(parts).
+template <typename T, typename F>
+T Remembered(const ChangeRow& row, std::initializer_list<QString> parts, const QStringList& tables, F&& compute)
+{
+    return row.Memo ? row.Memo->Get<T>(parts, tables, std::forward<F>(compute)) : compute();
 }
 
 // Checks one row before it is applied (scope, review locks ...); raises AppError to refuse it.

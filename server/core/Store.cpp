@@ -101,10 +101,19 @@ struct ThreadState {
     QHash<QString, QString> WriteTargets;
     // The last few texts found there, known again by their text's own memory: a text of
     // thousands of characters is not hashed again on each of its runs.
-    std::array<QPair<QString, QString>, 4> RecentTargets;
+    // Each with its table's write count, which stays where it is for the store's life: a write
+    // of a text seen again counts without the lock.
+    struct RecentTarget {
+        QString Sql;
+        QString Table;
+        std::atomic<quint64>* Count = nullptr;
+    };
+    std::array<RecentTarget, 4> RecentTargets;
     size_t NextRecent = 0;
-    // What the open transaction wrote: its end counts as another write of those tables.
+    // What the open transaction wrote: its end counts as another write of those tables. The last
+    // table put there is not hashed again for each of a change set's thousand writes of it.
     QSet<QString> WrittenTables;
+    QString LastWritten;
     bool WroteUnknown = false;
     // PostgreSQL: the reads whose answers are built from libpq's results, by their SQL, prepared
     // on Connection under a name of the store's own; names of dropped ones are deallocated when
@@ -193,21 +202,30 @@ bool OnlyReads(const QString& sql)
     return false;
 }
 
-// A run's values: a list of them, or values the caller keeps, one pointer each.
-using BindPointers = std::span<const QVariant* const>;
-const QVariant& BindAt(const QVariantList& binds, qsizetype i)
+// A run's values: a list of them, or values the caller keeps (a Qt value, or a text's UTF-8).
+using HeldValues = std::span<const Store::HeldValue>;
+const QVariant* ValueAt(const QVariantList& binds, qsizetype i)
 {
-    return binds[i];
+    return &binds[i];
 }
-const QVariant& BindAt(BindPointers binds, qsizetype i)
+const QVariant* ValueAt(HeldValues binds, qsizetype i)
 {
-    return *binds[size_t(i)];
+    return binds[size_t(i)].Value;
+}
+// The UTF-8 of a value held as such (ValueAt null).
+std::string_view Utf8At(const QVariantList&, qsizetype)
+{
+    return {};
+}
+std::string_view Utf8At(HeldValues binds, qsizetype i)
+{
+    return binds[size_t(i)].Utf8;
 }
 qsizetype BindCount(const QVariantList& binds)
 {
     return binds.size();
 }
-qsizetype BindCount(BindPointers binds)
+qsizetype BindCount(HeldValues binds)
 {
     return qsizetype(binds.size());
 }
@@ -216,8 +234,8 @@ template <class Binds>
 void RefuseNul(const Binds& binds)
 {
     for (qsizetype i = 0; i < BindCount(binds); ++i) {
-        const QVariant& v = BindAt(binds, i);
-        if (v.typeId() == QMetaType::QString && static_cast<const QString*>(v.constData())->contains(QChar(0)))
+        const QVariant* v = ValueAt(binds, i);
+        if (v && v->typeId() == QMetaType::QString && static_cast<const QString*>(v->constData())->contains(QChar(0)))
             throw AppError(QString::fromUtf8(kNulInTextText));
     }
 }
@@ -609,12 +627,14 @@ void Store::Impl::NoteWrite(const QString& sql)
     // Only a text in memory of its own: the kept copy holds it unchanged while the same memory
     // is seen again (a text over another's memory could change under it).
     const bool owned = sql.data_ptr().isMutable();
-    const auto recent = std::find_if(state.RecentTargets.cbegin(), state.RecentTargets.cend(), [&](const QPair<QString, QString>& r) {
-        return owned && r.first.constData() == sql.constData() && r.first.size() == sql.size();
+    const auto recent = std::find_if(state.RecentTargets.begin(), state.RecentTargets.end(), [&](const ThreadState::RecentTarget& r) {
+        return owned && r.Sql.constData() == sql.constData() && r.Sql.size() == sql.size();
     });
     QString table;
-    if (recent != state.RecentTargets.cend()) {
-        table = recent->second;
+    std::atomic<quint64>* count = nullptr;
+    if (recent != state.RecentTargets.end()) {
+        table = recent->Table;
+        count = recent->Count;
     } else {
         auto known = state.WriteTargets.constFind(sql);
         if (known == state.WriteTargets.cend()) {
@@ -623,8 +643,12 @@ void Store::Impl::NoteWrite(const QString& sql)
             known = state.WriteTargets.insert(sql, WriteTarget(sql));
         }
         table = *known;
+        if (!table.isEmpty()) {
+            const std::lock_guard lock(WritesMutex);
+            count = &TableCount(table);
+        }
         if (owned)
-            state.RecentTargets[state.NextRecent++ % state.RecentTargets.size()] = {sql, table};
+            state.RecentTargets[state.NextRecent++ % state.RecentTargets.size()] = {sql, table, count};
     }
     if (table.isEmpty()) {
         ++UnknownWrites;
@@ -632,12 +656,11 @@ void Store::Impl::NoteWrite(const QString& sql)
             state.WroteUnknown = true;
         return;
     }
-    {
-        const std::lock_guard lock(WritesMutex);
-        ++TableCount(table);
-    }
-    if (state.Depth > 0)
+    ++*count;
+    if (state.Depth > 0 && !(state.LastWritten.constData() == table.constData() && state.LastWritten.size() == table.size())) {
         state.WrittenTables.insert(table);
+        state.LastWritten = table;
+    }
 }
 
 void Store::Impl::NoteTransactionEnd(ThreadState& state)
@@ -652,6 +675,7 @@ void Store::Impl::NoteTransactionEnd(ThreadState& state)
             ++TableCount(table);
     }
     state.WrittenTables.clear();
+    state.LastWritten.clear();
     state.WroteUnknown = false;
 }
 
@@ -731,17 +755,23 @@ public:
     {
         qsizetype room = 0;
         for (qsizetype i = 0; i < BindCount(binds); ++i) {
-            const QVariant& v = BindAt(binds, i);
-            if (v.typeId() == QMetaType::QString)
-                room += static_cast<const QString*>(v.constData())->size() * 3;
+            const QVariant* v = ValueAt(binds, i);
+            if (v && v->typeId() == QMetaType::QString)
+                room += static_cast<const QString*>(v->constData())->size() * 3;
         }
         m_block.resize(room);
         m_end = m_block.data();
     }
     int Bind(sqlite3_stmt* stmt, int i, const QString& text)
     {
+        // A text bound again in the same run (the change log's table, user, time and address on
+        // each of its rows) is encoded once: its memory is the same.
+        Encoded& seen = m_seen[(quintptr(text.constData()) >> 4) % m_seen.size()];
+        if (seen.Data == text.constData() && seen.Size == text.size() && seen.Data)
+            return sqlite3_bind_text(stmt, i, seen.Start, seen.Bytes, SQLITE_STATIC);
         char* start = m_end;
-        m_end = m_encoder.appendToBuffer(start, text);
+        m_end = Encode(start, text);
+        seen = {text.constData(), text.size(), start, int(m_end - start)};
         return sqlite3_bind_text(stmt, i, start, int(m_end - start), SQLITE_STATIC);
     }
     // A text bound so far holds a NUL character (its UTF-8 then holds a zero byte, which no other
@@ -749,8 +779,38 @@ public:
     bool HoldsNul() const { return m_end != m_block.data() && std::memchr(m_block.data(), 0, size_t(m_end - m_block.data())); }
 
 private:
+    // Texts of the Basic Multilingual Plane (nearly all) are written here: the encoder's own
+    // setup for each of a statement's hundreds of short texts cost more than the writing. A text
+    // with a surrogate goes to the encoder whole, so that what it bound is bound unchanged.
+    char* Encode(char* out, const QString& text)
+    {
+        char* at = out;
+        for (const QChar c : text) {
+            const char16_t u = c.unicode();
+            if (u < 0x80) {
+                *at++ = char(u);
+            } else if (u < 0x800) {
+                *at++ = char(0xC0 | (u >> 6));
+                *at++ = char(0x80 | (u & 0x3F));
+            } else if (!QChar::isSurrogate(u)) {
+                *at++ = char(0xE0 | (u >> 12));
+                *at++ = char(0x80 | ((u >> 6) & 0x3F));
+                *at++ = char(0x80 | (u & 0x3F));
+            } else {
+                return m_encoder.appendToBuffer(out, text);
+            }
+        }
+        return at;
+    }
+    struct Encoded {
+        const QChar* Data = nullptr;
+        qsizetype Size = 0;
+        const char* Start = nullptr;
+        int Bytes = 0;
+    };
     QVarLengthArray<char, 2048> m_block;
     char* m_end = nullptr;
+    std::array<Encoded, 16> m_seen{};
     QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 };
 
@@ -801,7 +861,10 @@ void BindAllSqlite(sqlite3_stmt* stmt, const Binds& binds, const QString& sql, U
     if (sqlite3_bind_parameter_count(stmt) != BindCount(binds))
         Fail(QSqlError(QString(), QStringLiteral("Parameter count mismatch"), QSqlError::StatementError, QString()), sql);
     for (int i = 0; i < BindCount(binds); ++i) {
-        if (BindSqlite(stmt, i + 1, BindAt(binds, i), texts) != SQLITE_OK) {
+        const QVariant* v = ValueAt(binds, i);
+        const std::string_view utf8 = v ? std::string_view() : Utf8At(binds, i);
+        const int rc = v ? BindSqlite(stmt, i + 1, *v, texts) : sqlite3_bind_text(stmt, i + 1, utf8.data(), int(utf8.size()), SQLITE_STATIC);
+        if (rc != SQLITE_OK) {
             const QSqlError error = SqliteError(stmt);
             sqlite3_clear_bindings(stmt);
             Fail(error, sql);
@@ -845,14 +908,23 @@ QVariant SqliteValue(sqlite3_stmt* stmt, int i)
 
 int Store::Run(QSqlQuery& query, const QVariantList& binds)
 {
-    QVarLengthArray<const QVariant*, 64> values;
-    values.reserve(binds.size());
+    QVarLengthArray<HeldValue, 64> held;
+    held.reserve(binds.size());
     for (const QVariant& v : binds)
-        values.append(&v);
-    return Run(query, std::span<const QVariant* const>(values.constData(), size_t(values.size())));
+        held.append({&v, {}});
+    return Run(query, HeldValues(held.constData(), size_t(held.size())));
 }
 
 int Store::Run(QSqlQuery& query, std::span<const QVariant* const> binds)
+{
+    QVarLengthArray<HeldValue, 64> held;
+    held.reserve(qsizetype(binds.size()));
+    for (const QVariant* v : binds)
+        held.append({v, {}});
+    return Run(query, HeldValues(held.constData(), size_t(held.size())));
+}
+
+int Store::Run(QSqlQuery& query, std::span<const HeldValue> binds)
 {
     const QString sql = query.lastQuery();
     sqlite3_stmt* raw = d->Engine == DbEngine::SQLite ? SqliteStatement(query) : nullptr;
@@ -881,8 +953,11 @@ int Store::Run(QSqlQuery& query, std::span<const QVariant* const> binds)
         EndSqlite(raw, rc, sql);
         affected = sqlite3_changes(sqlite3_db_handle(raw));
     } else {
-        for (qsizetype i = 0; i < BindCount(binds); ++i)
-            query.bindValue(int(i), BindAt(binds, i));
+        for (qsizetype i = 0; i < BindCount(binds); ++i) {
+            const QVariant* v = ValueAt(binds, i);
+            const std::string_view utf8 = v ? std::string_view() : Utf8At(binds, i);
+            query.bindValue(int(i), v ? *v : QVariant(QString::fromUtf8(utf8.data(), qsizetype(utf8.size()))));
+        }
         if (!query.exec())
             Fail(query.lastError(), sql);
         affected = query.numRowsAffected();

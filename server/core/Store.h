@@ -32,6 +32,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -144,6 +145,14 @@ public:
     // The same with values the caller keeps, each valid while the run lasts: on SQLite they are
     // bound as they are, without a list of copies made of them.
     int Run(QSqlQuery& query, std::span<const QVariant* const> binds);
+    // A value to bind: a Qt value the caller keeps, or (Value null) a text as UTF-8 bytes the
+    // caller keeps, bound as a text whose UTF-8 they are; the caller sees that they hold no NUL.
+    struct HeldValue {
+        const QVariant* Value = nullptr;
+        std::string_view Utf8;
+    };
+    // The same with such values: a text read from a packet is bound as the packet holds it.
+    int Run(QSqlQuery& query, std::span<const HeldValue> binds);
     // The same from the calling thread's cache of prepared statements, for a caller that runs a
     // statement of its own text on every request: handed back with Keep when it is done.
     QSqlQuery Take(const QString& sql);

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <mutex>
 #include <shared_mutex>
+#include <unordered_map>
 
 namespace server::rights {
 
@@ -263,7 +264,10 @@ struct GuardAhead {
 
 const GuardAhead& GuardAheadOf(Store& db, ChangeSetMemo& memo, const QString& column)
 {
-    std::optional<GuardAhead>& ahead = memo.State<std::optional<GuardAhead>>(QStringLiteral("rights:guard-ahead:") + column);
+    // By column under one key: a key made of the column cost a text on every row.
+    std::unordered_map<QString, std::optional<GuardAhead>>& byColumn =
+        memo.State<std::unordered_map<QString, std::optional<GuardAhead>>>(QStringLiteral("rights:guard-ahead"));
+    std::optional<GuardAhead>& ahead = byColumn[column];
     if (ahead)
         return *ahead;
     ahead.emplace();
@@ -437,15 +441,14 @@ void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, c
     const TableRegistration& reg = checks.Reg;
     // What a change set's rows share (the account, the table's right, its schools and classes) is
     // asked once a change set, again only after a write to the tables it comes from.
-    RefuseBy(Remembered<AccountState>(row, QStringLiteral("rights:account-state"), {QLatin1String(core::kUserTable)},
-                                      [&] { return ReadAccountState(db, s); }));
+    static const QStringList accountTables{QLatin1String(core::kUserTable)};
+    RefuseBy(Remembered<AccountState>(row, QStringLiteral("rights:account-state"), accountTables, [&] { return ReadAccountState(db, s); }));
     // Refused, the right is asked again for the refusal's message.
     if (!Remembered<bool>(row, QStringLiteral("rights:table-right"), GrantsTables(), [&] { return CoversRight(db, s, checks.Right); }))
         CheckParsedRight(db, s, checks.Right, QStringLiteral("数据表") + table.Name);
     const auto inSchool = [&](const QString& xxdm) {
-        return Remembered<bool>(row, MemoKey({QStringLiteral("rights:school"), xxdm}),
-                                {QLatin1String(core::kSchoolTable), QLatin1String(kRightSchoolTable)},
-                                [&] { return InSchoolScope(db, s, xxdm); });
+        static const QStringList tables{QLatin1String(core::kSchoolTable), QLatin1String(kRightSchoolTable)};
+        return Remembered<bool>(row, {QStringLiteral("rights:school"), xxdm}, tables, [&] { return InSchoolScope(db, s, xxdm); });
     };
     const auto inClass = [&](const QString& bjbh) {
         static const QStringList tables{QLatin1String(kRightClassTable), QLatin1String(kGroupUserTable),

@@ -6,6 +6,9 @@
 #include "protocol/Reconcile.h"
 #include "server/core/CoreTables.h"
 
+#include "platform/dataset/DateTime.h"
+#include "platform/dataset/MsgPack.h"
+
 #include <gtest/gtest.h>
 
 #include <QDate>
@@ -510,6 +513,125 @@ TEST_P(ResolverTest, ACheckSeesEachStoredValueAsAPlainReadMakesIt)
     for (qsizetype i = 0; i < log.size(); ++i)
         for (qsizetype c = 0; c < 4; ++c)
             EXPECT_EQ(log[i][c].toString(), expected[i][c].toString()) << i << " " << c;
+}
+
+// The delta's packet as a client sends it; a QByteArray in a text field is written as the text's
+// bytes as they are (bytes a client's own encoder never makes).
+QByteArray PacketOf(const TDeltaPacket& d)
+{
+    msgpk::Writer w;
+    w.ArrayHeader(5);
+    w.Str("TQDS");
+    w.Int(PacketVersion);
+    w.Int(1); // a delta
+    w.ArrayHeader(uint32_t(d.Fields.size()));
+    for (const TFieldDef& f : d.Fields) {
+        w.ArrayHeader(4);
+        w.Str(f.Name.toStdString());
+        w.Int(f.DataType);
+        w.Int(f.Size);
+        w.Int(0);
+    }
+    const auto values = [&](const QVariantList& v) {
+        if (v.isEmpty())
+            return w.Nil();
+        w.ArrayHeader(uint32_t(v.size()));
+        for (const QVariant& x : v) {
+            switch (x.typeId()) {
+            case QMetaType::UnknownType: w.Nil(); break;
+            case QMetaType::QString: w.Str(x.toString().toStdString()); break;
+            case QMetaType::QByteArray: w.Str(x.toByteArray().toStdString()); break;
+            case QMetaType::QDate: w.Double(TDateTime::FromDate(x.toDate()).Value()); break;
+            case QMetaType::Double: w.Double(x.toDouble()); break;
+            default: w.Int(x.toLongLong()); break;
+            }
+        }
+    };
+    w.ArrayHeader(uint32_t(d.Rows.size()));
+    for (const TDeltaRow& r : d.Rows) {
+        w.ArrayHeader(5);
+        w.Int(r.ChangeId);
+        w.Int(r.UpdateKind);
+        values(r.OldValues);
+        values(r.NewValues);
+        if (r.ChangedFields.isEmpty()) {
+            w.Nil();
+        } else {
+            w.ArrayHeader(uint32_t(r.ChangedFields.size()));
+            for (int f : r.ChangedFields)
+                w.Int(f);
+        }
+    }
+    return QByteArray(w.Buffer().data(), qsizetype(w.Buffer().size()));
+}
+
+// A change set's packet applies as its decoded values do: the originals' texts, bound as the
+// packet holds them, find the same rows (several scripts, a character beyond the Basic
+// Multilingual Plane, an empty text, NULL); bytes that are not UTF-8, or that open with a byte
+// order mark, find what their decoded text finds; a NUL character is refused alike. Stored rows
+// and change log compared with the same change set applied decoded on a second store.
+TEST_P(ResolverTest, APacketAppliesAsItsDecodedValues)
+{
+    std::unique_ptr<TestDatabase> second = TestDatabase::Create(GetParam(), ResolverSchema());
+    ASSERT_TRUE(second);
+    CreateSchema(second->Db(), second->Db().GetSchema());
+    struct Stored {
+        const char* Key;
+        QString Xm;
+        QByteArray Sent; // the original name as the packet carries it
+    };
+    const QList<Stored> stored{
+        {"C", QStringLiteral("Zoë 赵"), QStringLiteral("Zoë 赵").toUtf8()},
+        {"D", QString::fromUcs4(U"\U00020000字"), QString::fromUcs4(U"\U00020000字").toUtf8()},
+        {"E", QString(QChar::ReplacementCharacter), QByteArray("\xFF")},
+        {"F", QStringLiteral("\uFEFFabc"), QByteArray("\xEF\xBB\xBF" "abc")},
+        {"G", QStringLiteral("a"), QByteArray("a\0b", 3)},
+    };
+    for (Store* db : {&Db(), &second->Db()})
+        for (const Stored& r : stored)
+            db->Exec(QStringLiteral("INSERT INTO XS_TEST (GUID_ID, XM, XBM, NL) VALUES (?, ?, '', 1)"), {QLatin1String(r.Key), r.Xm});
+    const auto row = [&](int id, const Stored& r) {
+        return Modify(quint32(id), {QLatin1String(r.Key), r.Sent, QStringLiteral(""), QVariant(), QVariant(), 1, QVariant(), QVariant(),
+                                    QVariant(), QVariant()},
+                      {{"NL", 2}, {"XBM", QStringLiteral("男")}});
+    };
+    const auto outcome = [](const std::function<TApplyAnswer()>& apply) {
+        QStringList out;
+        try {
+            const TApplyAnswer answer = apply();
+            for (const TRowOutcome& o : answer.Rows)
+                out.append(QStringLiteral("%1 %2 %3 %4").arg(o.ChangeId).arg(o.Applied ? "applied" : "refused").arg(o.ErrorCode).arg(o.Message));
+        } catch (const AppError& e) {
+            out.append(e.message());
+        }
+        return out.join(QLatin1Char('\n'));
+    };
+    const auto written = [](Store& db) {
+        QStringList lines;
+        for (const QVariantList& r : db.Rows(QStringLiteral("SELECT GUID_ID, XM, XBM, NL, XGR FROM XS_TEST WHERE GUID_ID >= 'C' ORDER BY GUID_ID"))
+                 + db.Rows(QStringLiteral("SELECT BM, JLZJ, CZLX, ZDM, JZ, XZ, CZR FROM SYS_XGRZ ORDER BY JLZJ, ZDM"))) {
+            QStringList cells;
+            for (const QVariant& v : r)
+                cells.append(v.isNull() ? QStringLiteral("NULL") : v.toString());
+            lines.append(cells.join(QLatin1Char('|')));
+        }
+        return lines.join(QLatin1Char('\n')).toStdString();
+    };
+    const QList<QList<int>> sets{{0, 1}, {2}, {3}, {4}};
+    for (const QList<int>& set : sets) {
+        TDeltaPacket delta = TestDelta();
+        for (int i : set)
+            delta.Rows.append(row(i + 1, stored[i]));
+        const QByteArray packet = PacketOf(delta);
+        ChangeSetResolver bytes(Db()), decoded(second->Db());
+        const QString asBytes = outcome([&] { return DecodeApplyAnswer(bytes.Apply(m_session, QStringLiteral("XS_TEST"), packet, false)); });
+        const QString asDecoded = outcome([&] { return decoded.Apply(m_session, QStringLiteral("XS_TEST"), DecodeDelta(packet), false); });
+        EXPECT_EQ(asBytes.toStdString(), asDecoded.toStdString()) << stored[set[0]].Key;
+        if (set.first() < 2) // valid texts, and bytes decoded into the stored text, find their rows
+            EXPECT_EQ(asBytes.count(QStringLiteral("applied")), set.size()) << asBytes.toStdString();
+    }
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_TEST WHERE GUID_ID IN ('C', 'D', 'E') AND NL = 2")), 3);
+    EXPECT_EQ(written(Db()), written(second->Db()));
 }
 
 // A large change set logs every written field of every row, in the rows' order; a row that fails

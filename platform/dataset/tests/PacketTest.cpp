@@ -1,5 +1,6 @@
 // Packets: round trips through files, appending, copying, the writer, and damaged packets.
 #include "platform/dataset/tests/Fixtures.h"
+#include "platform/dataset/DeltaCells.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -351,7 +352,8 @@ TEST(Packet, DamagedPacketsAreRejected)
 }
 
 // A cell whose bytes repeat those of an earlier cell of its column shares that value; every cell
-// must still be its own value, of its column's type, with its own nullness.
+// must still be its own value, of its column's type, with its own nullness. The delta read as
+// cells (values made where they are read) gives the same values and refuses the same damage.
 TEST(Packet, DeltaCellsThatRepeatOrResembleEarlierCellsKeepTheirOwnValues)
 {
     // Fields S text, I integer, F float, D date, P blob; two modified rows. The second row's old
@@ -368,6 +370,9 @@ TEST(Packet, DeltaCellsThatRepeatOrResembleEarlierCellsKeepTheirOwnValues)
         "          c0");
     const TDeltaPacket p = DecodeDelta(delta);
     ASSERT_EQ(p.Rows.size(), 2);
+    const TDeltaCells cells = DecodeDeltaCells(delta);
+    ASSERT_EQ(cells.Rows.size(), 2);
+    ASSERT_EQ(cells.Fields.size(), 5);
     const QVariant null;
     const QVariant text = QString(), five = 5, fiveF = 5.0, date = QDate(2023, 3, 15), x = QByteArray("x");
     const QVariantList expected[2][2] = {
@@ -383,15 +388,26 @@ TEST(Packet, DeltaCellsThatRepeatOrResembleEarlierCellsKeepTheirOwnValues)
                 const QVariant& want = expected[r][side][c];
                 EXPECT_EQ(v.metaType(), want.metaType()) << "row " << r << " side " << side << " field " << c;
                 EXPECT_EQ(v, want) << "row " << r << " side " << side << " field " << c;
+                const qsizetype at = (side ? cells.Rows[r].New : cells.Rows[r].Old) + c;
+                const QVariant& cell = cells.Value(at, c);
+                EXPECT_EQ(cell.metaType(), want.metaType()) << "cells: row " << r << " side " << side << " field " << c;
+                EXPECT_EQ(cell, want) << "cells: row " << r << " side " << side << " field " << c;
+                EXPECT_EQ(cells.IsNull(at), !want.isValid()) << "cells: row " << r << " side " << side << " field " << c;
+                // Neither an empty text nor bytes of a blob field are a text to bind as it is.
+                EXPECT_EQ(cells.Utf8(at, c).data(), nullptr) << "cells: row " << r << " side " << side << " field " << c;
             }
         }
+        EXPECT_EQ(cells.Rows[r].ChangeId, p.Rows[r].ChangeId);
+        EXPECT_EQ(cells.Rows[r].ChangedFields, p.Rows[r].ChangedFields);
     }
     EXPECT_EQ(p.Rows[0].OldValues[0].toString(), "");
     EXPECT_EQ(p.Rows[0].ChangedFields, QList<int>({0, 3}));
 
     // A repeat cut short by the end of the packet is damage, as any truncation is.
-    for (int n = 1; n < delta.size(); ++n)
+    for (int n = 1; n < delta.size(); ++n) {
         EXPECT_THROW(DecodeDelta(delta.left(n)), AppError) << n;
+        EXPECT_THROW(DecodeDeltaCells(delta.left(n)), AppError) << n;
+    }
 }
 
 } // namespace packet_tests

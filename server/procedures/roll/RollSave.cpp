@@ -212,10 +212,11 @@ void RequireFields(Store& db, const ChangeRow& row, const QString& njm, const QS
 {
     const QString stage = njm.left(1);
     const bool vocational = IsVocationalClass(njm, bjlxm);
+    // Kept as the list: splitting the setting on every row cost more than reading it.
+    static const QStringList tables{kSettingsTable};
     const QStringList required =
-        Remembered<QString>(row, MemoKey({QStringLiteral("roll:required"), stage, vocational ? Yes() : QString()}), {kSettingsTable},
-                            [&] { return RequiredFields(db, stage, vocational); })
-            .split(QLatin1Char(','), Qt::SkipEmptyParts);
+        Remembered<QStringList>(row, {QStringLiteral("roll:required"), stage, vocational ? Yes() : QString()}, tables,
+                                [&] { return RequiredFields(db, stage, vocational).split(QLatin1Char(','), Qt::SkipEmptyParts); });
     for (const QString& field : required) {
         if ((!only || only->contains(field)) && TextOf(record.value(field)).isEmpty())
             throw AppError(QStringLiteral("%1不能为空!").arg(FieldLabel(field)));
@@ -306,7 +307,8 @@ void RequireRecordRules(Store& db, const SessionContext& s, const ChangeRow& row
 // The grade's add right, asked once a change set for each school and grade.
 bool GradeAddAllowed(Store& db, const SessionContext& s, const ChangeRow& row, const QString& xxdm, const QString& njm)
 {
-    return Remembered<bool>(row, MemoKey({QStringLiteral("roll:grade-add"), xxdm, njm}), {QStringLiteral("XS_JBXX_CONFIG_ADDDEL")},
+    static const QStringList tables{QStringLiteral("XS_JBXX_CONFIG_ADDDEL")};
+    return Remembered<bool>(row, {QStringLiteral("roll:grade-add"), xxdm, njm}, tables,
                             [&] { return GradeAllows(db, s, xxdm, njm, GradeAction::Add); });
 }
 
@@ -414,8 +416,8 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
     }
 
     const QString bjbh = TextOf(row.OldValues.value(QStringLiteral("BJBH")));
-    const QString bjlxm = Remembered<QString>(row, MemoKey({QStringLiteral("roll:class-type"), xxdm, bjbh}),
-                                              {kSettingsTable, QStringLiteral("XX_BJ")}, [&] {
+    static const QStringList classTables{kSettingsTable, QStringLiteral("XX_BJ")};
+    const QString bjlxm = Remembered<QString>(row, {QStringLiteral("roll:class-type"), xxdm, bjbh}, classTables, [&] {
         const QHash<QString, QString> term = Remembered<QHash<QString, QString>>(row, QStringLiteral("roll:term"), {kSettingsTable}, [&] {
             return Settings(db, {QLatin1String(core::kCfgSchoolYear), QLatin1String(core::kCfgTerm)});
         });
