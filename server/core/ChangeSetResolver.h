@@ -64,10 +64,6 @@ inline constexpr int kDefaultMaxChangeSetRows = 10000;
 inline constexpr const char* kRecordChangedMessage = "记录没有找到或被其它用户更改了.";
 inline constexpr const char* kNotAppliedMessage = "同批的其它记录保存失败，本记录未保存.";
 
-// What the row checks of one change set read over and over (settings, rights, classes): a value
-// is kept for the rest of the change set while the tables it came from are not written through
-// the store, so a check reads it once a change set instead of once a row. It also shows the
-// change set's own values, so that a check can read what all its rows need at once.
 // The rows of a change set as its memo shows them: their kinds and their values by the delta's field.
 class ChangeSetRows {
 public:
@@ -78,6 +74,10 @@ public:
     virtual QVariant Value(qsizetype row, int field, bool newSide) const = 0;
 };
 
+// What the row checks of one change set read over and over (settings, rights, classes): a value
+// is kept for the rest of the change set while the tables it came from are not written through
+// the store, so a check reads it once a change set instead of once a row. It also shows the
+// change set's own values, so that a check can read what all its rows need at once.
 class ChangeSetMemo {
 public:
     ChangeSetMemo(Store& db, const ChangeSetRows& rows, const QList<const ColumnDef*>& columns);
