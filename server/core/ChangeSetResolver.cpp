@@ -273,7 +273,7 @@ private:
     };
     const StoredRow& Stored(int index);
     // The stored rows a read finds, Found and Key left to the caller.
-    QList<StoredRow> ReadStored(const QString& sql, const QVariantList& binds) const;
+    QList<StoredRow> ReadStored(const QString& sql, const QVariantList& binds, qsizetype rowsAhead) const;
     // A stored value as read, made its column's own type.
     QVariant FromStored(int column, const QVariant& value) const
     {
@@ -321,8 +321,9 @@ private:
     };
     void LoadStored(int index);
     // A column's value in the stored row of a modified or deleted row, or in the changes the
-    // write makes of a modified one; invalid where the row is not stored.
-    QVariant StoredText(int index, int column, bool changed);
+    // write makes of a modified one; invalid where the row is not stored. Nullopt for the changes
+    // of a column the write leaves as stored.
+    std::optional<QVariant> StoredText(int index, int column, bool changed);
     // A column's place among the table's columns, -1 for one not of the table.
     qsizetype ColumnPos(const ColumnDef* c) const
     {
@@ -520,7 +521,7 @@ const Applier::StoredRow& Applier::Stored(int index)
     else
         stored.Key = KeyOf(row.OldValues);
     QList<StoredRow> found =
-        ReadStored(QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 2").arg(m_storedColumns, m_table.Name, terms.join(QStringLiteral(" AND "))), binds);
+        ReadStored(QStringLiteral("SELECT %1 FROM %2 WHERE %3 LIMIT 2").arg(m_storedColumns, m_table.Name, terms.join(QStringLiteral(" AND "))), binds, 2);
     stored.Found = int(found.size());
     if (found.size() == 1) {
         stored.OnEngine = found[0].OnEngine;
@@ -561,7 +562,8 @@ bool Applier::ReadAhead(int index)
     for (qsizetype i = 0; i < binds.size(); ++i)
         marks.append(QStringLiteral("?"));
     const QList<StoredRow> found =
-        ReadStored(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)").arg(m_storedColumns, m_table.Name, key->Name, marks.join(QLatin1Char(','))), binds);
+        ReadStored(QStringLiteral("SELECT %1 FROM %2 WHERE %3 IN (%4)").arg(m_storedColumns, m_table.Name, key->Name, marks.join(QLatin1Char(','))), binds,
+                   binds.size()); // a row a key at most
     for (int r : rows) {
         StoredRow empty;
         empty.Key = KeyOf(m_rows[size_t(r)].OldValues);
@@ -580,10 +582,10 @@ bool Applier::ReadAhead(int index)
     return true;
 }
 
-QList<Applier::StoredRow> Applier::ReadStored(const QString& sql, const QVariantList& binds) const
+QList<Applier::StoredRow> Applier::ReadStored(const QString& sql, const QVariantList& binds, qsizetype rowsAhead) const
 {
     QList<StoredRow> rows;
-    if (std::optional<QList<EngineRow>> cells = m_db.EngineRows(sql, binds)) {
+    if (std::optional<QList<EngineRow>> cells = m_db.EngineRows(sql, binds, rowsAhead)) {
         rows.reserve(cells->size());
         for (EngineRow& c : *cells) {
             StoredRow& row = rows.emplace_back();
@@ -663,11 +665,13 @@ void Applier::LoadStored(int index)
     }
 }
 
-QVariant Applier::StoredText(int index, int column, bool changed)
+std::optional<QVariant> Applier::StoredText(int index, int column, bool changed)
 {
     const DeltaRow& row = m_rows[size_t(index)];
     if (changed && row.ChangedFields.contains(column) && column < row.NewValues.size() && m_writable[size_t(column)])
         return row.NewValues[column];
+    if (changed)
+        return std::nullopt;
     const StoredRow& stored = Stored(index);
     const int at = stored.Found == 1 ? StoredIndex(m_cols[column]) : -1;
     return at >= 0 ? StoredValue(stored, at) : QVariant();
@@ -1145,10 +1149,13 @@ QHash<QString, int> ChangeSetMemo::Naming(const QList<RowTexts>& texts)
 {
     QHash<QString, int> naming;
     for (const RowTexts& t : texts) {
-        const QString o = t.Old.toUpper(), n = t.New.toUpper();
+        const QString o = t.Old.toUpper();
         if (!o.isEmpty())
             ++naming[o];
-        if (!n.isEmpty() && n != o)
+        // A side that keeps its text names what the old side named.
+        if (t.New.isEmpty() || t.New == t.Old)
+            continue;
+        if (const QString n = t.New.toUpper(); n != o)
             ++naming[n];
     }
     return naming;
@@ -1171,11 +1178,13 @@ QList<ChangeSetMemo::RowTexts> ChangeSetMemo::ColumnTexts(const QString& column)
         t.Kind = m_rows.Kind(r);
         // A modified or deleted row as stored, and as the write leaves it, where the resolver shows it.
         if (t.Kind != ukInsert)
-            t.Old = shown(m_stored ? m_stored(r, i, false) : m_rows.Value(r, i, false));
-        if (t.Kind == ukInsert)
+            t.Old = shown(m_stored ? m_stored(r, i, false).value_or(QVariant()) : m_rows.Value(r, i, false));
+        if (t.Kind == ukInsert || (t.Kind == ukModify && !m_stored))
             t.New = shown(m_rows.Value(r, i, true));
-        else if (t.Kind == ukModify)
-            t.New = shown(m_stored ? m_stored(r, i, true) : m_rows.Value(r, i, true));
+        else if (t.Kind == ukModify) {
+            const std::optional<QVariant> v = m_stored(r, i, true);
+            t.New = v ? shown(*v) : t.Old; // nullopt: the write leaves it as stored
+        }
         texts.append(t);
     }
     return texts;

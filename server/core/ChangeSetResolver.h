@@ -40,6 +40,7 @@
 #include <atomic>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <functional>
 #include <unordered_map>
 #include <vector>
@@ -99,7 +100,8 @@ public:
     // has no value); empty when the change set lacks the column. While the resolver applies the
     // change set, a modified or deleted row's old side is the row as stored and a modified row's
     // new side that row with the changes the write makes, as the checks see them.
-    using StoredSource = std::function<QVariant(int row, int column, bool changed)>;
+    // The source answers nullopt for a new side the write leaves as stored (the old side's value).
+    using StoredSource = std::function<std::optional<QVariant>(int row, int column, bool changed)>;
     void ShowStored(StoredSource stored) { m_stored = std::move(stored); }
     struct RowTexts {
         TUpdateKind Kind = ukModify;
@@ -191,6 +193,27 @@ public:
             return c && std::any_of(c->cbegin(), c->cend(), [at](const QPair<int, QVariant>& x) { return x.first == at; });
         };
         return !changes(m_changes) && !changes(other.m_changes);
+    }
+    // Where both sides are one view of the same values, the positions (in name order) at which
+    // either shows a change: every other position shares its value (SharesValueAt). Nullopt for
+    // sides that are not one view; a check then compares every position.
+    std::optional<QList<qsizetype>> ChangedPositions(const RowValues& other) const
+    {
+        if (!SameNames(other) || m_values != other.m_values || m_source != other.m_source || !m_layout)
+            return std::nullopt;
+        QList<qsizetype> positions;
+        if (size() == 0)
+            return positions;
+        for (const Changes* c : {m_changes, other.m_changes}) {
+            if (!c)
+                continue;
+            for (const QPair<int, QVariant>& x : *c)
+                for (qsizetype i = 0; i < m_layout->Index.size(); ++i)
+                    if (m_layout->Index[i] == x.first && !positions.contains(i))
+                        positions.append(i);
+        }
+        std::sort(positions.begin(), positions.end());
+        return positions;
     }
 
     class const_iterator {

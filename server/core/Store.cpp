@@ -1183,11 +1183,12 @@ QVariant EngineRow::Value(qsizetype i) const
     }
 }
 
-std::optional<QList<EngineRow>> Store::EngineRows(const QString& sql, const QVariantList& binds)
+std::optional<QList<EngineRow>> Store::EngineRows(const QString& sql, const QVariantList& binds, qsizetype rowsAhead)
 {
     if (d->Engine != DbEngine::SQLite)
         return std::nullopt;
     QList<EngineRow> rows;
+    rows.reserve(rowsAhead);
     const auto eachRow = [&rows](sqlite3_stmt* stmt) {
         const int columns = sqlite3_column_count(stmt);
         EngineRow row;

@@ -52,12 +52,16 @@ public:
 
 private:
     friend class Store;
+    // A value holds one of an integer, a real or a place in m_bytes: one word for all three keeps
+    // a row of some 60 values small to fill and to free.
     struct Cell {
         int Type = 0;  // the engine's kind of the value
         int Bytes = 0; // text and blob: their length in m_bytes from At
-        qsizetype At = 0;
-        qint64 Int = 0;
-        double Real = 0;
+        union {
+            qint64 Int = 0;
+            double Real;
+            qsizetype At;
+        };
     };
     QList<Cell> m_cells;
     QByteArray m_bytes;
@@ -165,7 +169,8 @@ public:
     void EachRow(const QString& sql, const QVariantList& binds, const std::function<bool(const QVariantList&)>& eachRow);
     // The same rows as the engine keeps their values, where SQLite runs the read itself; nullopt
     // otherwise (another engine, a statement that may write): the caller reads Rows then.
-    std::optional<QList<EngineRow>> EngineRows(const QString& sql, const QVariantList& binds = QVariantList());
+    std::optional<QList<EngineRow>> EngineRows(const QString& sql, const QVariantList& binds = QVariantList(),
+                                                qsizetype rowsAhead = 0);
     // The rows of a query as a dataset data packet. Field names take the Schema's spelling where a
     // column of that name is declared (else as the engine reports them); types and sizes come from
     // the Schema, else from the values. Key columns of the Schema are not marked; identity columns

@@ -275,9 +275,11 @@ const GuardAhead& GuardAheadOf(Store& db, ChangeSetMemo& memo, const QString& co
     const QHash<QString, int> naming = ChangeSetMemo::Naming(texts);
     QStringList once;
     for (const ChangeSetMemo::RowTexts& t : texts) {
-        for (const QString* side : {&t.Old, &t.New})
-            if (!side->isEmpty() && naming.value(side->toUpper()) == 1)
-                once.append(*side);
+        if (!t.Old.isEmpty() && naming.value(t.Old.toUpper()) == 1)
+            once.append(t.Old);
+        // A side that keeps its text was judged with the old one.
+        if (!t.New.isEmpty() && t.New != t.Old && naming.value(t.New.toUpper()) == 1)
+            once.append(t.New);
     }
     once.removeDuplicates();
     ahead->Refused = GuardMany()(db, once);

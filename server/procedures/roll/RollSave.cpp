@@ -382,8 +382,7 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
                                                         [&] { return db.GetSchema().Table(QLatin1String(kStudents)); });
     QStringList changed;
     const bool sameNames = row.NewValues.SameNames(row.OldValues);
-    const qsizetype columns = row.NewValues.size();
-    for (qsizetype i = 0; i < columns; ++i) {
+    const auto compare = [&](qsizetype i) {
         const QString& column = row.NewValues.keyAt(i);
         // A column the row does not change shows the stored value on both sides: not made to compare.
         const bool same = sameNames ? row.NewValues.SharesValueAt(row.OldValues, i)
@@ -391,6 +390,14 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
                                     : SameValue(row.NewValues.valueAt(i), row.OldValues.value(column));
         if (!same && table->IsWritable(column))
             changed.append(column);
+    };
+    // The stored row with its changes beside it: only the changed positions can differ.
+    if (const std::optional<QList<qsizetype>> positions = row.NewValues.ChangedPositions(row.OldValues)) {
+        for (const qsizetype i : *positions)
+            compare(i);
+    } else {
+        for (qsizetype i = 0; i < row.NewValues.size(); ++i)
+            compare(i);
     }
     if (changed.isEmpty())
         return;
