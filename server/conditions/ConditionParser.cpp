@@ -626,8 +626,15 @@ ColumnCatalogue& ColumnCatalogue::AddColumns(const QString& prefix, const QStrin
 
 const ColumnCatalogue::Column* ColumnCatalogue::Find(const QString& name) const
 {
-    const auto it = m_columns.constFind(name.toUpper());
-    return it == m_columns.constEnd() ? nullptr : &it.value();
+    return FindUpper(name.toUpper());
+}
+
+const ColumnCatalogue::Column* ColumnCatalogue::FindUpper(const QString& upper) const
+{
+    const auto it = m_columns.constFind(upper);
+    if (it != m_columns.constEnd())
+        return &it.value();
+    return m_base ? m_base->FindUpper(upper) : nullptr;
 }
 
 SqlCondition ParseCondition(const QString& text, const ColumnCatalogue& columns, SqlDialect dialect,

@@ -38,6 +38,10 @@ struct SqlCondition {
 // plain column ("XM") or a column under a prefix of a joined query ("A.XH").
 class ColumnCatalogue {
 public:
+    ColumnCatalogue() = default;
+    // The columns of base (which outlives this one) and those added here: a call adds its own
+    // few to a catalogue made once, without copying it.
+    explicit ColumnCatalogue(const ColumnCatalogue* base) : m_base(base) {}
     // sql: the expression written for the column (the name itself when empty). A name that is
     // not an identifier (or prefix.identifier) raises std::invalid_argument.
     ColumnCatalogue& Add(const QString& name, const QString& sql = QString(), ColumnKind kind = ColumnKind::Unknown);
@@ -51,10 +55,12 @@ public:
     };
     // The column, or nullptr when the catalogue lacks it.
     const Column* Find(const QString& name) const;
-    int Count() const { return int(m_columns.size()); }
+    int Count() const { return int(m_columns.size()) + (m_base ? m_base->Count() : 0); }
 
 private:
+    const Column* FindUpper(const QString& upper) const;
     QHash<QString, Column> m_columns; // by upper-case name
+    const ColumnCatalogue* m_base = nullptr;
 };
 
 // Bounds on what one condition may hold; beyond them the text is refused.

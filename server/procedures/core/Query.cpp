@@ -199,7 +199,9 @@ ColumnCatalogue Catalogue(const ProcCall& call, const QueryView& view)
         return made;
     }();
     static const QRegularExpression guid(QStringLiteral("^[0-9A-Za-z-]{1,64}$"));
-    ColumnCatalogue catalogue = fixed.value(&view);
+    static const ColumnCatalogue none;
+    const auto made = fixed.constFind(&view);
+    ColumnCatalogue catalogue(made == fixed.constEnd() ? &none : &made.value());
     for (const QueryColumn& c : view.Columns) {
         if (!c.CallerId)
             continue;
