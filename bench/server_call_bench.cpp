@@ -699,7 +699,9 @@ std::pair<double, double> oneCheckMs()
 // rushes. Every client thread runs off the server's cores.
 constexpr int kRushUsers = 50;
 constexpr int kRushRounds = 10;
-constexpr int kRushCallers = 8;
+// TEQA_BENCH_RUSH_CALLERS=0 runs the rushes with no other calls: the sign-ins' own cost beside
+// their floor.
+const int kRushCallers = qEnvironmentVariableIsSet("TEQA_BENCH_RUSH_CALLERS") ? qEnvironmentVariableIntValue("TEQA_BENCH_RUSH_CALLERS") : 8;
 
 void BM_SignInRush(benchmark::State& state)
 {
@@ -751,7 +753,7 @@ void BM_SignInRush(benchmark::State& state)
         const double signInFloorMs = kRushUsers * checkMs / 2;
         // The floor: the calls alone.
         std::vector<Call> alone;
-        {
+        if (kRushCallers > 0) {
             std::atomic<bool> stop{false};
             std::vector<std::thread> threads = callAlong(stop, lock, alone, failed);
             std::this_thread::sleep_for(std::chrono::seconds(10));
