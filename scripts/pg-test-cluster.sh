@@ -2,6 +2,7 @@
 # A throw-away PostgreSQL cluster for the store tests.
 #   pg-test-cluster.sh start        starts one on a free port of 127.0.0.1 and prints its URL
 #   pg-test-cluster.sh stop URL     stops it and removes its data folder
+# TEQA_PG_CORES=0,1 keeps the cluster's processes on those CPUs (the benchmarks' server cores).
 # The cluster trusts local connections on 127.0.0.1 only and lives in a folder under /tmp.
 set -euo pipefail
 PG_BIN="${TEQA_PG_BIN:-/usr/lib/postgresql/15/bin}"
@@ -29,7 +30,9 @@ start() {
   if [ "$(id -u)" -eq 0 ]; then chown postgres: "$dir"; fi
   as_pg "$PG_BIN/initdb" -D "$dir/data" -U postgres -A trust -E UTF8 --no-locale >"$dir/initdb.log" 2>&1 \
     || { cat "$dir/initdb.log" >&2; rm -rf "$dir"; exit 1; }
-  as_pg "$PG_BIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
+  local pinned=()
+  if [ -n "${TEQA_PG_CORES:-}" ]; then pinned=(taskset -c "$TEQA_PG_CORES"); fi
+  as_pg "${pinned[@]}" "$PG_BIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 60 \
     -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c fsync=off -c synchronous_commit=off" start >/dev/null \
     || { cat "$dir/server.log" >&2; rm -rf "$dir"; exit 1; }
   echo "$dir" > "/tmp/teqa-pg-$port.datadir"
