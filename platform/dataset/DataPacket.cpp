@@ -325,8 +325,9 @@ namespace {
 
 // The delta's frame, fields and rows with every check, each side's values read by readSide(r,
 // cols, kinds, row, old) into the row; DecodeDelta and DecodeDeltaCells differ only there.
-template <class Packet, class ReadSide>
-Packet ReadDelta(const QByteArray& packet, const TPacketLimits& limits, ReadSide&& readSide)
+// onRows(rows, fields, bytes) learns the rows announced and the bytes left for them first.
+template <class Packet, class ReadSide, class OnRows>
+Packet ReadDelta(const QByteArray& packet, const TPacketLimits& limits, ReadSide&& readSide, OnRows&& onRows)
 {
     msgpk::Reader r(packet.constData(), size_t(packet.size()));
     const uint32_t rest = OpenPacket(r, size_t(packet.size()), KindDelta, 5, limits);
@@ -349,6 +350,7 @@ Packet ReadDelta(const QByteArray& packet, const TPacketLimits& limits, ReadSide
     for (const ColumnMeta& c : cols) kinds.push_back(StoreKindOf(c.type));
     const uint32_t count = r.ReadArrayHeader();
     if (qint64(count) > limits.MaxRows) msgpk::Fail("行数超出限制");
+    onRows(size_t(count), size_t(n), r.Remaining());
     // A row takes at least six bytes (its header and five elements).
     out.Rows.reserve(qsizetype(std::min<size_t>(count, r.Remaining() / 6)));
     std::unordered_set<uint32_t> ids;
@@ -421,7 +423,7 @@ TDeltaPacket DecodeDelta(const QByteArray& packet, const TPacketLimits& limits)
             values.append(ReadCellVariant(r, kinds[size_t(c)], cols[size_t(c)].type, limits));
             last = {std::string_view(at, size_t(r.Position() - at)), &values.constLast()};
         }
-    });
+    }, [](size_t, size_t, size_t) {});
 }
 
 TDeltaCells DecodeDeltaCells(const QByteArray& packet, const TPacketLimits& limits)
@@ -453,6 +455,11 @@ TDeltaCells DecodeDeltaCells(const QByteArray& packet, const TPacketLimits& limi
                 }
             });
         }
+    }, [&](size_t rows, size_t fields, size_t bytes) {
+        // Room for both sides of every row, made once instead of grown row by row; a cell takes
+        // a byte of the packet at least, so a packet that announces more rows than it holds gets
+        // no more room than its bytes.
+        cells.reserve(std::min(rows * 2 * fields, bytes));
     });
     out.m_packet = packet;
     out.m_cells = std::move(cells);
@@ -461,12 +468,10 @@ TDeltaCells DecodeDeltaCells(const QByteArray& packet, const TPacketLimits& limi
 
 const QVariant& TDeltaCells::Value(qsizetype at, int field) const
 {
-    if (m_made.empty())
-        m_made.resize(m_cells.size());
-    const QVariant*& made = m_made[size_t(at)];
+    const Cell& cell = m_cells[size_t(at)];
+    const QVariant*& made = cell.Made;
     if (made)
         return *made;
-    const Cell& cell = m_cells[size_t(at)];
     const TFieldType type = Fields[field].DataType;
     switch (cell.Kind) {
     case CellNull: m_values.emplace_back(); break;

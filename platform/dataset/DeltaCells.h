@@ -45,11 +45,13 @@ private:
             bool Bool;
             quint64 At; // bytes: where they start in the packet
         };
+        // Its value once read, in m_values: beside the cell, so that a read finds both in one
+        // place of a delta's hundreds of thousands of cells.
+        mutable const QVariant* Made = nullptr;
     };
     QByteArray m_packet;
     std::vector<Cell> m_cells;
-    mutable std::vector<const QVariant*> m_made; // by cell, once read
-    mutable std::deque<QVariant> m_values;       // what m_made points to, in place
+    mutable std::deque<QVariant> m_values; // what the cells' Made point to, in place
 };
 
 TDeltaCells DecodeDeltaCells(const QByteArray& packet, const TPacketLimits& limits = TPacketLimits());
