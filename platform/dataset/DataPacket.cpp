@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QStringEncoder>
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 #include <unordered_set>
 
@@ -488,6 +489,21 @@ const QVariant& TDeltaCells::Value(qsizetype at, int field) const
     }
     made = &m_values.back();
     return *made;
+}
+
+bool TDeltaCells::SameCell(qsizetype a, qsizetype b) const
+{
+    const Cell& x = m_cells[size_t(a)];
+    const Cell& y = m_cells[size_t(b)];
+    if (x.Kind != y.Kind)
+        return false;
+    switch (x.Kind) {
+    case CellNull: return true;
+    case CellBytes:
+        return x.Size == y.Size && std::memcmp(m_packet.constData() + x.At, m_packet.constData() + y.At, x.Size) == 0;
+    case CellBool: return x.Bool == y.Bool;
+    default: return x.Int == y.Int; // an integer, or a real's bits
+    }
 }
 
 std::string_view TDeltaCells::Utf8(qsizetype at, int field) const

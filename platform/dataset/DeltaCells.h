@@ -32,6 +32,8 @@ public:
     // a text field, not empty, valid UTF-8 without a byte order mark or a NUL character); else
     // a view with no data.
     std::string_view Utf8(qsizetype at, int field) const;
+    // Cells a and b (of one field) hold the same value: the same kind and the same bytes.
+    bool SameCell(qsizetype a, qsizetype b) const;
 
 private:
     friend TDeltaCells DecodeDeltaCells(const QByteArray& packet, const TPacketLimits& limits);

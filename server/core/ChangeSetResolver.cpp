@@ -98,6 +98,13 @@ public:
     // The value's text as UTF-8 where binding that is binding the value (TDeltaCells::Utf8); else
     // a view with no data.
     std::string_view Utf8(qsizetype i) const { return m_cells ? m_cells->Utf8(m_first + i, int(i)) : std::string_view(); }
+    // Field i holds the same value on both sides, known from the packet's cells without making
+    // either; false where that is not known so.
+    bool SameAs(const DeltaSide& other, qsizetype i) const
+    {
+        return m_cells && m_cells == other.m_cells && i < size() && i < other.size()
+            && m_cells->SameCell(m_first + i, other.m_first + i);
+    }
     // A NULL sent (a cell is known without making its value).
     bool IsNull(qsizetype i) const { return m_cells ? m_cells->IsNull(m_first + i) : IsNullValue((*m_values)[i]); }
     // The decoded values, null for cells.
@@ -627,7 +634,10 @@ QString Applier::KeyOf(const DeltaSide& values) const
 void Applier::NoteWritten(const DeltaRow& row)
 {
     const QString old = row.UpdateKind != ukInsert ? KeyOf(row.OldValues) : QString();
-    const QString written = row.UpdateKind != ukDelete ? KeyOf(row.NewValues) : QString(); // an identity made by the insert: not known
+    // A modified row sends its key again as it was (the key's cells alike): the same text.
+    const bool keyKept = row.UpdateKind == ukModify && !m_keyFields.isEmpty()
+        && std::all_of(m_keyFields.cbegin(), m_keyFields.cend(), [&](int i) { return i >= 0 && row.NewValues.SameAs(row.OldValues, i); });
+    const QString written = keyKept ? old : row.UpdateKind != ukDelete ? KeyOf(row.NewValues) : QString(); // an identity made by the insert: not known
     if (row.UpdateKind == ukModify && !old.isEmpty() && old == written) {
         // A row that keeps its key: one note of it, at the second of its two writes.
         ++m_written;
@@ -1157,18 +1167,29 @@ ChangeSetMemo::ChangeSetMemo(Store& db, const ChangeSetRows& rows, const QList<c
 {
 }
 
-QHash<QString, int> ChangeSetMemo::Naming(const QList<RowTexts>& texts)
+QHash<QString, int> ChangeSetMemo::Naming(const QList<RowTexts>& texts, QList<RowTexts>* upper)
 {
     QHash<QString, int> naming;
-    for (const RowTexts& t : texts) {
+    naming.reserve(texts.size());
+    if (upper) {
+        upper->clear();
+        upper->resize(texts.size());
+    }
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const RowTexts& t = texts[i];
         const QString o = t.Old.toUpper();
         if (!o.isEmpty())
             ++naming[o];
+        if (upper)
+            (*upper)[i].Old = o;
         // A side that keeps its text names what the old side named.
         if (t.New.isEmpty() || t.New == t.Old)
             continue;
-        if (const QString n = t.New.toUpper(); n != o)
+        const QString n = t.New.toUpper();
+        if (n != o)
             ++naming[n];
+        if (upper)
+            (*upper)[i].New = n;
     }
     return naming;
 }
