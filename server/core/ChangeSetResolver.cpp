@@ -557,7 +557,12 @@ bool Applier::ReadAhead(int index)
         return false;
     QList<int> rows;
     QVariantList binds;
-    QHash<QString, QList<int>> byKey;
+    // The rows of each key as a chain through `next` (a place in rows, -1 ending it), so that a
+    // key (nearly always one row's) makes no list of its own; the hash holds the first place + 1.
+    QHash<QString, int> byKey;
+    std::vector<int> next;
+    byKey.reserve(kChunk);
+    next.reserve(kChunk);
     for (int r = index; r < qsizetype(m_rows.size()) && rows.size() < kChunk; ++r) {
         const DeltaRow& row = m_rows[size_t(r)];
         if (row.UpdateKind == ukInsert || (m_storedRows[size_t(r)] && r != index) || field >= row.OldValues.size()
@@ -567,9 +572,11 @@ bool Applier::ReadAhead(int index)
             continue;
         }
         const QVariant value = Db(*key, row.OldValues[field]);
+        int& first = byKey[value.toString()];
+        next.push_back(first - 1);
+        first = int(rows.size()) + 1;
         rows.append(r);
         binds.append(value);
-        byKey[value.toString()].append(r);
     }
     QStringList marks;
     for (qsizetype i = 0; i < binds.size(); ++i)
@@ -584,8 +591,9 @@ bool Applier::ReadAhead(int index)
         m_storedRows[size_t(r)] = std::move(empty);
     }
     for (const StoredRow& values : found) {
-        for (int r : byKey.value(m_db.ToDb(key->Type, StoredValue(values, keyAt)).toString())) {
-            StoredRow& stored = *m_storedRows[size_t(r)];
+        const auto first = byKey.constFind(m_db.ToDb(key->Type, StoredValue(values, keyAt)).toString());
+        for (int at = first == byKey.cend() ? -1 : *first - 1; at >= 0; at = next[size_t(at)]) {
+            StoredRow& stored = *m_storedRows[size_t(rows[at])];
             ++stored.Found;
             stored.OnEngine = values.OnEngine;
             stored.Cells = values.Cells;
