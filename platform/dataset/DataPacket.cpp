@@ -327,8 +327,8 @@ namespace {
 // The delta's frame, fields and rows with every check, each side's values read by readSide(r,
 // cols, kinds, row, old) into the row; DecodeDelta and DecodeDeltaCells differ only there.
 // onRows(rows, fields, bytes) learns the rows announced and the bytes left for them first.
-template <class Packet, class ReadSide, class OnRows>
-Packet ReadDelta(const QByteArray& packet, const TPacketLimits& limits, ReadSide&& readSide, OnRows&& onRows)
+template <class Packet, class OnRows, class ReadSide>
+Packet ReadDelta(const QByteArray& packet, const TPacketLimits& limits, OnRows&& onRows, ReadSide&& readSide)
 {
     msgpk::Reader r(packet.constData(), size_t(packet.size()));
     const uint32_t rest = OpenPacket(r, size_t(packet.size()), KindDelta, 5, limits);
@@ -396,6 +396,11 @@ Packet ReadDelta(const QByteArray& packet, const TPacketLimits& limits, ReadSide
 
 } // namespace
 
+namespace {
+// A delta read into lists, which grow as they read.
+void NoRoom(size_t, size_t, size_t) {}
+} // namespace
+
 TDeltaPacket DecodeDelta(const QByteArray& packet, const TPacketLimits& limits)
 {
     // The last value read fresh in each column and its bytes in the packet. The same bytes decode
@@ -408,8 +413,8 @@ TDeltaPacket DecodeDelta(const QByteArray& packet, const TPacketLimits& limits)
         const QVariant* value = nullptr;
     };
     std::vector<Seen> seen;
-    return ReadDelta<TDeltaPacket>(packet, limits, [&](msgpk::Reader& r, const std::vector<ColumnMeta>& cols,
-                                                       const std::vector<StoreKind>& kinds, TDeltaRow& row, bool old) {
+    return ReadDelta<TDeltaPacket>(packet, limits, NoRoom, [&](msgpk::Reader& r, const std::vector<ColumnMeta>& cols,
+                                                               const std::vector<StoreKind>& kinds, TDeltaRow& row, bool old) {
         const int n = int(cols.size());
         seen.resize(size_t(n));
         QVariantList& values = old ? row.OldValues : row.NewValues;
@@ -424,14 +429,18 @@ TDeltaPacket DecodeDelta(const QByteArray& packet, const TPacketLimits& limits)
             values.append(ReadCellVariant(r, kinds[size_t(c)], cols[size_t(c)].type, limits));
             last = {std::string_view(at, size_t(r.Position() - at)), &values.constLast()};
         }
-    }, [](size_t, size_t, size_t) {});
+    });
 }
 
 TDeltaCells DecodeDeltaCells(const QByteArray& packet, const TPacketLimits& limits)
 {
     std::vector<TDeltaCells::Cell> cells;
-    TDeltaCells out = ReadDelta<TDeltaCells>(packet, limits, [&](msgpk::Reader& r, const std::vector<ColumnMeta>& cols,
-                                                                  const std::vector<StoreKind>& kinds, TDeltaCells::Row& row, bool old) {
+    // Room for both sides of every row, made once instead of grown row by row; a cell takes a byte
+    // of the packet at least, so a packet that announces more rows than it holds gets no more room
+    // than its bytes.
+    const auto room = [&cells](size_t rows, size_t fields, size_t bytes) { cells.reserve(std::min(rows * 2 * fields, bytes)); };
+    TDeltaCells out = ReadDelta<TDeltaCells>(packet, limits, room, [&](msgpk::Reader& r, const std::vector<ColumnMeta>& cols,
+                                                                        const std::vector<StoreKind>& kinds, TDeltaCells::Row& row, bool old) {
         const int n = int(cols.size());
         (old ? row.Old : row.New) = qsizetype(cells.size());
         for (int c = 0; c < n; ++c) {
@@ -456,11 +465,6 @@ TDeltaCells DecodeDeltaCells(const QByteArray& packet, const TPacketLimits& limi
                 }
             });
         }
-    }, [&](size_t rows, size_t fields, size_t bytes) {
-        // Room for both sides of every row, made once instead of grown row by row; a cell takes
-        // a byte of the packet at least, so a packet that announces more rows than it holds gets
-        // no more room than its bytes.
-        cells.reserve(std::min(rows * 2 * fields, bytes));
     });
     out.m_packet = packet;
     out.m_cells = std::move(cells);

@@ -103,7 +103,7 @@ public:
     bool SameAs(const DeltaSide& other, qsizetype i) const
     {
         return m_cells && m_cells == other.m_cells && i < size() && i < other.size()
-            && m_cells->SameCell(m_first + i, other.m_first + i);
+               && m_cells->SameCell(m_first + i, other.m_first + i);
     }
     // A NULL sent (a cell is known without making its value).
     bool IsNull(qsizetype i) const { return m_cells ? m_cells->IsNull(m_first + i) : IsNullValue((*m_values)[i]); }
@@ -643,9 +643,12 @@ void Applier::NoteWritten(const DeltaRow& row)
 {
     const QString old = row.UpdateKind != ukInsert ? KeyOf(row.OldValues) : QString();
     // A modified row sends its key again as it was (the key's cells alike): the same text.
+    const auto sentAgain = [&](int i) { return i >= 0 && row.NewValues.SameAs(row.OldValues, i); };
     const bool keyKept = row.UpdateKind == ukModify && !m_keyFields.isEmpty()
-        && std::all_of(m_keyFields.cbegin(), m_keyFields.cend(), [&](int i) { return i >= 0 && row.NewValues.SameAs(row.OldValues, i); });
-    const QString written = keyKept ? old : row.UpdateKind != ukDelete ? KeyOf(row.NewValues) : QString(); // an identity made by the insert: not known
+                         && std::all_of(m_keyFields.cbegin(), m_keyFields.cend(), sentAgain);
+    QString written = keyKept ? old : QString();
+    if (!keyKept && row.UpdateKind != ukDelete)
+        written = KeyOf(row.NewValues); // an identity made by the insert: not known
     if (row.UpdateKind == ukModify && !old.isEmpty() && old == written) {
         // A row that keeps its key: one note of it, at the second of its two writes.
         ++m_written;
