@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QStringEncoder>
 #include <algorithm>
+#include <cstring>
 #include <type_traits>
 #include <unordered_set>
 
@@ -325,8 +326,9 @@ namespace {
 
 // The delta's frame, fields and rows with every check, each side's values read by readSide(r,
 // cols, kinds, row, old) into the row; DecodeDelta and DecodeDeltaCells differ only there.
-template <class Packet, class ReadSide>
-Packet ReadDelta(const QByteArray& packet, const TPacketLimits& limits, ReadSide&& readSide)
+// onRows(rows, fields, bytes) learns the rows announced and the bytes left for them first.
+template <class Packet, class OnRows, class ReadSide>
+Packet ReadDelta(const QByteArray& packet, const TPacketLimits& limits, OnRows&& onRows, ReadSide&& readSide)
 {
     msgpk::Reader r(packet.constData(), size_t(packet.size()));
     const uint32_t rest = OpenPacket(r, size_t(packet.size()), KindDelta, 5, limits);
@@ -349,6 +351,7 @@ Packet ReadDelta(const QByteArray& packet, const TPacketLimits& limits, ReadSide
     for (const ColumnMeta& c : cols) kinds.push_back(StoreKindOf(c.type));
     const uint32_t count = r.ReadArrayHeader();
     if (qint64(count) > limits.MaxRows) msgpk::Fail("行数超出限制");
+    onRows(size_t(count), size_t(n), r.Remaining());
     // A row takes at least six bytes (its header and five elements).
     out.Rows.reserve(qsizetype(std::min<size_t>(count, r.Remaining() / 6)));
     std::unordered_set<uint32_t> ids;
@@ -393,6 +396,11 @@ Packet ReadDelta(const QByteArray& packet, const TPacketLimits& limits, ReadSide
 
 } // namespace
 
+namespace {
+// A delta read into lists, which grow as they read.
+void NoRoom(size_t, size_t, size_t) {}
+} // namespace
+
 TDeltaPacket DecodeDelta(const QByteArray& packet, const TPacketLimits& limits)
 {
     // The last value read fresh in each column and its bytes in the packet. The same bytes decode
@@ -405,8 +413,8 @@ TDeltaPacket DecodeDelta(const QByteArray& packet, const TPacketLimits& limits)
         const QVariant* value = nullptr;
     };
     std::vector<Seen> seen;
-    return ReadDelta<TDeltaPacket>(packet, limits, [&](msgpk::Reader& r, const std::vector<ColumnMeta>& cols,
-                                                       const std::vector<StoreKind>& kinds, TDeltaRow& row, bool old) {
+    return ReadDelta<TDeltaPacket>(packet, limits, NoRoom, [&](msgpk::Reader& r, const std::vector<ColumnMeta>& cols,
+                                                               const std::vector<StoreKind>& kinds, TDeltaRow& row, bool old) {
         const int n = int(cols.size());
         seen.resize(size_t(n));
         QVariantList& values = old ? row.OldValues : row.NewValues;
@@ -427,8 +435,12 @@ TDeltaPacket DecodeDelta(const QByteArray& packet, const TPacketLimits& limits)
 TDeltaCells DecodeDeltaCells(const QByteArray& packet, const TPacketLimits& limits)
 {
     std::vector<TDeltaCells::Cell> cells;
-    TDeltaCells out = ReadDelta<TDeltaCells>(packet, limits, [&](msgpk::Reader& r, const std::vector<ColumnMeta>& cols,
-                                                                  const std::vector<StoreKind>& kinds, TDeltaCells::Row& row, bool old) {
+    // Room for both sides of every row, made once instead of grown row by row; a cell takes a byte
+    // of the packet at least, so a packet that announces more rows than it holds gets no more room
+    // than its bytes.
+    const auto room = [&cells](size_t rows, size_t fields, size_t bytes) { cells.reserve(std::min(rows * 2 * fields, bytes)); };
+    TDeltaCells out = ReadDelta<TDeltaCells>(packet, limits, room, [&](msgpk::Reader& r, const std::vector<ColumnMeta>& cols,
+                                                                        const std::vector<StoreKind>& kinds, TDeltaCells::Row& row, bool old) {
         const int n = int(cols.size());
         (old ? row.Old : row.New) = qsizetype(cells.size());
         for (int c = 0; c < n; ++c) {
@@ -461,12 +473,10 @@ TDeltaCells DecodeDeltaCells(const QByteArray& packet, const TPacketLimits& limi
 
 const QVariant& TDeltaCells::Value(qsizetype at, int field) const
 {
-    if (m_made.empty())
-        m_made.resize(m_cells.size());
-    const QVariant*& made = m_made[size_t(at)];
+    const Cell& cell = m_cells[size_t(at)];
+    const QVariant*& made = cell.Made;
     if (made)
         return *made;
-    const Cell& cell = m_cells[size_t(at)];
     const TFieldType type = Fields[field].DataType;
     switch (cell.Kind) {
     case CellNull: m_values.emplace_back(); break;
@@ -483,6 +493,21 @@ const QVariant& TDeltaCells::Value(qsizetype at, int field) const
     }
     made = &m_values.back();
     return *made;
+}
+
+bool TDeltaCells::SameCell(qsizetype a, qsizetype b) const
+{
+    const Cell& x = m_cells[size_t(a)];
+    const Cell& y = m_cells[size_t(b)];
+    if (x.Kind != y.Kind)
+        return false;
+    switch (x.Kind) {
+    case CellNull: return true;
+    case CellBytes:
+        return x.Size == y.Size && std::memcmp(m_packet.constData() + x.At, m_packet.constData() + y.At, x.Size) == 0;
+    case CellBool: return x.Bool == y.Bool;
+    default: return x.Int == y.Int; // an integer, or a real's bits
+    }
 }
 
 std::string_view TDeltaCells::Utf8(qsizetype at, int field) const

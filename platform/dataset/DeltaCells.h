@@ -32,6 +32,8 @@ public:
     // a text field, not empty, valid UTF-8 without a byte order mark or a NUL character); else
     // a view with no data.
     std::string_view Utf8(qsizetype at, int field) const;
+    // Cells a and b (of one field) hold the same value: the same kind and the same bytes.
+    bool SameCell(qsizetype a, qsizetype b) const;
 
 private:
     friend TDeltaCells DecodeDeltaCells(const QByteArray& packet, const TPacketLimits& limits);
@@ -45,11 +47,13 @@ private:
             bool Bool;
             quint64 At; // bytes: where they start in the packet
         };
+        // Its value once read, in m_values: beside the cell, so that a read finds both in one
+        // place of a delta's hundreds of thousands of cells.
+        mutable const QVariant* Made = nullptr;
     };
     QByteArray m_packet;
     std::vector<Cell> m_cells;
-    mutable std::vector<const QVariant*> m_made; // by cell, once read
-    mutable std::deque<QVariant> m_values;       // what m_made points to, in place
+    mutable std::deque<QVariant> m_values; // what the cells' Made point to, in place
 };
 
 TDeltaCells DecodeDeltaCells(const QByteArray& packet, const TPacketLimits& limits = TPacketLimits());

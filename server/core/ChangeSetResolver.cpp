@@ -98,6 +98,13 @@ public:
     // The value's text as UTF-8 where binding that is binding the value (TDeltaCells::Utf8); else
     // a view with no data.
     std::string_view Utf8(qsizetype i) const { return m_cells ? m_cells->Utf8(m_first + i, int(i)) : std::string_view(); }
+    // Field i holds the same value on both sides, known from the packet's cells without making
+    // either; false where that is not known so.
+    bool SameAs(const DeltaSide& other, qsizetype i) const
+    {
+        return m_cells && m_cells == other.m_cells && i < size() && i < other.size()
+               && m_cells->SameCell(m_first + i, other.m_first + i);
+    }
     // A NULL sent (a cell is known without making its value).
     bool IsNull(qsizetype i) const { return m_cells ? m_cells->IsNull(m_first + i) : IsNullValue((*m_values)[i]); }
     // The decoded values, null for cells.
@@ -288,10 +295,10 @@ private:
     class CurrentStored : public RowValues::Source {
     public:
         explicit CurrentStored(const Applier& applier) : m_applier(applier) {}
+        // The row stays where the applier keeps it while it is shown.
         void Show(const StoredRow& row)
         {
-            m_row = row;
-            m_shown = true;
+            m_row = &row;
             if (!row.OnEngine)
                 return;
             m_values.resize(row.Cells.size());
@@ -299,14 +306,14 @@ private:
         }
         qsizetype Count() const override
         {
-            return !m_shown ? 0 : m_row.OnEngine ? m_row.Cells.size() : m_row.Values.size();
+            return !m_row ? 0 : m_row->OnEngine ? m_row->Cells.size() : m_row->Values.size();
         }
         const QVariant& At(qsizetype i) const override
         {
-            if (!m_row.OnEngine)
-                return m_row.Values[i];
+            if (!m_row->OnEngine)
+                return m_row->Values[i];
             if (!m_made[size_t(i)]) {
-                m_values[i] = m_applier.FromStored(int(i), m_row.Cells.Value(i));
+                m_values[i] = m_applier.FromStored(int(i), m_row->Cells.Value(i));
                 m_made[size_t(i)] = true;
             }
             return m_values[i];
@@ -314,8 +321,7 @@ private:
 
     private:
         const Applier& m_applier;
-        StoredRow m_row;
-        bool m_shown = false;
+        const StoredRow* m_row = nullptr;
         mutable QVariantList m_values; // kept from row to row
         mutable std::vector<bool> m_made;
     };
@@ -416,10 +422,13 @@ private:
     bool ReadAhead(int index);
     // The old value the change log keeps: the stored row's where the checks read it, else the
     // client's original (which the write matched).
-    QVariant LoggedOld(const ColumnDef* c, const QVariant& sent) const
+    // The client's original is made only where no stored value stands for it.
+    QVariant LoggedOld(const ColumnDef* c, const DeltaSide& sent, int field) const
     {
         const int at = m_check && m_stored.Count() > 0 ? StoredIndex(c) : -1;
-        return at >= 0 ? m_stored.At(at) : sent;
+        if (at >= 0)
+            return m_stored.At(at);
+        return field >= 0 && field < sent.size() ? sent[field] : QVariant();
     }
     mutable QHash<QString, int> m_fieldIndex;
     mutable ChangeSetMemo m_memo{m_db, *this, m_cols}; // the checks' own
@@ -446,9 +455,13 @@ private:
                 AddRefreshed(outcome, *c, it.value());
         }
     }
-    // A modified row's values to bind and those made for it, their room kept for the next row.
+    // A modified row's values to bind and those made for it, its writes, the shape of its UPDATE
+    // and its log entries: their room kept for the next row.
     std::vector<Store::HeldValue> m_binds;
     QVariantList m_made;
+    QList<Assignment> m_assignments;
+    QByteArray m_shape;
+    QList<ChangeLogEntry> m_entries;
     // Change-log rows waiting for one statement of many rows, with the delta row of each: ten
     // values a row, those the whole change set shares made once, the row's own five kept in
     // m_logOwn (whose values stay in place) until written.
@@ -544,7 +557,12 @@ bool Applier::ReadAhead(int index)
         return false;
     QList<int> rows;
     QVariantList binds;
-    QHash<QString, QList<int>> byKey;
+    // The rows of each key as a chain through `next` (a place in rows, -1 ending it), so that a
+    // key (nearly always one row's) makes no list of its own; the hash holds the first place + 1.
+    QHash<QString, int> byKey;
+    std::vector<int> next;
+    byKey.reserve(kChunk);
+    next.reserve(kChunk);
     for (int r = index; r < qsizetype(m_rows.size()) && rows.size() < kChunk; ++r) {
         const DeltaRow& row = m_rows[size_t(r)];
         if (row.UpdateKind == ukInsert || (m_storedRows[size_t(r)] && r != index) || field >= row.OldValues.size()
@@ -554,9 +572,11 @@ bool Applier::ReadAhead(int index)
             continue;
         }
         const QVariant value = Db(*key, row.OldValues[field]);
+        int& first = byKey[value.toString()];
+        next.push_back(first - 1);
+        first = int(rows.size()) + 1;
         rows.append(r);
         binds.append(value);
-        byKey[value.toString()].append(r);
     }
     QStringList marks;
     for (qsizetype i = 0; i < binds.size(); ++i)
@@ -571,8 +591,9 @@ bool Applier::ReadAhead(int index)
         m_storedRows[size_t(r)] = std::move(empty);
     }
     for (const StoredRow& values : found) {
-        for (int r : byKey.value(m_db.ToDb(key->Type, StoredValue(values, keyAt)).toString())) {
-            StoredRow& stored = *m_storedRows[size_t(r)];
+        const auto first = byKey.constFind(m_db.ToDb(key->Type, StoredValue(values, keyAt)).toString());
+        for (int at = first == byKey.cend() ? -1 : *first - 1; at >= 0; at = next[size_t(at)]) {
+            StoredRow& stored = *m_storedRows[size_t(rows[at])];
             ++stored.Found;
             stored.OnEngine = values.OnEngine;
             stored.Cells = values.Cells;
@@ -621,7 +642,13 @@ QString Applier::KeyOf(const DeltaSide& values) const
 void Applier::NoteWritten(const DeltaRow& row)
 {
     const QString old = row.UpdateKind != ukInsert ? KeyOf(row.OldValues) : QString();
-    const QString written = row.UpdateKind != ukDelete ? KeyOf(row.NewValues) : QString(); // an identity made by the insert: not known
+    // A modified row sends its key again as it was (the key's cells alike): the same text.
+    const auto sentAgain = [&](int i) { return i >= 0 && row.NewValues.SameAs(row.OldValues, i); };
+    const bool keyKept = row.UpdateKind == ukModify && !m_keyFields.isEmpty()
+                         && std::all_of(m_keyFields.cbegin(), m_keyFields.cend(), sentAgain);
+    QString written = keyKept ? old : QString();
+    if (!keyKept && row.UpdateKind != ukDelete)
+        written = KeyOf(row.NewValues); // an identity made by the insert: not known
     if (row.UpdateKind == ukModify && !old.isEmpty() && old == written) {
         // A row that keeps its key: one note of it, at the second of its two writes.
         ++m_written;
@@ -734,6 +761,12 @@ void Applier::WhereValues(const DeltaSide& oldValues, QByteArray& shape, QVarian
 
 QString Applier::KeyText(const DeltaSide& values, const QVariantMap& extra) const
 {
+    // A one-column key (most tables) is its text, as joining it alone makes it.
+    if (m_keyFields.size() == 1 && !extra.contains(m_table.PrimaryKey[0])) {
+        const int i = m_keyFields[0];
+        if (QString text = i >= 0 && i < values.size() ? LogText(values[i]) : QString(); !text.isEmpty())
+            return text;
+    }
     QStringList parts;
     for (qsizetype k = 0; k < m_table.PrimaryKey.size(); ++k) {
         const QString& key = m_table.PrimaryKey[k];
@@ -974,19 +1007,17 @@ void Applier::Replace(const DeltaRow& row, QList<Assignment>& assignments)
 
 TRowOutcome Applier::Modify(const DeltaRow& row)
 {
-    QList<Assignment> assignments;
+    QList<Assignment>& assignments = m_assignments;
+    assignments.clear();
     for (int i : row.ChangedFields) {
         if (i < 0 || i >= m_cols.size() || i >= row.NewValues.size())
             continue;
         const ColumnDef* c = m_cols[i];
         if (!m_writable[size_t(i)])
             continue;
-        assignments.append({c, row.NewValues[i], LoggedOld(c, i < row.OldValues.size() ? row.OldValues[i] : QVariant())});
+        assignments.append({c, row.NewValues[i], LoggedOld(c, row.OldValues, i)});
     }
-    auto oldOf = [&](const ColumnDef* c) {
-        const int i = FieldOf(c);
-        return LoggedOld(c, i >= 0 && i < row.OldValues.size() ? row.OldValues[i] : QVariant());
-    };
+    auto oldOf = [&](const ColumnDef* c) { return LoggedOld(c, row.OldValues, FieldOf(c)); };
     if (m_modifiedBy)
         assignments.append({m_modifiedBy, m_session.FullName, oldOf(m_modifiedBy)});
     if (m_modifiedOn)
@@ -994,7 +1025,8 @@ TRowOutcome Applier::Modify(const DeltaRow& row)
     TakeServerValues(assignments, oldOf);
 
     QStringList terms;
-    QByteArray shape;
+    QByteArray& shape = m_shape;
+    shape.resize(0); // keeps its room
     int affected = 0;
     if (assignments.isEmpty()) {
         QVariantList whereBinds;
@@ -1039,7 +1071,8 @@ TRowOutcome Applier::Modify(const DeltaRow& row)
     outcome.ChangeId = row.ChangeId;
     outcome.Applied = true;
     AddServerValues(outcome);
-    QList<LogEntry> entries;
+    QList<LogEntry>& entries = m_entries;
+    entries.clear();
     for (const Assignment& a : assignments) {
         entries.append({a.Column->Name, a.Old, a.Value});
         if (m_refreshId && (a.Column == m_modifiedBy || a.Column == m_modifiedOn))
@@ -1064,7 +1097,7 @@ TRowOutcome Applier::Delete(const DeltaRow& row)
     QList<LogEntry> entries;
     for (int i = 0; i < m_cols.size() && i < row.OldValues.size(); ++i) {
         if (!IsNullValue(row.OldValues[i]))
-            entries.append({m_cols[i]->Name, LoggedOld(m_cols[i], row.OldValues[i]), QVariant()});
+            entries.append({m_cols[i]->Name, LoggedOld(m_cols[i], row.OldValues, i), QVariant()});
     }
     Log(KeyText(row.OldValues, QVariantMap()), QStringLiteral("D"), entries);
     TRowOutcome outcome;
@@ -1145,18 +1178,29 @@ ChangeSetMemo::ChangeSetMemo(Store& db, const ChangeSetRows& rows, const QList<c
 {
 }
 
-QHash<QString, int> ChangeSetMemo::Naming(const QList<RowTexts>& texts)
+QHash<QString, int> ChangeSetMemo::Naming(const QList<RowTexts>& texts, QList<RowTexts>* upper)
 {
     QHash<QString, int> naming;
-    for (const RowTexts& t : texts) {
+    naming.reserve(texts.size());
+    if (upper) {
+        upper->clear();
+        upper->resize(texts.size());
+    }
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const RowTexts& t = texts[i];
         const QString o = t.Old.toUpper();
         if (!o.isEmpty())
             ++naming[o];
+        if (upper)
+            (*upper)[i].Old = o;
         // A side that keeps its text names what the old side named.
         if (t.New.isEmpty() || t.New == t.Old)
             continue;
-        if (const QString n = t.New.toUpper(); n != o)
+        const QString n = t.New.toUpper();
+        if (n != o)
             ++naming[n];
+        if (upper)
+            (*upper)[i].New = n;
     }
     return naming;
 }

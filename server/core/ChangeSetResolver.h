@@ -110,8 +110,9 @@ public:
     };
     QList<RowTexts> ColumnTexts(const QString& column) const;
     // How many rows name each of these texts on either side, by the text in upper case: a key
-    // the engine might match in another spelling counts too.
-    static QHash<QString, int> Naming(const QList<RowTexts>& texts);
+    // the engine might match in another spelling counts too. upper, when given, gets each row's
+    // sides in upper case (New only where it differs from Old).
+    static QHash<QString, int> Naming(const QList<RowTexts>& texts, QList<RowTexts>* upper = nullptr);
 
 private:
     struct Entry {

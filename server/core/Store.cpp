@@ -723,12 +723,12 @@ sqlite3_stmt* SqliteStatement(const QSqlQuery& q)
     return q.result() ? SqliteHandle<sqlite3_stmt>(q.result()->handle(), "sqlite3_stmt*") : nullptr;
 }
 
-// A value Qt's driver would bind as NULL.
-bool BindsNull(const QVariant& v)
+// A value Qt's driver would bind as NULL; type is v's type (each ask of it is a call into Qt).
+bool BindsNull(const QVariant& v, int type)
 {
     if (v.isNull())
         return true;
-    switch (v.typeId()) {
+    switch (type) {
     case QMetaType::QString: return static_cast<const QString*>(v.constData())->isNull();
     case QMetaType::QByteArray: return static_cast<const QByteArray*>(v.constData())->isNull();
     case QMetaType::QDateTime: return !static_cast<const QDateTime*>(v.constData())->isValid();
@@ -819,9 +819,10 @@ private:
 // many rows about a fifth of its time.
 int BindSqlite(sqlite3_stmt* stmt, int i, const QVariant& v, Utf8Texts& texts)
 {
-    if (BindsNull(v))
+    const int type = v.typeId();
+    if (BindsNull(v, type))
         return sqlite3_bind_null(stmt, i);
-    switch (v.typeId()) {
+    switch (type) {
     case QMetaType::QByteArray: {
         const auto* bytes = static_cast<const QByteArray*>(v.constData());
         return sqlite3_bind_blob(stmt, i, bytes->constData(), int(bytes->size()), SQLITE_STATIC);
@@ -1189,42 +1190,41 @@ std::optional<QList<EngineRow>> Store::EngineRows(const QString& sql, const QVar
         return std::nullopt;
     QList<EngineRow> rows;
     rows.reserve(rowsAhead);
-    const auto eachRow = [&rows](sqlite3_stmt* stmt) {
+    // Where each text or blob of the current row lies in the engine (valid until the next step):
+    // each value is asked of the engine once, then the row's bytes are copied into one block.
+    std::vector<const void*> from;
+    const auto eachRow = [&rows, &from](sqlite3_stmt* stmt) {
         const int columns = sqlite3_column_count(stmt);
         EngineRow row;
         row.m_cells.resize(columns);
+        from.assign(size_t(columns), nullptr);
         qsizetype bytes = 0;
         for (int i = 0; i < columns; ++i) {
             EngineRow::Cell& c = row.m_cells[i];
             c.Type = sqlite3_column_type(stmt, i);
-            // A text as stored (UTF-8), as SqliteValue reads it: its length is asked after it.
-            if (c.Type == SQLITE_TEXT)
-                sqlite3_column_text(stmt, i);
-            else if (c.Type == SQLITE_BLOB)
-                sqlite3_column_blob(stmt, i);
-            if (c.Type == SQLITE_TEXT || c.Type == SQLITE_BLOB) {
+            switch (c.Type) {
+            case SQLITE_INTEGER: c.Int = sqlite3_column_int64(stmt, i); break;
+            case SQLITE_FLOAT: c.Real = sqlite3_column_double(stmt, i); break;
+            case SQLITE_TEXT:
+            case SQLITE_BLOB:
+                // A text as stored (UTF-8), as SqliteValue reads it: its length is asked after it.
+                from[size_t(i)] = c.Type == SQLITE_BLOB ? sqlite3_column_blob(stmt, i) : sqlite3_column_text(stmt, i);
                 c.Bytes = sqlite3_column_bytes(stmt, i);
                 bytes += c.Bytes;
+                break;
+            default: break;
             }
         }
         row.m_bytes.resize(bytes);
         char* out = row.m_bytes.data();
         for (int i = 0; i < columns; ++i) {
             EngineRow::Cell& c = row.m_cells[i];
-            switch (c.Type) {
-            case SQLITE_INTEGER: c.Int = sqlite3_column_int64(stmt, i); break;
-            case SQLITE_FLOAT: c.Real = sqlite3_column_double(stmt, i); break;
-            case SQLITE_TEXT:
-            case SQLITE_BLOB: {
-                const void* from = c.Type == SQLITE_BLOB ? sqlite3_column_blob(stmt, i) : sqlite3_column_text(stmt, i);
-                c.At = out - row.m_bytes.constData();
-                if (c.Bytes > 0)
-                    std::memcpy(out, from, size_t(c.Bytes));
-                out += c.Bytes;
-                break;
-            }
-            default: break;
-            }
+            if (c.Type != SQLITE_TEXT && c.Type != SQLITE_BLOB)
+                continue;
+            c.At = out - row.m_bytes.constData();
+            if (c.Bytes > 0)
+                std::memcpy(out, from[size_t(i)], size_t(c.Bytes));
+            out += c.Bytes;
         }
         rows.append(std::move(row));
         return true;

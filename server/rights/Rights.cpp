@@ -202,13 +202,21 @@ QString ScopeValue(const TableDef& table, const RowValues& values, const QString
     return Text(values.value(c->Name)).trimmed();
 }
 
-QList<const RowValues*> Sides(const ChangeRow& row)
+// The sides of a row, old first: asked twice for every row of a change set, so no list is made.
+struct RowSides {
+    const RowValues* Side[2] = {nullptr, nullptr};
+    int Count = 0;
+    const RowValues* const* begin() const { return Side; }
+    const RowValues* const* end() const { return Side + Count; }
+};
+
+RowSides Sides(const ChangeRow& row)
 {
-    QList<const RowValues*> sides;
+    RowSides sides;
     if (row.Kind != ukInsert)
-        sides.append(&row.OldValues);
+        sides.Side[sides.Count++] = &row.OldValues;
     if (row.Kind != ukDelete)
-        sides.append(&row.NewValues);
+        sides.Side[sides.Count++] = &row.NewValues;
     return sides;
 }
 
@@ -272,13 +280,17 @@ const GuardAhead& GuardAheadOf(Store& db, ChangeSetMemo& memo, const QString& co
         return *ahead;
     ahead.emplace();
     const QList<ChangeSetMemo::RowTexts> texts = memo.ColumnTexts(column);
-    const QHash<QString, int> naming = ChangeSetMemo::Naming(texts);
+    // Each side in upper case once, for the count and the choice alike.
+    QList<ChangeSetMemo::RowTexts> upper;
+    const QHash<QString, int> naming = ChangeSetMemo::Naming(texts, &upper);
     QStringList once;
-    for (const ChangeSetMemo::RowTexts& t : texts) {
-        if (!t.Old.isEmpty() && naming.value(t.Old.toUpper()) == 1)
+    once.reserve(texts.size());
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const ChangeSetMemo::RowTexts& t = texts[i];
+        if (!t.Old.isEmpty() && naming.value(upper[i].Old) == 1)
             once.append(t.Old);
         // A side that keeps its text was judged with the old one.
-        if (!t.New.isEmpty() && t.New != t.Old && naming.value(t.New.toUpper()) == 1)
+        if (!t.New.isEmpty() && t.New != t.Old && naming.value(upper[i].New) == 1)
             once.append(t.New);
     }
     once.removeDuplicates();

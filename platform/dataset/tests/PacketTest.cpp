@@ -403,6 +403,24 @@ TEST(Packet, DeltaCellsThatRepeatOrResembleEarlierCellsKeepTheirOwnValues)
     EXPECT_EQ(p.Rows[0].OldValues[0].toString(), "");
     EXPECT_EQ(p.Rows[0].ChangedFields, QList<int>({0, 3}));
 
+    // The same cell is the same value: the second row's old side repeats the first's new side,
+    // and cells of other values are never taken for the same.
+    const qsizetype sides[4] = {cells.Rows[0].Old, cells.Rows[0].New, cells.Rows[1].Old, cells.Rows[1].New};
+    for (int c = 0; c < 5; ++c) {
+        EXPECT_TRUE(cells.SameCell(sides[1] + c, sides[2] + c)) << c;
+        for (const qsizetype a : sides) {
+            for (const qsizetype b : sides) {
+                if (!cells.SameCell(a + c, b + c))
+                    continue;
+                EXPECT_EQ(cells.Value(a + c, c).metaType(), cells.Value(b + c, c).metaType()) << c;
+                EXPECT_EQ(cells.Value(a + c, c), cells.Value(b + c, c)) << c;
+            }
+        }
+    }
+    EXPECT_FALSE(cells.SameCell(sides[0], sides[1]));         // "" and null
+    EXPECT_FALSE(cells.SameCell(sides[0] + 1, sides[3] + 1)); // 5 and 6
+    EXPECT_FALSE(cells.SameCell(sides[0] + 3, sides[1] + 3)); // null and a date
+
     // A repeat cut short by the end of the packet is damage, as any truncation is.
     for (int n = 1; n < delta.size(); ++n) {
         EXPECT_THROW(DecodeDelta(delta.left(n)), AppError) << n;
