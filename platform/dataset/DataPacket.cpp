@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QStringEncoder>
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <type_traits>
 #include <unordered_set>
@@ -394,11 +395,9 @@ Packet ReadDelta(const QByteArray& packet, const TPacketLimits& limits, OnRows&&
     return out;
 }
 
-} // namespace
-
-namespace {
 // A delta read into lists, which grow as they read.
 void NoRoom(size_t, size_t, size_t) {}
+
 } // namespace
 
 TDeltaPacket DecodeDelta(const QByteArray& packet, const TPacketLimits& limits)
@@ -506,7 +505,8 @@ bool TDeltaCells::SameCell(qsizetype a, qsizetype b) const
     case CellBytes:
         return x.Size == y.Size && std::memcmp(m_packet.constData() + x.At, m_packet.constData() + y.At, x.Size) == 0;
     case CellBool: return x.Bool == y.Bool;
-    default: return x.Int == y.Int; // an integer, or a real's bits
+    case CellFloat: return std::bit_cast<quint64>(x.Real) == std::bit_cast<quint64>(y.Real); // the same bits
+    default: return x.Int == y.Int;
     }
 }
 

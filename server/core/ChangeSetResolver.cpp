@@ -761,22 +761,20 @@ void Applier::WhereValues(const DeltaSide& oldValues, QByteArray& shape, QVarian
 
 QString Applier::KeyText(const DeltaSide& values, const QVariantMap& extra) const
 {
-    // A one-column key (most tables) is its text, as joining it alone makes it.
-    if (m_keyFields.size() == 1 && !extra.contains(m_table.PrimaryKey[0])) {
-        const int i = m_keyFields[0];
-        if (QString text = i >= 0 && i < values.size() ? LogText(values[i]) : QString(); !text.isEmpty())
-            return text;
-    }
-    QStringList parts;
-    for (qsizetype k = 0; k < m_table.PrimaryKey.size(); ++k) {
+    const auto part = [&](qsizetype k) {
         const QString& key = m_table.PrimaryKey[k];
-        if (extra.contains(key)) {
-            parts.append(LogText(extra.value(key)));
-            continue;
-        }
+        if (extra.contains(key))
+            return LogText(extra.value(key));
         const int i = m_keyFields[k];
-        parts.append(i >= 0 && i < values.size() ? LogText(values[i]) : QString());
-    }
+        return i >= 0 && i < values.size() ? LogText(values[i]) : QString();
+    };
+    // A one-column key (most tables) is its text, as joining it alone makes it.
+    if (m_table.PrimaryKey.size() == 1)
+        if (QString text = part(0); !text.isEmpty())
+            return text;
+    QStringList parts;
+    for (qsizetype k = 0; k < m_table.PrimaryKey.size(); ++k)
+        parts.append(part(k));
     return parts.join(QLatin1Char('|'));
 }
 
