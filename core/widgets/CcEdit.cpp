@@ -203,6 +203,7 @@ TCcCustomEdit::TCcCustomEdit(QWidget* parent) : QLineEdit(parent), m_label(new T
     setValidator(new TMaxLengthValidator(&m_maxLength, this));
     new TPasteWatch(this, &m_maxLength);
     connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
+    UpdateInputMethod();
 }
 
 TCcCustomEdit::~TCcCustomEdit()
@@ -245,6 +246,45 @@ void TCcCustomEdit::SetKeyMode(TKeyMode mode)
         m_keySet = ksAlNum;
     if (mode == kmSX)
         m_mustFilter = true;
+    UpdateInputMethod();
+}
+
+void TCcCustomEdit::SetKeySet(TKeySet keySet)
+{
+    m_keySet = keySet;
+    UpdateInputMethod();
+}
+
+void TCcCustomEdit::SetEditInput(TEditInput input)
+{
+    m_editInput = input;
+    UpdateInputMethod();
+}
+
+void TCcCustomEdit::UpdateInputMethod()
+{
+    const bool codeMode = m_keyMode == kmMB || m_keyMode == kmSX || m_keyMode == kmXX;
+    const bool on = m_editInput == eiChinese || (m_editInput == eiAuto && m_keySet == ksNone && !codeMode);
+    if (on) {
+        SetInputMethodOn(this, true);
+        return;
+    }
+    Qt::InputMethodHints hints = Qt::ImhNoPredictiveText;
+    switch (m_keySet) {
+    case ksNumber:
+        hints |= Qt::ImhDigitsOnly;
+        break;
+    case ksReal:
+        hints |= Qt::ImhFormattedNumbersOnly;
+        break;
+    case ksPhone:
+        hints |= Qt::ImhDialableCharactersOnly;
+        break;
+    default:
+        hints |= Qt::ImhPreferLatin;
+        break;
+    }
+    SetInputMethodOn(this, false, hints);
 }
 
 void TCcCustomEdit::SetMBFieldName(const QString& name)

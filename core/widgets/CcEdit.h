@@ -11,6 +11,7 @@
 #include "core/CcClientDataSet.h"
 #include "core/widgets/CcDataLink.h"
 #include "core/widgets/CcLabel.h"
+#include "core/widgets/InputMethodUtils.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -101,7 +102,10 @@ public:
     // kmSX the filtered entry (MustFilter). Set the key mode before the other properties.
     void SetKeyMode(TKeyMode mode);
     TKeySet KeySet() const { return m_keySet; }
-    void SetKeySet(TKeySet keySet) { m_keySet = keySet; }
+    void SetKeySet(TKeySet keySet);
+    // eiAuto: the input method is off for a key set or a code key mode, on otherwise.
+    TEditInput EditInput() const { return m_editInput; }
+    void SetEditInput(TEditInput input);
     QString MBFieldName() const { return m_mbLink.MBFieldName(); }
     void SetMBFieldName(const QString& name);
     QString SMFieldName() const { return m_mbLink.SMFieldName(); }
@@ -178,6 +182,7 @@ private:
     friend class TCcEditDataLink;
     void TextChanged();
     void Refilter(TClientDataSet* table, int tag, const QString& filterText, bool setCodeRule);
+    void UpdateInputMethod();
 
     QPointer<TBoundLabel> m_label;
     TCcEditDataLink m_mbLink;
@@ -189,6 +194,7 @@ private:
     bool m_enableCopy = true;
     TKeyMode m_keyMode = kmNone;
     TKeySet m_keySet = ksNone;
+    TEditInput m_editInput = eiAuto;
     bool m_mustFilter = false;
     bool m_usingDefaultField = true;
     bool m_usingDefaultLength = true;

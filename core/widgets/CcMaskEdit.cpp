@@ -5,6 +5,7 @@
 #include "platform/dataset/DataSource.h"
 #include "core/widgets/StdCtrlUtils.h"
 #include "core/widgets/FullEditAdvance.h"
+#include "core/widgets/InputMethodUtils.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -44,7 +45,11 @@ bool IsBlankDate(const QString& text)
 
 // ---- TCcCustomMaskEdit
 
-TCcCustomMaskEdit::TCcCustomMaskEdit(QWidget* parent) : QLineEdit(parent), m_label(new TBoundLabel(this)) {}
+// Masks hold digits and dates: the input method stays off.
+TCcCustomMaskEdit::TCcCustomMaskEdit(QWidget* parent) : QLineEdit(parent), m_label(new TBoundLabel(this))
+{
+    SetInputMethodOn(this, false, Qt::ImhPreferNumbers | Qt::ImhNoPredictiveText);
+}
 
 TCcCustomMaskEdit::~TCcCustomMaskEdit() { delete m_label; }
 
@@ -188,6 +193,7 @@ void TCcCustomMaskEdit::keyReleaseEvent(QKeyEvent* event)
 TCcCustomDateEdit::TCcCustomDateEdit(QWidget* parent) : TCcCustomMaskEdit(parent)
 {
     setInputMask(QStringLiteral("0000/00/00;_"));
+    SetInputMethodOn(this, false, Qt::ImhDate | Qt::ImhPreferNumbers | Qt::ImhNoPredictiveText);
 }
 
 void TCcCustomDateEdit::DoAfterExit()

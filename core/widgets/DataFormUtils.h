@@ -2,8 +2,7 @@
 // The routines with which data forms bind their panels of Cc edits, memos, check boxes, combo
 // boxes and grids to one data source, switch whole panels between read-only (button-face colour)
 // and editable (window colour), bind code edits to their code tables and mark required fields.
-// Named input methods are not applied on this platform, so the input-method marks of the edits
-// are left out.
+// The input method of an edit is steered by MarkEditInput (core/widgets/InputMethodUtils.h).
 #include <QColor>
 #include <QList>
 #include <QString>

@@ -176,12 +176,14 @@ void SetCodeEditMode(TCcCustomEdit* edit, bool codeMode, TDataSource* source)
     if (codeMode) {
         edit->SetKeyMode(kmOther);
         edit->SetKeySet(ksAlNum);
+        edit->SetEditInput(eiCode);
         edit->SetMBSource(source);
         edit->ApplyDefaultFields();
         edit->ApplyDefaultLength();
     } else {
         edit->SetKeyMode(kmNone);
         edit->SetKeySet(ksNone);
+        edit->SetEditInput(eiChinese);
         edit->SetMBSource(nullptr);
     }
 }
