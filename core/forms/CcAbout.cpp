@@ -6,7 +6,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPropertyAnimation>
+#include <QWindow>
 #include <QPushButton>
 #include <QSysInfo>
 #include <QVBoxLayout>
@@ -33,6 +40,36 @@ bool ReadVersionNumbers(const QString& fileName, int numbers[4])
     return true;
 }
 
+// The title picture: the product name on a blue band.
+QPixmap TitlePicture(const QString& productName)
+{
+    QPixmap picture(416, 76);
+    QPainter painter(&picture);
+    QLinearGradient band(0, 0, 416, 76);
+    band.setColorAt(0, QColor(0x1c, 0x4f, 0x9c));
+    band.setColorAt(1, QColor(0x6f, 0xa8, 0xe8));
+    painter.fillRect(picture.rect(), band);
+    QFont font = painter.font();
+    font.setPointSize(20);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(picture.rect().adjusted(20, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, productName);
+    return picture;
+}
+
+// The caption picture: the window's caption on a light strip.
+QPixmap CaptionPicture(const QString& caption)
+{
+    QPixmap picture(416, 25);
+    QPainter painter(&picture);
+    painter.fillRect(picture.rect(), QColor(0xd4, 0xe2, 0xf4));
+    painter.setPen(QColor(0x1c, 0x4f, 0x9c));
+    painter.drawLine(0, 24, 415, 24);
+    painter.drawText(picture.rect().adjusted(10, 0, 0, 0), Qt::AlignVCenter | Qt::AlignLeft, caption);
+    return picture;
+}
+
 } // namespace
 
 void GetFileVersionStrings(const QString& FileName, QString& ProductVersion, QString& FileVersion,
@@ -54,13 +91,18 @@ QString FormatThousands(quint64 Value)
     return digits;
 }
 
-QString MemorySizeText(quint64 KB)
+QString MemoryLineText(quint64 KB, const QString& Processor)
 {
-    constexpr quint64 kMB = 1024;
-    constexpr quint64 kGB = 1024 * 1024;
-    if (KB >= kGB)
-        return QStringLiteral("%1 GB").arg(double(KB) / double(kGB), 0, 'f', 1);
-    return QStringLiteral("%1 MB").arg((KB + kMB / 2) / kMB);
+    return QStringLiteral("系统信息：内存：") + FormatThousands(KB) + QStringLiteral(" KB  CPU：") + Processor;
+}
+
+void GetFileCopyright(const QString& FileName, QString& LegalCopyright, QString& CompanyName)
+{
+    int v[4];
+    if (!ReadVersionNumbers(FileName, v))
+        return;
+    LegalCopyright = QString::fromUtf8(kLegalCopyright);
+    CompanyName = QString::fromUtf8(kCompanyName);
 }
 
 QString ProcessorLevelText(int Level)
@@ -81,21 +123,43 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
     resize(418, 326);
     setStyleSheet(QStringLiteral("TAboutForm { background: #e0e0e0; }"));
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("关于..."), this));
+    layout->setContentsMargins(1, 1, 1, 8);
+    ImageTitle = new QLabel(this);
+    ImageTitle->setObjectName(QStringLiteral("ImageTitle"));
+    ImageTitle->setPixmap(TitlePicture(QString::fromUtf8(kProductName)));
+    ImageCaption = new QLabel(this);
+    ImageCaption->setObjectName(QStringLiteral("ImageCaption"));
+    ImageCaption->setPixmap(CaptionPicture(QStringLiteral("关于...")));
+    for (QLabel* picture : {ImageTitle, ImageCaption}) {
+        picture->setFixedSize(picture->pixmap().size());
+        picture->setCursor(Qt::SizeAllCursor);
+        picture->installEventFilter(this);
+        layout->addWidget(picture);
+    }
     lblProductName = new QLabel(QStringLiteral("*产品名称"), this);
     lblProductNameEx = new QLabel(QStringLiteral("*产品名称"), this);
     lblProductVersion = new QLabel(QStringLiteral("*版本号"), this);
     lblProductVersionPt = new QLabel(QStringLiteral("*版本号"), this);
     lblLegalCopyright = new QLabel(QStringLiteral("*版权所有"), this);
+    lblLegalCopyright->setCursor(Qt::PointingHandCursor);
     lblOS = new QLabel(QStringLiteral("*操作系统:"), this);
     lblMemory = new QLabel(QStringLiteral("*系统内存"), this);
     QFont big = lblProductName->font();
     big.setPointSize(big.pointSize() + 4);
     big.setBold(true);
     lblProductName->setFont(big);
-    for (QLabel* l : {lblProductName, lblProductNameEx, lblProductVersion, lblLegalCopyright, lblOS, lblMemory})
-        layout->addWidget(l);
-    lblProductVersionPt->hide();
+    auto* body = new QVBoxLayout;
+    body->setContentsMargins(12, 4, 12, 0);
+    auto* version = new QHBoxLayout;
+    version->addWidget(lblProductVersion);
+    version->addStretch(1);
+    version->addWidget(lblProductVersionPt);
+    body->addWidget(lblProductName);
+    body->addWidget(lblProductNameEx);
+    body->addLayout(version);
+    for (QLabel* l : {lblLegalCopyright, lblOS, lblMemory})
+        body->addWidget(l);
+    layout->addLayout(body);
     auto* contacts = new QGridLayout;
     contacts->addWidget(new QLabel(QStringLiteral("联系电话："), this), 0, 0);
     contacts->addWidget(new QLabel(QStringLiteral("请联系本县教育局学籍管理员"), this), 0, 1);
@@ -105,11 +169,16 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
     contacts->addWidget(new QLabel(QStringLiteral("-"), this), 2, 1);
     contacts->addWidget(new QLabel(QStringLiteral("服务QQ："), this), 3, 0);
     contacts->addWidget(new QLabel(QStringLiteral("-"), this), 3, 1);
+    contacts->setContentsMargins(12, 0, 12, 0);
     layout->addLayout(contacts);
     btnOK = new QPushButton(QStringLiteral("确定"), this);
     btnOK->setDefault(true);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
-    layout->addWidget(btnOK, 0, Qt::AlignRight);
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(12, 0, 12, 0);
+    buttons->addStretch(1);
+    buttons->addWidget(btnOK);
+    layout->addLayout(buttons);
 
     ShowVersionInfo(QCoreApplication::applicationFilePath());
     ShowSystemInfo();
@@ -123,12 +192,14 @@ void TAboutForm::ShowVersionInfo(const QString& FileName)
         lblProductName->setText(productName);
         lblProductNameEx->setText(productName);
     }
-    // The product version, as the login dialog and the window caption show it.
-    if (!productVersion.isEmpty()) {
-        lblProductVersion->setText(productVersion);
-        lblProductVersionPt->setText(productVersion);
+    if (!fileVersion.isEmpty()) {
+        lblProductVersion->setText(fileVersion);
+        lblProductVersionPt->setText(fileVersion);
     }
-    lblLegalCopyright->setText(QString());
+    QString copyright, company;
+    GetFileCopyright(FileName, copyright, company);
+    if (!copyright.isEmpty() || !company.isEmpty())
+        lblLegalCopyright->setText(copyright + QLatin1Char(' ') + company);
 }
 
 void TAboutForm::ShowSystemInfo()
@@ -150,7 +221,60 @@ void TAboutForm::ShowSystemInfo()
         }
     }
     const QString processor = family > 0 ? ProcessorLevelText(family) : QSysInfo::currentCpuArchitecture();
-    lblMemory->setText(QStringLiteral("系统信息：内存：%1  CPU：%2").arg(MemorySizeText(kb), processor));
+    lblMemory->setText(MemoryLineText(kb, processor));
+}
+
+bool TAboutForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != ImageTitle && watched != ImageCaption)
+        return QDialog::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton)
+            return false;
+        // The window manager moves a frameless window best; where it cannot, the box follows the
+        // mouse itself.
+        if (windowHandle() != nullptr && windowHandle()->startSystemMove())
+            return true;
+        m_dragging = true;
+        m_dragOffset = mouse->globalPosition().toPoint() - pos();
+        return true;
+    }
+    case QEvent::MouseMove:
+        if (!m_dragging)
+            return false;
+        move(static_cast<QMouseEvent*>(event)->globalPosition().toPoint() - m_dragOffset);
+        return true;
+    case QEvent::MouseButtonRelease:
+        if (!m_dragging)
+            return false;
+        m_dragging = false;
+        return true;
+    default:
+        return false;
+    }
+}
+
+void TAboutForm::done(int result)
+{
+    if (m_fading)
+        return;
+    if (!isVisible()) {
+        QDialog::done(result);
+        return;
+    }
+    m_fading = true;
+    auto* fade = new QPropertyAnimation(this, "windowOpacity", this);
+    fade->setDuration(400);
+    fade->setStartValue(windowOpacity());
+    fade->setEndValue(0.0);
+    connect(fade, &QPropertyAnimation::finished, this, [this, result] {
+        QDialog::done(result);
+        setWindowOpacity(1.0);
+        m_fading = false;
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void TCcAbout::ShowAboutBox()

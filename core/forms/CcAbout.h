@@ -3,24 +3,31 @@
 #include <QDialog>
 #include <QFont>
 #include <QObject>
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
 class QLabel;
 class QPushButton;
 
-// The product name that the version block of our programs stands for.
+// The product name, copyright and maker that the version block of our programs stands for.
 inline constexpr const char* kProductName = "学籍管理系统";
+inline constexpr const char* kLegalCopyright = "版权所有 (C) 2003-2026";
+inline constexpr const char* kCompanyName = "栖禾教育软件";
 
 // Reads the version block of a file: product version "a.b.c", file version "a.b.c.d" and the
 // product name. A file without a block leaves the three strings unchanged.
 void GetFileVersionStrings(const QString& FileName, QString& ProductVersion, QString& FileVersion,
                            QString& ProductName);
 
+// The copyright and the maker of a file with a version block; a file without one leaves both
+// unchanged.
+void GetFileCopyright(const QString& FileName, QString& LegalCopyright, QString& CompanyName);
+
 // A number of kilobytes with a comma between every group of three digits from the right.
 QString FormatThousands(quint64 Value);
-// A memory size given in KB as people read it: "512 MB", "23.5 GB".
-QString MemorySizeText(quint64 KB);
+// "系统信息：内存：1,048,576 KB  CPU：" + the processor.
+QString MemoryLineText(quint64 KB, const QString& Processor);
 // The processor text of a processor level (x86 family): 3..6 by name, else "级别 %1".
 QString ProcessorLevelText(int Level);
 
@@ -37,9 +44,22 @@ public:
     QLabel* lblOS = nullptr;
     QLabel* lblMemory = nullptr;
     QPushButton* btnOK = nullptr;
+    // The title and caption pictures; both drag the frameless window.
+    QLabel* ImageTitle = nullptr;
+    QLabel* ImageCaption = nullptr;
 
     void ShowVersionInfo(const QString& FileName);
     void ShowSystemInfo();
+    // Closing fades the window out over 400 ms before it hides.
+    void done(int result) override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QPoint m_dragOffset;
+    bool m_dragging = false;
+    bool m_fading = false;
 };
 
 // The non-visual component on the main window whose only action shows the about box.

@@ -54,10 +54,14 @@ void ShowLoginHelp(const QString& VersionText, const QString& Message, int Port)
     form.lblVersion->setText(VersionText);
     form.adjustSize();
     const QRect screen = QGuiApplication::primaryScreen() ? QGuiApplication::primaryScreen()->availableGeometry() : QRect();
+    // A failure asks for attention in the middle of the screen; the help link's own window keeps
+    // out of the way of the login dialog in the corner.
     if (!Message.isEmpty()) {
         QApplication::beep();
         form.lblTitle->setText(Message);
+        form.move(screen.center() - form.rect().center());
+    } else {
+        form.move(screen.topLeft());
     }
-    form.move(screen.center() - form.rect().center());
     UiSeams::ExecModal(form);
 }

@@ -15,6 +15,6 @@ public:
     QLabel* lblBody = nullptr;
 };
 
-// Shows the window modally, centred like the other dialogs. With a message: a beep and the
-// message as its title line.
+// Shows the window modally. With a message: a beep, the message as its title line, centred on
+// the screen; without one (the help link): at the screen's top-left corner.
 void ShowLoginHelp(const QString& VersionText, const QString& Message, int Port = 212);

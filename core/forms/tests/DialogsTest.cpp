@@ -4,6 +4,7 @@
 #include "core/forms/tests/FormsFixture.h"
 #include "core/forms/ProgressFrm.h"
 #include "core/forms/ProgressRun.h"
+#include "core/forms/ShowHelpFrm.h"
 #include "core/forms/ShowUpdateErrorUnit.h"
 #include "platform/dataset/AppError.h"
 
@@ -16,6 +17,9 @@
 #include <QVBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QScreen>
+#include <QTest>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -312,6 +316,27 @@ TEST_F(FormsTest, GuardedSlotsReachTheCentralHandler)
     CcUi::SetExceptionHook({});
 }
 
+// ---- login help
+
+TEST_F(FormsTest, LoginHelpSitsInTheCornerUnlessAFailureCentresIt)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect shown;
+    QString title;
+    onModal = [&](QDialog& d) {
+        shown = d.frameGeometry();
+        title = static_cast<TShowHelpForm&>(d).lblTitle->text();
+        return int(QDialog::Accepted);
+    };
+    ShowLoginHelp(QStringLiteral("3.0.9.0"), QString());
+    EXPECT_EQ(shown.topLeft(), screen.topLeft());
+    EXPECT_EQ(title, QStringLiteral("登录帮助"));
+    ShowLoginHelp(QStringLiteral("3.0.9.0"), QStringLiteral("连接失败！"));
+    EXPECT_LE(std::abs(shown.center().x() - screen.center().x()), 1);
+    EXPECT_LE(std::abs(shown.center().y() - screen.center().y()), 1);
+    EXPECT_EQ(title, QStringLiteral("连接失败！"));
+}
+
 // ---- about box
 
 TEST(AboutBox, ThousandsAndProcessorTexts)
@@ -322,11 +347,47 @@ TEST(AboutBox, ThousandsAndProcessorTexts)
     EXPECT_EQ(FormatThousands(999), QStringLiteral("999"));
     EXPECT_EQ(ProcessorLevelText(15), QStringLiteral("级别 15"));
     EXPECT_EQ(ProcessorLevelText(5), QStringLiteral("Intel Pentium"));
-    // The memory line reads in MB below a gigabyte, in GB with one decimal from there.
-    EXPECT_EQ(MemorySizeText(524288), QStringLiteral("512 MB"));
-    EXPECT_EQ(MemorySizeText(1048575), QStringLiteral("1024 MB"));
-    EXPECT_EQ(MemorySizeText(1048576), QStringLiteral("1.0 GB"));
-    EXPECT_EQ(MemorySizeText(24682196), QStringLiteral("23.5 GB"));
+    EXPECT_EQ(MemoryLineText(1048576, QStringLiteral("Intel Pentium")),
+              QStringLiteral("系统信息：内存：1,048,576 KB  CPU：Intel Pentium"));
+}
+
+TEST(AboutBox, ShowsCopyrightAndFileVersionDragsAndFadesOut)
+{
+    QTemporaryFile versioned;
+    ASSERT_TRUE(versioned.open());
+    versioned.write("head" + FileVersionBlock(3, 0, 9, 0) + "tail");
+    versioned.flush();
+    TAboutForm box;
+    box.ShowVersionInfo(versioned.fileName());
+    EXPECT_EQ(box.lblProductVersion->text(), QStringLiteral("3.0.9.0"));
+    EXPECT_EQ(box.lblProductVersionPt->text(), QStringLiteral("3.0.9.0"));
+    EXPECT_FALSE(box.lblProductVersionPt->isHidden());
+    EXPECT_EQ(box.lblLegalCopyright->text(), QString::fromUtf8(kLegalCopyright) + " " + QString::fromUtf8(kCompanyName));
+    EXPECT_TRUE(box.lblMemory->text().contains(QStringLiteral(" KB  CPU：")));
+
+    box.move(100, 100);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    // Both pictures drag the frameless box by the mouse's way.
+    QPoint expected = box.pos();
+    for (QLabel* picture : {box.ImageTitle, box.ImageCaption}) {
+        const QPoint from = picture->mapToGlobal(QPoint(20, 10));
+        auto send = [&](QEvent::Type type, QPoint global, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, picture->mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(picture, &event);
+        };
+        send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+        send(QEvent::MouseMove, from + QPoint(30, 15), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, from + QPoint(30, 15), Qt::NoButton);
+        expected += QPoint(30, 15);
+        EXPECT_EQ(box.pos(), expected);
+    }
+
+    // Closing fades out: still shown at once, hidden once the fade has run.
+    box.btnOK->click();
+    EXPECT_TRUE(box.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !box.isVisible(); }, 2000));
+    EXPECT_EQ(box.result(), int(QDialog::Accepted));
 }
 
 TEST(AboutBox, VersionStringsFromTheBlockOrUnchanged)
