@@ -8,9 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QHeaderView>
 #include <QMap>
 #include <QMenu>
+#include <QPainter>
+#include <QPen>
+#include <QPixmap>
 #include <QSaveFile>
 #include <QStandardPaths>
 
@@ -85,9 +89,110 @@ QMenu* TDBGridEhVorendEx::ContextMenu()
     return m_menu;
 }
 
+namespace {
+
+// One picture per option of the grid's menu, drawn on a 16 by 16 square.
+QPixmap DrawMenuPicture(const QString& name)
+{
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter p(&picture);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QColor ink(0x33, 0x33, 0x33);
+    const QColor blue(0x2f, 0x6f, 0xd8);
+    const QColor green(0x2e, 0x9e, 0x3e);
+    const QColor red(0xd0, 0x30, 0x30);
+    auto row = [&](const QColor& fill) {
+        p.setPen(ink);
+        p.setBrush(fill);
+        p.drawRect(QRectF(1.5, 4.5, 9, 6));
+    };
+    auto pen = [&](const QColor& color, qreal width) { p.setPen(QPen(color, width, Qt::SolidLine, Qt::RoundCap)); };
+    if (name == QLatin1String("DataRowAllowInsert")) {
+        row(Qt::white);
+        pen(green, 2);
+        p.drawLine(QPointF(12.5, 8), QPointF(12.5, 15));
+        p.drawLine(QPointF(9, 11.5), QPointF(16, 11.5));
+    } else if (name == QLatin1String("FDataRowAllowEdit")) {
+        row(Qt::white);
+        pen(blue, 2.5);
+        p.drawLine(QPointF(8, 14), QPointF(14.5, 7.5));
+        pen(ink, 1);
+        p.drawLine(QPointF(6.5, 15.5), QPointF(8, 14));
+    } else if (name == QLatin1String("DataRowAllowDelete")) {
+        row(Qt::white);
+        pen(red, 2);
+        p.drawLine(QPointF(9, 9), QPointF(15, 15));
+        p.drawLine(QPointF(15, 9), QPointF(9, 15));
+    } else if (name == QLatin1String("DataRowAllowPost")) {
+        row(Qt::white);
+        pen(green, 2);
+        p.drawLine(QPointF(8.5, 12), QPointF(11, 14.5));
+        p.drawLine(QPointF(11, 14.5), QPointF(15.5, 8.5));
+    } else if (name == QLatin1String("DataRowAllowCopy")) {
+        p.setPen(ink);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 1.5, 8, 10));
+        p.setBrush(QColor(0xdd, 0xe8, 0xf8));
+        p.drawRect(QRectF(6.5, 4.5, 8, 10));
+    } else if (name == QLatin1String("DataAllowExport")) {
+        p.setPen(ink);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 3.5, 9, 11));
+        pen(green, 2);
+        p.drawLine(QPointF(6, 9), QPointF(15, 9));
+        p.drawLine(QPointF(12, 6), QPointF(15, 9));
+        p.drawLine(QPointF(12, 12), QPointF(15, 9));
+    } else if (name == QLatin1String("AutoFitColWidths")) {
+        pen(ink, 1);
+        p.drawLine(QPointF(1.5, 2), QPointF(1.5, 14));
+        p.drawLine(QPointF(14.5, 2), QPointF(14.5, 14));
+        pen(blue, 1.5);
+        p.drawLine(QPointF(3.5, 8), QPointF(12.5, 8));
+        p.drawLine(QPointF(3.5, 8), QPointF(6, 5.5));
+        p.drawLine(QPointF(3.5, 8), QPointF(6, 10.5));
+        p.drawLine(QPointF(12.5, 8), QPointF(10, 5.5));
+        p.drawLine(QPointF(12.5, 8), QPointF(10, 10.5));
+    } else if (name == QLatin1String("DBGridEhVorendStyle")) {
+        p.setPen(ink);
+        const QColor fills[4] = {QColor(0xff, 0xe0, 0x80), Qt::white, Qt::white, QColor(0xc8, 0xe0, 0xff)};
+        for (int i = 0; i < 4; ++i) {
+            p.setBrush(fills[i]);
+            p.drawRect(QRectF(1.5 + 7 * (i % 2), 1.5 + 7 * (i / 2), 6, 6));
+        }
+    } else if (name == QLatin1String("FieldMenuDisplay")) {
+        p.setPen(ink);
+        for (int i = 0; i < 3; ++i) {
+            p.setBrush(i == 1 ? QColor(0xc8, 0xe0, 0xff) : Qt::white);
+            p.drawRect(QRectF(1.5 + 5 * i, 1.5, 4, 13));
+        }
+    } else if (name == QLatin1String("FieldMenuCustomizable")) {
+        p.setPen(ink);
+        p.setBrush(Qt::white);
+        p.drawRect(QRectF(1.5, 1.5, 4, 13));
+        p.drawRect(QRectF(6.5, 1.5, 4, 13));
+        p.setBrush(QColor(0xff, 0xb0, 0x30));
+        p.drawEllipse(QRectF(9.5, 9.5, 6, 6));
+    } else {
+        row(Qt::white);
+    }
+    return picture;
+}
+
+} // namespace
+
+QIcon GridMenuIcon(const QString& resourceName)
+{
+    static QHash<QString, QIcon> made;
+    auto it = made.find(resourceName);
+    if (it == made.end())
+        it = made.insert(resourceName, QIcon(DrawMenuPicture(resourceName)));
+    return *it;
+}
+
 QAction* TDBGridEhVorendEx::AddOwnAction(const QString& text, const QString& resourceName)
 {
-    QAction* a = m_menu->addAction(text);
+    QAction* a = m_menu->addAction(GridMenuIcon(resourceName), text);
     a->setObjectName(resourceName);
     a->setProperty(kHelpContext, OwnItemHelpContext);
     return a;
@@ -202,6 +307,7 @@ void TDBGridEhVorendEx::BuildPopupMenu()
     if (o.FieldMenuDisplay) {
         QAction* sub = m_menu->addMenu(m_columnMenu);
         sub->setObjectName(QStringLiteral("FieldMenuDisplay"));
+        sub->setIcon(GridMenuIcon(sub->objectName()));
         sub->setProperty(kHelpContext, OwnItemHelpContext);
     }
     // 7. Column dialog.

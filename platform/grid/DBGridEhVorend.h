@@ -17,8 +17,14 @@
 // is hidden when the menu is first built gets that mark.
 #include "platform/grid/DBGridEh.h"
 
+#include <QIcon>
+#include <QString>
+
 class QAction;
 class QMenu;
+
+// The picture of an item of the grid's own menu, by its option's name ("DataRowAllowInsert").
+QIcon GridMenuIcon(const QString& resourceName);
 
 class TDBGridEhVorend : public TDBGridEh {
     Q_OBJECT

@@ -7,7 +7,9 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QListWidget>
+#include <QMap>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -132,6 +134,41 @@ TEST_F(MenuFixture, MenuGroupsFollowTheOptions)
     o.DBGridEhVorendStyle = o.FieldMenuDisplay = o.FieldMenuCustomizable = false;
     grid.BuildPopupMenu();
     EXPECT_EQ(MenuTexts(), QStringList{QStringLiteral("刷新")});
+}
+
+// Each own item shows the picture of its option; the form's items keep theirs.
+TEST_F(MenuFixture, OwnItemsShowTheirOptionsPictures)
+{
+    TDBGridEhPopupMenuOptions& o = grid.DBGridEhPopupMenuOptions();
+    o.DataRowAllowInsert = o.DataRowAllowEdit = o.DataRowAllowDelete = o.DataRowAllowPost = true;
+    grid.DBGridEhOtherOptions().ApplyGridStyle = true;
+    grid.PopupMenu()->addAction(new QAction(QStringLiteral("刷新"), &grid));
+    grid.BuildPopupMenu();
+    QMap<QString, QImage> pictures;
+    int own = 0;
+    for (QAction* a : OpenMenu()->actions()) {
+        if (a->isSeparator())
+            continue;
+        if (a->text() == QStringLiteral("刷新")) {
+            EXPECT_TRUE(a->icon().isNull());
+            continue;
+        }
+        ++own;
+        ASSERT_FALSE(a->icon().isNull()) << a->text().toStdString();
+        const QImage picture = a->icon().pixmap(16).toImage();
+        EXPECT_EQ(picture, GridMenuIcon(a->objectName()).pixmap(16).toImage()) << a->text().toStdString();
+        pictures.insert(a->objectName(), picture);
+    }
+    EXPECT_EQ(own, 11); // both copy items share one option and its picture
+    const QStringList names = {"DataRowAllowInsert", "FDataRowAllowEdit", "DataRowAllowDelete", "DataRowAllowPost",
+                               "DataRowAllowCopy", "DataAllowExport", "AutoFitColWidths", "DBGridEhVorendStyle",
+                               "FieldMenuDisplay", "FieldMenuCustomizable"};
+    EXPECT_EQ(QStringList(pictures.keys()).size(), names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        ASSERT_TRUE(pictures.contains(names[i])) << names[i].toStdString();
+        for (int j = i + 1; j < names.size(); ++j)
+            EXPECT_NE(pictures[names[i]], pictures[names[j]]) << names[i].toStdString() << " " << names[j].toStdString();
+    }
 }
 
 TEST_F(MenuFixture, MenuIsNotBuiltWithoutAnOpenDataSet)
