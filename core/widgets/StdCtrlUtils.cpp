@@ -3,6 +3,10 @@
 
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/grid/DBGridEh.h"
+#include "core/widgets/DataFormUtils.h"
+#include "core/widgets/HlSortDBGrid.h"
 
 #include <QPointer>
 #include <QAbstractButton>
@@ -14,6 +18,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeDatabase>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -363,4 +368,82 @@ void ShowRowPosition(QLabel* label, const TClientDataSet& dataSet, const QString
     label->setText(rows ? QStringLiteral("%1/%2").arg(dataSet.RecNo()).arg(dataSet.RecordCount()) : QStringLiteral("0"));
     label->setToolTip(rows ? QStringLiteral("当前第%1%3，共%2%3").arg(dataSet.RecNo()).arg(dataSet.RecordCount()).arg(unit)
                            : QStringLiteral("共0%1").arg(unit));
+}
+
+void MoveSelectedItems(QListWidget* source, QListWidget* target)
+{
+    if (source == nullptr || target == nullptr)
+        return;
+    const int row = source->currentRow();
+    for (int i = source->count() - 1; i >= 0; --i) {
+        if (!source->item(i)->isSelected())
+            continue;
+        QListWidgetItem* item = source->takeItem(i);
+        item->setSelected(false);
+        target->addItem(item);
+    }
+    if (source->count() > 0)
+        source->setCurrentRow(row >= 0 && row < source->count() ? row : source->count() - 1);
+}
+
+void MoveAllItems(QListWidget* source, QListWidget* target)
+{
+    if (source == nullptr || target == nullptr)
+        return;
+    while (source->count() > 0) {
+        QListWidgetItem* item = source->takeItem(0);
+        item->setSelected(false);
+        target->addItem(item);
+    }
+}
+
+void SetComboEnabled(QComboBox* comboBox, bool enabled)
+{
+    if (comboBox == nullptr)
+        return;
+    comboBox->setEnabled(enabled);
+    const QColor color = enabled ? WindowColor() : BtnFaceColor();
+    SetControlColor(comboBox, color);
+    // A combo box without an edit paints its face in the button colour.
+    QPalette palette = comboBox->palette();
+    palette.setColor(QPalette::Button, color);
+    comboBox->setPalette(palette);
+}
+
+namespace {
+
+void SetGridEnabled(QWidget* grid, TDataSource* source, bool enabled)
+{
+    TClientDataSet* dataSet = source != nullptr ? source->DataSet() : nullptr;
+    if (dataSet != nullptr && !enabled)
+        dataSet->DisableControls();
+    grid->setEnabled(enabled);
+    if (dataSet != nullptr && enabled)
+        dataSet->EnableControls();
+}
+
+} // namespace
+
+void DisableGrid(TDBGridEh* grid)
+{
+    if (grid != nullptr)
+        SetGridEnabled(grid, grid->DataSource(), false);
+}
+
+void EnableGrid(TDBGridEh* grid)
+{
+    if (grid != nullptr)
+        SetGridEnabled(grid, grid->DataSource(), true);
+}
+
+void DisableGrid(THlSortDBGrid* grid)
+{
+    if (grid != nullptr)
+        SetGridEnabled(grid, grid->DataSource(), false);
+}
+
+void EnableGrid(THlSortDBGrid* grid)
+{
+    if (grid != nullptr)
+        SetGridEnabled(grid, grid->DataSource(), true);
 }

@@ -10,7 +10,10 @@ class QKeyEvent;
 
 class QAbstractButton;
 class QComboBox;
+class QListWidget;
 class TClientDataSet;
+class TDBGridEh;
+class THlSortDBGrid;
 class QLabel;
 class QLineEdit;
 class QWidget;
@@ -57,6 +60,21 @@ void FillTermCombo(const QString& xq, QComboBox* comboBox);
 // item whose text is SelectText, else none.
 void FillComboFromDataSet(QComboBox* ComboBox, TClientDataSet& DataSet, const QString& TextField, const QString& SelectText,
                           const QString& KeyField);
+
+// Moves the selected items (text and key data) to the end of target, from the source's last item
+// to its first, so they arrive in reverse order. The source keeps its current row, or its last
+// item when that row is gone.
+void MoveSelectedItems(QListWidget* source, QListWidget* target);
+// Appends every item of source to target in order and empties the source.
+void MoveAllItems(QListWidget* source, QListWidget* target);
+// Enables or disables the combo box, painted in the window colour or the button-face colour.
+void SetComboEnabled(QComboBox* comboBox, bool enabled);
+// Disables or enables the grid together with the controls of its dataset, so a long walk over
+// the rows neither repaints nor lets the user click in between.
+void DisableGrid(TDBGridEh* grid);
+void EnableGrid(TDBGridEh* grid);
+void DisableGrid(THlSortDBGrid* grid);
+void EnableGrid(THlSortDBGrid* grid);
 
 // Opens a data file (document, sheet, picture ...) with the desktop's application for it. Refuses
 // programs, scripts, launchers and files with an executable permission, and never starts a

@@ -7,6 +7,7 @@
 #include "core/widgets/HlSortDBGrid.h"
 #include "core/widgets/StdCtrlUtils.h"
 #include "core/widgets/tests/WidgetFixture.h"
+#include "platform/grid/DBGridEh.h"
 
 #include <QClipboard>
 #include <QComboBox>
@@ -15,6 +16,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPalette>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -423,6 +426,73 @@ TEST(StdCtrlUtils, SchoolYearAndTermCombos)
     QLabel link("链接");
     SetFontUnderline(&link, true);
     EXPECT_TRUE(link.font().underline());
+}
+
+TEST(StdCtrlUtils, MovedListItemsKeepTheirKeysAndTheSourceItsRow)
+{
+    QListWidget source, target;
+    for (const char* name : {"一", "二", "三", "四"}) {
+        auto* item = new QListWidgetItem(QString::fromUtf8(name), &source);
+        item->setData(Qt::UserRole, QStringLiteral("K") + QString::fromUtf8(name));
+    }
+    const auto texts = [](const QListWidget& list) {
+        QStringList out;
+        for (int i = 0; i < list.count(); ++i)
+            out << list.item(i)->text() + '=' + list.item(i)->data(Qt::UserRole).toString();
+        return out;
+    };
+    // Items 1 and 3 selected arrive last first; the source keeps its row.
+    source.setCurrentRow(1);
+    source.setSelectionMode(QAbstractItemView::MultiSelection);
+    source.clearSelection();
+    source.item(0)->setSelected(true);
+    source.item(2)->setSelected(true);
+    MoveSelectedItems(&source, &target);
+    EXPECT_EQ(texts(target), (QStringList{"三=K三", "一=K一"}));
+    EXPECT_EQ(texts(source), (QStringList{"二=K二", "四=K四"}));
+    EXPECT_EQ(source.currentRow(), 1);
+    // A row that no longer exists: the last item.
+    source.setCurrentRow(1);
+    source.clearSelection();
+    source.item(1)->setSelected(true);
+    MoveSelectedItems(&source, &target);
+    EXPECT_EQ(source.currentRow(), 0);
+    EXPECT_EQ(texts(target), (QStringList{"三=K三", "一=K一", "四=K四"}));
+    // All of them, in order, and the source is empty.
+    MoveAllItems(&target, &source);
+    EXPECT_EQ(texts(source), (QStringList{"二=K二", "三=K三", "一=K一", "四=K四"}));
+    EXPECT_EQ(target.count(), 0);
+}
+
+TEST(StdCtrlUtils, ComboAndGridSwitchesTakeTheirColoursAndTheDataSetsControls)
+{
+    QComboBox combo;
+    SetComboEnabled(&combo, false);
+    EXPECT_FALSE(combo.isEnabled());
+    EXPECT_EQ(combo.palette().color(QPalette::Disabled, QPalette::Base), BtnFaceColor());
+    EXPECT_EQ(combo.palette().color(QPalette::Disabled, QPalette::Button), BtnFaceColor());
+    SetComboEnabled(&combo, true);
+    EXPECT_TRUE(combo.isEnabled());
+    EXPECT_EQ(combo.palette().color(QPalette::Active, QPalette::Base), WindowColor());
+    EXPECT_EQ(combo.palette().color(QPalette::Active, QPalette::Button), WindowColor());
+
+    TClientDataSet students;
+    LoadRows(students, {Def("XM", ftString, 20)}, {{"张三"}, {"李四"}});
+    TDataSource source(&students);
+    TDBGridEh grid;
+    grid.SetDataSource(&source);
+    DisableGrid(&grid);
+    EXPECT_FALSE(grid.isEnabled());
+    EXPECT_TRUE(students.ControlsDisabled());
+    EnableGrid(&grid);
+    EXPECT_TRUE(grid.isEnabled());
+    EXPECT_FALSE(students.ControlsDisabled());
+    THlSortDBGrid sorting;
+    sorting.SetDataSource(&source);
+    DisableGrid(&sorting);
+    EXPECT_TRUE(students.ControlsDisabled());
+    EnableGrid(&sorting);
+    EXPECT_FALSE(students.ControlsDisabled());
 }
 
 TEST(StdCtrlUtils, ShellOpenFileOpensDataFilesOnly)
