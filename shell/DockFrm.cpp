@@ -47,14 +47,15 @@ void TDockForm::QueryClose(bool& CanClose)
 
 void TDockForm::SetFormIme(const QString& Name)
 {
-    // Named input methods are not applied on this platform; the name is kept for the pages.
+    // Only the name is kept, for the pages: an input method cannot be chosen by name on this
+    // desktop (README, "What it does not do"); the edits steer the desktop's own (MarkEditInput).
     if (Name != ImeName)
         ImeName = Name;
 }
 
 void TDockForm::ActivateIme(int Index)
 {
-    Q_UNUSED(Index); // no keyboard layouts to switch on this platform
+    Q_UNUSED(Index); // nothing to switch by name (see SetFormIme)
 }
 
 QString TDockForm::FunctionCaption() const

@@ -54,7 +54,8 @@ void TDialogForm::showEvent(QShowEvent* event)
 
 void TDialogForm::SetFormIme(const QString& ImeName)
 {
-    // Named input methods have no meaning on this platform: only the name is kept.
+    // Only the name is kept: an input method cannot be chosen by name on this desktop (README,
+    // "What it does not do"); the edits steer the desktop's own (MarkEditInput).
     if (ImeName == FormImeName)
         return;
     FormImeName = ImeName;
