@@ -2,6 +2,8 @@
 // A server run by the benchmark program itself in a process of its own ("<program> MODE ..."),
 // so that the clients' and the floors' work does not count against it, nor its against them.
 // The child prints its port on the first line and serves until its input closes.
+#include "bench/ProcessCpu.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -45,14 +47,7 @@ public:
     ServingProcess& operator=(const ServingProcess&) = delete;
 
     // User and system CPU time of the process so far.
-    double cpuSeconds() const
-    {
-        QFile stat(QStringLiteral("/proc/%1/stat").arg(process.processId()));
-        if (!stat.open(QIODevice::ReadOnly))
-            return 0;
-        const QList<QByteArray> fields = stat.readAll().split(')').last().trimmed().split(' ');
-        return fields.size() > 12 ? (fields[11].toDouble() + fields[12].toDouble()) / double(sysconf(_SC_CLK_TCK)) : 0;
-    }
+    double cpuSeconds() const { return ProcessCpuSeconds(process.processId()); }
     // Context switches of all its threads so far (voluntary and not).
     double contextSwitches() const
     {

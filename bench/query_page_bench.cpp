@@ -25,7 +25,8 @@
 // value read), without the condition grammar, the rights, the kept keys and the answer packet.
 // With TEQA_BENCH_WIRE=1 the count and page 1 go as the client sends them: over TLS on loopback to
 // a record server in a process of its own serving the county's store, signed in as the case's
-// user; the floor stays in this process. BM_NearEmptyCallsOverTls (over the wire only): the same two
+// user; the floor then makes the same two round trips around its statements, from a TLS server in
+// a process of its own that answers with the server's recorded answers. BM_NearEmptyCallsOverTls (over the wire only): the same two
 // calls with a condition that matches nothing, against a TLS echo of their bytes: the round trip's
 // own cost.
 #include "server/core/ChangeSetResolver.h"
@@ -44,6 +45,7 @@
 #include "bench/InTurn.h"
 #include "bench/ServingProcess.h"
 #include "bench/TlsEcho.h"
+#include "bench/TlsFloor.h"
 #include "platform/remoting/Certificates.h"
 #include "platform/remoting/ServiceInterface.h"
 #include "platform/remoting/WireClient.h"
@@ -413,12 +415,76 @@ private:
     std::map<QString, QByteArray> m_statements;
 };
 
-std::unique_ptr<PlainReader> OpenPlain(const County& county)
+std::unique_ptr<PlainReader> OpenPlain(const QString& target)
 {
     if (OnPg())
-        return std::make_unique<PlainPostgres>(county.target);
-    return std::make_unique<PlainSqlite>(county.target);
+        return std::make_unique<PlainPostgres>(target);
+    return std::make_unique<PlainSqlite>(target);
 }
+
+// The least work that answers the count and page 1: the matching keys read once in key order, found
+// the cheapest way ("+" on SQLite, the fence of OFFSET 0 on PostgreSQL keep the engine from walking
+// the key's index over the whole table for the order), which gives the count, then the rows of the
+// first hundred keys: the two statements the server sends, run directly.
+QString KeysSql(const PageCase& c)
+{
+    return (OnPg() ? QStringLiteral("SELECT K FROM (SELECT A.XH AS K FROM XS_JBXX A WHERE %1 OFFSET 0) AS Q ORDER BY K")
+                   : QStringLiteral("SELECT A.XH FROM XS_JBXX A WHERE %1 ORDER BY +A.XH"))
+        .arg(c.DirectSql);
+}
+
+QString FirstPageSql()
+{
+    return QStringLiteral("SELECT A.*, X.XXMC, X.XXLXM FROM XS_JBXX A LEFT JOIN XX_XX X ON X.XXDM = A.XXDM "
+                          "WHERE A.XH IN (%1) ORDER BY A.XH")
+        .arg(QStringList(kPageSize, QStringLiteral("?")).join(QStringLiteral(", ")));
+}
+
+// The floor's statements: the keys (their number is the count), then page 1's rows. *keys carries
+// the first page's keys from the one to the other.
+qint64 ReadKeys(PlainReader& plain, const PageCase& c, QStringList* keys)
+{
+    keys->clear();
+    return plain.Read(KeysSql(c), c.DirectBinds, nullptr, keys, kPageSize);
+}
+
+qint64 ReadFirstPage(PlainReader& plain, const QStringList& keys)
+{
+    QVariantList binds(keys.begin(), keys.end());
+    binds.resize(kPageSize, QString()); // a short page: no key
+    return plain.Read(FirstPageSql(), binds);
+}
+
+const PageCase& CaseNamed(const std::string& name)
+{
+    return name == "bureau" ? Bureau() : SchoolUser();
+}
+
+// The floor over TLS (bench/TlsFloor.h, "query_page_bench --tls-floor CERT KEY CASE:TARGET COUNT
+// PAGE"): the count's request gets the keys' statement, page 1's the rows' one, on the serving
+// thread's own connection, before the server's recorded answer goes out.
+class CountAndPageWork : public bench::FloorWork {
+public:
+    explicit CountAndPageWork(const std::string& arg) : m_case(CaseNamed(arg.substr(0, arg.find(':'))))
+    {
+        thread_local std::unique_ptr<PlainReader> reader;
+        if (!reader)
+            reader = OpenPlain(QString::fromStdString(arg.substr(arg.find(':') + 1)));
+        m_plain = reader.get();
+    }
+    void Run(std::size_t answered) override
+    {
+        if (answered % 2 == 0)
+            benchmark::DoNotOptimize(ReadKeys(*m_plain, m_case, &m_keys));
+        else
+            benchmark::DoNotOptimize(ReadFirstPage(*m_plain, m_keys));
+    }
+
+private:
+    const PageCase& m_case;
+    PlainReader* m_plain;
+    QStringList m_keys;
+};
 
 // Over the wire the county's server runs in a process of its own ("query_page_bench --serve
 // TARGET FOLDER"): the floor, read in this process, then shares no process and no allocator with
@@ -468,60 +534,95 @@ remoting::ParamList ProcParams(const char* proc, const QVariantList& params)
     return {{QStringLiteral("AProcName"), remoting::Value(QLatin1String(proc))}, {QStringLiteral("AInParams"), remoting::Value(values)}};
 }
 
+// The server's answer (the response's bytes) to the call as the client sends it; empty when refused.
+QByteArray RecordedAnswer(remoting::WireClient& wire, const char* proc, const QVariantList& params)
+{
+    remoting::Request r;
+    r.library = QLatin1String(remoting::kLibraryName);
+    r.service = QStringLiteral("DBService");
+    r.operation = QStringLiteral("OpenMidasProc");
+    r.clientId = wire.clientId;
+    r.session = wire.token;
+    r.params = ProcParams(proc, params);
+    const remoting::WireConnection::Answer a = wire.connection.post(remoting::encodeRequest(r));
+    if (a.status != 200 || remoting::decodeResponse(a.body).isError())
+        return {};
+    return a.body;
+}
+
 // "查询" as the client sends it: the count, then page 1; checked against the floor's own count
-// and page.
+// and page. In-process the floor is the two statements run directly; over the wire it makes the same
+// two round trips around them: a TLS server in a process of its own, as the server's, that runs the
+// keys' statement for the count's request and the rows' for page 1's and answers each with the
+// server's recorded answer (the same sizes), which the client decodes as it decodes the server's.
 void RunCountAndFirstPage(benchmark::State& state, const PageCase& c)
 {
     County& county = TheCounty(int(state.range(0)));
     const SessionContext s = county.Session(c.Login);
-    const std::unique_ptr<PlainReader> reader = OpenPlain(county);
+    const std::unique_ptr<PlainReader> reader = OpenPlain(county.target);
     PlainReader& plain = *reader;
     const QString countSql = QStringLiteral("SELECT COUNT(*) FROM XS_JBXX A WHERE ") + c.DirectSql;
-    // The least work that answers the same: the matching keys read once in key order, found the
-    // cheapest way ("+" on SQLite, the fence of OFFSET 0 on PostgreSQL keep the engine from walking
-    // the key's index over the whole table for the order), which gives the count, then the rows of
-    // the first hundred keys: the two statements the server sends, run directly.
-    const QString keysSql = OnPg() ? QStringLiteral("SELECT K FROM (SELECT A.XH AS K FROM XS_JBXX A WHERE %1 OFFSET 0) AS Q ORDER BY K")
-                                   : QStringLiteral("SELECT A.XH FROM XS_JBXX A WHERE %1 ORDER BY +A.XH");
-    const QString pageSql = QStringLiteral("SELECT A.*, X.XXMC, X.XXLXM FROM XS_JBXX A LEFT JOIN XX_XX X ON X.XXDM = A.XXDM "
-                                           "WHERE A.XH IN (%1) ORDER BY A.XH")
-                                .arg(QStringList(kPageSize, QStringLiteral("?")).join(QStringLiteral(", ")));
     qint64 expected = 0;
     plain.Read(countSql, c.DirectBinds, &expected);
+    const std::vector<std::pair<const char*, QVariantList>> calls{
+        {"pub_open_query_page_count", {QStringLiteral("VQ_XS_JBXX"), c.Where}}, {"pub_open_query_page", PageParams(c, 1)}};
     // Over the wire: the county's own server, and the client's call as its module sends it.
-    std::unique_ptr<bench::ServingProcess> server;
-    std::unique_ptr<remoting::WireClient> wire;
+    std::unique_ptr<bench::ServingProcess> server, floorServer;
+    std::unique_ptr<remoting::WireClient> wire, toFloor;
+    QTemporaryDir answers;
     if (OverWire()) {
         server = std::make_unique<bench::ServingProcess>(QStringList{QStringLiteral("--serve"), county.target, county.dir.path()});
         wire = SignIn(*server, c, state);
         if (!wire)
             return;
+        QStringList floorArguments{QStringLiteral("--tls-floor"), answers.filePath(QStringLiteral("cert.pem")),
+                                   answers.filePath(QStringLiteral("key.pem")),
+                                   QLatin1String(&c == &Bureau() ? "bureau:" : "school:") + county.target};
+        remoting::writeSelfSignedCertificate(floorArguments[1], floorArguments[2], QStringLiteral("teqa-server"));
+        for (const auto& [proc, params] : calls) {
+            const QByteArray answer = RecordedAnswer(*wire, proc, params);
+            if (answer.isEmpty()) {
+                state.SkipWithError("the call was refused");
+                return;
+            }
+            QFile file(answers.filePath(QStringLiteral("answer%1.bin").arg(floorArguments.size())));
+            file.open(QIODevice::WriteOnly);
+            file.write(answer);
+            floorArguments << file.fileName();
+        }
+        floorServer = std::make_unique<bench::ServingProcess>(floorArguments);
+        toFloor = std::make_unique<remoting::WireClient>(QStringLiteral("127.0.0.1"), floorServer->port);
+        toFloor->clientId = wire->clientId;
+        toFloor->token = wire->token;
     }
-    const auto call = [&](const char* proc, const QVariantList& params) {
-        if (!wire)
-            return county.registry.Call(*county.db, s, QLatin1String(proc), params).Data;
-        const remoting::Response r = wire->call(QStringLiteral("DBService"), QStringLiteral("OpenMidasProc"), ProcParams(proc, params));
-        return r.isError() ? QByteArray() : r.result.toBinary();
+    // The count and page 1 from that client (none: in-process), decoded as the client decodes them.
+    const auto ask = [&](remoting::WireClient* to, qint64* counted, qint64* shown) {
+        QByteArray answer[2];
+        for (int i = 0; i < 2; ++i) {
+            const auto& [proc, params] = calls[size_t(i)];
+            if (!to) {
+                answer[i] = county.registry.Call(*county.db, s, QLatin1String(proc), params).Data;
+                continue;
+            }
+            const remoting::Response r = to->call(QStringLiteral("DBService"), QStringLiteral("OpenMidasProc"), ProcParams(proc, params));
+            answer[i] = r.isError() ? QByteArray() : r.result.toBinary();
+        }
+        TClientDataSet decoded;
+        decoded.SetData(answer[0]);
+        decoded.First();
+        *counted = decoded.Fields(0)->Value().toLongLong();
+        decoded.SetData(answer[1]);
+        *shown = decoded.RecordCount();
     };
     qint64 counted = -1, shown = -1, floorCounted = -1, floorShown = -1;
     bench::RunInTurn(
-        state,
+        state, [&] { ask(wire.get(), &counted, &shown); },
         [&] {
-            const QByteArray n = call("pub_open_query_page_count", {QStringLiteral("VQ_XS_JBXX"), c.Where});
-            const QByteArray page = call("pub_open_query_page", PageParams(c, 1));
-            TClientDataSet answer;
-            answer.SetData(n);
-            answer.First();
-            counted = answer.Fields(0)->Value().toLongLong();
-            answer.SetData(page);
-            shown = answer.RecordCount();
-        },
-        [&] {
+            if (toFloor)
+                return ask(toFloor.get(), &floorCounted, &floorShown);
             QStringList keys;
-            floorCounted = plain.Read(keysSql.arg(c.DirectSql), c.DirectBinds, nullptr, &keys, kPageSize);
-            QVariantList binds(keys.begin(), keys.end());
-            binds.resize(kPageSize, QString()); // a short page: no key
-            floorShown = plain.Read(pageSql, binds);
+            floorCounted = ReadKeys(plain, c, &keys);
+            floorShown = ReadFirstPage(plain, keys);
         });
     const qint64 pageRows = std::min<qint64>(expected, kPageSize);
     if (counted != expected || floorCounted != expected || shown != pageRows || floorShown != pageRows)
@@ -557,21 +658,14 @@ void RunNearEmptyCalls(benchmark::State& state)
     QStringList echoArguments{QStringLiteral("--echo"), dir.filePath(QStringLiteral("cert.pem")), dir.filePath(QStringLiteral("key.pem"))};
     remoting::writeSelfSignedCertificate(echoArguments[1], echoArguments[2], QStringLiteral("teqa-server"));
     for (const auto& [proc, params] : calls) {
-        remoting::Request r;
-        r.library = QLatin1String(remoting::kLibraryName);
-        r.service = QStringLiteral("DBService");
-        r.operation = QStringLiteral("OpenMidasProc");
-        r.clientId = wire->clientId;
-        r.session = wire->token;
-        r.params = ProcParams(proc, params);
-        const remoting::WireConnection::Answer a = wire->connection.post(remoting::encodeRequest(r));
-        if (a.status != 200 || remoting::decodeResponse(a.body).isError()) {
+        const QByteArray answer = RecordedAnswer(*wire, proc, params);
+        if (answer.isEmpty()) {
             state.SkipWithError("the near-empty call was refused");
             return;
         }
         QFile file(dir.filePath(QStringLiteral("answer%1.bin").arg(echoArguments.size())));
         file.open(QIODevice::WriteOnly);
-        file.write(a.body);
+        file.write(answer);
         echoArguments << file.fileName();
     }
     bench::ServingProcess echo(echoArguments);
@@ -630,6 +724,11 @@ int main(int argc, char** argv)
 {
     bool echo = false;
     if (const int code = bench::RunTlsEchoIfAsked(argc, argv, &echo); echo)
+        return code;
+    bool floorAsked = false;
+    if (const int code = bench::RunTlsFloorIfAsked(argc, argv, &floorAsked,
+                                                   [](const std::string& arg) { return std::make_unique<CountAndPageWork>(arg); });
+        floorAsked)
         return code;
     if (argc > 3 && QByteArray(argv[1]) == "--serve") {
         QCoreApplication app(argc, argv);

@@ -23,8 +23,10 @@
 #include "platform/remoting/WireClient.h"
 
 #include "bench/InTurn.h"
+#include "bench/ProcessCpu.h"
 #include "bench/ServingProcess.h"
 #include "bench/TlsEcho.h"
+#include "bench/TlsFloor.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -35,6 +37,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -157,6 +160,48 @@ private:
     QStringList m_items;
 };
 
+// The real floor: the same rows read by plain sqlite3 on a connection of its own (the C API on the
+// server's file, the statement prepared once), every value read as SQLite holds it. It leaves out
+// the request's decoding, the session, the rights gate and the answer's packet.
+class PlainRows {
+public:
+    explicit PlainRows(const QString& file)
+    {
+        // Opened as the server opens its own (no per-call mutex, the file mapped), so that the
+        // floor reads no slower than the server could.
+        sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        sqlite3_exec(m_db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
+        sqlite3_prepare_v2(m_db, kQuery.toUtf8().constData(), -1, &m_stmt, nullptr);
+    }
+    ~PlainRows()
+    {
+        sqlite3_finalize(m_stmt);
+        sqlite3_close(m_db);
+    }
+    // The bytes of every value read; a wrong count of rows is a failed floor, never a fast one.
+    qint64 read()
+    {
+        qint64 bytes = 0;
+        int rows = 0;
+        while (sqlite3_step(m_stmt) == SQLITE_ROW) {
+            ++rows;
+            bytes += sqlite3_column_int64(m_stmt, 0) > 0;
+            for (int f = 1; f < kFields; ++f) {
+                const unsigned char* text = sqlite3_column_text(m_stmt, f);
+                bytes += text ? sqlite3_column_bytes(m_stmt, f) : 0;
+            }
+        }
+        sqlite3_reset(m_stmt);
+        if (rows != kRows)
+            throw std::runtime_error("the plain read found another number of rows");
+        return bytes;
+    }
+
+private:
+    sqlite3* m_db = nullptr;
+    sqlite3_stmt* m_stmt = nullptr;
+};
+
 struct BenchServer {
     QTemporaryDir dir;
     std::unique_ptr<Store> cluster; // PostgreSQL: the connection that made the database and drops it
@@ -270,7 +315,20 @@ BenchServer& benchServer()
 // The server and its echo floor each in a process of its own pinned to two cores:
 // "server_call_bench --serve" and "server_call_bench --echo CERT KEY ANSWER".
 using PinnedProcess = bench::ServingProcess;
-const QString kServerCores = QStringLiteral("0,1");
+// The server's two cores: TEQA_BENCH_SERVER_CORES ("6,7" or "6-7"), else 0 and 1. Keep them free of
+// other work while it runs.
+const QString kServerCores = qEnvironmentVariableIsSet("TEQA_BENCH_SERVER_CORES") ? qEnvironmentVariable("TEQA_BENCH_SERVER_CORES") : QStringLiteral("0,1");
+
+std::vector<int> serverCores()
+{
+    std::vector<int> cores;
+    for (const QString& part : kServerCores.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QStringList range = part.split(QLatin1Char('-'));
+        for (int c = range.first().toInt(); c <= range.last().toInt(); ++c)
+            cores.push_back(c);
+    }
+    return cores;
+}
 
 struct PinnedServer : PinnedProcess {
     PinnedServer() : PinnedProcess({QStringLiteral("--serve")}, kServerCores) {}
@@ -292,20 +350,65 @@ PinnedServer& pinned()
     return s;
 }
 
-// The pinned process's CPU time and context switches, before and after the timed calls.
+// On PostgreSQL the cluster's processes do a call's database work, which SQLite does inside the
+// server: their CPU time so far (0 on SQLite). Read while only the benchmark's calls go to the cluster.
+double databaseCpuSeconds()
+{
+    if (pgCluster().isEmpty())
+        return 0;
+    static const qint64 backend = benchServer().cluster->Scalar(QStringLiteral("SELECT pg_backend_pid()")).toLongLong();
+    return bench::ClusterCpuSeconds(backend);
+}
+
+// The pinned process's CPU time and context switches, and the database's CPU, before and after
+// the timed calls.
 struct ProcessLoad {
     double cpu = 0;
     double switches = 0;
-    static ProcessLoad of(const PinnedProcess& p) { return {p.cpuSeconds(), p.contextSwitches()}; }
+    double database = 0;
+    std::chrono::steady_clock::time_point at;
+    static ProcessLoad of(const PinnedProcess& p)
+    {
+        return {p.cpuSeconds(), p.contextSwitches(), databaseCpuSeconds(), std::chrono::steady_clock::now()};
+    }
     // Per call (every thread makes as many calls): on a shared machine the process may get less
-    // than its two cores; this says what a call costs it.
-    void countSince(const ProcessLoad& before, benchmark::State& state) const
+    // than its two cores; this says what a call costs it. Returns the calls a second.
+    double countSince(const ProcessLoad& before, benchmark::State& state) const
     {
         const double calls = double(kClients) * double(state.iterations());
         state.counters["server_cpu_us_per_call"] = (cpu - before.cpu) * 1e6 / calls;
         state.counters["switches_per_call"] = (switches - before.switches) / calls;
+        if (!pgCluster().isEmpty()) {
+            state.counters["database_cpu_us_per_call"] = (database - before.database) * 1e6 / calls;
+            state.counters["whole_cpu_us_per_call"] = (cpu - before.cpu + database - before.database) * 1e6 / calls;
+        }
+        const double perSecond = calls / std::chrono::duration<double>(at - before.at).count();
+        state.counters["calls_per_s"] = perSecond;
+        return perSecond;
     }
 };
+
+// The 8 clients' calls a second at the server in this run, for its floor's ratio.
+double serverCallsPerSecond = 0;
+
+// The clients' loop at a pinned process, `call` once an iteration. Thread 0 counts the process's
+// load from its first call to the end of the loops (the framework starts and ends every thread's
+// loop together): returns the calls a second, 0 on the other threads.
+template <class Call>
+double loopAt(benchmark::State& state, const PinnedProcess& process, Call&& call)
+{
+    ProcessLoad before;
+    bool first = state.thread_index() == 0;
+    for (auto _ : state) {
+        if (first) {
+            before = ProcessLoad::of(process);
+            first = false;
+        }
+        call();
+    }
+    state.SetItemsProcessed(state.iterations());
+    return state.thread_index() == 0 ? ProcessLoad::of(process).countSince(before, state) : 0;
+}
 
 // Idle TLS connections, each after one answered call, spread over local addresses (the server
 // limits connections per address).
@@ -329,15 +432,17 @@ private:
     std::vector<std::unique_ptr<BenchClient>> m_held;
 };
 
-// Keeps the calling thread off the pinned server's two cores (0 and 1), so that the clients' work
-// does not take the server's cores; on a machine of two cores or fewer it stays where it is.
+// Keeps the calling thread off the pinned server's two cores, so that the clients' work does not
+// take the server's cores; on a machine of two cores or fewer it stays where it is.
 void pinAwayFromServer()
 {
     cpu_set_t set;
     CPU_ZERO(&set);
     const int cores = int(std::thread::hardware_concurrency());
-    for (int c = 2; c < cores; ++c)
-        CPU_SET(c, &set);
+    const std::vector<int> server = serverCores();
+    for (int c = 0; c < cores; ++c)
+        if (std::find(server.begin(), server.end(), c) == server.end())
+            CPU_SET(c, &set);
     if (CPU_COUNT(&set) > 0)
         pthread_setaffinity_np(pthread_self(), sizeof set, &set);
 }
@@ -353,12 +458,9 @@ void BM_OpenProc8Clients(benchmark::State& state)
         c = &pinned().client(state.thread_index());
     }
     BenchClient& client = *c;
-    const ProcessLoad before = state.thread_index() == 0 ? ProcessLoad::of(pinned()) : ProcessLoad{};
-    for (auto _ : state)
-        benchmark::DoNotOptimize(client.openRows());
-    state.SetItemsProcessed(state.iterations());
+    const double perSecond = loopAt(state, pinned(), [&] { benchmark::DoNotOptimize(client.openRows()); });
     if (state.thread_index() == 0) {
-        ProcessLoad::of(pinned()).countSince(before, state);
+        serverCallsPerSecond = perSecond;
         state.SetLabel(engineLabel());
     }
 }
@@ -399,19 +501,84 @@ void BM_TlsEcho8Clients(benchmark::State& state)
             echo = new PinnedEcho;
     }
     WireConnection connection(QStringLiteral("127.0.0.1"), echo->process->port);
-    const ProcessLoad before = state.thread_index() == 0 ? ProcessLoad::of(*echo->process) : ProcessLoad{};
-    for (auto _ : state) {
+    loopAt(state, *echo->process, [&] {
         // Decoded as the clients of the server decode theirs, so that both sides do the same work.
         const Response r = decodeResponse(connection.post(echo->request).body);
         if (r.isError())
             state.SkipWithError("the echo answered no call");
         benchmark::DoNotOptimize(r.result.toBinary());
-    }
-    state.SetItemsProcessed(state.iterations());
-    if (state.thread_index() == 0)
-        ProcessLoad::of(*echo->process).countSince(before, state);
+    });
 }
 BENCHMARK(BM_TlsEcho8Clients)->Threads(kClients)->UseRealTime()->MinTime(3.0);
+
+// The floor's work for each request: the plain read of the answer's rows on the serving thread's
+// own connection to the database file.
+class PlainReadWork : public bench::FloorWork {
+public:
+    explicit PlainReadWork(const std::string& file)
+    {
+        thread_local std::unique_ptr<PlainRows> rows;
+        if (!rows)
+            rows = std::make_unique<PlainRows>(QString::fromStdString(file));
+        m_rows = rows.get();
+    }
+    void Run(std::size_t) override { benchmark::DoNotOptimize(m_rows->read()); }
+
+private:
+    PlainRows* m_rows;
+};
+
+// The floor of the 8 clients: a TLS server pinned like the server (bench/TlsFloor.h) that answers
+// each request with the plain sqlite3 read of the same rows and the server's recorded answer to it,
+// written once.
+struct PinnedPlainFloor {
+    QTemporaryDir dir;
+    QByteArray request;
+    std::unique_ptr<PinnedProcess> process;
+    PinnedPlainFloor()
+    {
+        request = benchServer().clients[0]->openRowsRequest();
+        const QByteArray answer = benchServer().runtime->dispatcher().handle(request, {QStringLiteral("127.0.0.1"), 40000, true});
+        QFile file(dir.filePath(QStringLiteral("answer.bin")));
+        file.open(QIODevice::WriteOnly);
+        file.write(answer);
+        file.close();
+        writeSelfSignedCertificate(dir.filePath(QStringLiteral("cert.pem")), dir.filePath(QStringLiteral("key.pem")),
+                                   QStringLiteral("teqa-server"));
+        process = std::make_unique<PinnedProcess>(
+            QStringList{QStringLiteral("--tls-floor"), dir.filePath(QStringLiteral("cert.pem")), dir.filePath(QStringLiteral("key.pem")),
+                        benchServer().dir.filePath(QStringLiteral("bench.db")), file.fileName()},
+            kServerCores);
+    }
+};
+
+void BM_PlainReadOverTls8Clients(benchmark::State& state)
+{
+    if (!pgCluster().isEmpty()) {
+        state.SkipWithError("its floor reads the SQLite file");
+        return;
+    }
+    pinAwayFromServer();
+    static std::mutex m;
+    static PinnedPlainFloor* plainFloor = nullptr;
+    {
+        std::lock_guard lock(m);
+        if (!plainFloor)
+            plainFloor = new PinnedPlainFloor;
+    }
+    WireConnection connection(QStringLiteral("127.0.0.1"), plainFloor->process->port);
+    const double perSecond = loopAt(state, *plainFloor->process, [&] {
+        // Decoded as the clients of the server decode theirs, so that both sides do the same work.
+        const Response r = decodeResponse(connection.post(plainFloor->request).body);
+        if (r.isError())
+            state.SkipWithError("the floor answered no call");
+        benchmark::DoNotOptimize(r.result.toBinary());
+    });
+    // The server's calls a second against this floor's, in the same run (0: the server's did not run).
+    if (state.thread_index() == 0)
+        state.counters["server_ratio"] = perSecond > 0 ? serverCallsPerSecond / perSecond : 0;
+}
+BENCHMARK(BM_PlainReadOverTls8Clients)->Threads(kClients)->UseRealTime()->MinTime(3.0);
 
 void BM_OpenProc1Client(benchmark::State& state)
 {
@@ -450,48 +617,6 @@ void BM_DirectQuery(benchmark::State& state)
 }
 BENCHMARK(BM_DirectQuery)->MinTime(2.0);
 
-// The real floor: the same rows read by plain sqlite3 on a connection of its own (the C API on the
-// server's file, the statement prepared once), every value read as SQLite holds it. It leaves out
-// the request's decoding, the session, the rights gate and the answer's packet.
-class PlainRows {
-public:
-    explicit PlainRows(const QString& file)
-    {
-        // Opened as the server opens its own (no per-call mutex, the file mapped), so that the
-        // floor reads no slower than the server could.
-        sqlite3_open_v2(QFile::encodeName(file).constData(), &m_db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-        sqlite3_exec(m_db, "PRAGMA mmap_size=1073741824", nullptr, nullptr, nullptr);
-        sqlite3_prepare_v2(m_db, kQuery.toUtf8().constData(), -1, &m_stmt, nullptr);
-    }
-    ~PlainRows()
-    {
-        sqlite3_finalize(m_stmt);
-        sqlite3_close(m_db);
-    }
-    // The bytes of every value read; a wrong count of rows is a failed floor, never a fast one.
-    qint64 read()
-    {
-        qint64 bytes = 0;
-        int rows = 0;
-        while (sqlite3_step(m_stmt) == SQLITE_ROW) {
-            ++rows;
-            bytes += sqlite3_column_int64(m_stmt, 0) > 0;
-            for (int f = 1; f < kFields; ++f) {
-                const unsigned char* text = sqlite3_column_text(m_stmt, f);
-                bytes += text ? sqlite3_column_bytes(m_stmt, f) : 0;
-            }
-        }
-        sqlite3_reset(m_stmt);
-        if (rows != kRows)
-            throw std::runtime_error("the plain read found another number of rows");
-        return bytes;
-    }
-
-private:
-    sqlite3* m_db = nullptr;
-    sqlite3_stmt* m_stmt = nullptr;
-};
-
 void BM_PlainSqlite3Read(benchmark::State& state)
 {
     PlainRows plain(benchServer().dir.filePath(QStringLiteral("bench.db")));
@@ -526,6 +651,95 @@ void BM_ServerDispatchAgainstPlainSqlite3InTurn(benchmark::State& state)
         });
 }
 BENCHMARK(BM_ServerDispatchAgainstPlainSqlite3InTurn)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
+
+// The floor on PostgreSQL: the same statement prepared once on a libpq connection of its own and run
+// with libpq's text answer, as the store runs it, every value read.
+class PlainLibpqRows {
+public:
+    explicit PlainLibpqRows(const QString& url) : m_pg(PQconnectdb(url.toUtf8().constData()))
+    {
+        if (PQstatus(m_pg) != CONNECTION_OK)
+            throw std::runtime_error(PQerrorMessage(m_pg));
+        PGresult* r = PQprepare(m_pg, "rows", kQuery.toUtf8().constData(), 0, nullptr);
+        const bool prepared = PQresultStatus(r) == PGRES_COMMAND_OK;
+        PQclear(r);
+        if (!prepared)
+            throw std::runtime_error(PQerrorMessage(m_pg));
+    }
+    ~PlainLibpqRows() { PQfinish(m_pg); }
+    qint64 backend() const { return PQbackendPID(m_pg); }
+    qint64 read()
+    {
+        PGresult* r = PQexecPrepared(m_pg, "rows", 0, nullptr, nullptr, nullptr, 0);
+        const int rows = PQresultStatus(r) == PGRES_TUPLES_OK ? PQntuples(r) : -1;
+        qint64 bytes = 0;
+        for (int row = 0; row < rows; ++row)
+            for (int f = 0; f < kFields; ++f) {
+                benchmark::DoNotOptimize(PQgetvalue(r, row, f));
+                bytes += PQgetisnull(r, row, f) ? 0 : PQgetlength(r, row, f);
+            }
+        PQclear(r);
+        if (rows != kRows)
+            throw std::runtime_error("the plain read found another number of rows");
+        return bytes;
+    }
+
+private:
+    PGconn* m_pg;
+};
+
+// On PostgreSQL, the server's CPU a call without the network (the dispatch's thread and the
+// database's backends) in turn with the same statement run by bare libpq (this thread and the
+// floor's backend): the ratio of the two CPU times is the figure.
+void BM_ServerDispatchAgainstPlainLibpqInTurn(benchmark::State& state)
+{
+    if (pgCluster().isEmpty()) {
+        state.SkipWithError("runs on PostgreSQL (TEQA_BENCH_PG_URL)");
+        return;
+    }
+    const QByteArray request = benchServer().clients[0]->openRowsRequest();
+    const PeerInfo peer{QStringLiteral("127.0.0.1"), 40000, true};
+    Dispatcher& dispatcher = benchServer().runtime->dispatcher();
+    const Response first = decodeResponse(dispatcher.handle(request, peer));
+    if (first.isError() || first.result.toBinary().isEmpty())
+        state.SkipWithError("the call answered no rows");
+    QUrl url(pgCluster());
+    url.setPath(QLatin1Char('/') + benchServer().database);
+    PlainLibpqRows plain(url.toString());
+    plain.read();
+    // Every backend of the server's database: the store's connections and the floor's. Each pass
+    // uses one of them; the others wait and cost nothing.
+    std::vector<qint64> backends;
+    for (const QVariantList& row : benchServer().runtime->db().Rows(
+             QStringLiteral("SELECT pid FROM pg_stat_activity WHERE datname = current_database()")))
+        backends.push_back(row.value(0).toLongLong());
+    const auto cpu = [&] {
+        double seconds = bench::ThreadCpuSeconds();
+        for (const qint64 pid : backends)
+            seconds += bench::TaskRunSeconds(pid);
+        return seconds;
+    };
+    constexpr int kCalls = 100;
+    double measured = 0, floorSeconds = 0;
+    for (auto _ : state) {
+        const double t0 = cpu();
+        for (int i = 0; i < kCalls; ++i)
+            benchmark::DoNotOptimize(dispatcher.handle(request, peer));
+        const double t1 = cpu();
+        for (int i = 0; i < kCalls; ++i)
+            benchmark::DoNotOptimize(plain.read());
+        const double t2 = cpu();
+        measured += t1 - t0;
+        floorSeconds += t2 - t1;
+        state.SetIterationTime(t1 - t0);
+    }
+    const double calls = double(kCalls) * double(state.iterations());
+    state.counters["cpu_us_per_call"] = measured * 1e6 / calls;
+    state.counters["floor_cpu_us_per_call"] = floorSeconds * 1e6 / calls;
+    state.counters["ratio"] = floorSeconds > 0 ? measured / floorSeconds : 0;
+    state.counters["backends"] = double(backends.size());
+}
+BENCHMARK(BM_ServerDispatchAgainstPlainLibpqInTurn)->UseManualTime()->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 // The same query made into the data packet the procedure answers (the server's own work per call).
 void BM_DirectQueryPacket(benchmark::State& state)
@@ -672,7 +886,7 @@ std::pair<double, double> oneCheckMs()
     std::thread measure([&] {
         cpu_set_t set;
         CPU_ZERO(&set);
-        CPU_SET(0, &set);
+        CPU_SET(serverCores().front(), &set);
         pthread_setaffinity_np(pthread_self(), sizeof set, &set);
         const QString digest = server::LoginDigest(QStringLiteral("xxuser"), QStringLiteral("floor-check"));
         const QString hash = server::HashPasswordDigest(digest);
@@ -690,21 +904,20 @@ std::pair<double, double> oneCheckMs()
 }
 
 // The morning rush at the pinned server: 50 users sign in at the same moment (each on a TLS
-// connection of its own, opened by the sign-in), kRushRounds times, while 8 other clients go on
-// with their calls. The floors, in the same run: the same 8 clients' calls alone for as long, and
-// for the sign-ins 50 checks shared by the server's two cores (50 x the median of one check by the
-// same code on one of them, / 2): no schedule signs 50 in sooner. Counters: the sign-ins' p99
-// (targets: under 1 s and at most 1.3x their floor), the calls' p99 while a rush is under way
-// against the floor's p99 (target: at most 2x), and the server's peak resident memory over the
+// connection of its own, opened by the sign-in), kRushRounds times, while the argument's number of
+// other clients go on with their calls (0: the rush alone). The floors, in the same run: the same
+// clients' calls alone for as long, and for the sign-ins 50 checks shared by the server's two cores
+// (50 x the least of kFloorChecks checks by the same code on one of them, / 2: the median of one
+// run's checks swung by half between runs): no schedule signs 50 in sooner. Counters: the sign-ins'
+// p99 (targets: under 1 s; alone at most 1.3x their floor), the calls' p99 while a rush is under
+// way against the floor's p99 (target: at most 2x), and the server's peak resident memory over the
 // rushes. Every client thread runs off the server's cores.
 constexpr int kRushUsers = 50;
 constexpr int kRushRounds = 10;
-// TEQA_BENCH_RUSH_CALLERS=0 runs the rushes with no other calls: the sign-ins' own cost beside
-// their floor.
-const int kRushCallers = qEnvironmentVariableIsSet("TEQA_BENCH_RUSH_CALLERS") ? qEnvironmentVariableIntValue("TEQA_BENCH_RUSH_CALLERS") : 8;
 
 void BM_SignInRush(benchmark::State& state)
 {
+    const int callerCount = int(state.range(0));
     using Clock = std::chrono::steady_clock;
     static PinnedServer server;
     const auto peakMb = [&] {
@@ -717,7 +930,7 @@ void BM_SignInRush(benchmark::State& state)
     };
     const auto ms = [](Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
     std::vector<std::unique_ptr<BenchClient>> callers;
-    for (int i = 0; i < kRushCallers; ++i) {
+    for (int i = 0; i < callerCount; ++i) {
         callers.push_back(std::make_unique<BenchClient>(server.port));
         callers.back()->login(QStringLiteral("xxuser"));
     }
@@ -750,10 +963,10 @@ void BM_SignInRush(benchmark::State& state)
         std::mutex lock;
         std::atomic<int> failed{0};
         const auto [checkMinMs, checkMs] = oneCheckMs();
-        const double signInFloorMs = kRushUsers * checkMs / 2;
+        const double signInFloorMs = kRushUsers * checkMinMs / 2;
         // The floor: the calls alone.
         std::vector<Call> alone;
-        if (kRushCallers > 0) {
+        if (callerCount > 0) {
             std::atomic<bool> stop{false};
             std::vector<std::thread> threads = callAlong(stop, lock, alone, failed);
             std::this_thread::sleep_for(std::chrono::seconds(10));
@@ -838,7 +1051,8 @@ void BM_SignInRush(benchmark::State& state)
         state.counters["failed"] = double(failed.load());
     }
 }
-BENCHMARK(BM_SignInRush)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
+// Argument: the clients calling beside the rushes.
+BENCHMARK(BM_SignInRush)->Arg(0)->Arg(8)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 // Resident memory of a teqa-server process with the demo database, after its start and one
 // sign-in, while idle.
@@ -906,6 +1120,11 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     bool echo = false;
     if (const int code = bench::RunTlsEchoIfAsked(argc, argv, &echo); echo)
+        return code;
+    bool floorAsked = false;
+    if (const int code = bench::RunTlsFloorIfAsked(argc, argv, &floorAsked,
+                                                   [](const std::string& file) { return std::make_unique<PlainReadWork>(file); });
+        floorAsked)
         return code;
     if (argc > 1 && QByteArray(argv[1]) == "--serve") {
         BenchServer server(false);
