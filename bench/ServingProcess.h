@@ -31,7 +31,8 @@ public:
         process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process.start();
         QByteArray out;
-        while (!out.contains('\n') && process.waitForReadyRead(120000))
+        // A server that first fills a PostgreSQL database on a busy machine takes minutes.
+        while (!out.contains('\n') && process.waitForReadyRead(600000))
             out += process.readAllStandardOutput();
         port = static_cast<quint16>(out.trimmed().toUInt());
         if (port == 0)
