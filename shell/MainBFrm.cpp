@@ -7,6 +7,7 @@
 #include "core/forms/CcAbout.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "shell/ControlFrm.h"
+#include "shell/DockSite.h"
 #include "core/forms/FormMessages.h"
 #include "core/MBDM.h"
 #include "shell/NaviDm.h"
@@ -27,11 +28,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QColor>
 #include <QDate>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QPalette>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QDesktopServices>
@@ -47,6 +50,15 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+void SetLabelColor(QLabel* label, const QColor& color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+}
+
+QColor LabelColor(const QLabel* label) { return label->palette().color(QPalette::WindowText); }
 
 namespace {
 
@@ -98,11 +110,15 @@ TPanelAdapter& PanelAdapter()
     return adapter;
 }
 
+// The links' colour when the mouse is not over them (16734553 of the settings' colour numbers).
+const QColor kLinkColor(0x59, 0x59, 0xFF);
+
 QLabel* LinkLabel(const QString& text, QWidget* parent, const char* name)
 {
     auto* label = new QLabel(text, parent);
     label->setObjectName(QString::fromLatin1(name));
     label->setCursor(Qt::PointingHandCursor);
+    SetLabelColor(label, kLinkColor);
     return label;
 }
 
@@ -138,6 +154,22 @@ TMainBaseForm::TMainBaseForm(QWidget* parent, bool createNavigator) : QMainWindo
     pgcDock->layout()->addWidget(tabDock);
     pgcDock->layout()->addWidget(ControlForm);
     ControlForm->hide();
+    // The whole right-hand side takes the panel back (pgcDock is hidden while it floats).
+    RegisterDockSite(pnlDock, {[](QWidget* form) { return form != nullptr && form == ControlForm; },
+                               [](QWidget* form) { return form != nullptr && form == ControlForm; }, pgcDock});
+    RegisterDockSite(pnlNavi, {[this](QWidget* form) { return pnlNaviDockOver(form); },
+                               [this](QWidget* form) { return pnlNaviGetSiteInfo(form); }});
+    PanelDock = new TDockDragger(ControlForm, pnlDock, {tabDock, ControlForm->pnlTop});
+    PanelDock->OnDockChanged = [this](bool floating) {
+        // Floating, the panel leaves the right-hand side to the information pane.
+        tabDock->setVisible(!floating);
+        if (floating)
+            ShowInfoPane(true);
+        else if (!ControlForm->isHidden())
+            ShowInfoPane(false);
+    };
+    if (Navi)
+        MakeNavigatorDockable(Navi);
     ControlForm->NodePathSource = [](int id) { return NaviDataModule ? NaviDataModule->GetNodePath(id) : QString(); };
 
     SetHubReceiver(THubTarget::MainWindow, [this](int message, qintptr wParam, qintptr lParam) {
@@ -161,12 +193,14 @@ TMainBaseForm::TMainBaseForm(QWidget* parent, bool createNavigator) : QMainWindo
     NewsPage = 1;
     actDockExecute();
     qApp->installEventFilter(this);
-    ShowUserLine();
+    // A failing count goes to the application's handler; the window is still made.
+    UiSeams::Guard([this] { ShowUserLine(); });
 }
 
 TMainBaseForm::~TMainBaseForm()
 {
     qApp->removeEventFilter(this);
+    UiSeams::SetApplicationClosing(false);
     UiSeams::SetSessionLostHandler({});
     SetHubReceiver(THubTarget::MainWindow, {});
     delete ControlForm; // frees its pages first
@@ -229,6 +263,8 @@ void TMainBaseForm::BuildLayout()
         if (MainCommands().ShowSetSystemForm && MainCommands().ShowSetSystemForm()) {
             ResetNaviWidth();
             move(0, 0);
+            if (NaviDock && NaviDock->Floating())
+                NaviDock->ManualDock(pnlNavi);
             Navigator->show();
         }
     });
@@ -268,7 +304,7 @@ void TMainBaseForm::BuildLayout()
     actContent->setText(QStringLiteral("帮助主题(F1)"));
     popDohelp->addAction(actContent);
     popDohelp->addAction(actOnline);
-    popDohelp->addSeparator();
+    // The feedback item is hidden: one separator stands for both of its own.
     popDohelp->addAction(actMail);
     popDohelp->addSeparator();
     popDohelp->addAction(actAbout);
@@ -368,7 +404,7 @@ void TMainBaseForm::BuildLayout()
     msg->setContentsMargins(6, 0, 10, 0);
     lblMsg = new QLabel(pnlMsg);
     lblMsg->setObjectName(QStringLiteral("lblMsg"));
-    lblMsg->setStyleSheet(QStringLiteral("color: green"));
+    SetLabelColor(lblMsg, Qt::darkGreen);
     lblLoginInfo = LinkLabel(QStringLiteral("查看个人信息"), pnlMsg, "lblLoginInfo");
     lblRefresh = LinkLabel(QStringLiteral("刷新公告"), pnlMsg, "lblRefresh");
     msg->addWidget(lblMsg);
@@ -404,10 +440,33 @@ void TMainBaseForm::BuildLayout()
             [] { UiSeams::Guard([] { HubSend(THubTarget::Navigator, WM_NAVI_FOCUS, 0, 0); }); });
 }
 
+TDockDragger* TMainBaseForm::MakeNavigatorDockable(QWidget* navigator)
+{
+    QList<QWidget*> handles;
+    if (auto* navi = qobject_cast<TNaviBaseForm*>(navigator))
+        handles << navi->pgcNavi->tabBar() << navi->stbStatus;
+    NaviDock = new TDockDragger(navigator, pnlNavi, handles);
+    NaviDock->OnDockChanged = [this](bool floating) {
+        if (floating)
+            splSeparator->setSizes({1, qMax(width() - 1, 400)});
+        else
+            ResetNaviWidth();
+    };
+    return NaviDock;
+}
+
+bool TMainBaseForm::pnlNaviDockOver(QWidget* form) const { return qobject_cast<TNaviBaseForm*>(form) != nullptr; }
+
+bool TMainBaseForm::pnlNaviGetSiteInfo(QWidget* form) const { return pnlNaviDockOver(form) && form->isWindow(); }
+
 void TMainBaseForm::actDockExecute()
 {
     ResetNaviWidth();
+    if (NaviDock && NaviDock->Floating())
+        NaviDock->ManualDock(pnlNavi);
     Navigator->show();
+    if (PanelDock && PanelDock->Floating())
+        PanelDock->ManualDock(pnlDock);
     ShowInfoPane(true);
 }
 
@@ -518,16 +577,14 @@ void TMainBaseForm::RefreshMessageCount()
 {
     int messages = 0;
     int systemMessages = 0;
+    // A failure leaves the counter as it was and reaches the caller: an empty counter would
+    // tell the user there is nothing to read.
     if (RemoteServerDataModule && !SysInfo.UserId.isEmpty()) {
-        try {
-            TClientDataSet counts;
-            counts.SetData(OpenSysNews(11, QString(), -1));
-            if (counts.RecordCount() > 0) {
-                messages = counts.FieldByName(QStringLiteral("MSG_COUNT"))->AsInteger();
-                systemMessages = counts.FieldByName(QStringLiteral("MSG_SYS_COUNT"))->AsInteger();
-            }
-        } catch (const AppError&) {
-            // A server without the message service: no counter.
+        TClientDataSet counts;
+        counts.SetData(OpenSysNews(11, QString(), -1));
+        if (counts.RecordCount() > 0) {
+            messages = counts.FieldByName(QStringLiteral("MSG_COUNT"))->AsInteger();
+            systemMessages = counts.FieldByName(QStringLiteral("MSG_SYS_COUNT"))->AsInteger();
         }
     }
     const bool any = messages != 0 || systemMessages != 0;
@@ -573,6 +630,7 @@ void TMainBaseForm::actReloginExecute()
     if (RemoteServerDataModule)
         RemoteServerDataModule->SavePathSetting(QString());
     Closing = true;
+    UiSeams::SetApplicationClosing(true);
     if (Restart) {
         Restart();
         return;
@@ -654,6 +712,7 @@ void TMainBaseForm::closeEvent(QCloseEvent* event)
         accepted = CloseOpenFunction();
     });
     Closing = accepted;
+    UiSeams::SetApplicationClosing(Closing);
     if (accepted)
         event->accept();
     else
@@ -685,6 +744,17 @@ bool TMainBaseForm::eventFilter(QObject* watched, QEvent* event)
         // F1 anywhere in the application opens the help; the key is consumed in every case.
         UiSeams::Guard([this] { ShowHelp(); });
         return true;
+    }
+    if (event->type() == QEvent::Enter) {
+        if (watched == lblMsg && LabelColor(lblMsg) != QColor(Qt::darkRed))
+            SetLabelColor(lblMsg, Qt::red);
+        else if (watched == lblLoginInfo || watched == lblRefresh)
+            SetLabelColor(static_cast<QLabel*>(watched), Qt::red);
+    } else if (event->type() == QEvent::Leave) {
+        if (watched == lblMsg && LabelColor(lblMsg) == QColor(Qt::red))
+            SetLabelColor(lblMsg, Qt::magenta);
+        else if (watched == lblLoginInfo || watched == lblRefresh)
+            SetLabelColor(static_cast<QLabel*>(watched), kLinkColor);
     }
     if (event->type() == QEvent::MouseButtonRelease) {
         if (watched == lblMsg && lblMsg->isEnabled()) {

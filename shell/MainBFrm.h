@@ -8,6 +8,7 @@
 
 #include <functional>
 
+class QColor;
 class QLabel;
 class QTabBar;
 class QMenu;
@@ -19,7 +20,12 @@ class QToolBar;
 class QToolButton;
 class TCcAbout;
 class TControlForm;
+class TDockDragger;
 class TNaviForm;
+
+// A label's text colour, and the colour it shows (the main window's hover colours).
+void SetLabelColor(QLabel* label, const QColor& color);
+QColor LabelColor(const QLabel* label);
 
 // The commands whose windows other parts of the shell provide; each does nothing until its part
 // installs it.
@@ -91,6 +97,14 @@ public:
     void Dispatch(int message, qintptr wParam, qintptr lParam);
     void ShowInfoPane(bool Show);
     bool InfoPaneShown() const;
+    // pnlNavi takes only a navigator, and offers itself only to a floating one.
+    bool pnlNaviDockOver(QWidget* form) const;
+    bool pnlNaviGetSiteInfo(QWidget* form) const;
+    // The control panel floats out of pgcDock and docks back; so does the navigator out of pnlNavi.
+    TDockDragger* PanelDock = nullptr;
+    TDockDragger* NaviDock = nullptr;
+    // Makes a navigator dockable into pnlNavi (the window's own navigator is made so at creation).
+    TDockDragger* MakeNavigatorDockable(QWidget* navigator);
     static QString GetIdentityName();
     static QString WeekdayName(const QDate& date);
     QString UserLine() const;

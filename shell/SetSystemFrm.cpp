@@ -37,15 +37,11 @@ constexpr int kMaxPageSize = 500;
 
 } // namespace
 
-int CheckedPageSize(const QString& Text)
+int TypedPageSize(const QString& Text)
 {
     bool ok = false;
     const int value = Text.trimmed().toInt(&ok);
-    if (!ok || value < kMinPageSize)
-        throw AppError(QStringLiteral("每页长度不能小于%1条!").arg(kMinPageSize));
-    if (value > kMaxPageSize)
-        throw AppError(QStringLiteral("每页长度不能大于%1条!").arg(kMaxPageSize));
-    return value;
+    return ok ? value : kMinPageSize;
 }
 
 TSetSystemForm::TSetSystemForm(QWidget* parent) : TDialogForm(parent)
@@ -74,7 +70,8 @@ TSetSystemForm::TSetSystemForm(QWidget* parent) : TDialogForm(parent)
     lblNoIme->setWordWrap(true);
     lblNoIme->hide();
     generalLayout->addWidget(lblNoIme);
-    generalLayout->addWidget(new QLabel(QStringLiteral("注：改变输入法后，重新启动软件才生效。"), general));
+    lblImeNote = new QLabel(QStringLiteral("注：改变输入法后，重新启动软件才生效。"), general);
+    generalLayout->addWidget(lblImeNote);
     pgcConfig->addTab(general, QStringLiteral("常规选项"));
 
     auto* showCode = new QWidget(pgcConfig);
@@ -194,21 +191,9 @@ void TSetSystemForm::SaveShowCodeSettings()
 
 void TSetSystemForm::SaveSettings()
 {
-    // Checked before anything is written: a refused size saves nothing.
-    int pageSize = 0;
-    if (PageSizeEdited) {
-        try {
-            pageSize = CheckedPageSize(cedtPageSize->text());
-        } catch (const AppError&) {
-            pgcConfig->setCurrentIndex(pgQuery);
-            cedtPageSize->setFocus();
-            cedtPageSize->selectAll();
-            throw;
-        }
-    }
     SaveShowCodeSettings();
     if (PageSizeEdited) {
-        ClientSetting::PageSize.Set(CcRegIni, pageSize);
+        ClientSetting::PageSize.Set(CcRegIni, TypedPageSize(cedtPageSize->text()));
         CcRegIni.SaveItems();
     }
 }
@@ -256,6 +241,7 @@ int ShowSetSystemForm(bool& ResetMainWindow)
     // Without named input methods the list would be an empty white box: say why instead.
     form.sbxIme->setVisible(!InstalledImeNames.isEmpty());
     form.lblNoIme->setVisible(InstalledImeNames.isEmpty());
+    form.lblImeNote->setVisible(!InstalledImeNames.isEmpty());
     form.LoadShowCodeRadios();
     form.pgcConfig->setCurrentIndex(TSetSystemForm::pgGeneral);
     form.cedtPageSize->setText(QString::number(qBound(kMinPageSize,

@@ -16,9 +16,9 @@ class QScrollArea;
 class QTabWidget;
 class QWidget;
 
-// The page size for a typed text; AppError naming the bound for a value outside 100..500 (or
-// none at all), so the user never sees a size saved that is not the one typed.
-int CheckedPageSize(const QString& Text);
+// The page size stored for a typed text: its number as typed, 100 for a text that is not a
+// number. The box shows a stored size within 100..500, and the paged lists hold to that range.
+int TypedPageSize(const QString& Text);
 
 class TSetSystemForm : public TDialogForm {
     Q_OBJECT
@@ -31,6 +31,7 @@ public:
     QTabWidget* pgcConfig = nullptr;
     QWidget* sbxIme = nullptr;
     QLabel* lblNoIme = nullptr; // shown instead of the list when the system names no input method
+    QLabel* lblImeNote = nullptr; // "注：改变输入法后，..." beside the list only
     QList<QRadioButton*> ImeRadios;
     QRadioButton* rabSFZ[3] = {};
     QRadioButton* rabXJFH[3] = {};

@@ -1,5 +1,7 @@
 #include "core/forms/UiSeams.h"
 
+#include "core/widgets/StdCtrlUtils.h"
+
 #include "platform/dataset/AppError.h"
 #include "core/forms/FormMessages.h"
 #include "platform/remoting/RemoteChannel.h"
@@ -208,10 +210,37 @@ void SetLoginExceptionHandler(std::function<void(std::exception_ptr)> handler)
     LoginHandler() = std::move(handler);
 }
 
+namespace {
+
+bool& ApplicationClosing()
+{
+    static bool closing = false;
+    return closing;
+}
+
+std::function<void()>& HaltHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
+
+void SetApplicationClosing(bool closing) { ApplicationClosing() = closing; }
+
+void SetHaltHook(std::function<void()> hook) { HaltHook() = std::move(hook); }
+
 void HandleApplicationException(std::exception_ptr error)
 {
     if (!error)
         return;
+    if (ApplicationClosing()) {
+        if (HaltHook())
+            HaltHook()();
+        else
+            HaltProgram();
+        return;
+    }
     if (SysInfo.UserId.isEmpty()) {
         if (LoginHandler())
             LoginHandler()(error);

@@ -64,6 +64,12 @@ void SetLoginExceptionHandler(std::function<void(std::exception_ptr)> handler);
 // failing handler has returned; a silent abort shows nothing.
 void HandleApplicationException(std::exception_ptr error);
 
+// Once the user's exit is accepted, a failure that reaches the handler ends the program at once
+// without a message: nothing is left to report it to. The main window sets it.
+void SetApplicationClosing(bool closing);
+// How the program ends then; tests replace it (an empty hook restores the real end).
+void SetHaltHook(std::function<void()> hook);
+
 // True for the failure of a call that the server answered with "session not found" (it was
 // restarted, or the session expired): every further call would fail the same way.
 bool IsSessionLost(std::exception_ptr error);

@@ -4,7 +4,9 @@
 #include "shell/ControlFrm.h"
 #include "core/forms/FormMessages.h"
 #include "shell/MainFrm.h"
+#include "shell/DockSite.h"
 #include "shell/HelpViewerFrm.h"
+#include "shell/NaviBFrm.h"
 #include "shell/NormalFrm.h"
 #include "shell/PageRegistry.h"
 #include "shell/ShellHub.h"
@@ -14,12 +16,17 @@
 #include <QGuiApplication>
 #include <QCoreApplication>
 #include <QTabBar>
+#include <QColor>
 #include <QDate>
 #include <QLabel>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QLayout>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QStatusBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTextBrowser>
 #include <gtest/gtest.h>
@@ -43,6 +50,40 @@ public:
         Modified = false;
     }
 };
+
+// A navigator without a server: enough to be dragged and docked.
+class TStandInNavi : public TNaviBaseForm {
+public:
+    using TNaviBaseForm::TNaviBaseForm;
+
+protected:
+    void CreateFunctionForms(int, TRequestObj*) override {}
+    void ShowNaviStatus() override {}
+    TClientDataSet* OpenDataFirst(int, int) override { return nullptr; }
+    TClientDataSet* OpenDataSecond(int, int, const QString&) override { return nullptr; }
+    TClientDataSet* OpenDataThird(int, int, const QString&, const QString&, bool&) override { return nullptr; }
+    TClientDataSet* OpenDataFourth(int, int, const QString&, const QString&, const QString&, bool&) override { return nullptr; }
+    TClientDataSet* OpenDataFifth(int, int, const QString&, const QString&, const QString&, const QString&, bool&) override
+    {
+        return nullptr;
+    }
+};
+
+// Drags by a handle as a user would: press, move past the drag distance, release at the target.
+void DragTo(QWidget* handle, const QPoint& target)
+{
+    const QPoint from = handle->mapToGlobal(QPoint(handle->width() / 2, handle->height() / 2));
+    auto send = [&](QEvent::Type type, const QPoint& global, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, handle->mapFromGlobal(global), global, Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, (from + target) / 2, Qt::LeftButton);
+    send(QEvent::MouseMove, target, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, target, Qt::NoButton);
+}
+
+QPoint CentreOf(QWidget* widget) { return widget->mapToGlobal(widget->rect().center()); }
 
 class MainWindow : public testing::Test {
 protected:
@@ -130,6 +171,79 @@ TEST_F(MainWindow, ShowDockAndNaviPaneSwitchTheRightSide)
     EXPECT_TRUE(navigator.isEmpty());
 }
 
+TEST_F(MainWindow, TheControlPanelFloatsOutAndDocksBack)
+{
+    main->resize(1000, 700);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    OpenFunction();
+    SendToMainWindow(WM_SHOW_DOCK, 1);
+    ASSERT_FALSE(main->InfoPaneShown());
+
+    // Dragged by its tab onto the navigator's side, where nothing takes it: it floats there.
+    const QPoint drop = main->pnlNavi->mapToGlobal(QPoint(20, 200));
+    DragTo(main->tabDock, drop);
+    EXPECT_TRUE(ControlForm->isWindow());
+    EXPECT_TRUE(main->PanelDock->Floating());
+    EXPECT_FALSE(ControlForm->isHidden());
+    EXPECT_TRUE(main->InfoPaneShown()); // the right-hand side shows the information pane
+    EXPECT_TRUE(main->tabDock->isHidden());
+
+    // Dragged by its breadcrumb over the right-hand side: it docks into pgcDock again.
+    DragTo(ControlForm->pnlTop, CentreOf(main->pnlDock));
+    EXPECT_FALSE(ControlForm->isWindow());
+    EXPECT_EQ(ControlForm->parentWidget(), main->pgcDock);
+    EXPECT_FALSE(main->InfoPaneShown());
+    EXPECT_FALSE(main->tabDock->isHidden());
+
+    // A floating panel the user closes leaves the right-hand side alone: no WM_SHOW_DOCK 0.
+    DragTo(main->tabDock, drop);
+    ASSERT_TRUE(ControlForm->isWindow());
+    static_cast<TUnsavedPage*>(ControlForm->PageForm(0))->Modified = false;
+    QList<QPair<int, qintptr>> sent;
+    SetHubReceiver(THubTarget::MainWindow, [&](int message, qintptr wParam, qintptr lParam) {
+        sent.append({message, wParam});
+        main->Dispatch(message, wParam, lParam);
+    });
+    EXPECT_TRUE(ControlForm->close());
+    EXPECT_FALSE(sent.contains(QPair<int, qintptr>(WM_SHOW_DOCK, 0)));
+    EXPECT_TRUE(sent.contains(QPair<int, qintptr>(WM_SHOW_INDEX, 0)));
+    SetHubReceiver(THubTarget::MainWindow, [this](int message, qintptr wParam, qintptr lParam) {
+        main->Dispatch(message, wParam, lParam);
+    });
+}
+
+TEST_F(MainWindow, TheNavigatorDocksOnlyIntoItsPane)
+{
+    main->resize(1000, 700);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    auto* navi = new TStandInNavi(main->pnlNavi);
+    main->pnlNavi->layout()->addWidget(navi);
+    TDockDragger* dock = main->MakeNavigatorDockable(navi);
+    // pnlNavi takes a navigator and nothing else, and offers itself to a floating one only.
+    EXPECT_TRUE(main->pnlNaviDockOver(navi));
+    EXPECT_FALSE(main->pnlNaviDockOver(ControlForm));
+    EXPECT_FALSE(main->pnlNaviGetSiteInfo(navi));
+
+    DragTo(navi->pgcNavi->tabBar(), CentreOf(main->pnlDock)); // the panel's side does not take it
+    EXPECT_TRUE(navi->isWindow());
+    EXPECT_TRUE(main->pnlNaviGetSiteInfo(navi));
+    EXPECT_FALSE(main->pnlNaviGetSiteInfo(ControlForm));
+    const QPoint floated = navi->pos();
+    DragTo(navi->stbStatus, CentreOf(main->pnlDock) + QPoint(30, 30));
+    EXPECT_TRUE(navi->isWindow()); // moved, still floating
+    EXPECT_NE(navi->pos(), floated);
+
+    DragTo(navi->pgcNavi->tabBar(), CentreOf(main->pnlNavi));
+    EXPECT_FALSE(navi->isWindow());
+    EXPECT_EQ(navi->parentWidget(), main->pnlNavi);
+    EXPECT_FALSE(dock->Floating());
+    // The control panel cannot be docked there.
+    EXPECT_FALSE(main->PanelDock->ManualDock(main->pnlNavi));
+    EXPECT_EQ(ControlForm->parentWidget(), main->pgcDock);
+}
+
 TEST_F(MainWindow, ExitAsksAndThenClosesTheOpenFunction)
 {
     OpenFunction();
@@ -203,9 +317,54 @@ TEST_F(MainWindow, TheHelpMenuShowsOnlyItemsThatDoSomething)
 {
     QStringList shown;
     for (QAction* a : main->popDohelp->actions())
-        if (a->isVisible() && !a->isSeparator())
-            shown << a->text();
-    EXPECT_EQ(shown, (QStringList{QStringLiteral("帮助主题(F1)"), QStringLiteral("在线服务"), QStringLiteral("关于...")}));
+        if (a->isVisible())
+            shown << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("帮助主题(F1)"), QStringLiteral("在线服务"), QStringLiteral("-"),
+                                  QStringLiteral("关于...")}));
+}
+
+TEST_F(MainWindow, LinksAndTheCounterChangeColourUnderTheMouse)
+{
+    auto hover = [](QLabel* label, QEvent::Type type) {
+        QEvent event(type);
+        QCoreApplication::sendEvent(label, &event);
+        return LabelColor(label);
+    };
+    for (QLabel* link : {main->lblLoginInfo, main->lblRefresh}) {
+        EXPECT_EQ(LabelColor(link), QColor(0x59, 0x59, 0xFF)) << link->objectName().toStdString();
+        EXPECT_EQ(hover(link, QEvent::Enter), QColor(Qt::red));
+        EXPECT_EQ(hover(link, QEvent::Leave), QColor(0x59, 0x59, 0xFF));
+    }
+    EXPECT_EQ(LabelColor(main->lblMsg), QColor(Qt::darkGreen));
+    EXPECT_EQ(hover(main->lblMsg, QEvent::Enter), QColor(Qt::red));
+    EXPECT_EQ(hover(main->lblMsg, QEvent::Leave), QColor(Qt::magenta));
+    EXPECT_EQ(hover(main->lblMsg, QEvent::Enter), QColor(Qt::red));
+    // A maroon counter keeps its colour; only a red one turns fuchsia on leaving.
+    SetLabelColor(main->lblMsg, Qt::darkRed);
+    EXPECT_EQ(hover(main->lblMsg, QEvent::Enter), QColor(Qt::darkRed));
+    EXPECT_EQ(hover(main->lblMsg, QEvent::Leave), QColor(Qt::darkRed));
+}
+
+TEST_F(MainWindow, AFailureAfterAnAcceptedExitEndsTheProgramWithoutABox)
+{
+    int halts = 0;
+    UiSeams::SetHaltHook([&] { ++halts; });
+    SysInfo.UserId = QStringLiteral("u1");
+    answers = {QMessageBox::No};
+    main->close();
+    UiSeams::HandleApplicationException(std::make_exception_ptr(AppError(QStringLiteral("退出前的失败"))));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(halts, 0); // exit declined: the failure is shown
+    EXPECT_TRUE(boxes.contains(QStringLiteral("退出前的失败")));
+
+    boxes.clear();
+    answers = {QMessageBox::Yes};
+    ASSERT_TRUE(main->close());
+    UiSeams::HandleApplicationException(std::make_exception_ptr(AppError(QStringLiteral("退出后的失败"))));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(halts, 1);
+    EXPECT_EQ(boxes, QStringList{QStringLiteral("确实要退出本系统吗?")});
+    UiSeams::SetHaltHook({});
 }
 
 TEST_F(MainWindow, UserLineNamesTheKindAndTheWeekday)

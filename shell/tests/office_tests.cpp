@@ -168,28 +168,21 @@ TEST_F(OfficeClientTest, PasswordChangeThenSignInWithTheNewOne)
     EXPECT_EQ(SysInfo.LoginName, QLatin1String(demo::kSchool1User));
 }
 
-TEST_F(OfficeClientTest, PageSizesOutsideTheRangeAreRefusedAndNothingIsSaved)
+TEST_F(OfficeClientTest, PageSizeIsStoredAsTypedAndShownWithinTheRange)
 {
-    for (const auto& c : QList<QPair<QString, QString>>{{QStringLiteral("50"), QStringLiteral("每页长度不能小于100条!")},
-                                                      {QString(), QStringLiteral("每页长度不能小于100条!")},
-                                                      {QStringLiteral("800"), QStringLiteral("每页长度不能大于500条!")}}) {
-        try {
-            CheckedPageSize(c.first);
-            ADD_FAILURE() << "accepted " << c.first.toStdString();
-        } catch (const AppError& e) {
-            EXPECT_EQ(e.message(), c.second);
-        }
-    }
-    EXPECT_EQ(CheckedPageSize(QStringLiteral("100")), 100);
-    EXPECT_EQ(CheckedPageSize(QStringLiteral("500")), 500);
-
-    QString typed = QStringLiteral("50");
+    QString typed;
+    QString shown;
+    bool save = false;
     onModal = [&](QDialog& d) {
         auto& f = dynamic_cast<TSetSystemForm&>(d);
-        EXPECT_EQ(f.cedtPageSize->text(), QStringLiteral("100")); // stored 0 shows 100
-        // No named input methods here: the page says so instead of showing an empty list.
+        shown = f.cedtPageSize->text();
+        // No named input methods here: the page says so instead of showing an empty list, and
+        // the note on restarting after a change has nothing to speak of.
         EXPECT_TRUE(f.sbxIme->isHidden());
         EXPECT_FALSE(f.lblNoIme->isHidden());
+        EXPECT_TRUE(f.lblImeNote->isHidden());
+        if (!save)
+            return int(QDialog::Rejected);
         f.rabXJFH[2]->setChecked(true);
         f.cedtPageSize->setText(typed);
         f.PageSizeEdited = true;
@@ -197,23 +190,27 @@ TEST_F(OfficeClientTest, PageSizesOutsideTheRangeAreRefusedAndNothingIsSaved)
         return f.result();
     };
     bool reset = true;
-    EXPECT_EQ(ShowSetSystemForm(reset), int(QDialog::Rejected)); // the dialog stayed open
-    EXPECT_EQ(messages, QStringList{QStringLiteral("每页长度不能小于100条!")});
-    {
+    ShowSetSystemForm(reset);
+    EXPECT_EQ(shown, QStringLiteral("100")); // stored 0 shows 100
+    const struct {
+        const char* typed;
+        int stored;
+        const char* shownNext; // the box at the next opening
+    } cases[] = {{"50", 50, "100"}, {"abc", 100, "100"}, {"", 100, "100"}, {"800", 800, "500"}, {"250", 250, "250"}};
+    for (const auto& c : cases) {
+        typed = QString::fromUtf8(c.typed);
+        messages.clear();
+        save = true;
+        EXPECT_EQ(ShowSetSystemForm(reset), int(QDialog::Accepted)) << c.typed;
+        EXPECT_FALSE(reset);
+        EXPECT_EQ(messages, QStringList{QStringLiteral("已保存设置，需要重新打开当前窗体才能生效!")});
         TSetSystemForm stored;
-        EXPECT_EQ(ClientSetting::PageSize.Get(stored.CcRegIni), 0);
-        EXPECT_EQ(stored.CcRegIni.ItemByName(QStringLiteral("ShowCode3"))->GetStringValue(), QStringLiteral("BNBH"));
+        EXPECT_EQ(ClientSetting::PageSize.Get(stored.CcRegIni), c.stored) << c.typed;
+        EXPECT_EQ(stored.CcRegIni.ItemByName(QStringLiteral("ShowCode3"))->GetStringValue(), QStringLiteral("XJFH"));
+        save = false;
+        ShowSetSystemForm(reset);
+        EXPECT_EQ(shown, QString::fromUtf8(c.shownNext)) << c.typed;
     }
-
-    // A size within the range is saved as typed; no input-method message, since nothing could change.
-    messages.clear();
-    typed = QStringLiteral("250");
-    EXPECT_EQ(ShowSetSystemForm(reset), int(QDialog::Accepted));
-    EXPECT_FALSE(reset);
-    EXPECT_EQ(messages, QStringList{QStringLiteral("已保存设置，需要重新打开当前窗体才能生效!")});
-    TSetSystemForm again;
-    EXPECT_EQ(ClientSetting::PageSize.Get(again.CcRegIni), 250);
-    EXPECT_EQ(again.CcRegIni.ItemByName(QStringLiteral("ShowCode3"))->GetStringValue(), QStringLiteral("XJFH"));
 }
 
 TEST_F(OfficeClientTest, MessageCounterIsReadAgainWhenTheInboxClosesAndOnRefresh)
@@ -248,6 +245,27 @@ TEST_F(OfficeClientTest, MessageCounterIsReadAgainWhenTheInboxClosesAndOnRefresh
     EXPECT_EQ(main.lblMsg->text(), UnreadMessageText(UnreadMessageCounts()));
     EXPECT_NE(main.lblMsg->text(), UnreadMessageText(after));
     MainCommands().ShowMsgForm = {};
+}
+
+// A count the server cannot give must not read as "no new messages": the failure reaches the
+// application's handler and the counter keeps what it showed.
+TEST_F(OfficeClientTest, AFailingMessageCountIsReportedNotShownAsNoMessages)
+{
+    SignIn(demo::kSchool1User);
+    TMainBaseForm main(nullptr, false);
+    const QString shown = main.lblMsg->text();
+    ASSERT_FALSE(shown.isEmpty());
+    messages.clear();
+    serverDb->Exec(QStringLiteral("ALTER TABLE OA_MSG_USER RENAME TO OA_MSG_USER_GONE"), {});
+    EXPECT_THROW(main.RefreshMessageCount(), AppError);
+    EXPECT_EQ(main.lblMsg->text(), shown);
+    EXPECT_TRUE(main.lblMsg->isEnabled());
+
+    // At creation the window is still made, and the failure is shown.
+    TMainBaseForm second(nullptr, false);
+    EXPECT_EQ(messages.size(), 1);
+    EXPECT_TRUE(second.lblMsg->text().isEmpty());
+    serverDb->Exec(QStringLiteral("ALTER TABLE OA_MSG_USER_GONE RENAME TO OA_MSG_USER"), {});
 }
 
 TEST_F(OfficeClientTest, MessageToTwoUsersReadRepliedAndDeleted)
