@@ -22,6 +22,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
+#include <QPixmap>
 #include <QSet>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -1018,10 +1020,43 @@ void TNaviBaseForm::SetIndexNodeImage(QTreeWidgetItem* node)
     node->setIcon(0, *icon);
 }
 
-void TNaviBaseForm::SetPersonNodeImage(QTreeWidgetItem* node, const QString&)
+namespace {
+
+// A person: head and shoulders in the colour on a transparent 16 by 16 square.
+QPixmap PersonPicture(const QColor& color)
 {
-    static const QIcon* icon = new QIcon(ThemeIcon("avatar-default", QStyle::SP_FileIcon));
-    node->setIcon(0, *icon);
+    QPixmap picture(16, 16);
+    picture.fill(Qt::transparent);
+    QPainter painter(&picture);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(color.darker(150));
+    painter.setBrush(color);
+    painter.drawEllipse(QRectF(5, 1, 6, 6));
+    painter.drawRoundedRect(QRectF(2.5, 8, 11, 7.5), 3, 3);
+    return picture;
+}
+
+} // namespace
+
+QIcon TNaviBaseForm::PersonNodeIcon(const QString& xbm)
+{
+    // Made once for the run (and never destroyed after the application). Male and female have
+    // pictures of their own; a selected person shows the same selected picture.
+    static const QIcon* icons = [] {
+        const QPixmap selected = PersonPicture(QColor(0x2e, 0x9e, 0x3e));
+        auto* made = new QIcon[2];
+        made[0].addPixmap(PersonPicture(QColor(0x2f, 0x6f, 0xd8)), QIcon::Normal);
+        made[1].addPixmap(PersonPicture(QColor(0xe0, 0x4f, 0x8f)), QIcon::Normal);
+        for (int i = 0; i < 2; ++i)
+            made[i].addPixmap(selected, QIcon::Selected);
+        return made;
+    }();
+    return icons[xbm == QLatin1String("0") ? 0 : 1];
+}
+
+void TNaviBaseForm::SetPersonNodeImage(QTreeWidgetItem* node, const QString& xbm)
+{
+    node->setIcon(0, PersonNodeIcon(xbm));
 }
 
 const TNaviNode* TNaviBaseForm::IndexNode(QTreeWidgetItem* item)

@@ -7,6 +7,7 @@
 // TNaviForm supplies the node table and the five level loaders.
 #include "core/NaviNode.h"
 
+#include <QIcon>
 #include <QString>
 #include <QWidget>
 
@@ -121,6 +122,8 @@ public:
     void ReopenFunction();
     // One message forwarded by the main window (WM_FUNCTION_CLOSED, WM_REQUEST_FORMS, ...).
     void Dispatch(int message, qintptr wParam, qintptr lParam);
+    // The picture of a person node: XBM "0" male, anything else female; one selected picture.
+    static QIcon PersonNodeIcon(const QString& xbm);
 
 protected:
     // ---- Virtual operations

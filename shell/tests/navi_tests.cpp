@@ -8,6 +8,9 @@
 #include "core/widgets/CcTab.h"
 
 #include <QApplication>
+#include <QIcon>
+#include <QImage>
+#include <QSet>
 
 #include <QStatusBar>
 #include <QTabWidget>
@@ -239,6 +242,21 @@ TEST(NaviIndex, ClassesCarryGradeAndKindAndStudentsFillTheCacheOnce)
     EXPECT_EQ(NaviDataModule->GetStudentSfz(student->Level3Code).size(), 18);
     EXPECT_EQ(NaviDataModule->GetStudentSfz(QStringLiteral("no such")), QString());
     EXPECT_EQ(client.Panel.Nodes.last().first, *TNaviBaseForm::IndexNode(first));
+    // Boys and girls have pictures of their own, and one picture when selected.
+    const auto picture = [](const QIcon& icon, QIcon::Mode mode) { return icon.pixmap(16, mode).toImage(); };
+    const QIcon male = TNaviBaseForm::PersonNodeIcon(QStringLiteral("0"));
+    const QIcon female = TNaviBaseForm::PersonNodeIcon(QStringLiteral("1"));
+    EXPECT_NE(picture(male, QIcon::Normal), picture(female, QIcon::Normal));
+    EXPECT_EQ(picture(male, QIcon::Selected), picture(female, QIcon::Selected));
+    EXPECT_NE(picture(male, QIcon::Selected), picture(male, QIcon::Normal));
+    QSet<QString> sexes;
+    for (int i = 0; i < first->childCount(); ++i) {
+        const QString xbm = NaviDataModule->GetStudentXbm(TNaviBaseForm::IndexNode(first->child(i))->Level3Code);
+        sexes << xbm;
+        EXPECT_EQ(picture(first->child(i)->icon(0), QIcon::Normal), picture(xbm == QLatin1String("0") ? male : female, QIcon::Normal))
+            << i;
+    }
+    EXPECT_EQ(sexes, (QSet<QString>{QStringLiteral("0"), QStringLiteral("1")}));
 
     // A loaded level is applied without a server call; a second class adds its students.
     const int loads = client.Calls(QStringLiteral("pub_open_data_fourth"));
