@@ -1,5 +1,7 @@
 #include "exchange/ImportItemPicker.h"
 
+#include "core/widgets/StdCtrlUtils.h"
+
 #include <QDropEvent>
 #include <QGridLayout>
 #include <QLabel>
@@ -58,7 +60,7 @@ void TImportItemList::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    TImportItemPicker::MoveItems(Partner, this, false);
+    MoveSelectedItems(Partner, this);
     // Moved here already: the source must not remove them again.
     event->setDropAction(Qt::CopyAction);
     event->accept();
@@ -122,13 +124,8 @@ void TImportItemPicker::ShowPage()
 
 void TImportItemPicker::MoveItems(QListWidget* AFrom, QListWidget* ATo, bool AAll)
 {
-    for (int i = 0; i < AFrom->count();) {
-        if (AAll || AFrom->item(i)->isSelected()) {
-            QListWidgetItem* entry = AFrom->takeItem(i);
-            entry->setSelected(false);
-            ATo->addItem(entry);
-        } else {
-            ++i;
-        }
-    }
+    if (AAll)
+        MoveAllItems(AFrom, ATo);
+    else
+        MoveSelectedItems(AFrom, ATo);
 }

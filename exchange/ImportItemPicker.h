@@ -45,6 +45,6 @@ public:
     // Brings this page to the front.
     void ShowPage();
 
-    // The selected entries (or all) of AFrom move to the end of ATo.
+    // The selected entries (last first) or all entries (in order) of AFrom move to the end of ATo.
     static void MoveItems(QListWidget* AFrom, QListWidget* ATo, bool AAll);
 };

@@ -1,9 +1,13 @@
 // The import engine over an in-memory template sheet: titles, reading, the cell checks by kind,
 // the skip rule and the code conversion answers.
+#include "exchange/ImportItemPicker.h"
 #include "exchange/ImportItems.h"
 
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
+
+#include <QListWidget>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -150,7 +154,9 @@ TEST(ImportChecks, EachKindPassesGoodCellsAndNamesTheFirstBadOne)
             }
         });
         EXPECT_EQ(error, c.message);
-        if (c.message.isEmpty()) EXPECT_EQ(f.list().Cell(0, 0), c.stored);
+        if (c.message.isEmpty()) {
+            EXPECT_EQ(f.list().Cell(0, 0), c.stored);
+        }
         else EXPECT_EQ(f.shown, (QList<QPair<int, int>>{{4, 1}}));
     }
 }
@@ -292,6 +298,30 @@ TEST(ImportItems, UnitRoutines)
     EXPECT_EQ(GetCodeTextCode("_汉族"), QStringLiteral("-1"));
     EXPECT_EQ(GetCodeTextText("01_汉族"), QStringLiteral("汉族"));
     EXPECT_EQ(FormatMessage("单元格(%d,%d)的%s不能为空!", {"4", "2", "成绩"}), QStringLiteral("单元格(4,2)的成绩不能为空!"));
+}
+
+// The wizards' page of the items to import: ">" moves the selected items last first, ">>" all of
+// them in order, and the list moved from keeps its row.
+TEST(ImportItems, ThePickerMovesItemsAsTheSharedListRoutinesDo)
+{
+    TImportItemPicker picker(nullptr, QStringLiteral("导入项目"));
+    for (const char* field : {"SG", "TZ", "FHL", "M50"})
+        picker.Offer(QStringLiteral("项目") + QLatin1String(field), QLatin1String(field));
+    picker.lbSrc->setCurrentRow(1);
+    picker.lbSrc->clearSelection();
+    picker.lbSrc->item(0)->setSelected(true);
+    picker.lbSrc->item(2)->setSelected(true);
+    picker.spdAdd->click();
+    EXPECT_EQ(picker.ChosenFields(), (QStringList{"FHL", "SG"}));
+    EXPECT_EQ(picker.lbSrc->currentRow(), 1);
+    picker.spdAddAll->click();
+    EXPECT_EQ(picker.ChosenFields(), (QStringList{"FHL", "SG", "TZ", "M50"}));
+    EXPECT_EQ(picker.lbSrc->count(), 0);
+    picker.lbSel->clearSelection();
+    picker.lbSel->item(3)->setSelected(true);
+    picker.spdDel->click();
+    EXPECT_EQ(picker.lbSrc->item(0)->data(Qt::UserRole).toString(), QStringLiteral("M50"));
+    EXPECT_EQ(picker.lbSel->currentRow(), 2);
 }
 
 } // namespace import_items_tests
