@@ -949,9 +949,9 @@ void TManBaseNormalForm::SetGridEnabled(TDBGridEh* AGrid, bool AEnabled)
     if (!AEnabled && AGrid->isEnabled())
         AGrid->setProperty(kOwnColor, AGrid->Color());
     const QVariant own = AGrid->property(kOwnColor);
-    AGrid->SetColor(!AEnabled ? BtnFaceColor()
+    AGrid->SetColor(!AEnabled       ? BtnFaceColor()
                     : own.isValid() ? own.value<QColor>()
-                                    : QApplication::palette().color(QPalette::ToolTipBase));
+                                    : InfoColor());
     AGrid->setEnabled(AEnabled);
 }
 

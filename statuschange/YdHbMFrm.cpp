@@ -236,9 +236,9 @@ void TYdHBManForm::ShowDataSetState(TClientDataSet* DataSet)
         UpdateSourceCount();
 }
 
-void TYdHBManForm::UpdateSourceCount() { lblYCount->setText(QString::number(cdsXsSrc->Active() ? cdsXsSrc->RecordCount() : 0)); }
+void TYdHBManForm::UpdateSourceCount() { ShowRowPosition(lblYCount, *cdsXsSrc, QStringLiteral("人")); }
 
-void TYdHBManForm::UpdateTargetCount() { lblXCount->setText(QString::number(cdsXsDst->Active() ? cdsXsDst->RecordCount() : 0)); }
+void TYdHBManForm::UpdateTargetCount() { ShowRowPosition(lblXCount, *cdsXsDst, QStringLiteral("人")); }
 
 void TYdHBManForm::ChangeClass(TClientDataSet& AList, const QString& AOldClassCode, const QString& AOldClassName, const QString& ANewClassCode,
                                const QString& ANewClassName)

@@ -38,10 +38,11 @@ TYdSpViewForm::TYdSpViewForm(QWidget* parent) : TDialogForm(parent)
     dbgSP = new TDBGridEhVorendEx(Body());
     dbgSP->setObjectName(QStringLiteral("dbgSP"));
     dbgSP->SetReadOnly(true);
+    dbgSP->SetShowRecNo(true);
     dbgSP->AddColumn(QStringLiteral("YDLX"), QStringLiteral("学籍变更类型"));
-    dbgSP->AddColumn(QStringLiteral("SFZXXX"), QStringLiteral("需要中心学校审核(批)"));
-    dbgSP->AddColumn(QStringLiteral("SFJYJ"), QStringLiteral("需要本县区教育局审核(批)"));
-    dbgSP->AddColumn(QStringLiteral("SFDSJYJ"), QStringLiteral("需要本地市教育局审核(批)"));
+    for (const auto& [field, title] : {std::pair{"SFZXXX", "需要中心学校审核(批)"}, std::pair{"SFJYJ", "需要本县区教育局审核(批)"},
+                                       std::pair{"SFDSJYJ", "需要本地市教育局审核(批)"}})
+        dbgSP->AddColumn(QLatin1String(field), QString::fromUtf8(title))->CheckKeys = {QStringLiteral("是"), QStringLiteral("否")};
     dbgSP->SetDataSource(&dsSPView);
     BodyLayout()->addWidget(dbgSP, 1);
     bbtnOk->setText(QStringLiteral("查询"));

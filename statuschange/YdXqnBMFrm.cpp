@@ -735,6 +735,6 @@ void TYdXqnBaseManForm::Print(int AKind, bool ABlank)
         Sending ? BoolToYesNo(IsVocationalHighClass(CurNode.GradeCode, CurNode.ClassKindCode)) : QStringLiteral("%");
     PrintYdDocument(ABlank ? nullptr : &List(Page()), AKind, vocational, GetLevel1Code(), GetLevel1Name(),
                     Sending ? CurNode.GradeCode : QString(), SysInfo.XN, SysInfo.XQ, QStringLiteral("否"),
-                    ABlank ? QStringLiteral("是") : QStringLiteral("否"), ABlank && Sending ? QString() : PrintExtra(AKind));
+                    ABlank ? QStringLiteral("是") : QStringLiteral("否"), ABlank && Sending ? QString() : PrintExtra(AKind, ABlank));
 }
 

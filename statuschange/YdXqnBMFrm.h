@@ -121,7 +121,8 @@ public:
     virtual void actYesExecute(bool AAgree) = 0;
     void actReturnExecute();
     void Print(int AKind, bool ABlank);
-    virtual QString PrintExtra(int AKind) const = 0;
+    // The other party named on the form; ABlank: the blank form.
+    virtual QString PrintExtra(int AKind, bool ABlank) const = 0;
     // The print menu's items: the approval form (enabled on the first page) and, when ACertificate
     // is not 0, the certificate of that kind (enabled on the completed page), each with its blank form.
     void AddPrintItems(int AApproval, const char* AApprovalHint, int ACertificate = 0, const char* ACertificateHint = "");

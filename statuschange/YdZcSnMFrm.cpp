@@ -6,10 +6,12 @@
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/CcEdit.h"
+#include "core/widgets/DataFormUtils.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/ControlFrm.h"
 #include "shell/SelectOneFrm.h"
+#include "statuschange/YdListUtils.h"
 #include "protocol/StatusChange.h"
 #include "protocol/Values.h"
 
@@ -20,18 +22,6 @@
 namespace {
 
 void Set(TClientDataSet& ds, const char* name, const QString& value) { ds.FieldByName(QLatin1String(name))->SetAsString(value); }
-
-// The pick list shows these columns under these titles, the others hidden.
-void ShowColumns(TClientDataSet& ds, std::initializer_list<std::pair<const char*, const char*>> shown)
-{
-    for (int i = 0; i < ds.FieldCount(); ++i)
-        ds.Fields(i)->SetVisible(false);
-    for (const auto& [name, title] : shown)
-        if (TField* field = ds.FindField(QLatin1String(name))) {
-            field->SetDisplayLabel(QString::fromUtf8(title));
-            field->SetVisible(true);
-        }
-}
 
 } // namespace
 
@@ -69,7 +59,7 @@ void TYdZcSnManForm::actSelSXExecute()
                                     protocol::Values<protocol::open_xs_yd::Proc>{
                                         {"grade", CurNode.GradeCode}, {"class", CurNode.Level2Code},
                                         {"classname", CurNode.Level2Name}}));
-    ShowColumns(*cdsPick, {{"SXM", "省县码"}, {"SXSM2", "省县说明"}, {"XJGLY_XM", "学籍管理员姓名"}, {"XJGLY_LXFS", "联系方式"}, {"XJGLY_DZYJ", "电子邮件"}});
+    ShowCountyPickColumns(*cdsPick);
     QString text, key;
     if (SelectOne(cdsPick.get(), QStringLiteral("选择转往县区"), QStringLiteral("请选择学生要转往的省内教育局，选中后按确定或双击返回。"), false,
                   text, key, QStringLiteral("SXSM2"), QStringLiteral("SXM"))
@@ -95,7 +85,7 @@ void TYdZcSnManForm::actSelXXExecute()
                                         {"classname", CurNode.Level2Name}, {"year", SysInfo.XN}, {"term", SysInfo.XQ},
                                         {"extra", FieldText(ds, "XSXM")}},
                                     OtherAddress(ds)));
-    ShowColumns(*cdsPick, {{"XXDM", "学校编号"}, {"XXMC", "学校名称"}, {"XJGLY_XM", "学籍管理员姓名"}, {"XJGLY_LXFS", "联系方式"}, {"XJGLY_DZYJ", "电子邮件"}});
+    ShowSchoolPickColumns(*cdsPick, "学校编号");
     QString text, key;
     if (SelectOne(cdsPick.get(), QStringLiteral("选择转往学校"), QStringLiteral("请选择学生要转往的学校,选中后按确定或双击返回。"), false, text, key,
                   QStringLiteral("XXMC"), QStringLiteral("XXDM"))
@@ -105,6 +95,14 @@ void TYdZcSnManForm::actSelXXExecute()
         ds.Edit();
     Set(ds, "XXXDM", key);
     Set(ds, "XBJ", text);
+}
+
+void TYdZcSnManForm::UpdatePanelState()
+{
+    TYdXqnBaseManForm::UpdatePanelState();
+    // The two fields filled through "选择" stand out from the grey panel.
+    SetControlColor(cdbeZWSX, InfoColor());
+    SetControlColor(cdbeZWXX, InfoColor());
 }
 
 void TYdZcSnManForm::SaveData()
@@ -145,7 +143,7 @@ void TYdZcSnManForm::actYesExecute(bool AAgree)
         ControlPanel->RefreshIndexNode(node, 2, 1);
 }
 
-QString TYdZcSnManForm::PrintExtra(int AKind) const
+QString TYdZcSnManForm::PrintExtra(int AKind, bool) const
 {
     if (AKind == 12)
         return QStringLiteral("%1(%2)").arg(cdbeZWXX->text(), cdbeZWSX->text());

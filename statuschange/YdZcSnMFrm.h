@@ -22,8 +22,9 @@ public:
     void actSelSXExecute();
     void actSelXXExecute();
     void actYesExecute(bool AAgree) override;
-    QString PrintExtra(int AKind) const override;
+    QString PrintExtra(int AKind, bool ABlank) const override;
 
     void SaveData() override;
+    void UpdatePanelState() override;
     void actInsertExecute() override;
 };

@@ -124,7 +124,7 @@ void TYdZcXqnManForm::actYesExecute(bool AAgree)
     DecideTransfer(ds, AAgree);
 }
 
-QString TYdZcXqnManForm::PrintExtra(int AKind) const
+QString TYdZcXqnManForm::PrintExtra(int AKind, bool) const
 {
     return AKind == 11 ? cdbeZWXX->text() : FieldText(List(Page()), "XBJ");
 }

@@ -19,7 +19,7 @@ public:
     void InsertTransfer(TClientDataSet& DataSet);
     void actSelectXXExecute();
     void actYesExecute(bool AAgree) override;
-    QString PrintExtra(int AKind) const override;
+    QString PrintExtra(int AKind, bool ABlank) const override;
 
     void SaveData() override;
     void actInsertExecute() override;

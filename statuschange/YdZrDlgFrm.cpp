@@ -7,11 +7,13 @@
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
 #include "core/forms/UiSeams.h"
+#include "core/widgets/DataFormUtils.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/SelectOneFrm.h"
+#include "statuschange/YdListUtils.h"
 #include "protocol/StatusChange.h"
 #include "protocol/Values.h"
 
@@ -59,7 +61,7 @@ TYdZrDialogForm::TYdZrDialogForm(QWidget* parent)
     cedtSX->setObjectName(QStringLiteral("cedtSX"));
     cedtSX->setReadOnly(true);
     row1->addWidget(cedtSX);
-    QPushButton* bbtnZWSX = Button(actSelSx, step1);
+    bbtnZWSX = Button(actSelSx, step1);
     bbtnZWSX->setObjectName(QStringLiteral("bbtnZWSX"));
     bbtnZWSX->setText(QStringLiteral("选择"));
     row1->addWidget(bbtnZWSX);
@@ -72,7 +74,7 @@ TYdZrDialogForm::TYdZrDialogForm(QWidget* parent)
     cedtXX->setObjectName(QStringLiteral("cedtXX"));
     cedtXX->setReadOnly(true);
     row2->addWidget(cedtXX);
-    auto* bbtnXX = new QPushButton(QStringLiteral("选择"), step2);
+    bbtnXX = new QPushButton(QStringLiteral("选择"), step2);
     bbtnXX->setObjectName(QStringLiteral("bbtnXX"));
     connect(bbtnXX, &QPushButton::clicked, this, [this] { UiSeams::Guard([this] { bbtnXXClick(); }); });
     row2->addWidget(bbtnXX);
@@ -133,10 +135,12 @@ TYdZrDialogForm::~TYdZrDialogForm() { dbgResult->SetDataSource(nullptr); }
 
 void TYdZrDialogForm::SetSearchMode(int AMode)
 {
-    const QLineEdit* edits[] = {cedtSFZ, cedtXJFH, cedtXM};
+    // The live edit is white and the two others grey, so the user sees which one the search reads.
+    QLineEdit* const edits[] = {cedtSFZ, cedtXJFH, cedtXM};
     for (int i = 0; i < 3; ++i)
-        const_cast<QLineEdit*>(edits[i])->setReadOnly(i != AMode);
+        SetControlsReadOnly({edits[i]}, i != AMode);
     cobNJ->setEnabled(AMode == 2);
+    SetControlColor(cobNJ, AMode == 2 ? WindowColor() : BtnFaceColor());
 }
 
 QByteArray TYdZrDialogForm::OpenRemoteProc(int Op, const QString& P3, const QString& P4, const QString& P5, const QString& P6) const
@@ -178,6 +182,7 @@ QString TYdZrDialogForm::BuildSchoolFilter() const
 void TYdZrDialogForm::actSelSxExecute()
 {
     cdsMbSx->SetData(OpenRemoteProc(68, SysInfo.SXM, CallerSchoolCode, QString(), QString()));
+    ShowCountyPickColumns(*cdsMbSx);
     QString text, key;
     if (SelectOne(cdsMbSx.get(), QStringLiteral("选择对方省县"), QStringLiteral("请选择转入学生所在的省内教育局，选中后按确定或双击返回。"), false, text, key,
                   QStringLiteral("SXSM2"), QStringLiteral("SXM"))
@@ -205,8 +210,9 @@ void TYdZrDialogForm::actTestExecute()
 
 void TYdZrDialogForm::bbtnXXClick()
 {
-    CheckAndRaise(CountyCode.isEmpty(), QStringLiteral("请先选择转入学生所在省县"), nullptr);
+    CheckAndRaise(CountyCode.isEmpty(), QStringLiteral("请先选择转入学生所在省县"), bbtnZWSX);
     cdsMbXX->SetData(OpenRemoteProc(77, CountyCode, QString(), QString(), BuildSchoolFilter()));
+    ShowSchoolPickColumns(*cdsMbXX, "学校代码");
     QString text, key;
     if (SelectOne(cdsMbXX.get(), QStringLiteral("选择对方学校"), QStringLiteral("请选择转入学生所在的原学校，选中后按确定或双击返回。"), false, text, key,
                   QStringLiteral("XXMC"), QStringLiteral("XXDM"))
@@ -224,8 +230,8 @@ void TYdZrDialogForm::bbtnXXClick()
 void TYdZrDialogForm::actSearchExecute()
 {
     const QString empty = QStringLiteral("%1不能为空");
-    CheckAndRaise(CountyCode.isEmpty(), empty.arg(QStringLiteral("对方省县")), nullptr);
-    CheckAndRaise(SchoolCode.isEmpty(), empty.arg(QStringLiteral("对方学校")), nullptr);
+    CheckAndRaise(CountyCode.isEmpty(), empty.arg(QStringLiteral("对方省县")), bbtnXX);
+    CheckAndRaise(SchoolCode.isEmpty(), empty.arg(QStringLiteral("对方学校")), bbtnXX);
     CheckAndRaise(rabSFZ->isChecked() && cedtSFZ->text().isEmpty(), empty.arg(QStringLiteral("学籍主号")), cedtSFZ);
     CheckAndRaise(rabXJFH->isChecked() && cedtXJFH->text().isEmpty(), empty.arg(QStringLiteral("学籍辅号")), cedtXJFH);
     CheckAndRaise(rabXM->isChecked() && (cedtXM->text().isEmpty() || cobNJ->currentIndex() < 0), empty.arg(QStringLiteral("姓名和年级")), cedtXM);

@@ -9,6 +9,7 @@
 class QAction;
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 class QRadioButton;
 class TClientDataSet;
 class TDataSource;
@@ -22,6 +23,8 @@ public:
 
     QLineEdit* cedtSX = nullptr;
     QLineEdit* cedtXX = nullptr;
+    QPushButton* bbtnZWSX = nullptr;
+    QPushButton* bbtnXX = nullptr;
     QRadioButton* rabSFZ = nullptr;
     QRadioButton* rabXJFH = nullptr;
     QRadioButton* rabXM = nullptr;

@@ -10,6 +10,7 @@
 #include "core/widgets/CcEdit.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "shell/PageDesc.h"
 #include "shell/SelectOneFrm.h"
 #include "statuschange/YdZrDlg2Frm.h"
 #include "statuschange/YdZrDlgFrm.h"
@@ -36,8 +37,17 @@ TYdZrXqnManForm::TYdZrXqnManForm(TControlForm* AControlForm, int AIndex, QWidget
 
 TYdZrXqnManForm::TYdZrXqnManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, bool AProvince)
     : TYdXqnBaseManForm(AControlForm, AIndex, ASheet, false, AProvince), cdsBJ(std::make_unique<TClientDataSet>()),
-      cdsZrXs(std::make_unique<TClientDataSet>())
+      cdsZrXs(std::make_unique<TClientDataSet>()), cdsMbXB(NewCodeTableDataSet(QStringLiteral("XB"))),
+      cdsMbSX(NewCodeTableDataSet(QStringLiteral("SX")))
 {
+    // The found students are shown by name, sex and county in words; the codes and keys the
+    // registration copies stay hidden.
+    teqa::addLookup(*cdsZrXs, "XBLook", "XBM", cdsMbXB.get(), "XBM", "XBSM", 10);
+    teqa::addLookup(*cdsZrXs, "HKSXLook", "HKSXM", cdsMbSX.get(), "SXM", "SXSM", 60);
+    cdsZrXs->AfterOpen = [](TClientDataSet& ds) {
+        ShowPickColumns(ds, {{"XM", "姓名"}, {"XBLook", "性别"}, {"SFZ", "学籍主号"}, {"XJFH", "学籍副号"}, {"XXMC", "所在学校"},
+                             {"BJMC", "所在班级"}, {"JHR", "监护人"}, {"JTDZ", "家庭地址"}, {"HKSXLook", "户籍所在省县"}});
+    };
     cdbeYXX = AddEdit("cdbeYXX", "YBJ", Province ? "*对方学校" : "对方学校", 1, 0);
     cdbeXBJ = Province ? AddEdit("cdbeXBJ", "XBJ", "*转入班级", 3, 0) : AddEdit("cdbeXBJ", "XBJ", "*转入班级", 2, 1);
     // Named as its button: the button takes the action's caption whenever the action changes.
@@ -54,6 +64,15 @@ TYdZrXqnManForm::TYdZrXqnManForm(TControlForm* AControlForm, int AIndex, QWidget
 }
 
 TYdZrXqnManForm::~TYdZrXqnManForm() = default;
+
+void TYdZrXqnManForm::AfterOpen()
+{
+    if (MBDataModule) {
+        MBDataModule->LoadShownCodeTable(*cdsMbXB, QStringLiteral("XB"));
+        MBDataModule->LoadShownCodeTable(*cdsMbSX, QStringLiteral("SX"));
+    }
+    TYdXqnBaseManForm::AfterOpen();
+}
 
 void TYdZrXqnManForm::actInsertExecute()
 {
@@ -185,5 +204,11 @@ void TYdZrXqnManForm::actYesExecute(bool AAgree)
     DecideTransfer(ds, true);
 }
 
-QString TYdZrXqnManForm::PrintExtra(int) const { return GetLevel1Name(); }
-
+QString TYdZrXqnManForm::PrintExtra(int, bool ABlank) const
+{
+    // A filled form between counties names the receiving school with its bureau, as the other
+    // county reads it.
+    if (Province && !ABlank)
+        return GetLevel1Name() + QStringLiteral("(") + SysInfo.UnitName + QStringLiteral(")");
+    return GetLevel1Name();
+}

@@ -15,6 +15,7 @@ public:
     TCcDBEdit* cdbeXBJ = nullptr;
     QAction* actSelBj = nullptr;
     std::unique_ptr<TClientDataSet> cdsBJ, cdsZrXs;
+    std::unique_ptr<TClientDataSet> cdsMbXB, cdsMbSX; // the search result's sex and county texts
     QString FoundSchoolName; // the found student's school, named in the registration
 
     // "open_xs_yd" op 34: the classes of the grade in this school into cdsBJ; the no-class message
@@ -24,8 +25,9 @@ public:
     void InsertTransfer(TClientDataSet& DataSet);
     void actSelBjExecute();
     void actYesExecute(bool AAgree) override;
-    QString PrintExtra(int AKind) const override;
+    QString PrintExtra(int AKind, bool ABlank) const override;
 
+    void AfterOpen() override;
     void SaveData() override;
     void actInsertExecute() override;
 

@@ -45,6 +45,8 @@ QColor BtnFaceColor() { return QApplication::palette().color(QPalette::Button); 
 
 QColor WindowColor() { return QApplication::palette().color(QPalette::Base); }
 
+QColor InfoColor() { return QApplication::palette().color(QPalette::ToolTipBase); }
+
 void SetControlColor(QWidget* control, const QColor& color)
 {
     // A page sets its edits' colours on every record it shows: working out a widget's palette

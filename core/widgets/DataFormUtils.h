@@ -17,9 +17,11 @@ class TClientDataSet;
 class TDataSource;
 class TField;
 
-// The colours of read-only and editable controls (clBtnFace and clWindow).
+// The colours of read-only and editable controls (clBtnFace and clWindow), and the information
+// colour (clInfoBk) of a read-only field the user fills through a button beside it.
 QColor BtnFaceColor();
 QColor WindowColor();
+QColor InfoColor();
 // Paints a control's editing area in the colour.
 void SetControlColor(QWidget* control, const QColor& color);
 

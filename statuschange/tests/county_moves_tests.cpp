@@ -5,6 +5,7 @@
 #include "statuschange/tests/statuschange_fixture.h"
 
 #include "core/widgets/CcEdit.h"
+#include "core/widgets/DataFormUtils.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "shell/SelectOneFrm.h"
@@ -18,6 +19,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 
 // Its own namespace: the test files of a binary are compiled together.
@@ -43,7 +45,9 @@ protected:
             dialogs << QString::fromLatin1(d.metaObject()->className());
             if (auto* pick = qobject_cast<TSelectOneForm*>(&d)) {
                 TClientDataSet* ds = pick->dsResult.DataSet();
-                const QString key = ds->FindField(QStringLiteral("XXDM")) ? QStringLiteral("XXDM") : QStringLiteral("BJBH");
+                const QString key = ds->FindField(QStringLiteral("XXDM"))  ? QStringLiteral("XXDM")
+                                    : ds->FindField(QStringLiteral("SXM")) ? QStringLiteral("SXM")
+                                                                           : QStringLiteral("BJBH");
                 pickTitles.clear();
                 for (int i = 0; i < ds->FieldCount(); ++i)
                     if (ds->Fields(i)->Visible())
@@ -146,6 +150,8 @@ TEST_F(CountyMoves, TheReceivingSchoolFindsAStudentOfTheOtherSchoolAndRegistersH
     sfz = st[2].toString();
     auto* page = OpenKind<TYdZrXqnManForm>(9);
     ChooseNode(SchoolNode());
+    // Within the county the approval form names the receiving school alone.
+    EXPECT_EQ(page->PrintExtra(11, false), SchoolNode().Level1Name);
     page->UpdateActions();
     ASSERT_TRUE(page->actInsert->isEnabled());
     messages.clear();
@@ -167,6 +173,64 @@ TEST_F(CountyMoves, TheReceivingSchoolFindsAStudentOfTheOtherSchoolAndRegistersH
     EXPECT_EQ(messages.value(2), U("已保存转入登记, 本次学籍变更需要先经过对方学校同意!"));
     EXPECT_EQ(State(st[0].toString()), QStringLiteral("11133333"));
     EXPECT_EQ(ds.FieldByName(QStringLiteral("XH"))->AsString(), st[0].toString());
+
+    // The search result shows the found student under titles, his sex and county in words; the
+    // codes and keys the registration copies are hidden.
+    TClientDataSet& found = *page->cdsZrXs;
+    QStringList shown;
+    for (int i = 0; i < found.FieldCount(); ++i)
+        if (found.Fields(i)->Visible())
+            shown << found.Fields(i)->DisplayLabel();
+    EXPECT_EQ(shown, (QStringList{U("姓名"), U("性别"), U("学籍主号"), U("学籍副号"), U("所在学校"), U("所在班级"), U("监护人"), U("家庭地址"),
+                                  U("户籍所在省县")}));
+    ASSERT_TRUE(found.Locate(QStringLiteral("XH"), st[0]));
+    EXPECT_TRUE(QStringList({U("男"), U("女")}).contains(found.FieldByName(QStringLiteral("XBLook"))->AsString()));
+    const QString county = found.FieldByName(QStringLiteral("HKSXLook"))->AsString();
+    EXPECT_TRUE(!county.isEmpty() && county.at(0).unicode() > 0x7f) << county.toStdString();
+}
+
+// The search dialog between counties: the pick lists under their titles, the live search edit
+// white and the others grey, and each refusal putting the focus on the button that mends it.
+TEST_F(CountyMoves, TheSearchDialogTitlesItsPickListsAndShowsWhereToGoOn)
+{
+    TClientDataSet result;
+    TYdZrDialogForm form;
+    form.ResultDataSet = &result;
+    form.CallerSchoolCode = kSchool;
+    form.show();
+
+    failures.clear();
+    UiSeams::Guard([&] { form.bbtnXXClick(); });
+    EXPECT_EQ(failures, QStringList{U("请先选择转入学生所在省县")});
+    EXPECT_EQ(form.focusWidget(), form.bbtnZWSX);
+    UiSeams::Guard([&] { form.actSearchExecute(); });
+    EXPECT_EQ(failures.value(1), U("对方省县不能为空"));
+    EXPECT_EQ(form.focusWidget(), form.bbtnXX);
+
+    pickKey = QStringLiteral("000000"); // the pick is left with 取消
+    form.actSelSxExecute();
+    EXPECT_EQ(pickTitles, (QStringList{U("省县码"), U("省县说明"), U("学籍管理员姓名"), U("联系方式"), U("电子邮件")}));
+    EXPECT_TRUE(form.CountyCode.isEmpty());
+    form.CountyCode = SysInfo.SXM;
+    form.bbtnXXClick();
+    EXPECT_EQ(pickTitles, (QStringList{U("学校代码"), U("学校名称"), U("学籍管理员姓名"), U("联系方式"), U("电子邮件")}));
+    form.cedtSFZ->setFocus();
+    UiSeams::Guard([&] { form.actSearchExecute(); });
+    EXPECT_EQ(failures.value(2), U("对方学校不能为空"));
+    EXPECT_EQ(form.focusWidget(), form.bbtnXX);
+
+    const auto base = [](QWidget* w) { return w->palette().color(QPalette::Base); };
+    EXPECT_EQ(base(form.cedtSFZ), WindowColor());
+    EXPECT_EQ(base(form.cedtXJFH), BtnFaceColor());
+    EXPECT_EQ(base(form.cedtXM), BtnFaceColor());
+    EXPECT_FALSE(form.cobNJ->isEnabled());
+    form.rabXM->click();
+    EXPECT_EQ(base(form.cedtSFZ), BtnFaceColor());
+    EXPECT_EQ(base(form.cedtXM), WindowColor());
+    EXPECT_TRUE(form.cedtSFZ->isReadOnly());
+    EXPECT_FALSE(form.cedtXM->isReadOnly());
+    EXPECT_TRUE(form.cobNJ->isEnabled());
+    EXPECT_EQ(base(form.cobNJ), WindowColor());
 }
 
 TEST_F(CountyMoves, TheOtherSchoolsRegistrationsAreAgreedWithAClassOrRefused)
@@ -247,8 +311,9 @@ TEST_F(CountyMoves, ThePagesButtonsKeepTheirLookWhenTheirActionsChange)
         ChooseNode(SchoolNode());
         page->UpdateActions();
         EXPECT_FALSE(page->bbtnClose->isVisibleTo(page));
-        if (auto* in = qobject_cast<TYdZrXqnManForm*>(page))
+        if (auto* in = qobject_cast<TYdZrXqnManForm*>(page)) {
             EXPECT_EQ(in->findChild<QPushButton*>(QStringLiteral("bbtnBJ"))->text(), U("选择"));
+        }
     }
 }
 

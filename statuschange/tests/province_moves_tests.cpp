@@ -230,4 +230,15 @@ TEST_F(ProvinceMoves, TheReceivingSchoolsDecisionPageNamesTheSendingCountyByTheC
     }
 }
 
+// The filled approval form names the receiving school with its bureau, as the other county reads
+// it; the blank form names the school alone.
+TEST_F(ProvinceMoves, TheApprovalFormNamesTheReceivingSchoolWithItsBureau)
+{
+    auto* in = OpenIn();
+    const QString school = QString::fromUtf8(server::demo::kNeighbourSchool1Name);
+    ASSERT_FALSE(SysInfo.UnitName.isEmpty());
+    EXPECT_EQ(in->PrintExtra(12, false), school + QStringLiteral("(") + SysInfo.UnitName + QStringLiteral(")"));
+    EXPECT_EQ(in->PrintExtra(12, true), school);
+}
+
 } // namespace province_moves_tests

@@ -14,9 +14,13 @@
 #include "statuschange/YdSpMFrm.h"
 #include "statuschange/YdSpNoFrm.h"
 #include "statuschange/YdSpSearchFrm.h"
+#include "statuschange/YdSpViewFrm.h"
 #include "statuschange/YdTjMFrm.h"
 #include "statuschange/YdXxMFrm.h"
+#include "statuschange/YdZcSnMFrm.h"
 #include "statuschange/YdZcSwMFrm.h"
+#include "core/widgets/DataFormUtils.h"
+#include "platform/grid/DataSetModel.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -336,6 +340,45 @@ TEST_F(Registration, ATransferOutOfTheProvinceRefusesACountyOfTheProvince)
 }
 
 } // namespace
+
+// The settings viewer ticks the levels a kind needs and numbers its rows.
+TEST_F(Registration, TheApprovalSettingsShowTheLevelsAsTickBoxes)
+{
+    NeedsApproval("01", true);
+    TYdSpViewForm form;
+    form.SchoolCode = kSchool;
+    form.LoadGrades(QStringLiteral("11"));
+    form.cobNJSelect();
+    TDBGridEh* grid = form.dbgSP;
+    EXPECT_TRUE(grid->ShowRecNo());
+    TDataSetModel* model = grid->Model();
+    ASSERT_TRUE(form.cdsSPView.Active());
+    ASSERT_GT(model->rowCount(), 0);
+    EXPECT_FALSE(model->IsCheckColumn(model->ColumnOfField(QStringLiteral("YDLX"))));
+    for (const char* field : {"SFZXXX", "SFJYJ", "SFDSJYJ"}) {
+        const int column = model->ColumnOfField(QLatin1String(field));
+        ASSERT_TRUE(model->IsCheckColumn(column)) << field;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            form.cdsSPView.SetRecNo(row + 1);
+            const bool yes = form.cdsSPView.FieldByName(QLatin1String(field))->AsString() == U("是");
+            EXPECT_EQ(model->index(row, column).data(Qt::CheckStateRole).toInt(), yes ? Qt::Checked : Qt::Unchecked) << field << row;
+            EXPECT_FALSE(model->flags(model->index(row, column)) & Qt::ItemIsUserCheckable) << "the viewer changes nothing";
+        }
+    }
+}
+
+// While the transfer-out panel is read-only, the two fields filled through "选择" stand out.
+TEST_F(Registration, TheTransferOutPanelShowsItsPickedFieldsInTheInfoColour)
+{
+    auto* page = OpenKind<TYdZcSnManForm>(6);
+    ChooseNode(SchoolNode());
+    page->UpdatePanelState();
+    const auto base = [](QWidget* w) { return w->palette().color(QPalette::Base); };
+    EXPECT_EQ(base(page->cdbeZWSX), InfoColor());
+    EXPECT_EQ(base(page->cdbeZWXX), InfoColor());
+    EXPECT_EQ(base(page->cdbeYBJ), BtnFaceColor());
+    EXPECT_NE(InfoColor(), BtnFaceColor());
+}
 
 // ---- The approval workbench of function 40
 
