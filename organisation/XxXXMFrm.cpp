@@ -18,6 +18,8 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -44,51 +46,54 @@ const teqa::PageDesc kSchool = {
                {"PY", "", ftString, 6, ffHidden},          {"SFFSB", "", ftString, 2, ffHidden},
                {"DZYJ", "电子邮箱", ftString, 50},          {"XXZY", "学校主页", ftString, 60},
                {"YJNZM", "义务教学年制", ftString, 1, ffHidden}},
-    .Edits = {{"cdbeXXDM", "XXDM", "学校代码", EditKind::Text, "", 0, 0},
-              {"cdbeXXLX", "XXLXLook", "学校类别", EditKind::Text, "", 0, 1},
-              {"cdbeQTDM", "QTDM", "学校会考代码", EditKind::Text, "", 0, 2},
-              {"cdbeXXMC", "XXMC", "学校名称", EditKind::Text, "", 1, 0, 2},
-              {"cdbeXXJC", "XXJC", "学校简称", EditKind::Text, "", 1, 2},
-              {"cdbePXH", "PXH", "学校排序号", EditKind::Text, "", 2, 0},
-              {"cdbeDQXZ", "DQXZM", "地区性质", EditKind::Code, "DQXZ", 2, 1},
-              {"cdbeBXXZ", "BXXZM", "办学类别", EditKind::Code, "BXXZ", 2, 2},
-              {"cdbeSZSX", "SZSXM", "所在省县", EditKind::Code, "KVSX", 3, 0},
-              {"cdbeXZ", "XZSM", "所在乡镇街道", EditKind::CodeHelp, "XZ", 3, 1},
-              {"cdbeXXSZD", "XXSZDM", "所在地性质", EditKind::Code, "XXSZD", 3, 2},
-              {"cdbeXZXM", "XZXM", "校长", EditKind::Text, "", 4, 0},
-              {"cdbeXJFGXZ", "XJFGXZ", "学籍分管校长", EditKind::Text, "", 4, 1},
-              {"cdbeJWZR", "JWZR", "教务/导主任", EditKind::Text, "", 4, 2},
-              {"cdbeNBFZR", "NBFZR", "年报统计负责人", EditKind::Text, "", 5, 0},
-              {"cdbeYJNZ", "YJNZM", "义务教学年制", EditKind::Code, "YJNZ", 5, 1},
-              {"cdbeXQR", "XQR", "校庆日", EditKind::Text, "", 5, 2},
+    // Four headed sections; the introduction has a page of its own.
+    .Edits = {{"cdbeXXDM", "XXDM", "学校代码", EditKind::Text, "", 1, 0},
+              {"cdbeXXLX", "XXLXLook", "学校类别", EditKind::Text, "", 1, 1},
+              {"cdbeQTDM", "QTDM", "学校会考代码", EditKind::Text, "", 1, 2},
+              {"cdbeXXMC", "XXMC", "学校名称", EditKind::Text, "", 2, 0, 2},
+              {"cdbeXXJC", "XXJC", "学校简称", EditKind::Text, "", 2, 2},
+              {"cdbePXH", "PXH", "学校排序号", EditKind::Text, "", 3, 0},
+              {"cdbeDQXZ", "DQXZM", "地区性质", EditKind::Code, "DQXZ", 3, 1},
+              {"cdbeBXXZ", "BXXZM", "办学类别", EditKind::Code, "BXXZ", 3, 2},
+              {"cdbeSZSX", "SZSXM", "所在省县", EditKind::Code, "KVSX", 4, 0},
+              {"cdbeXZ", "XZSM", "所在乡镇街道", EditKind::CodeHelp, "XZ", 4, 1},
+              {"cdbeXXSZD", "XXSZDM", "所在地性质", EditKind::Code, "XXSZD", 4, 2},
+              {"cdbeYJNZ", "YJNZM", "义务教学年制", EditKind::Code, "YJNZ", 5, 0},
+              {"cdbeXXRXNL", "XXRXNL", "小学入学年龄", EditKind::Text, "", 5, 1},
+              {"cdbeCZRXNL", "CZRXNL", "初中入学年龄", EditKind::Text, "", 5, 2},
               {"cdbeJZGBZ", "JZGBZ", "教职工编制数", EditKind::Text, "", 6, 0},
               {"cdbeBZZNXRS", "BZZNXRS", "编制中女性数", EditKind::Text, "", 6, 1},
               {"cdbeZDJB", "ZDJBM", "重点高中级别", EditKind::Code, "ZDJB", 6, 2},
-              {"cdbeXXRXNL", "XXRXNL", "小学入学年龄", EditKind::Text, "", 7, 0},
-              {"cdbeCZRXNL", "CZRXNL", "初中入学年龄", EditKind::Text, "", 7, 1},
-              {"cdbeYZBM", "YZBM", "邮编", EditKind::Text, "", 7, 2},
-              {"cdbeXXDZ", "XXDZ", "学校地址", EditKind::Text, "", 8, 0, 2},
-              {"cdbeLXDH", "LXDH", "联系电话", EditKind::Text, "", 8, 2},
-              {"cdbeFAX", "FAX", "传真", EditKind::Text, "", 9, 0},
-              {"cdbeXXZY", "XXZY", "学校主页", EditKind::Text, "", 9, 1},
-              {"cdbeDZYJ", "DZYJ", "电子邮箱", EditKind::Text, "", 9, 2},
-              {"cdbeZSQY", "ZSQY", "招生区域", EditKind::Text, "", 10, 0},
-              {"cdbeXXRYCC", "XXRYCC", "学校荣誉/层次", EditKind::Text, "", 10, 1, 2},
-              {"dckZHGZ", "SFZHGZ", "综合高中", EditKind::Check, "", 11, 0},
-              {"dckMK", "SFMK", "会考免考学校", EditKind::Check, "", 11, 1},
-              {"dckJSZ", "SFJSZ", "寄宿制学校", EditKind::Check, "", 11, 2},
-              {"dckSSMZXX", "SFSSMZXX", "少数民族学校", EditKind::Check, "", 12, 0},
-              {"dckSYXX", "SFSYXX", "实验学校", EditKind::Check, "", 12, 1},
-              {"dckSFXX", "SFSFXX", "示范学校", EditKind::Check, "", 12, 2},
-              {"dckZXXX", "SFZXXX", "中心学校", EditKind::Check, "", 13, 0},
-              {"dckLDRKXX", "SFLDRKXX", "流动人口学校", EditKind::Check, "", 13, 1},
+              {"cdbeXZXM", "XZXM", "校长", EditKind::Text, "", 8, 0},
+              {"cdbeXJFGXZ", "XJFGXZ", "学籍分管校长", EditKind::Text, "", 8, 1},
+              {"cdbeJWZR", "JWZR", "教务/导主任", EditKind::Text, "", 8, 2},
+              {"cdbeNBFZR", "NBFZR", "年报统计负责人", EditKind::Text, "", 9, 0},
+              {"cdbeXXDZ", "XXDZ", "学校地址", EditKind::Text, "", 11, 0, 2},
+              {"cdbeYZBM", "YZBM", "邮编", EditKind::Text, "", 11, 2},
+              {"cdbeLXDH", "LXDH", "联系电话", EditKind::Text, "", 12, 0},
+              {"cdbeFAX", "FAX", "传真", EditKind::Text, "", 12, 1},
+              {"cdbeDZYJ", "DZYJ", "电子邮箱", EditKind::Text, "", 12, 2},
+              {"cdbeXXZY", "XXZY", "学校主页", EditKind::Text, "", 13, 0, 2},
               {"cdbeXJGLY_XM", "XJGLY_XM", "学籍管理员姓名", EditKind::Text, "", 14, 0},
               {"cdbeXJGLY_LXFS", "XJGLY_LXFS", "联系方式", EditKind::Text, "", 14, 1},
               {"cdbeXJGLY_DZYJ", "XJGLY_DZYJ", "电子邮件", EditKind::Text, "", 14, 2},
               {"cdbeWLGLY_XM", "WLGLY_XM", "网络管理员姓名", EditKind::Text, "", 15, 0},
               {"cdbeWLGLY_LXFS", "WLGLY_LXFS", "联系方式", EditKind::Text, "", 15, 1},
               {"cdbeWLGLY_DZYJ", "WLGLY_DZYJ", "电子邮件", EditKind::Text, "", 15, 2},
-              {"dmoBZ", "BZ", "简介", EditKind::Memo, "", 16, 0, 3}},
+              {"cdbeXQR", "XQR", "校庆日", EditKind::Text, "", 17, 0},
+              {"cdbeZSQY", "ZSQY", "招生区域", EditKind::Text, "", 17, 1},
+              {"cdbeXXRYCC", "XXRYCC", "学校荣誉/层次", EditKind::Text, "", 18, 0, 2},
+              {"dckZHGZ", "SFZHGZ", "综合高中", EditKind::Check, "", 19, 0},
+              {"dckMK", "SFMK", "会考免考学校", EditKind::Check, "", 19, 1},
+              {"dckJSZ", "SFJSZ", "寄宿制学校", EditKind::Check, "", 19, 2},
+              {"dckSSMZXX", "SFSSMZXX", "少数民族学校", EditKind::Check, "", 20, 0},
+              {"dckSYXX", "SFSYXX", "实验学校", EditKind::Check, "", 20, 1},
+              {"dckSFXX", "SFSFXX", "示范学校", EditKind::Check, "", 20, 2},
+              {"dckZXXX", "SFZXXX", "中心学校", EditKind::Check, "", 21, 0},
+              {"dckLDRKXX", "SFLDRKXX", "流动人口学校", EditKind::Check, "", 21, 1},
+              // Moved onto the page "简介", which names it.
+              {"dmoBZ", "BZ", "", EditKind::Memo, "", 22, 0, 3}},
+    .Sections = {{"常用数据", 0}, {"负责人", 7}, {"联系数据", 10}, {"其他数据", 16}},
     // The record is a school's: the base's hint would send the user to a student.
     .Info = "提示: 操作前请先在左边索引栏里选择学校。",
     .SingleRecord = true,
@@ -108,7 +113,24 @@ TXxXXManForm::TXxXXManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 {
     UsesIndex = true;
     Edit("cdbePXH")->setToolTip(QStringLiteral("由教育局设置，作为义务教育学籍辅号产生的依据"));
+    pgcMain->setTabText(0, QStringLiteral("学校基本信息"));
+    // The long record scrolls inside its page; the wheel anywhere on it scrolls the box.
+    auto* tabLayout = static_cast<QVBoxLayout*>(tabMain->layout());
+    tabLayout->removeWidget(pnlData);
+    ScrollBox = new QScrollArea(tabMain);
+    ScrollBox->setObjectName(QStringLiteral("ScrollBox"));
+    ScrollBox->setWidgetResizable(true);
+    pnlData->setMinimumWidth(teqa::cellRect(0, 2).right() + teqa::PanelGrid::Top);
+    ScrollBox->setWidget(pnlData);
+    tabLayout->insertWidget(0, ScrollBox, 1);
+    QWidget* intro = AddSheet(pgcMain, "tabJJ", QStringLiteral("简介"));
+    auto* memo = pnlData->findChild<QWidget*>(QStringLiteral("dmoBZ"));
+    memo->setParent(intro);
+    memo->setMinimumHeight(0);
+    intro->layout()->addWidget(memo);
 }
+
+QWidget* TXxXXManForm::DataPanel() const { return pgcMain; }
 
 TXxXXManForm::~TXxXXManForm()
 {

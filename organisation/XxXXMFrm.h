@@ -3,6 +3,7 @@
 // attached classes) are shown read-only and decide which of the school's fields apply.
 #include "shell/ManBase3Frm.h"
 
+class QScrollArea;
 class TCcDBEdit;
 
 class TXxXXManForm : public TManBase3Form {
@@ -12,6 +13,10 @@ public:
     ~TXxXXManForm() override;
 
     TClientDataSet& cdsXxXx;
+    QScrollArea* ScrollBox = nullptr; // the page "学校基本信息": the record's four sections
+
+    // Both pages: the memo of the page "简介" is bound and checked with the other edits.
+    QWidget* DataPanel() const override;
 
     void AfterOpen() override;
     void SaveData() override;

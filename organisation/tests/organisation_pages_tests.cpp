@@ -21,7 +21,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTabWidget>
 #include <QTest>
+
+#include <algorithm>
 
 #include <tuple>
 
@@ -302,6 +306,44 @@ TEST_F(OrganisationPages, SchoolRecordCaptionsShowWhole)
     ChooseNode(SchoolNode());
     ASSERT_FALSE(page->findChildren<TCcDBEdit*>().isEmpty());
     EXPECT_EQ(CutCaptions(*page), QStringList());
+}
+
+// The record's page scrolls through four headed sections; the introduction has a page of its own
+// and is loaded and saved with the record.
+TEST_F(OrganisationPages, SchoolRecordHasItsSectionsAndAnIntroductionPage)
+{
+    auto* page = Open<TXxXXManForm>("TXxXXManForm");
+    ChooseNode(SchoolNode());
+    ASSERT_EQ(page->pgcMain->count(), 2);
+    EXPECT_EQ(page->pgcMain->tabText(0), U("学校基本信息"));
+    EXPECT_EQ(page->pgcMain->tabText(1), U("简介"));
+    EXPECT_TRUE(page->pgcMain->widget(0)->isAncestorOf(page->ScrollBox));
+    EXPECT_EQ(page->ScrollBox->widget(), page->pnlData);
+    QList<QLabel*> sections;
+    for (QLabel* l : page->pnlData->findChildren<QLabel*>())
+        if (l->objectName().startsWith(QStringLiteral("lblSection")))
+            sections << l;
+    std::sort(sections.begin(), sections.end(), [](QLabel* a, QLabel* b) { return a->y() < b->y(); });
+    QStringList titles;
+    for (QLabel* l : sections)
+        titles << l->text();
+    EXPECT_EQ(titles, (QStringList{U("常用数据"), U("负责人"), U("联系数据"), U("其他数据")}));
+    // Each section heads its own fields.
+    const auto y = [&](const char* name) { return page->findChild<QWidget*>(QLatin1String(name))->y(); };
+    EXPECT_LT(sections[1]->y(), y("cdbeXZXM"));
+    EXPECT_GT(sections[1]->y(), y("cdbeZDJB"));
+    EXPECT_LT(sections[2]->y(), y("cdbeXXDZ"));
+    EXPECT_LT(sections[3]->y(), y("dckZHGZ"));
+
+    auto* memo = page->findChild<TDBMemo*>(QStringLiteral("dmoBZ"));
+    ASSERT_TRUE(memo);
+    EXPECT_TRUE(page->pgcMain->widget(1)->isAncestorOf(memo));
+    EXPECT_FALSE(page->pnlData->isAncestorOf(memo));
+    TClientDataSet& ds = page->cdsXxXx;
+    Set(ds, "BZ", U("百年老校"));
+    EXPECT_EQ(memo->toPlainText(), U("百年老校"));
+    EXPECT_EQ(SaveMessage(page), QString());
+    EXPECT_EQ(Server(QStringLiteral("SELECT BZ FROM XX_XX WHERE XXDM = ?"), {kSchool}).toString(), U("百年老校"));
 }
 
 TEST(GradeStages, TheSchoolsClassesAndSystemDecideStagesAndGrades)
