@@ -10,6 +10,7 @@
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
+#include "core/WaitCursor.h"
 #include "core/forms/ProgressFrm.h"
 #include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
@@ -26,6 +27,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -179,18 +181,30 @@ void TImportBaseForm::BuildPages()
     // Step 3: open, correct and save.
     tabThird = new QWidget(pgcMain);
     auto* third = new QVBoxLayout(tabThird);
-    auto* grbOpen = new QGroupBox(QStringLiteral("第一步：打开Excel文件并调整数据格式"), tabThird);
-    auto* open = new QHBoxLayout(grbOpen);
+    grbOpen = new QGroupBox(QStringLiteral("第一步：打开Excel文件并调整数据格式"), tabThird);
+    auto* openColumn = new QVBoxLayout(grbOpen);
+    auto* open = new QHBoxLayout;
+    openColumn->addLayout(open);
     rbtnCurrentSheet = new QRadioButton(QStringLiteral("当前工作表"), grbOpen);
     rbtnCurrentSheet->setChecked(true);
     rbtnFirstSheet = new QRadioButton(QStringLiteral("第1个工作表"), grbOpen);
     bbtnOpen = new QPushButton(QStringLiteral("打开文件"), grbOpen);
     bbtnSaveAs = new QPushButton(QStringLiteral("另存为Excel"), grbOpen);
     for (QWidget* w : std::initializer_list<QWidget*>{rbtnCurrentSheet, rbtnFirstSheet, bbtnOpen, bbtnSaveAs}) open->addWidget(w);
+    open->addStretch(1);
+    // The sheet is checked here, not by the template's own macro button.
+    lblExelHint = new QLabel(QStringLiteral("备注：系统录入的Excel模板从服务器自动下载后保存在%1下。"
+                                            "用“另存为Excel”保存的文件中的“数据校验”按钮在本系统中不起作用，"
+                                            "点击“保存数据”时系统会自动校验数据。")
+                                 .arg(QDir::toNativeSeparators(ClientFolder(SysInfo.AppId) + QStringLiteral("Report"))),
+                             grbOpen);
+    lblExelHint->setObjectName(QStringLiteral("lblExelHint"));
+    lblExelHint->setWordWrap(true);
+    openColumn->addWidget(lblExelHint);
     third->addWidget(grbOpen);
     SheetView = new TImportSheetView(tabThird);
     third->addWidget(SheetView, 1);
-    auto* grbSaveData = new QGroupBox(QStringLiteral("第二步：将通过校验的数据保存到数据库"), tabThird);
+    grbSaveData = new QGroupBox(QStringLiteral("第二步：将通过校验的数据保存到数据库"), tabThird);
     auto* save = new QHBoxLayout(grbSaveData);
     bbtnSave = new QPushButton(QStringLiteral("保存数据"), grbSaveData);
     save->addWidget(bbtnSave);
@@ -367,15 +381,23 @@ void TImportBaseForm::OpenExcelFile(const QString& FileName)
 {
     HeaderMismatch.clear();
     const int sheet = ChooseSheet(FileName);
+    // A large workbook takes a while to read: the window says which step runs, so the wizard
+    // does not look hung.
+    const teqa::WaitCursor busy;
+    const TProgressRun progress(100);
+    progress.Step(30, QStringLiteral("正在打开Excel文件..."));
     TExcelSheet source = ReadExcelSheet(FileName, sheet);
     source.FillMergedDown();
     const bool filled = FilledTemplate = IsFilledTemplate(source);
+    progress.Step(50, QStringLiteral("正在打开导入模板..."));
     Template = LoadTemplate();
+    progress.Step(80, QStringLiteral("正在把Excel中的数据复制到模板..."));
     const int height = ImportLastRow - ImportFirstRow + 1, width = ImportLastCol - ImportFirstCol + 1;
     if (filled) {
         for (int r = 3; r <= ImportLastRow; ++r)
             for (int c = 1; c <= width; ++c) Template.SetCell(r, c, source.Cell(r, c));
     }
+    progress.Step(90, QStringLiteral("正在设置Excel..."));
     try {
         SetupTemplate();
     } catch (const AppError&) {

@@ -57,6 +57,9 @@ public:
     QCheckBox* ckbXX = nullptr;
     QPushButton* bbtnClose2 = nullptr;
     QPushButton* fbtnSecondNext = nullptr;
+    QGroupBox* grbOpen = nullptr;
+    QGroupBox* grbSaveData = nullptr;
+    QLabel* lblExelHint = nullptr;
     QRadioButton* rbtnCurrentSheet = nullptr;
     QRadioButton* rbtnFirstSheet = nullptr;
     QPushButton* bbtnOpen = nullptr;

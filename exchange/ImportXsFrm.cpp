@@ -57,11 +57,23 @@ TImportXsForm::TImportXsForm(QWidget* AOwner, const QString& ImeName, const QStr
     if (excelLabels.size() >= 3) excelLabels[2]->setText(QStringLiteral("最大学生数"));
     GroupBox1 = new QGroupBox(QStringLiteral("教育局导入选项"), tabCommon);
     auto* options = new QVBoxLayout(GroupBox1);
+    Label3 = new QLabel(QStringLiteral("说明：以下选项只对教育局用户有效，学校用户导入时总是进行全部校验。"), GroupBox1);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setWordWrap(true);
+    Label4 = new QLabel(QStringLiteral("选中后只要求导入姓名和班级，不检查其它必录项，也不检查性别、出生日期、入学方式、"
+                                       "港澳台侨和学生类别之间的关联；已填写的数据仍检查格式和代码，身份证号仍检查是否正确和重复。"),
+                        GroupBox1);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->setWordWrap(true);
     ckbCheck = new QCheckBox(QStringLiteral("导入时不进行数据关联性和必录性校验(最少只需导入姓名和班级)"), GroupBox1);
-    ckbSfzOnly = new QCheckBox(QStringLiteral("导入时不进行身份证省内唯一性检查"), GroupBox1);
+    options->addWidget(Label3);
     options->addWidget(ckbCheck);
-    options->addWidget(ckbSfzOnly);
+    options->addWidget(Label4);
     AddToCommon(GroupBox1);
+    lblSave = new QLabel(QStringLiteral("在Excel中按要求调整好格式后，点击“保存数据”。导入时将按要求进行数据有效性验证。"), grbSaveData);
+    lblSave->setObjectName(QStringLiteral("lblSave"));
+    lblSave->setWordWrap(true);
+    grbSaveData->layout()->addWidget(lblSave);
     lblResult->setText(QStringLiteral("数据导入结束。双击未导入学生可以在Excel中找到相应的行列，数据右键点击可以保存导入结果。"));
     pgcResult->setTabText(1, QStringLiteral("未导入学生"));
     pgcResult->removeTab(2);
@@ -211,8 +223,7 @@ void TImportXsForm::CheckStudentRelations()
     TExcelList& x = Excel();
     CodeTexts.clear();
     Run->ProgressStart(x.RowCount(), true);
-    // Every named row is checked: the two options waive only the province-wide uniqueness of
-    // the number, which the server checks.
+    // Every named row is checked, whatever the options.
     for (int r = 0; r < x.RowCount(); ++r) {
         Run->Step(r + 1, QStringLiteral("正在检查数据之间的关系..."));
         if (IsRowSkipped(r)) continue;

@@ -24,8 +24,10 @@ public:
     QLabel* Label2 = nullptr;
     QPushButton* lblDownload = nullptr;
     QGroupBox* GroupBox1 = nullptr;
+    QLabel* Label3 = nullptr; // who the options act for
+    QLabel* Label4 = nullptr; // what ckbCheck waives
     QCheckBox* ckbCheck = nullptr;
-    QCheckBox* ckbSfzOnly = nullptr;
+    QLabel* lblSave = nullptr;
 
     QString GradeCode, ClassTypeCode, HkszdSelect, XzSelect;
     TClientDataSet* ReqFieldRules = nullptr;

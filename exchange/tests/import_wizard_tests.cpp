@@ -13,6 +13,7 @@
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
+#include "core/forms/ProgressFrm.h"
 
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhExportFrm.h"
@@ -25,6 +26,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QProgressBar>
 #include <QFile>
 #include <QMenu>
 #include <QGroupBox>
@@ -165,6 +168,40 @@ TEST_F(ImportWizard, AnAwardsSheetIsCheckedCorrectedInTheViewAndSavedRowByRow)
     EXPECT_EQ(form.SheetView->currentIndex().row(), 5);
 }
 
+// Opening a workbook says each step in the progress window, which is gone afterwards; the open
+// step says where the templates are kept and that the sheet is checked here.
+TEST_F(ImportWizard, OpeningAWorkbookShowsItsStepsInTheProgressWindow)
+{
+    TestStuForm form(nullptr, "", U("学生奖励"), "XS_JL", "xsimport3.xls", &awards, kSchool, 21);
+    EXPECT_TRUE(form.lblExelHint->text().contains(QDir::toNativeSeparators(ClientFolder(SysInfo.AppId) + QStringLiteral("Report"))))
+        << form.lblExelHint->text().toStdString();
+    EXPECT_TRUE(form.lblExelHint->text().contains(U("“数据校验”按钮在本系统中不起作用")));
+    EXPECT_TRUE(form.grbOpen->isAncestorOf(form.lblExelHint));
+    form.cedtCount->setText("10");
+    answers = {QMessageBox::Yes};
+    UiSeams::Guard([&] { form.actSecondNextExecute(); });
+    ASSERT_EQ(form.pgcMain->currentWidget(), form.tabThird);
+
+    CreateProgressForms();
+    QStringList hints; // the hint shown before each move of the bar, then the last one
+    QObject::connect(ProgressForm->ProgressBar, &QProgressBar::valueChanged, ProgressForm,
+                     [&] { hints << ProgressForm->lblHint->text(); });
+    const QString path = Workbook({{Students().value(0).first, U("三好学生"), U("校级")}});
+    UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return path; });
+    UiSeams::Guard([&] { form.actOkExecute(); });
+    UiSeams::SetFileDialogHook({});
+    hints << ProgressForm->lblHint->text();
+    EXPECT_FALSE(ProgressForm->isVisible());
+    FreeProgressForms();
+    ASSERT_TRUE(form.TemplateOpen) << failures.join('|').toStdString();
+    QStringList steps;
+    for (const QString& hint : hints)
+        if (hint.endsWith(QLatin1Char('%')) && (steps.isEmpty() || steps.last() != hint))
+            steps << hint;
+    EXPECT_EQ(steps, (QStringList{U("正在打开Excel文件......30%"), U("正在打开导入模板......50%"), U("正在把Excel中的数据复制到模板......80%"),
+                                  U("正在设置Excel......90%")}));
+}
+
 // A file opened on the wrong sheet (its block holds no rows) says so, saves nothing, and is closed
 // for the right one without leaving the wizard; stepping back closes the open file too. The
 // results are saved from their grid's context menu.
@@ -297,6 +334,26 @@ TEST_F(ImportWizard, TheFirstStepsGroupsKeepTheirHeight)
     EXPECT_LT(form.GroupBox1->geometry().bottom(), form.tabCommon->height() / 2);
 }
 
+// The student import explains its bureau option and its save step; no box promises a check the
+// server does not make.
+TEST_F(ImportWizard, TheStudentImportExplainsItsOptionsAndItsSaveStep)
+{
+    TClientDataSet students, rules;
+    MakeImportTargetDataSet(*FindImportTarget("XS_JBXX"), students);
+    TestXsForm form(nullptr, "", U("学生"), "XS_JBXX", "xs3.xls", &students, kSchool, "11", "", U("否"), U("否"), &rules);
+    EXPECT_TRUE(form.GroupBox1->isAncestorOf(form.Label3));
+    EXPECT_TRUE(form.GroupBox1->isAncestorOf(form.Label4));
+    EXPECT_TRUE(form.Label3->text().contains(U("只对教育局用户有效"))) << form.Label3->text().toStdString();
+    EXPECT_TRUE(form.Label4->text().contains(U("只要求导入姓名和班级"))) << form.Label4->text().toStdString();
+    QStringList boxes;
+    for (QCheckBox* box : form.GroupBox1->findChildren<QCheckBox*>())
+        boxes << box->text();
+    EXPECT_EQ(boxes, QStringList{U("导入时不进行数据关联性和必录性校验(最少只需导入姓名和班级)")});
+    EXPECT_EQ(form.lblSave->text(), U("在Excel中按要求调整好格式后，点击“保存数据”。导入时将按要求进行数据有效性验证。"));
+    EXPECT_TRUE(form.grbSaveData->isAncestorOf(form.lblSave));
+    EXPECT_TRUE(form.tabThird->isAncestorOf(form.lblExelHint));
+}
+
 TEST_F(ImportWizard, NewStudentsAreCheckedFirstThenSentOneByOneAndARefusalIsListed)
 {
     TClientDataSet students, rules;
@@ -305,7 +362,6 @@ TEST_F(ImportWizard, NewStudentsAreCheckedFirstThenSentOneByOneAndARefusalIsList
                                    protocol::Values<protocol::open_xs_jbxx::Proc>{{"school", kSchool}}));
     TestXsForm form(nullptr, "", U("学生"), "XS_JBXX", "xs3.xls", &students, kSchool, "11", "", U("否"), U("否"), &rules);
     form.LoadClassList();
-    form.ckbSfzOnly->setChecked(true); // waives only the province-wide check: every row is still checked
     form.cedtCount->setText("10");
     UiSeams::Guard([&] { form.actSecondNextExecute(); });
     ASSERT_EQ(form.pgcMain->currentWidget(), form.tabThird) << failures.join('|').toStdString();
