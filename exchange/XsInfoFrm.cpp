@@ -5,16 +5,19 @@
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
 #include "core/forms/UiSeams.h"
+#include "core/widgets/CcEdit.h"
+#include "core/widgets/DataFormUtils.h"
 #include "exchange/ExchangeUi.h"
 #include "exchange/PrintCjdConfigFrm.h"
 #include "exchange/PrintTjConfigFrm.h"
 #include "exchange/PrintXxkConfigFrm.h"
 #include "exchange/XsZHQueryDm.h"
 #include "platform/dataset/DataSource.h"
-#include "platform/grid/DBGridEhVorend.h"
 
 #include <QAction>
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTabWidget>
@@ -63,11 +66,37 @@ TXsInfoForm::TXsInfoForm(int APageCode, TDataSource* AChangeSource, const QStrin
     pgcInfo->setObjectName(QStringLiteral("pgcInfo"));
     tabSP = new QWidget;
     tabSP->setObjectName(QStringLiteral("tabSP"));
-    auto* sp = new QVBoxLayout(tabSP);
-    dbgSP = new TDBGridEhVorendEx(tabSP);
-    dbgSP->setObjectName(QStringLiteral("dbgSP"));
-    dbgSP->SetReadOnly(true);
-    sp->addWidget(dbgSP);
+    auto* sp = new QGridLayout(tabSP);
+    struct SPField {
+        const char* Field;
+        const char* Caption;
+        bool Wide; // a text that takes the whole row
+    };
+    const SPField spFields[] = {{"YDLook", "变更类型", false}, {"SPLXLook", "审批状态", false}, {"XXMC", "申请学校", false},
+                                {"BJMC", "所在班级", false},   {"XM", "姓名", false},           {"SFZ", "学籍主号", false},
+                                {"XN", "学年", false},         {"XQ", "学期", false},           {"SQR", "申请人", false},
+                                {"SQRQ", "申请日期", false},   {"XJFH", "原学籍辅号", false},   {"YDSM", "变更原因", true},
+                                {"BZ", "备注", true},          {"SPBZ", "不同意原因", true}};
+    int cell = 0;
+    for (const SPField& f : spFields) {
+        if (f.Wide && cell % 2)
+            ++cell;
+        auto* edit = new TCcDBEdit(tabSP);
+        edit->setObjectName(QStringLiteral("cdbeSP") + QLatin1String(f.Field));
+        edit->SetDataField(QLatin1String(f.Field));
+        // The grid's label column carries the caption.
+        edit->EditLabel()->SetCaption(QString());
+        auto* label = new QLabel(U(f.Caption), tabSP);
+        label->setObjectName(QStringLiteral("lblSP") + QLatin1String(f.Field));
+        label->setBuddy(edit);
+        sp->addWidget(label, cell / 2, (cell % 2) * 2);
+        sp->addWidget(edit, cell / 2, (cell % 2) * 2 + 1, 1, f.Wide ? 3 : 1);
+        cell += f.Wide ? 2 : 1;
+        SPEdits << edit;
+    }
+    sp->setColumnStretch(1, 1);
+    sp->setColumnStretch(3, 1);
+    sp->setRowStretch(cell / 2 + 1, 1);
     pgcInfo->addTab(tabSP, U("学籍变更审批"));
     RecordTabs.Build(pgcInfo);
     pgcInfo->setTabText(9, U("困难生资助"));
@@ -76,9 +105,9 @@ TXsInfoForm::TXsInfoForm(int APageCode, TDataSource* AChangeSource, const QStrin
     bbtnOk->setVisible(false);
 
     RecordTabs.Bind(*m_dm);
-    if (ChangeSource) {
-        dbgSP->SetDataSource(ChangeSource);
-        dbgSP->Loaded();
+    for (TCcDBEdit* edit : SPEdits) {
+        edit->SetDataSource(ChangeSource);
+        SetControlsReadOnly({edit}, true);
     }
     // The tabs of the page code.
     pgcInfo->setTabVisible(TabSP, PageCode == 1 || PageCode == 2);
@@ -103,7 +132,8 @@ TXsInfoForm::TXsInfoForm(int APageCode, TDataSource* AChangeSource, const QStrin
 TXsInfoForm::~TXsInfoForm()
 {
     RecordTabs.Unbind();
-    dbgSP->SetDataSource(nullptr);
+    for (TCcDBEdit* edit : SPEdits)
+        edit->SetDataSource(nullptr);
 }
 
 QByteArray TXsInfoForm::Open(int Op, bool LoginServer)

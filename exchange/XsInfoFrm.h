@@ -11,7 +11,7 @@
 
 class QCheckBox;
 class QTabWidget;
-class TDBGridEhVorendEx;
+class TCcDBEdit;
 class TDataSource;
 class TXsZHQueryDataModule;
 
@@ -34,7 +34,8 @@ public:
 
     QTabWidget* pgcInfo = nullptr;
     QWidget* tabSP = nullptr;
-    TDBGridEhVorendEx* dbgSP = nullptr;
+    // The change record on tab 0, field by field (never edited here).
+    QList<TCcDBEdit*> SPEdits;
     TRecordTabs RecordTabs;
     QCheckBox* ckbXD = nullptr;
     QAction *actXJK = nullptr, *actYJK = nullptr, *actJBXX = nullptr, *actCJD = nullptr, *actXXK = nullptr;

@@ -3,6 +3,7 @@
 // codes.
 #include "exchange/tests/print_fixture.h"
 
+#include "core/widgets/CcEdit.h"
 #include "exchange/XsInfoFrm.h"
 #include "exchange/XsZHQueryDm.h"
 #include "exchange/XsZHQueryFrm.h"
@@ -180,6 +181,35 @@ TEST_F(RecordViewTest, DetailDialogPageCodes)
     form.ServerAddress = SysInfo.ServerIP;
     form.UpdateActions();
     EXPECT_TRUE(form.actXXK->isEnabled());
+}
+
+// The change tab shows the caller's change record field by field, under labels, never editable.
+TEST_F(RecordViewTest, TheChangeTabShowsTheChangeRecordInLabelledFields)
+{
+    const QStringList fields{"YDLook", "SPLXLook", "XXMC", "BJMC", "XM", "SFZ", "XN", "XQ", "SQR", "SQRQ", "XJFH", "YDSM", "BZ", "SPBZ"};
+    QStringList values;
+    for (const QString& f : fields)
+        values << f.toLower() + QStringLiteral("-value");
+    TClientDataSet change;
+    change.SetData(Packet(fields, {values}));
+    TDataSource changeSource(&change);
+    TXsInfoForm form(1, &changeSource, QStringLiteral("01"), QString(), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("01"),
+                     QStringLiteral("S9"), QString());
+    EXPECT_EQ(form.pgcInfo->tabText(0), U("学籍变更审批"));
+    const QStringList captions{"变更类型", "审批状态", "申请学校", "所在班级", "姓名", "学籍主号", "学年",
+                               "学期", "申请人", "申请日期", "原学籍辅号", "变更原因", "备注", "不同意原因"};
+    ASSERT_EQ(form.SPEdits.size(), fields.size());
+    for (int i = 0; i < fields.size(); ++i) {
+        SCOPED_TRACE(fields[i].toStdString());
+        TCcDBEdit* edit = form.SPEdits[i];
+        EXPECT_EQ(edit->text(), values[i]);
+        EXPECT_TRUE(edit->ReadOnly());
+        auto* label = form.tabSP->findChild<QLabel*>(QStringLiteral("lblSP") + fields[i]);
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), captions[i]);
+        EXPECT_EQ(label->buddy(), edit);
+    }
+    EXPECT_TRUE(form.tabSP->findChildren<TDBGridEh*>().isEmpty());
 }
 
 // The roster counts its students by sex; the six fixed columns stay whatever the options; the
