@@ -535,8 +535,17 @@ void PrintBymc(TClientDataSet& Classes, int Kind, const QString& SchoolCode, con
                      {SchoolCode, QString(), Stage, GraduationXN, QString(), NoText, NoText, Vocational, NoText, Blank,
                       NoText},
                      design, pivot, templateName);
+    if (Blank == YesText) {
+        // The blank roster is the spreadsheet the school fills in by hand: the template as it is.
+        if (!MBDataModule)
+            throw AppError(U("没有连接服务器"));
+        QString serverDir, cachedFile, workFile;
+        MBDataModule->GetReportPaths(serverDir, cachedFile, templateName, QStringLiteral("xs"), workFile);
+        RunExcelDocument(nullptr, {}, serverDir, cachedFile, workFile, QString(), true, {});
+        return;
+    }
     auto sets = MakeDataSets(1);
-    if (Blank != YesText) {
+    {
         const protocol::Procedure& proc = protocol::pub_open_print_bymc::Proc;
         auto call = [&](int op, const QString& xh, const QString& classCode) {
             QVariantList p = Head(op);

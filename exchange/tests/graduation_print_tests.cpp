@@ -5,11 +5,17 @@
 
 #include "exchange/PrintBymcConfigFrm.h"
 #include "exchange/PrintByzsConfigFrm.h"
+#include "core/MBDM.h"
 #include "platform/dataset/AppError.h"
+#include "platform/office/ExcelFiles.h"
+#include "platform/office/OfficeUi.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -215,6 +221,45 @@ TEST_F(GraduationPrint, TheRollPassesTheOptionCodesOfItsChoices)
     }
     form.actNotAll->trigger();
     EXPECT_EQ(Message([&] { form.actOkExecute(); }), U("请先选择班级!"));
+}
+
+// "打印空表" opens the roster's blank spreadsheet from the server's "xs" folder for the school to
+// fill in: no student is read and no report preview opens.
+TEST_F(GraduationPrint, TheBlankRollOpensItsWorkbook)
+{
+    TMBDataModule mb(RemoteServerDataModule);
+    MBDataModule = &mb;
+    QStringList fetched, opened;
+    TOfficeUi office;
+    office.GetSystemFile = [&](const QString& serverPath, const QString& name, const QString& local) {
+        fetched << serverPath + name;
+        QDir().mkpath(QFileInfo(local).absolutePath());
+        QFile::remove(local);
+        QFile::copy(qEnvironmentVariable("TEQA_SOURCE_DIR") + QStringLiteral("/resources/report/xs/") + name, local);
+    };
+    office.OpenDocument = [&](const QString& file) {
+        opened << file;
+        return true;
+    };
+    TOfficeUi::Set(office);
+    templateAnswer = {QStringLiteral("bymc.xlsx"), U("否"), U("否")};
+    TPrintBymcConfigForm form(nullptr, 6, U("毕业名册"), "X1", "2", U("否"), 35, "2");
+    form.FormShow();
+    form.ckbKB->setChecked(true);
+    gw->Calls.clear();
+    form.actOkExecute();
+    TOfficeUi::Set(TOfficeUi::Defaults());
+    MBDataModule = nullptr;
+    EXPECT_EQ(CallsOf(QStringLiteral("pub_open_print_template")).value(0).section(u'|', 13, 13), U("是"));
+    EXPECT_TRUE(CallsOf(QStringLiteral("pub_open_print_bymc")).isEmpty());
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(fetched, QStringList{QStringLiteral("Report/xs/bymc.xlsx")});
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(opened[0].endsWith(QStringLiteral("bymc.xlsx")));
+    // The school gets the real roster form: its title and column heads.
+    const TExcelSheet sheet = ReadExcelSheet(opened[0]);
+    EXPECT_EQ(sheet.Cell(1, 1), U("毕业生名册"));
+    EXPECT_EQ(sheet.Cell(3, 2), U("姓名"));
 }
 
 // From the print centre's vocational roll: only 高中, no year chosen, no classes until one is.
