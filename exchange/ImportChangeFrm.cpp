@@ -1,5 +1,6 @@
 #include "exchange/ImportChangeFrm.h"
 
+#include "core/widgets/InputMethodUtils.h"
 #include "platform/grid/DataSetModel.h"
 
 #include "core/widgets/StdCtrlUtils.h"
@@ -64,6 +65,8 @@ TImportChangeForm::TImportChangeForm(QWidget* parent) : TDialogForm(parent)
     rabDM = new QRadioButton(QStringLiteral("代码"), search);
     edtSM = new QLineEdit(search);
     edtDM = new QLineEdit(search);
+    MarkEditInput(edtSM, eiChinese);
+    MarkEditInput(edtDM, eiCode);
     bbtnSearch = new QPushButton(QStringLiteral("查找"), search);
     searchLayout->addWidget(rabSM, 0, 0);
     searchLayout->addWidget(edtSM, 0, 1);

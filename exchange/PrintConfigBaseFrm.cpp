@@ -10,6 +10,7 @@
 #include "core/StdUtils.h"
 #include "core/forms/ProgressFrm.h"
 #include "core/forms/UiSeams.h"
+#include "core/widgets/InputMethodUtils.h"
 #include "exchange/ExchangeUi.h"
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
@@ -127,6 +128,9 @@ TPrintConfigBaseForm::TPrintConfigBaseForm(QWidget* Owner, int Kind, const QStri
     keyRow(tabLX, lx, "rabSFZ", "身 份 证", "edtSFZ", rabSFZ, edtSFZ, 0, 2);
     keyRow(tabLX, lx, "rabXJFH", "学籍辅号", "edtXJFH", rabXJFH, edtXJFH, 1, 0);
     keyRow(tabLX, lx, "rabXNBH", "义教卡号", "edtXNBH", rabXNBH, edtXNBH, 1, 2);
+    MarkEditInput(edtXM, eiChinese);
+    for (QLineEdit* e : {edtSFZ, edtXJFH, edtXNBH})
+        MarkEditInput(e, eiCode);
     cedtXX2 = ReadOnlyEdit("cedtXX2", tabLX);
     lx->addWidget(new QLabel(U("离校前就读学校"), tabLX), 2, 0);
     lx->addWidget(cedtXX2, 2, 1, 1, 2);
@@ -144,6 +148,9 @@ TPrintConfigBaseForm::TPrintConfigBaseForm(QWidget* Owner, int Kind, const QStri
     keyRow(tabBY, by, "rabSFZ2", "身 份 证", "edtSFZ2", rabSFZ2, edtSFZ2, 0, 2);
     keyRow(tabBY, by, "rabXJFH2", "学籍辅号", "edtXJFH2", rabXJFH2, edtXJFH2, 1, 0);
     keyRow(tabBY, by, "rabXNBH2", "义教卡号", "edtXNBH2", rabXNBH2, edtXNBH2, 1, 2);
+    MarkEditInput(edtXM2, eiChinese);
+    for (QLineEdit* e : {edtSFZ2, edtXJFH2, edtXNBH2})
+        MarkEditInput(e, eiCode);
     cobND = new QComboBox(tabBY);
     cobND->setObjectName(QStringLiteral("cobND"));
     cedtXX3 = ReadOnlyEdit("cedtXX3", tabBY);

@@ -1,5 +1,8 @@
 #include "exchange/StudentRecordDesc.h"
 
+#include "core/widgets/InputMethodUtils.h"
+
+#include <QWidget>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -186,6 +189,19 @@ std::vector<EditDesc> remarkEdits(int row, const char* changeRemark)
     if (changeRemark != nullptr)
         edits.push_back({"dmoBZ", "BZ", changeRemark, EditKind::Memo, "", row + 2, 0, 3});
     return edits;
+}
+
+void markRecordInputs(QWidget* panel)
+{
+    static const char* const chinese[] = {"cdbeXM",  "cdbeCYM", "cdbeYBYXX", "cdbeHKBZ", "cdbeJTDZ", "cdbeFQ", "cdbeFQDW",
+                                          "cdbeMQ",  "cdbeMQDW", "cdbeJHR",  "cdbeTC",   "dmoBZ2",   "dmoBZ"};
+    static const char* const codes[] = {"cdbeSFZ", "cdbeXJFH", "cdbeXNBH", "cdbeBNBH", "cdbeSXZF", "cdbeJTYM", "cdbeJTDH", "cdbeJHRSJ"};
+    for (const char* name : chinese)
+        if (QWidget* edit = panel->findChild<QWidget*>(QLatin1String(name)))
+            MarkEditInput(edit, eiChinese);
+    for (const char* name : codes)
+        if (QWidget* edit = panel->findChild<QWidget*>(QLatin1String(name)))
+            MarkEditInput(edit, eiCode);
 }
 
 } // namespace teqa::record

@@ -6,6 +6,8 @@
 #include "shell/PageDesc.h"
 
 #include <initializer_list>
+
+class QWidget;
 #include <utility>
 #include <vector>
 
@@ -51,6 +53,10 @@ std::vector<EditDesc> householdEdits(int row, HouseholdRows rows);
 std::vector<EditDesc> familyEdits(int row, Holder holder, const char* mobileCaption = "父母/监护人手机");
 // The memo "备注" at row, and the changes' remark memo two rows below when changeRemark is given.
 std::vector<EditDesc> remarkEdits(int row, const char* changeRemark = nullptr);
+
+// The record's edits in panel marked for Chinese (names, addresses, remarks) or for codes and
+// digits (numbers, postcode, telephones), as their fields are typed.
+void markRecordInputs(QWidget* panel);
 
 // The parts joined in order, to fill one description's list.
 template <typename T>

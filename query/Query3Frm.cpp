@@ -9,6 +9,7 @@
 #include "core/StdTypes.h"
 #include "core/forms/FormMessages.h"
 #include "core/forms/UiSeams.h"
+#include "core/widgets/InputMethodUtils.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
@@ -474,6 +475,8 @@ void TQuery3Form::FieldChosen(int row)
         const int keep = cobOp[row]->findText(op);
         cobOp[row]->setCurrentIndex(op.isEmpty() ? 0 : keep);
         cedtValue[row]->setMaxLength(item->FieldType == 3 ? 10 : item->FieldLength > 0 ? item->FieldLength : 32767);
+        // The catalogue says whether the field's values are typed in Chinese.
+        MarkEditInput(cedtValue[row], item->IsChinese ? eiChinese : eiCode);
     }
     BindValueCodes(row);
     RowChanged();

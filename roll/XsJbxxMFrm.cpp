@@ -211,6 +211,7 @@ void TXsJbxxManForm::BuildBasicTab()
     sbxJbxx->setWidget(pnlJbxx);
     tabJBXX->layout()->addWidget(sbxJbxx);
     BuildRecordPanel();
+    teqa::record::markRecordInputs(pnlJbxx);
     const int panelHeight = pnlJbxx->minimumHeight() + teqa::PanelGrid::RowHeight;
 
     Edit("cdbeSFZ")->setToolTip(U("输入非大陆学生的证件号时，请先设置好港澳台侨属性"));

@@ -11,6 +11,7 @@
 #include "core/widgets/DBCtrls.h"
 #include "core/widgets/DataFormUtils.h"
 #include "core/widgets/StdCtrlUtils.h"
+#include "core/widgets/InputMethodUtils.h"
 #include "exchange/PrintData.h"
 #include "exchange/XsInfoFrm.h"
 #include "platform/dataset/AppError.h"
@@ -117,6 +118,9 @@ TYdBaseManForm::TYdBaseManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     cdbeXM->SetDataField(QStringLiteral("XM"));
     cdbeYBJ = pnlData->findChild<TCcDBEdit*>(QStringLiteral("cdbeYBJ"));
     cdbeSPM = pnlData->findChild<TCcDBEdit*>(QStringLiteral("cdbeSPM"));
+    for (const char* name : {"cdbeZXYY", "dmoMemo"})
+        if (QWidget* edit = pnlData->findChild<QWidget*>(QLatin1String(name)))
+            MarkEditInput(edit, eiChinese);
 
     EnableWhen(actInsert, [this] {
         TClientDataSet* ds = PageSource ? PageSource->DataSet() : nullptr;

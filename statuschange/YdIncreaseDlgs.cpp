@@ -7,6 +7,7 @@
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
+#include "core/widgets/InputMethodUtils.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
@@ -135,6 +136,8 @@ TYdQtzjSearchForm::TYdQtzjSearchForm(const QString& AGradeCode, const QString& A
     cedtXM = new QLineEdit(box);
     cedtXM->setObjectName(QStringLiteral("cedtXM"));
     cedtXM->setMaxLength(20);
+    MarkEditInput(cedtSFZ, eiCode);
+    MarkEditInput(cedtXM, eiChinese);
     actSearch = new QAction(QStringLiteral("查找学生"), this);
     auto* search = new QPushButton(actSearch->text(), box);
     search->setObjectName(QStringLiteral("btnSearch"));

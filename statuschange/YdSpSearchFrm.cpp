@@ -3,6 +3,7 @@
 #include "core/MBDM.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/StdCtrlUtils.h"
+#include "core/widgets/InputMethodUtils.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
@@ -59,6 +60,8 @@ TYdSpSearchForm::TYdSpSearchForm(QWidget* parent) : TDialogForm(parent)
     cobXX->setMaxVisibleItems(20);
     cedtXM = new QLineEdit;
     cedtLRR = new QLineEdit;
+    MarkEditInput(cedtXM, eiChinese);
+    MarkEditInput(cedtLRR, eiChinese);
     cobXQ = new QComboBox;
     cobXQ->addItems({QStringLiteral("上"), QStringLiteral("下")});
     cobSPLXM = new QComboBox;

@@ -14,6 +14,7 @@
 #include "core/widgets/DBCtrls.h"
 #include "core/widgets/DataFormUtils.h"
 #include "core/widgets/StdCtrlUtils.h"
+#include "core/widgets/InputMethodUtils.h"
 #include "exchange/PrintData.h"
 #include "exchange/XsInfoFrm.h"
 #include "platform/dataset/AppError.h"
@@ -198,6 +199,9 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
     cdbeXM = AddEdit("cdbeXM", "XM", "姓名", 0, 1);
     cdbeSPM = AddEdit("cdbeSPM", "SPLXLook", "转学状态", 1, 1);
     cdbeZXYY = AddEdit("cdbeZXYY", "ZXYY", Province ? "*转学原因" : "转学原因", 2, 0);
+    MarkEditInput(cdbeXH, eiCode);
+    MarkEditInput(cdbeXM, eiChinese);
+    MarkEditInput(cdbeZXYY, eiChinese);
     dmoMemo = new TDBMemo(pnlData);
     dmoMemo->setObjectName(QStringLiteral("dmoMemo"));
     dmoMemo->SetDataField(QStringLiteral("BZ"));

@@ -108,6 +108,7 @@ TYdXsJbxxManForm::TYdXsJbxxManForm(TControlForm* AControlForm, int AIndex, QWidg
     ScrollBox->setWidget(pnlRecord);
     pnlMain->layout()->addWidget(ScrollBox);
     BuildDescribedPanel(pnlRecord, 0, nullptr);
+    teqa::record::markRecordInputs(pnlRecord);
 
     const std::pair<const char*, int> sections[] = {{"变更信息", 0}, {"常用", 3}, {"户籍", 12}, {"家庭", 15}, {"其它", 21}};
     for (const auto& [caption, row] : sections) {

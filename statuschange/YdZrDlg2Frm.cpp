@@ -3,6 +3,7 @@
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
 #include "core/forms/UiSeams.h"
+#include "core/widgets/InputMethodUtils.h"
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QAction>
@@ -37,6 +38,9 @@ TYdZrDialog2Form::TYdZrDialog2Form(bool AIsTransfer, QWidget* parent) : TDialogF
     form->addRow(lblRQ, cdatZXRQ);
     dmoBZ = new QPlainTextEdit(Body());
     dmoBZ->setObjectName(QStringLiteral("dmoBZ"));
+    MarkEditInput(cedtXM, eiChinese);
+    MarkEditInput(cdatZXRQ, eiCode);
+    MarkEditInput(dmoBZ, eiChinese);
     form->addRow(QStringLiteral("备注"), dmoBZ);
     BodyLayout()->addLayout(form);
     connect(actOk, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actOkExecute(); }); });

@@ -8,6 +8,7 @@
 #include "core/StdUtils.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/DataFormUtils.h"
+#include "core/widgets/InputMethodUtils.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
@@ -95,6 +96,9 @@ TYdZrDialogForm::TYdZrDialogForm(QWidget* parent)
     cedtXM->setObjectName(QStringLiteral("cedtXM"));
     cobNJ = new QComboBox(step3);
     cobNJ->setObjectName(QStringLiteral("cobNJ"));
+    MarkEditInput(cedtXM, eiChinese);
+    MarkEditInput(cedtSFZ, eiCode);
+    MarkEditInput(cedtXJFH, eiCode);
     grid->addWidget(rabSFZ, 0, 0);
     grid->addWidget(cedtSFZ, 0, 1, 1, 3);
     grid->addWidget(rabXJFH, 1, 0);

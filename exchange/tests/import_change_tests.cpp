@@ -3,6 +3,7 @@
 #include "exchange/ImportChangeFrm.h"
 
 #include "core/forms/UiSeams.h"
+#include "core/widgets/InputMethodUtils.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEh.h"
@@ -76,6 +77,13 @@ TEST(ImportChange, AClassListOffersNoKeepingAndConvertsToTheChosenCode)
     script.act = [](TImportChangeForm&) { return int(QDialog::Rejected); };
     EXPECT_EQ(ShowImportChange("", 5, 2, text, code, "初一(3)班", &source), mrAbort);
     EXPECT_TRUE(code.isEmpty() && text.isEmpty());
+}
+
+TEST(ImportChange, TheTextSearchTakesChineseAndTheCodeSearchDoesNot)
+{
+    TImportChangeForm form;
+    EXPECT_TRUE(InputMethodOn(form.edtSM));
+    EXPECT_FALSE(InputMethodOn(form.edtDM));
 }
 
 TEST(ImportChange, AnAwardListMayKeepTheTextAndTheSearchKeepsItsPlaceWhenNothingMatches)

@@ -5,6 +5,7 @@
 
 #include "core/CcRegIni.h"
 #include "core/widgets/CcMaskEdit.h"
+#include "core/widgets/InputMethodUtils.h"
 #include "exchange/PrintCjdConfigFrm.h"
 #include "exchange/PrintTjConfigFrm.h"
 #include "exchange/PrintXxkConfigFrm.h"
@@ -109,6 +110,18 @@ TEST_F(PrintDialogTest, SearchTextsKeepTheirQuotes)
                              QString(), QString());
     form.pgcConfig->setCurrentWidget(form.tabLX);
     EXPECT_THROW(form.actQueryExecute(), AppError);
+}
+
+// The name keys take Chinese; the number keys turn the input method off, so a Chinese input
+// method left on does not swallow the digits.
+TEST_F(PrintDialogTest, NameKeysTakeChineseAndNumberKeysTurnTheInputMethodOff)
+{
+    TPrintXxkConfigForm form(nullptr, 0, U("学生信息卡"), "X1", "%", "%", 20, QString(), QString(), QString(),
+                             QString(), QString());
+    for (QLineEdit* e : {form.edtXM, form.edtXM2})
+        EXPECT_TRUE(InputMethodOn(e)) << e->objectName().toStdString();
+    for (QLineEdit* e : {form.edtSFZ, form.edtXJFH, form.edtXNBH, form.edtSFZ2, form.edtXJFH2, form.edtXNBH2})
+        EXPECT_FALSE(InputMethodOn(e)) << e->objectName().toStdString();
 }
 
 // A student prints the stage documents of his stage and earlier ones; the stage check comes

@@ -5,6 +5,7 @@
 
 #include "core/DataUtils.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/widgets/InputMethodUtils.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
@@ -484,6 +485,26 @@ TEST_F(StudentQuery, ASchoolUsersQueryAndStatistic)
 
 // A coded field's value is chosen by its code table's text (or typed as its code) and sent as
 // the code; a text the table lacks stops the query with a message instead of an empty answer.
+// The value edit takes Chinese for a field the catalogue marks Chinese and turns the input method
+// off for any other.
+TEST_F(StudentQuery, TheValueEditsInputMethodFollowsTheCatalogue)
+{
+    TQuery3Form* query = Open();
+    ASSERT_TRUE(query);
+    query->pgcCondition->setCurrentIndex(1);
+    int chinese = 0, other = 0;
+    for (int i = 0; i < query->FieldList.Count(); ++i) {
+        const QryItems::TFieldItem* item = query->FieldList.Items(i);
+        (item->IsChinese ? chinese : other) += 1;
+        query->cobField[0]->setCurrentIndex(i);
+        EXPECT_EQ(InputMethodOn(query->cedtValue[0]), item->IsChinese != 0) << item->DisplayLabel.toStdString();
+    }
+    EXPECT_GT(chinese, 0);
+    EXPECT_GT(other, 0);
+    query->cobField[0]->setCurrentText(U("姓名"));
+    EXPECT_TRUE(InputMethodOn(query->cedtValue[0]));
+}
+
 TEST_F(StudentQuery, CodedValuesAreSentAsTheirCodes)
 {
     TQuery3Form* query = Open();

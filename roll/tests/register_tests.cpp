@@ -10,6 +10,7 @@
 #include "core/widgets/CcLabel.h"
 #include "core/widgets/CcMaskEdit.h"
 #include "core/widgets/DBCtrls.h"
+#include "core/widgets/InputMethodUtils.h"
 #include "exchange/ImportXsFrm.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "roll/RollPages.h"
@@ -435,6 +436,24 @@ TEST_F(Register, TheStudentImportOpensForTheClassAndPutsTheTownFiltersBack)
     QCoreApplication::processEvents();
     page->UpdateActions();
     EXPECT_FALSE(page->actImport->isEnabled());
+}
+
+// Names and addresses take Chinese; numbers, the postcode and the telephones turn the input method
+// off.
+TEST_F(Register, NameAndAddressEditsTakeChineseAndNumberEditsDoNot)
+{
+    auto* page = Open();
+    ChooseNode(Class());
+    for (const char* name : {"cdbeXM", "cdbeCYM", "cdbeJTDZ", "cdbeFQ", "cdbeMQ", "cdbeJHR", "dmoBZ2"}) {
+        QWidget* edit = page->findChild<QWidget*>(QLatin1String(name));
+        ASSERT_TRUE(edit) << name;
+        EXPECT_TRUE(InputMethodOn(edit)) << name;
+    }
+    for (const char* name : {"cdbeSFZ", "cdbeBNBH", "cdbeJTYM", "cdbeJTDH", "cdbeJHRSJ", "cdbeSXZF", "cdbeCSRQ", "cdbeXB"}) {
+        QWidget* edit = page->findChild<QWidget*>(QLatin1String(name));
+        ASSERT_TRUE(edit) << name;
+        EXPECT_FALSE(InputMethodOn(edit)) << name;
+    }
 }
 
 TEST_F(Register, EveryCaptionFitsBesideItsEdit)

@@ -91,7 +91,7 @@ TEST_F(PrintDocsTest, TheDemoServerListsAndServesItsTemplates)
     const QString source = QString::fromLocal8Bit(qgetenv("TEQA_SOURCE_DIR")) + QStringLiteral("/resources/report/");
     QStringList shipped;
     for (const QString& folder : {QStringLiteral("fr3"), QStringLiteral("xs"), QString()})
-        for (const QString& f : QDir(source + folder).entryList({QStringLiteral("*.fr3"), QStringLiteral("*.docx"), QStringLiteral("*.xls")}, QDir::Files))
+        for (const QString& f : QDir(source + folder).entryList({QStringLiteral("*.fr3"), QStringLiteral("*.docx"), QStringLiteral("*.xls"), QStringLiteral("*.xlsx")}, QDir::Files))
             shipped.append(QStringLiteral("Report/") + (folder.isEmpty() ? f : folder + QLatin1Char('/') + f));
     shipped.sort();
     EXPECT_EQ(carried, shipped);

@@ -99,6 +99,9 @@ TEST_F(PrintTest, TheMostSpecificTemplateRowWins)
                   c.Answer);
     }
 
+    // The blank graduate roster is a workbook of its own.
+    EXPECT_EQ(Exec(admin, proc, TemplateRequest(admin, "bymc", S1, "否", "否", "否", "是")), (QStringList{"bymc.xlsx", "是", "否"}));
+
     // A base name without rows, and another county's identity, are refused.
     EXPECT_EQ(Refusal(admin, proc, TemplateRequest(admin, "zzz", S1, "%", "%", "%")), QStringLiteral("服务器上没有报表zzz的打印模板"));
     QVariantList forged = TemplateRequest(admin, "xsxxk", S1, "%", "%", "%");

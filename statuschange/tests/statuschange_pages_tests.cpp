@@ -20,6 +20,10 @@
 #include "statuschange/YdZcSnMFrm.h"
 #include "statuschange/YdZcSwMFrm.h"
 #include "core/widgets/DataFormUtils.h"
+#include "core/widgets/InputMethodUtils.h"
+#include "statuschange/YdIncreaseDlgs.h"
+#include "statuschange/YdZrDlg2Frm.h"
+#include "statuschange/YdZrDlgFrm.h"
 #include "platform/grid/DataSetModel.h"
 
 #include <QAction>
@@ -340,6 +344,37 @@ TEST_F(Registration, ATransferOutOfTheProvinceRefusesACountyOfTheProvince)
 }
 
 } // namespace
+
+// Names, reasons and remarks take Chinese; numbers and dates turn the input method off.
+TEST_F(Registration, ChineseEditsKeepTheInputMethodAndNumberEditsTurnItOff)
+{
+    const auto expect = [](QWidget* w, bool on) {
+        ASSERT_TRUE(w);
+        EXPECT_EQ(InputMethodOn(w), on) << w->objectName().toStdString() << " in " << w->window()->metaObject()->className();
+    };
+    TYdZrDialogForm search;
+    expect(search.cedtXM, true);
+    expect(search.cedtSFZ, false);
+    expect(search.cedtXJFH, false);
+    TYdZrDialog2Form classes(true);
+    expect(classes.dmoBZ, true);
+    expect(classes.cdatZXRQ, false);
+    TYdQtzjSearchForm archive(QStringLiteral("11"), kSchool);
+    expect(archive.cedtXM, true);
+    expect(archive.cedtSFZ, false);
+    TYdSpSearchForm approvals;
+    expect(approvals.cedtXM, true);
+    expect(approvals.cedtLRR, true);
+
+    auto* repeat = OpenKind<TYdLjManForm>(14);
+    expect(repeat->pnlData->findChild<QWidget*>(QStringLiteral("cdbeZXYY")), true);
+    expect(repeat->pnlData->findChild<QWidget*>(QStringLiteral("dmoMemo")), true);
+    expect(repeat->pnlData->findChild<QWidget*>(QStringLiteral("cdatYDRQ")), false);
+    auto* out = Page<TYdZcSnManForm>(6);
+    expect(out->cdbeZXYY, true);
+    expect(out->cdbeXM, true);
+    expect(out->cdbeXH, false);
+}
 
 // The settings viewer ticks the levels a kind needs and numbers its rows.
 TEST_F(Registration, TheApprovalSettingsShowTheLevelsAsTickBoxes)
