@@ -1,6 +1,7 @@
 #include "shell/SetSystemFrm.h"
 
 #include "core/InitialPassword.h"
+#include "core/widgets/InputMethodUtils.h"
 #include "protocol/Passwords.h"
 #include "core/ClientSettings.h"
 #include "core/ProcCall.h"
@@ -103,6 +104,7 @@ TSetSystemForm::TSetSystemForm(QWidget* parent) : TDialogForm(parent)
     sizeRow->addWidget(new QLabel(QStringLiteral("每页显示 "), query));
     cedtPageSize = new QLineEdit(query);
     cedtPageSize->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,6}")), cedtPageSize));
+    MarkEditInput(cedtPageSize, eiCode);
     sizeRow->addWidget(cedtPageSize);
     sizeRow->addWidget(new QLabel(QStringLiteral(" 条"), query));
     sizeRow->addStretch(1);

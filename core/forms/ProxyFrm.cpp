@@ -1,6 +1,7 @@
 #include "core/forms/ProxyFrm.h"
 
 #include "platform/dataset/AppError.h"
+#include "core/widgets/InputMethodUtils.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
 #include "core/forms/UiSeams.h"
@@ -37,6 +38,7 @@ TProxyForm::TProxyForm(QWidget* parent) : QDialog(parent)
     cedtHost = new QLineEdit(this);
     cedtPort = new QLineEdit(this);
     cedtPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), cedtPort));
+    MarkEditInput(cedtPort, eiCode);
     form->addRow(QStringLiteral("地址："), cedtHost);
     form->addRow(QStringLiteral("端口："), cedtPort);
     layout->addLayout(form);

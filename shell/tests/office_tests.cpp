@@ -13,6 +13,7 @@
 #include "localdb/AdoDm.h"
 #include "platform/dataset/AppError.h"
 #include "core/widgets/CcUi.h"
+#include "core/widgets/InputMethodUtils.h"
 #include "core/forms/LoginBFrm.h"
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
@@ -181,6 +182,7 @@ TEST_F(OfficeClientTest, PageSizeIsStoredAsTypedAndShownWithinTheRange)
         EXPECT_TRUE(f.sbxIme->isHidden());
         EXPECT_FALSE(f.lblNoIme->isHidden());
         EXPECT_TRUE(f.lblImeNote->isHidden());
+        EXPECT_FALSE(InputMethodOn(f.cedtPageSize)); // digits only: the input method stays off
         if (!save)
             return int(QDialog::Rejected);
         f.rabXJFH[2]->setChecked(true);
