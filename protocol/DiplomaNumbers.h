@@ -24,6 +24,20 @@ inline bool DiplomaRunWraps(const QString& start, int count)
     return last.size() != start.size() + 1 || last.at(0) != QLatin1Char('1');
 }
 
+// The refusal of a run of count numbers from start that wraps round, saying how to mend the start;
+// "" when the run does not wrap. An 18-digit start cannot grow, so it must be smaller.
+inline QString DiplomaRunFault(const QString& start, int count)
+{
+    if (!DiplomaRunWraps(start, count))
+        return QString();
+    if (start.size() >= 18)
+        return QStringLiteral("证书号起点%1太大：从它起的%2个证书号会超过18位，请改小起点").arg(start).arg(count);
+    return QStringLiteral("证书号起点位数不足：从%1起的%2个证书号会超过%3位，请增加起点的位数（如在前面补0）")
+        .arg(start)
+        .arg(count)
+        .arg(start.size());
+}
+
 // True for a start the numbering takes: 1 to 18 digits.
 inline bool IsDiplomaStart(const QString& start)
 {

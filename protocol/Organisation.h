@@ -1,6 +1,7 @@
 #pragma once
 // The school organisation's procedures: the bureau's record, schools, grades, classes and majors.
 #include "protocol/Procedure.h"
+#include "protocol/EmailAddress.h"
 #include "protocol/Postcode.h"
 #include "protocol/Values.h"
 
@@ -75,6 +76,7 @@ struct RecordValues {
     QString JuniorAge;   // CZRXNL
     QString YearSystem;  // YJNZM: "1" six-three, "2" five-four
     QString Postcode;    // YZBM
+    QString Email;       // XJGLY_DZYJ, the registrar's
 };
 
 // The refusal and the field it is shown on; empty when the record passes.
@@ -104,6 +106,8 @@ inline RecordFault RecordFaultOf(const RecordValues& r)
     }
     if (const QString m = PostcodeFault(r.Postcode); !m.isEmpty())
         return {QStringLiteral("YZBM"), m};
+    if (const QString m = EmailFault(r.Email); !m.isEmpty())
+        return {QStringLiteral("XJGLY_DZYJ"), m};
     return {};
 }
 

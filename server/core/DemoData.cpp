@@ -627,7 +627,12 @@ void InsertOrganisationAndStudents(Store* db, const CountyPlan& plan, DemoRandom
                            {xh, name.Name, name.Py, male ? QStringLiteral("0") : QStringLiteral("1"),
                             db->ToDb(ColumnType::Date, birth), sfz, nation, zzmm,
                             farming ? QStringLiteral("1") : QStringLiteral("2"), household, town, community, household,
-                            QStringLiteral("0"), QStringLiteral("00"), QStringLiteral("施教区内"), father.Name, mother.Name,
+                            QStringLiteral("0"), QStringLiteral("00"),
+                            // A compulsory-stage pupil of another county's household enters from outside
+                            // the school's area, as the register's own rule asks, so that every seeded
+                            // pupil can be saved as he stands.
+                            local || layout.Stage > 2 ? QStringLiteral("施教区内") : QStringLiteral("施教区外"), father.Name,
+                            mother.Name,
                             father.Name, QStringLiteral("父亲"), phone,
                             plan.Name + town + QStringLiteral("%1号").arg(houseNo), QStringLiteral("471000"),
                             kNo, kYes, xxdm, QString::number(njm), bjbh, bjmc, QStringLiteral("%1").arg(seat, 2, 10, QLatin1Char('0')),

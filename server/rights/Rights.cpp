@@ -14,6 +14,7 @@
 #include "platform/dataset/AppError.h"
 #include "platform/remoting/ServiceInterface.h"
 #include "protocol/Shell.h"
+#include "protocol/UserKind.h"
 
 #include <optional>
 #include <QDateTime>
@@ -924,16 +925,63 @@ bool KindergartenOnly(Store& db, const QString& xxdm)
     return (yes(0) || yes(1)) && !schoolClasses;
 }
 
-void LeaveOutPupilRecords(QSet<int>& held)
+// What a unit's classes let it use: a school's own kinds, a central school's schools' together.
+// A bureau reaches every kind and is given every function.
+struct UnitKinds {
+    bool Bounded = false;      // false: a bureau, nothing is left out
+    bool Kindergarten = false; // kindergarten or preschool classes
+    bool GeneralSenior = false; // general senior-high classes
+};
+
+UnitKinds KindsOfUnit(Store& db, const SessionContext& s)
 {
-    const auto underPupilRecords = [](int id) {
+    UnitKinds k;
+    if (!(protocol::IsSchool(s.UserKind) || protocol::IsCentralSchool(s.UserKind))
+        || !db.GetSchema().Table(QLatin1String(core::kSchoolTable)))
+        return k;
+    const QStringList schools = protocol::IsSchool(s.UserKind) ? QStringList{s.XXDM} : SchoolScope(db, s);
+    if (schools.isEmpty())
+        return k;
+    k.Bounded = true;
+    for (const QString& xxdm : schools) {
+        const QVariantList f = db.Rows(QStringLiteral("SELECT SFYEB, SFXQB, SFGZB FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)),
+                                       {xxdm})
+                                   .value(0);
+        k.Kindergarten = k.Kindergarten || f.value(0).toString() == kYes || f.value(1).toString() == kYes;
+        k.GeneralSenior = k.GeneralSenior || f.value(2).toString() == kYes;
+    }
+    return k;
+}
+
+// The functions a unit cannot use, each node with everything under it: the kindergarten's
+// registers without kindergarten classes, the senior high's courses, credits, evaluation and
+// proficiency exam without general senior classes, and the approval of status changes, which is
+// the upper levels' (schools are turned away from it).
+QSet<int> UnusableNodes(Store& db, const SessionContext& s)
+{
+    QSet<int> nodes;
+    const UnitKinds k = KindsOfUnit(db, s);
+    if (!k.Bounded)
+        return nodes;
+    if (!k.Kindergarten)
+        nodes += QSet<int>{2010, 2020, 2030};
+    if (!k.GeneralSenior)
+        nodes += QSet<int>{1299, 1304, 7, 8};
+    if (protocol::IsSchool(s.UserKind))
+        nodes.insert(40);
+    return nodes;
+}
+
+void LeaveOut(QSet<int>& held, const QSet<int>& nodes)
+{
+    const auto under = [&nodes](int id) {
         for (const FunctionNode* n = FindFunction(id); n; n = n->ParentId ? FindFunction(n->ParentId) : nullptr)
-            if (kPupilRecordNodes.contains(n->Id))
+            if (nodes.contains(n->Id))
                 return true;
         return false;
     };
     for (auto it = held.begin(); it != held.end();)
-        it = underPupilRecords(*it) ? held.erase(it) : std::next(it);
+        it = under(*it) ? held.erase(it) : std::next(it);
     // A folder none of whose functions is left goes too; children come after their folders in
     // the catalogue, so the inner folders are settled first from the end.
     const QList<FunctionNode>& all = FunctionCatalogue();
@@ -955,8 +1003,11 @@ void LeaveOutPupilRecords(QSet<int>& held)
 QByteArray MainNodePacket(Store& db, const SessionContext& s)
 {
     QSet<int> held = EffectiveFunctions(db, s);
+    QSet<int> unusable = UnusableNodes(db, s);
     if (KindergartenOnly(db, s.XXDM))
-        LeaveOutPupilRecords(held);
+        unusable += kPupilRecordNodes;
+    if (!unusable.isEmpty())
+        LeaveOut(held, unusable);
     QList<int> ids(held.begin(), held.end());
     std::sort(ids.begin(), ids.end());
     QVariantList binds{QLatin1String(kAppId)};

@@ -111,7 +111,7 @@ TEST_F(OrganisationTest, SchoolRowChangeSetsPastThePagesAreRefused)
 }
 
 // The school record page's rules, held for a change set sent directly (an empty refusal: applied).
-TEST_F(OrganisationTest, TheSchoolRecordKeepsItsSiteEntryAgesAndPostcode)
+TEST_F(OrganisationTest, TheSchoolRecordKeepsItsSiteEntryAgesPostcodeAndEmail)
 {
     struct Case {
         QVariantMap Changes;
@@ -123,8 +123,10 @@ TEST_F(OrganisationTest, TheSchoolRecordKeepsItsSiteEntryAgesAndPostcode)
         {{{"XXRXNL", "5"}}, "小学入学年龄必须在6-9周岁之内"},
         {{{"XXRXNL", "10"}}, "小学入学年龄必须在6-9周岁之内"},
         {{{"YZBM", "31000"}}, "邮政编码长度应为6位"},
+        {{{"XJGLY_DZYJ", "notanemail"}}, "电子邮件\"notanemail\"不是有效的地址（应如 name@example.com）"},
+        {{{"XJGLY_DZYJ", "a@b"}}, "电子邮件\"a@b\"不是有效的地址（应如 name@example.com）"},
         {{{"DQXZM", "2"}, {"XXSZDM", "2"}}, ""},
-        {{{"XXRXNL", "7"}, {"YZBM", "310000"}}, ""},
+        {{{"XXRXNL", "7"}, {"YZBM", "310000"}, {"XJGLY_DZYJ", "xj@school.edu.cn"}}, ""},
     };
     for (const Case& c : cases) {
         const TRowOutcome out = ModifyRow(Admin(), QStringLiteral("XX_XX"), SchoolRow(Bureau(), S1), c.Changes);

@@ -88,6 +88,27 @@ TEST_F(DemoCountyTest, CodeTablesOfTheClientCoreAndTheRecordRules)
     }
 }
 
+// Every text of the demo is read as written: no "系统" stored as its UTF-8 bytes read one by one
+// ("ç³»ç»Ÿ"), whatever table and whichever module wrote it.
+TEST_F(DemoCountyTest, TheDemosTextsAreStoredAsWritten)
+{
+    const QString misread = QString::fromLatin1(QByteArray("系统"));
+    int tables = 0;
+    for (const TableDef& t : Db().GetSchema().Tables()) {
+        for (const ColumnDef& c : t.Columns) {
+            if (c.Type != ColumnType::Text || (c.Name != QLatin1String("LRR") && c.Name != QLatin1String("XGR")))
+                continue;
+            ++tables;
+            EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(t.Name, c.Name), {misread}).toInt(), 0)
+                << t.Name.toStdString() << "." << c.Name.toStdString();
+        }
+    }
+    EXPECT_GT(tables, 10);
+    EXPECT_GT(Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JL WHERE JLNRSM = ? AND LRR = ?"), {QStringLiteral("校园歌手大赛"), QStringLiteral("系统")})
+                  .toInt(),
+              0);
+}
+
 TEST_F(DemoCountyTest, AccountsOfEveryKindWithTheirRights)
 {
     const struct {

@@ -176,6 +176,22 @@ TEST_F(RollTest, TheRecordHistoryAndRosterWithinTheCallersScope)
     EXPECT_EQ(base.Value(0, "PXH").toString(), QStringLiteral("001"));
 }
 
+// Every seeded pupil can be saved as he stands: a compulsory-stage pupil of another county's
+// household does not enter "施教区内", and a change of another field goes through.
+TEST_F(RollTest, ASeededPupilOfAnotherCountysHouseholdIsSavedAsHeStands)
+{
+    const QString county = QLatin1String(demo::kCounty);
+    EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE NJM < '3' AND HKSXM <> ? AND RXFSSM = '施教区内'"), {county})
+                  .toInt(),
+              0);
+    const QString xh = Db().Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE XXDM = ? AND NJM < '3' AND HKSXM <> ?"),
+                                   {QLatin1String(demo::kSchool1), county})
+                           .toString();
+    ASSERT_FALSE(xh.isEmpty());
+    const TRowOutcome out = Modify(Admin(), xh, {{"TC", QStringLiteral("书法")}});
+    EXPECT_TRUE(out.Applied) << out.Message.toStdString();
+}
+
 TEST_F(RollTest, RightsAnswersByKindAndGrade)
 {
     struct Case {

@@ -163,6 +163,10 @@ TEST_F(ShellIndexTest, EvaluationItemModeListsTheClasssGradeCategoriesAndItems)
 
     EXPECT_EQ(Column(Level(teacher, 138, 27)), QStringList{county});
     EXPECT_EQ(Column(Level(teacher, 241, 27, {county})), QStringList{school});
+    // The schools of pupils' classes leave the kindergarten out of a central school's tree.
+    const QStringList central = Column(Level(Session(U(demo::kCentralSchoolAdmin)), 241, 35, {county}));
+    EXPECT_TRUE(central.contains(school)) << central.join(u',').toStdString();
+    EXPECT_FALSE(central.contains(U(demo::kSchool4))) << central.join(u',').toStdString();
     const Answer classes = Level(teacher, 362, 27, {county, school});
     ASSERT_EQ(classes.Count(), 1);
     EXPECT_TRUE(classes.Rows[0][0].toString().startsWith(own + u'_'));
@@ -246,6 +250,38 @@ TEST_F(ShellIndexTest, AKindergartensTreeHoldsNoPupilRecordFunctions)
     EXPECT_TRUE(tree(demo::kSchool1Admin).contains(U("学生基本信息登记")));
 }
 
+// Each unit is offered what its classes can use: a primary school neither the kindergarten's
+// register nor the senior high's functions, a central school of primary schools and a
+// kindergarten no senior ones, a senior school its own; the approval of status changes is the
+// upper levels', not a school's.
+TEST_F(ShellIndexTest, EachUnitIsOfferedTheFunctionsItsClassesCanUse)
+{
+    const auto tree = [this](const char* login) {
+        const SessionContext s = Session(U(login));
+        const Answer a = Open(s, QStringLiteral("login_open_main_node"), {s.UserId, s.UserKind, QStringLiteral("2"), s.SXM, 1});
+        return Column(a, 1);
+    };
+    const QStringList senior{U("课程设置(高中)"), U("高中新课程学分审核"), U("综合素质评价"), U("会考管理")};
+    struct Case {
+        const char* Login;
+        bool Kindergarten, Senior, Approval;
+    } cases[] = {
+        {demo::kSchool1User, false, false, false},
+        {demo::kSchool1Admin, false, false, false},
+        {demo::kCentralSchoolAdmin, true, false, true},
+        {demo::kSchool3Admin, false, true, false},
+        {demo::kBureauAdmin, true, true, true},
+    };
+    for (const Case& c : cases) {
+        const QStringList names = tree(c.Login);
+        EXPECT_EQ(names.contains(U("幼儿基本信息登记")), c.Kindergarten) << c.Login;
+        for (const QString& n : senior)
+            EXPECT_EQ(names.contains(n), c.Senior) << c.Login << " " << n.toStdString();
+        EXPECT_EQ(names.contains(U("学籍变更审批")), c.Approval) << c.Login;
+        EXPECT_TRUE(names.contains(U("学生管理"))) << c.Login;
+    }
+}
+
 // A teacher's grade-entry tree holds the classes he may enter grades in (granted or teaching a
 // course), not every class of his school; his administrator sees them all.
 TEST_F(ShellIndexTest, GradeEntryClassesAreTheTeachersOwn)
@@ -293,6 +329,8 @@ TEST_F(ShellIndexTest, ModuleTreesByOpeningAndTeachingClass)
 
     // The elective mode: the module with teaching classes, per grade; the teacher's own class.
     EXPECT_EQ(Column(Level(admin, 328, 1302, {county, school})), QStringList{elective});
+    // Each grade's node names its grade.
+    EXPECT_EQ(Level(admin, 328, 1302, {county, school}).Rows.value(0).value(1).toString(), U("数学专题选修(高二)"));
     EXPECT_EQ(Level(admin, 424, 1302, {county, school, elective}).Count(), 2);
     const Answer own = Level(teacher, 424, 1302, {county, school, elective});
     ASSERT_EQ(own.Count(), 1);

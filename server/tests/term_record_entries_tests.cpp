@@ -178,7 +178,7 @@ TEST_F(TermRecordEntriesTest, AnOverlongCommentIsRefusedNeverCut)
         if (c.Stored)
             last = text;
         else
-            EXPECT_EQ(outcome.Message, QStringLiteral("评语内容在2000字以内，请删减后再保存")) << c.Length;
+            EXPECT_EQ(outcome.Message, QStringLiteral("评语内容在2000字以内（输入的内容有2001字），请删减后再保存")) << c.Length;
         EXPECT_EQ(Text(ofTerm, {xh, kYear, kTerm}), last) << c.Length;
     }
 }

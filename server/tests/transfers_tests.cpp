@@ -118,19 +118,23 @@ TEST_F(TransfersTest, ATransferGoesOnlyToASchoolThePickListOffers)
 {
     const QString xh = FreeStudent(S1, QStringLiteral("13"));
     const QString kindergarten = QLatin1String(demo::kSchool4);
-    const Answer offered = Open(s1, kYd, Std(s1, 14, {S1, QString(), QString(), QString(), QString(), QString(), QString()}));
+    // A third-grader is offered the schools of his stage only.
+    const Answer offered = Open(s1, kYd, Std(s1, 14, {S1, QStringLiteral("13"), QString(), QString(), QString(), QString(), QString()}));
     QStringList codes;
     for (int i = 0; i < offered.Count(); ++i)
         codes.append(offered.Value(i, QStringLiteral("XXDM")).toString());
     EXPECT_TRUE(codes.contains(S5));
     EXPECT_FALSE(codes.contains(kindergarten));
     EXPECT_FALSE(codes.contains(S1));
+    EXPECT_FALSE(codes.contains(QLatin1String(demo::kSchool2))) << "a junior school";
+    EXPECT_FALSE(codes.contains(QLatin1String(demo::kSchool3))) << "a senior school";
     struct Case {
         QString Target;
         const char* Refusal; // empty: registered
     };
     const QList<Case> cases{
         {kindergarten, "学生不能转往"},
+        {QLatin1String(demo::kSchool2), "学生不能转往"},
         {S1, "学生不能转入本校"},
         {QStringLiteral("4701029999"), "没有找到要转往的学校"},
         {S5, ""},

@@ -249,13 +249,15 @@ QByteArray LoadModuleClasses(const IndexRequest& r)
 }
 
 // The school's teaching classes of the term the caller reaches (a school user his own):
-// GUID_ID, JXBMC, XKM, MKM, NJM, MKSM, KCLXM.
+// GUID_ID, JXBMC, XKM, MKM, NJM, MKSM, KCLXM, NJSM.
 QList<QVariantList> VisibleTeachingClasses(const IndexRequest& r)
 {
     const QString xxdm = r.Codes.value(1);
     rights::RequireSchoolScope(r.Call, xxdm);
-    QString sql = QStringLiteral("SELECT j.GUID_ID, j.JXBMC, j.XKM, j.MKM, j.NJM, COALESCE(m.MKSM, j.MKM), m.KCLXM FROM XX_BJKC_JXB j "
+    QString sql = QStringLiteral("SELECT j.GUID_ID, j.JXBMC, j.XKM, j.MKM, j.NJM, COALESCE(m.MKSM, j.MKM), m.KCLXM, "
+                                 "COALESCE(n.NJSM, j.NJM) FROM XX_BJKC_JXB j "
                                  "LEFT JOIN XX_KC_MK m ON m.XXDM = j.XXDM AND m.XKM = j.XKM AND m.MKM = j.MKM "
+                                 "LEFT JOIN MB_NJ n ON n.NJM = j.NJM "
                                  "WHERE j.XXDM = ? AND j.XN = ? AND j.XQ = ?");
     QVariantList binds{xxdm, r.XN, r.XQ};
     if (protocol::IsSchoolUser(r.Session().UserKind)) {
@@ -265,12 +267,16 @@ QList<QVariantList> VisibleTeachingClasses(const IndexRequest& r)
     return r.Db().Rows(sql + QStringLiteral(" ORDER BY j.XKM, j.MKM, j.NJM, j.JXBMC, j.ID"), binds);
 }
 
-// Kind 328: the modules with teaching classes in the term, one node per grade.
+// Kind 328: the modules with teaching classes in the term, one node per grade, each naming its
+// grade (a module taught in two grades would show twice under one name).
 QByteArray LoadTeachingModules(const IndexRequest& r)
 {
-    return CodeNamePacket(r.Db(), DistinctNodes(VisibleTeachingClasses(r), [](const QVariantList& j) {
+    QList<QVariantList> named;
+    for (const QVariantList& j : VisibleTeachingClasses(r))
+        named.append(j + QVariantList{QStringLiteral("%1(%2)").arg(j.value(5).toString(), j.value(7).toString())});
+    return CodeNamePacket(r.Db(), DistinctNodes(named, [](const QVariantList& j) {
                               return ModuleCode(j.value(2), j.value(3), j.value(6)) + j.value(4).toString();
-                          }, 5));
+                          }, 8));
 }
 
 // Kind 424: the teaching classes of the module and grade of level 2, coded by their GUID_ID.

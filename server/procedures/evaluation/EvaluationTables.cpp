@@ -146,10 +146,10 @@ void SeedQualityEvaluationDemo(Store& db)
                            {QStringLiteral("优秀"), QStringLiteral("合格"), QStringLiteral("不合格"), QStringLiteral("免测")}},
                           {"24", "实验技能测评", "SYJNCP", protocol::LevelsOf(protocol::LevelSet::PE)}};
     for (const Set& s : sets) {
-        db.Run(type, {QLatin1String(s.Type), QString::fromUtf8(s.Name), QLatin1String(s.Py), QLatin1String(DemoWriter::kBy), today});
+        db.Run(type, {QLatin1String(s.Type), QString::fromUtf8(s.Name), QLatin1String(s.Py), QString::fromUtf8(DemoWriter::kBy), today});
         for (int i = 0; i < s.Levels.size(); ++i)
             db.Run(level, {QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0')), s.Levels[i], s.Levels[i].left(1), QLatin1String(s.Type),
-                           QLatin1String(DemoWriter::kBy), today});
+                           QString::fromUtf8(DemoWriter::kBy), today});
     }
 
     const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear));
@@ -194,7 +194,7 @@ void SeedQualityEvaluationDemo(Store& db)
     for (const char* njm : {"31", "32", "33"})
         for (const protocol::EvaluationItem& i : protocol::kEvaluationItems)
             db.Run(ratio, {DemoGuid(QStringLiteral("PJBL:%1:%2").arg(QLatin1String(njm), QLatin1String(i.Code))), school,
-                           QLatin1String(njm), QLatin1String(i.Code), QLatin1String(DemoWriter::kBy), today});
+                           QLatin1String(njm), QLatin1String(i.Code), QString::fromUtf8(DemoWriter::kBy), today});
 
     // This term's levels of the two classes: the modules of music and fine art for the first 35
     // students of each (高三(1)班 at its A limit of 12 in 音乐鉴赏), their criteria, the subject
@@ -234,13 +234,13 @@ void SeedQualityEvaluationDemo(Store& db)
         // 音乐鉴赏 from the criteria: twelve of the first class meet all three (the class's A limit).
         const QString select = firstClass && a1110 < 12 && index % 3 == 0 ? QStringLiteral("111") : flags[1 + Pick(key, 3)];
         a1110 += select == QLatin1String("111") && firstClass;
-        db.Run(criteria, {s.Xh, select, year, term, s.Njm, county, QLatin1String(DemoWriter::kBy), today,
+        db.Run(criteria, {s.Xh, select, year, term, s.Njm, county, QString::fromUtf8(DemoWriter::kBy), today,
                           DemoGuid(QStringLiteral("PJYY:%1").arg(s.Xh)), s.School});
         const int entered = firstYear - (s.Njm.right(1).toInt() - 1);
         for (const auto& [xkm, subject] : {std::pair{"120", "音乐"}, std::pair{"110", "美术"}})
             db.Run(moduleGrade, {s.Xh, s.Xxdm, QStringLiteral("%1/%2").arg(entered).arg(entered + 1), QString::fromUtf8(subject),
                                  QString::number(70 + Pick(key + uint(QByteArray(xkm).toInt()), 29)), county,
-                                 QLatin1String(DemoWriter::kBy), today, DemoGuid(QStringLiteral("PJMKCJ:%1:%2").arg(s.Xh, QLatin1String(xkm))),
+                                 QString::fromUtf8(DemoWriter::kBy), today, DemoGuid(QStringLiteral("PJMKCJ:%1:%2").arg(s.Xh, QLatin1String(xkm))),
                                  s.School, s.Xxdm, QLatin1String(xkm)});
         const QString music = DeriveLevel(QStringLiteral("1110"), {select});
         const QString musicElective = within(s, "1120", QLatin1String(LevelOf(key + 1, ape, 4)));
@@ -250,7 +250,7 @@ void SeedQualityEvaluationDemo(Store& db)
         if (prize)
             db.Run(award, {s.Xh, index % 2 ? QStringLiteral("校园歌手大赛") : QStringLiteral("青少年书画展"), QStringLiteral("04"),
                            db.ToDb(ColumnType::Date, QDate(firstYear, 11, 20)), QStringLiteral("示范县教育局"), year, term, s.Njm,
-                           county, QLatin1String(DemoWriter::kBy), today, DemoGuid(QStringLiteral("PJJL:%1").arg(s.Xh)), s.School});
+                           county, QString::fromUtf8(DemoWriter::kBy), today, DemoGuid(QStringLiteral("PJJL:%1").arg(s.Xh)), s.School});
         const QString awards = prize ? QStringLiteral("1次") : QStringLiteral("无");
         const QString musicLevel = DeriveLevel(QStringLiteral("1100"), {music, musicElective, awards});
         const QString artLevel = DeriveLevel(QStringLiteral("1200"), {art, artElective, awards});

@@ -255,8 +255,10 @@ void Register(const ProcCall& call)
         rows.append(r);
     }
     // A run that wraps round within its width would give numbers again.
-    if (lastOffset >= 0 && protocol::DiplomaRunWraps(start, int(std::min<qint64>(lastOffset + 1, 1 << 30))))
-        throw AppError(QStringLiteral("证书号起点位数不足"));
+    if (lastOffset >= 0) {
+        if (const QString fault = protocol::DiplomaRunFault(start, int(std::min<qint64>(lastOffset + 1, 1 << 30))); !fault.isEmpty())
+            throw AppError(fault);
+    }
 
     // General senior-high classes: the state follows the county's criteria; only the bureau may
     // decide otherwise, and only with a reason.

@@ -427,17 +427,19 @@ ProcResult SaveSchoolCode(const ProcCall& call)
 // Schools come and go through their procedures; a school keeps its own record but not what the
 // bureau decides (code, type, numbers, attached classes); locked numbers stay for everyone.
 // The record page's rules on the record as it would be stored, each where the row changes what it
-// reads: the site against the region, the entry ages of the stages the school runs, the postcode.
+// reads: the site against the region, the entry ages of the stages the school runs, the postcode,
+// the registrar's e-mail address.
 void RequireRecordRules(Store& db, const ChangeRow& row)
 {
     static const QStringList columns{QStringLiteral("DQXZM"),  QStringLiteral("XXSZDM"), QStringLiteral("SFXXB"),
                                      QStringLiteral("SFCZB"),  QStringLiteral("SFZCB"),  QStringLiteral("XXRXNL"),
-                                     QStringLiteral("CZRXNL"), QStringLiteral("YJNZM"),  QStringLiteral("YZBM")};
+                                     QStringLiteral("CZRXNL"), QStringLiteral("YJNZM"),  QStringLiteral("YZBM"),
+                                     QStringLiteral("XJGLY_DZYJ")};
     const auto touched = [&](std::initializer_list<int> indexes) {
         return std::any_of(indexes.begin(), indexes.end(), [&](int i) { return row.NewValues.contains(columns[i]); });
     };
-    const bool site = touched({0, 1}), ages = touched({2, 3, 4, 5, 6, 7}), postcode = touched({8});
-    if (!site && !ages && !postcode)
+    const bool site = touched({0, 1}), ages = touched({2, 3, 4, 5, 6, 7}), postcode = touched({8}), email = touched({9});
+    if (!site && !ages && !postcode && !email)
         return;
     // The row as it would be stored: the resolver hands the stored row as the old values.
     const auto value = [&](int i) {
@@ -457,6 +459,7 @@ void RequireRecordRules(Store& db, const ChangeRow& row)
     r.JuniorAge = value(6);
     r.YearSystem = value(7);
     r.Postcode = postcode ? value(8) : QString();
+    r.Email = email ? value(9) : QString();
     if (const protocol::school::RecordFault f = protocol::school::RecordFaultOf(r); !f.Message.isEmpty())
         throw AppError(f.Message);
 }

@@ -287,7 +287,11 @@ void AddShellIndexKinds(IndexKinds& kinds)
     for (int root : {101, 108, 138})
         kinds.Add(0, root, LoadArea);
     kinds.Add(1, 201, LoadSchools);
-    kinds.Add(1, 241, LoadSchools);
+    // The schools with pupils' classes (the graduation, the evaluations, the course rights): a
+    // kindergarten keeps none.
+    kinds.Add(1, 241, [](const IndexRequest& r) {
+        return LoadSchoolsWhere(r, QStringLiteral(" AND (SFXXB = '是' OR SFCZB = '是' OR SFGZB = '是' OR SFZCB = '是' OR SFZGB = '是')"));
+    });
     kinds.Add(1, 208, LoadSeniorSchools);
     kinds.Add(2, 301, LoadClasses);
     kinds.Add(2, 310, LoadGrades);

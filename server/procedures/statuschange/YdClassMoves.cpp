@@ -14,6 +14,7 @@
 #include "server/procedures/roll/Roll.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
+#include "server/core/SchoolStages.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
 
@@ -111,7 +112,8 @@ ProcResult ClassRoster(const ProcCall& call)
 
 // Op 14: the schools a student may go to. The class adjustment asks within the term whose
 // classes it moves: the school itself first, then the other schools with classes of the grade.
-// The transfer's pick list asks without a term: every other school of the county.
+// The transfer's pick list asks without a term: every other school of the county that runs the
+// grade's stage.
 ProcResult TargetSchools(const ProcCall& call)
 {
     const QString xxdm = call.Text(QStringLiteral("school")).trimmed();
@@ -122,7 +124,10 @@ ProcResult TargetSchools(const ProcCall& call)
                                       {"XJGLY_LXFS", "XJGLY_LXFS", T::Text, 60}, {"XJGLY_DZYJ", "XJGLY_DZYJ", T::Text, 50}};
     if (call.Text(QStringLiteral("term")).trimmed().isEmpty())
         return ProcResult::FromPacket(
-            SelectPacket(call.Db, columns, QString::fromUtf8(kTransferTargets) + QStringLiteral(" ORDER BY XXDM"), {xxdm}));
+            SelectPacket(call.Db, columns,
+                         QString::fromUtf8(kTransferTargets) + StageSchoolsCondition(call.Text(QStringLiteral("grade")).trimmed())
+                             + QStringLiteral(" ORDER BY XXDM"),
+                         {xxdm}));
     QStringList schools = GradeSchools(call.Db, call.Text(QStringLiteral("grade")).trimmed());
     if (!schools.contains(xxdm))
         schools.append(xxdm);

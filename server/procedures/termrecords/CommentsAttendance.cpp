@@ -69,8 +69,10 @@ void CheckComment(Store&, const SessionContext&, const ChangeRow& row)
 {
     if (!row.NewValues.contains(QStringLiteral("QMPY")))
         return;
-    if (row.NewValues.value(QStringLiteral("QMPY")).toString().size() > kMaxComment)
-        throw AppError(QStringLiteral("评语内容在%1字以内，请删减后再保存").arg(kMaxComment));
+    // The count typed is named, so that the user knows how much to take out.
+    const qsizetype typed = row.NewValues.value(QStringLiteral("QMPY")).toString().size();
+    if (typed > kMaxComment)
+        throw AppError(QStringLiteral("评语内容在%1字以内（输入的内容有%2字），请删减后再保存").arg(kMaxComment).arg(typed));
 }
 
 // Each counted kind is a number in range followed by its unit, whoever saves it.

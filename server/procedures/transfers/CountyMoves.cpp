@@ -15,6 +15,7 @@
 #include "server/procedures/statuschange/StatusChange.h"
 #include "server/rights/Rights.h"
 #include "server/core/CoreTables.h"
+#include "server/core/SchoolStages.h"
 #include "server/core/Store.h"
 
 #include "platform/dataset/AppError.h"
@@ -183,8 +184,11 @@ ProcResult Insert(const ProcCall& call)
     const QString receiving = SchoolName(db, xxxdm);
     if (receiving.isEmpty())
         throw AppError(QStringLiteral("没有找到要转往的学校%1").arg(Shown(xxxdm)));
-    // Only a school the pick list offers: a kindergarten takes no pupils by transfer.
-    if (db.Scalar(QStringLiteral("SELECT 1 %1 AND XXDM = ?").arg(QString::fromUtf8(kTransferTargets)), {st.Xxdm, xxxdm}).isNull())
+    // Only a school the pick list offers: a kindergarten takes no pupils by transfer, a school
+    // none of another stage.
+    if (db.Scalar(QStringLiteral("SELECT 1 %1%2 AND XXDM = ?").arg(QString::fromUtf8(kTransferTargets), StageSchoolsCondition(st.Njm)),
+                  {st.Xxdm, xxxdm})
+            .isNull())
         throw AppError(QStringLiteral("学生不能转往%1").arg(receiving));
     if (!db.Scalar(QStringLiteral("SELECT 1 FROM XS_YD_ZX_TMP r WHERE r.XH = ? AND r.ZXLXM IN ('71', '41') AND %1").arg(Waiting()), {xh}).isNull())
         throw AppError(QString::fromUtf8(kWaitingElsewhere).arg(st.Xm, QStringLiteral("转学")));

@@ -19,6 +19,7 @@
 #include "server/procedures/statuschange/StatusChange.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
+#include "server/core/SchoolStages.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
 
@@ -109,7 +110,7 @@ ProcResult Levels(const ProcCall& call)
                                          {{SideLevels(call.Db, xxdm, type, call.Text("grade").trimmed())}}));
 }
 
-// Op 66: the schools of this county a student may move to.
+// Op 66: the schools of this county a student of the grade may move to.
 ProcResult CountySchools(const ProcCall& call)
 {
     using T = ColumnType;
@@ -117,7 +118,7 @@ ProcResult CountySchools(const ProcCall& call)
         call.Db,
         {{"XXDM", "XXDM", T::Text, 10}, {"XXMC", "XXMC", T::Text, 60}, {"XXJC", "PY", T::Text, 30}, {"XJGLY_XM", "XJGLY_XM", T::Text, 30},
          {"XJGLY_LXFS", "XJGLY_LXFS", T::Text, 60}, {"XJGLY_DZYJ", "XJGLY_DZYJ", T::Text, 50}},
-        QStringLiteral("FROM XX_XX WHERE SFYEB <> '是' ORDER BY XXDM"), {}));
+        QStringLiteral("FROM XX_XX WHERE SFYEB <> '是'%1 ORDER BY XXDM").arg(StageSchoolsCondition(call.Text("grade").trimmed())), {}));
 }
 
 // Op 68: the other counties of the province.
