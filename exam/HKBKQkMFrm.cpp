@@ -39,6 +39,10 @@ THKBkQkManForm::THKBkQkManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     : THKDjQkManForm(AControlForm, AIndex, ASheet, &kMakeupAbsences, kHkMakeupLevels,
                      {"考号为（%1）的考生没有补考报名", "考号为(%1)的考生没有补考报名"})
 {
+    NameFocusOnFound = true;
+    InsertByButtonOnly();
+    // Page 4 of the make-up function: back to its selector, asking first about an unsaved row.
+    actReturn = AddReturnAction();
 }
 
 void THKBkQkManForm::HandedOver()

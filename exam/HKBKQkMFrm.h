@@ -10,7 +10,7 @@ public:
     THKBkQkManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
 
     QString MakeupYear, MakeupTerm;
-
+    QAction* actReturn = nullptr;
 
 protected:
     void HandedOver() override;

@@ -1,6 +1,7 @@
 #include "exam/HKBKScBqMFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "exam/HKBKKdDFrm.h"
 #include "exam/HKBKUtils.h"
@@ -77,7 +78,11 @@ void THKBKScBqManForm::LoadRooms()
         cdsSC.FieldDefs().Add(QString::fromUtf8(f.Name), f.Type, f.Type == ftString ? f.Width : 0);
     cdsSC.CreateDataSet();
     teqa::applyFieldDesc(*Desc(), cdsSC);
+    // One call a room: a county's many rooms show their progress, and "终止" keeps those loaded.
+    TProgressRun run(rooms.RecordCount(), true);
     for (rooms.First(); !rooms.Eof(); rooms.Next()) {
+        if (run.Step(rooms.RecNo(), QStringLiteral("正在获取%1的试场信息").arg(FieldText(rooms, "SCBH"))))
+            break;
         TClientDataSet list;
         list.SetData(OpenRooms(sc::RoomList, FieldText(rooms, "SCBH")));
         cdsSC.Append();

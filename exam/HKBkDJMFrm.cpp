@@ -61,7 +61,7 @@ THKBkDJManForm::THKBkDJManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     pnlFunc->layout()->addWidget(lblXK);
     // Every registration is stored by its dialog or by the server's deletion: nothing to save.
     HideBaseActions({actSave, actCancel});
-    actInsert->setShortcut(QKeySequence());
+    InsertByButtonOnly();
     const auto editable = [this] { return cdsFzkxx.Active() && InPeriod; };
     actImport = AddPageAction(QStringLiteral("E等缺考考生导入"), QStringLiteral("E等及缺考考生导入"), &THKBkDJManForm::actImportExecute,
                               editable, OnFuncPanel);

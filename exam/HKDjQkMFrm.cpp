@@ -138,13 +138,16 @@ void THKDjQkManForm::cdbeKHChange()
     const QString typed = Edit("cdbeKH")->text();
     // The name is the calculated lookup of the row's number: the number goes into the row as it
     // is typed, so a short one shows no name.
-    if (typed.size() == kNumberLength && !cdsHkXS.Locate(QStringLiteral("kh"), typed.trimmed(), {}))
+    const bool complete = typed.size() == kNumberLength;
+    if (complete && !cdsHkXS.Locate(QStringLiteral("kh"), typed.trimmed(), {}))
         throw AppError(QString::fromUtf8(m_texts.UnknownWhileTyping).arg(typed));
-    cdsQkDj.FieldByName(QStringLiteral("KH"))->SetAsString(typed.size() == kNumberLength ? typed.trimmed() : typed);
+    cdsQkDj.FieldByName(QStringLiteral("KH"))->SetAsString(complete ? typed.trimmed() : typed);
     // A field's change reaches only that field's edits: the name edit shows the calculation anew.
     for (const char* shown : kLookedUpEdits)
         if (TCcDBEdit* edit = Edit(shown))
             edit->FieldLink().Reset();
+    if (complete && NameFocusOnFound)
+        Edit("cdbeXM")->setFocus();
     UpdateActions();
 }
 

@@ -49,6 +49,8 @@ protected:
                    const std::array<int, 5>& ALevels, const TAbsenceTexts& ATexts);
     void NodeArriving() override;
     void LoadNode() override;
+    // A number found among the candidates moves the focus on to the name.
+    bool NameFocusOnFound = false;
     // The subject of CurNode, taken before the lists load.
     virtual void TakeSubject();
     // The subject's candidates (op 1) or absences (op 2).

@@ -78,6 +78,18 @@ void THKStepForm::TakeGradeSubject(const QString& ANodeCode)
     EntryYear = GradeEntryYear(GradeCode);
 }
 
+void THKStepForm::InsertByButtonOnly()
+{
+    m_insertKey = false;
+    actInsert->setShortcut(QKeySequence());
+}
+
+void THKStepForm::DoShortCut(int AKey)
+{
+    if (AKey != Qt::Key_I || m_insertKey)
+        TManBase3Form::DoShortCut(AKey);
+}
+
 void THKStepForm::ReturnToSelector()
 {
     TargetPage = 0;

@@ -63,6 +63,10 @@ protected:
     void IndexRebuilt() override;
     // Closes the step's data on entry from the selector, before the index is rebuilt.
     virtual void CloseStepData();
+    // A step whose rows are added only by its "增加(I)" button: Ctrl+I, which the main window hands
+    // to the page, adds nothing there.
+    void InsertByButtonOnly();
+    void DoShortCut(int AKey) override;
     // Whether the step's period is open: the registration's; the make-up steps read their own.
     virtual bool ReadPeriod();
     // A node of another school than the loaded one: its exam school code.
@@ -72,4 +76,5 @@ protected:
 private:
     std::array<int, 5> m_levels;
     bool m_usesPeriod;
+    bool m_insertKey = true;
 };

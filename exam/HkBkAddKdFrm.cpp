@@ -71,7 +71,12 @@ THkBkAddKdForm::THkBkAddKdForm(const QString& ASubjectCode, const QString& AScho
     dbgXX = new TDBGridEhVorendEx(Body());
     dbgXX->setObjectName(QStringLiteral("dbgXX"));
     dbgXX->SetDataSource(&dsXX);
-    teqa::buildColumns(dbgXX, {{"select", "选择", 40}, {"XXMC", "学校名称", 200}, {"KDBH", "考点编号", 70}, {"KD", "考点", 200}});
+    // Only the tick is the user's: the school and its present site are what the server gave.
+    using teqa::ColumnKind;
+    teqa::buildColumns(dbgXX, {{"select", "选择", 40},
+                               {"XXMC", "学校名称", 200, ColumnKind::ReadOnly},
+                               {"KDBH", "考点编号", 70, ColumnKind::ReadOnly},
+                               {"KD", "考点", 200, ColumnKind::ReadOnly}});
     if (!m_editable) {
         dbgXX->SetReadOnly(true);
         dbgXX->SetColor(BtnFaceColor());

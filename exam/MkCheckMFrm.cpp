@@ -96,7 +96,6 @@ TMkCheckManForm::TMkCheckManForm(TControlForm* AControlForm, int AIndex, QWidget
     PlaceButton(actReturn, OnFuncPanel);
     actXD = AddPageAction(QStringLiteral("校对(D)"), QStringLiteral("校对(Ctrl+D)"), [this] { actXDExecute(); },
                           [this] { return !CurNode.Level2Code.isEmpty(); }, OnFuncPanel);
-    actXD->setShortcut(QKeySequence(QStringLiteral("Ctrl+D")));
     actFirst = AddPageAction(QStringLiteral("取第一次"), QString(), [this] { TakeEntry(1); }, rows, OnFuncPanel);
     actSecond = AddPageAction(QStringLiteral("取第二次"), QString(), [this] { TakeEntry(2); }, rows, OnFuncPanel);
     actAgreeing = AddPageAction(QStringLiteral("取一致成绩"), QStringLiteral("两次登分一致的考生全部取其成绩"), [this] { TakeAgreeing(); },
@@ -321,4 +320,17 @@ void TMkCheckManForm::SaveData()
     reload(cdsFirst, jd::FirstRows, jd::FirstTotals, total);
     cdsCheck.MergeChangeLog();
     cdsCheck.First();
+}
+
+// Ctrl+D, which the main window hands to the page, is the check's key as its hint says; the page
+// deletes nothing.
+void TMkCheckManForm::DoShortCut(int AKey)
+{
+    if (AKey != Qt::Key_D) {
+        TMkStepForm::DoShortCut(AKey);
+        return;
+    }
+    UpdateActions();
+    if (actXD->isEnabled())
+        actXD->trigger();
 }

@@ -37,6 +37,7 @@ public:
     void SaveData() override;
 
 protected:
+    void DoShortCut(int AKey) override;
     void CloseStepData() override;
     void LoadSubject() override;
     void UpdatePanelState() override;

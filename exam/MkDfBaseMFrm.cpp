@@ -395,25 +395,21 @@ void TMkDfBaseManForm::SaveData()
 {
     if (cdsMkDf.State() == dsEdit || cdsMkDf.State() == dsInsert)
         cdsMkDf.Post();
-    // Numbers in their canonical form.
+    // A list is entered whole before it is saved, so that the proofreading compares whole lists;
+    // the numbers go in their canonical form. The cursor stays on a row without its total.
     for (cdsMkDf.First(); !cdsMkDf.Eof(); cdsMkDf.Next()) {
         const QString zf = FieldText(cdsMkDf, "ZF").trimmed();
-        if (!zf.isEmpty() && !MkIsMark(zf) && MkCanonical(zf) != FieldText(cdsMkDf, "ZF")) {
+        Check(zf.isEmpty(), QStringLiteral("分数不能为空！必须全部录入完。"), dbgResult);
+        if (!MkIsMark(zf) && MkCanonical(zf) != FieldText(cdsMkDf, "ZF")) {
             cdsMkDf.Edit();
             cdsMkDf.FieldByName(QStringLiteral("ZF"))->SetAsString(MkCanonical(zf));
             cdsMkDf.Post();
         }
     }
-    // Only the rows whose scores differ from the stored ones go to the server. A row without its
-    // total is not entered yet: it stays for later, and a stored score is never emptied here.
+    // Only the rows whose scores differ from the stored ones go to the server.
     const QStringList scores{QStringLiteral("CJ_KG"), QStringLiteral("CJ_ZG"), QStringLiteral("ZF")};
-    int unfinished = 0;
     for (cdsMkDf.First(); !cdsMkDf.Eof(); cdsMkDf.Next()) {
         const QString kh = FieldText(cdsMkDf, "KH").trimmed();
-        if (FieldText(cdsMkDf, "ZF").trimmed().isEmpty()) {
-            ++unfinished;
-            continue;
-        }
         if (cdsStored.Locate(QStringLiteral("kh;xkm;zxzhlb"), QVariantList{kh, SubjectCode, SubjectCategory}, {})) {
             bool same = true;
             for (const QString& f : scores)
@@ -444,9 +440,6 @@ void TMkDfBaseManForm::SaveData()
     cdsMkDf.MergeChangeLog();
     cdsMkDf.First();
     UpdateActions();
-    if (unfinished > 0)
-        UiSeams::MessageDlg(QStringLiteral("已保存。还有%1名考生没有录入总分，可以以后提取出来继续录入。").arg(unfinished), CcUi::mtInformation,
-                            QMessageBox::Ok);
 }
 
 void TMkDfBaseManForm::actDeleteAllExecute()

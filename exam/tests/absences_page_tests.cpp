@@ -74,7 +74,7 @@ TEST_F(AbsencePage, ANumberTypedFillsTheNameAtItsTwelfthDigitAndIsSaved)
     const QString kh = Registered();
     const QString name = gateway->Db().Scalar(QStringLiteral("SELECT XM FROM HK_KS_JBXX WHERE KH = ?"), {kh}).toString();
     ASSERT_EQ(kh.size(), 12);
-    page->actInsert->trigger();
+    ShortCut(Qt::Key_I); // as "增加(I)": the make-up pages refuse the key, this page keeps it
     EXPECT_TRUE(page->Entering);
     EXPECT_FALSE(page->Edit("cdbeKH")->ReadOnly());
     EXPECT_TRUE(page->Edit("cdbeXM")->ReadOnly());

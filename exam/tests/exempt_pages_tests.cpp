@@ -210,22 +210,21 @@ TEST_F(ExemptPages, AnExtractedEntryChecksEachRowAndSavesOnlyWhatChanged)
     page->actDeleteAll->trigger();
     EXPECT_EQ(FieldText(page->cdsMkDf, "ZF"), QStringLiteral("85.5"));
     EXPECT_FALSE(page->IsModified());
-    // A total left empty is no entry yet: the save keeps the stored score and says what is left.
+    // A total emptied again: the list is not whole, nothing is saved and the stored score stays.
     Edit(page->cdsMkDf, "CJ_KG", QString());
     Edit(page->cdsMkDf, "CJ_ZG", QString());
     Edit(page->cdsMkDf, "ZF", QString());
     page->cdsMkDf.Post();
     failures.clear();
     ShortCut(Qt::Key_S);
-    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
-    EXPECT_EQ(messages.last(), U("已保存。还有1名考生没有录入总分，可以以后提取出来继续录入。"));
+    EXPECT_EQ(failures, QStringList{U("分数不能为空！必须全部录入完。")});
     EXPECT_EQ(Stored("SELECT ZF FROM HK_MK_FS1 WHERE KH = ? AND XKM = '041'", {kh}), QStringLiteral("85.5"));
 }
 
-// 数学, nothing entered yet: Return as the option says, an unfinished entry saved and finished
-// later, 提取 asking before it drops what was typed, and a mark typed as a total of numeric parts
+// 数学, nothing entered yet: Return as the option says, an unfinished entry refused and saved
+// once whole, 提取 asking before it drops what was typed, and a mark typed as a total of numeric parts
 // refused at once.
-TEST_F(ExemptPages, AnEntryIsTypedAsTheOptionsSayAndKeptUnfinished)
+TEST_F(ExemptPages, AnEntryIsTypedAsTheOptionsSayAndSavedOnlyWhole)
 {
     auto* page = Entry<TMkDf1ManForm>("lblDF1", 1, QStringLiteral("030*"));
     ChooseNode(School(kExempt, kExemptName));
@@ -299,20 +298,31 @@ TEST_F(ExemptPages, AnEntryIsTypedAsTheOptionsSayAndKeptUnfinished)
     page->cdsMkDf.First();
     EXPECT_TRUE(FieldText(page->cdsMkDf, "ZF").isEmpty());
 
-    // Two of five entered: saved, the other three later.
+    // Two of five entered: refused, nothing stored, the cursor on the first empty total; all five
+    // entered: saved.
     page->cdsMkDf.First();
     Edit(page->cdsMkDf, "ZF", QStringLiteral("77"));
     page->cdsMkDf.Next();
     Edit(page->cdsMkDf, "ZF", QStringLiteral("-2"));
     page->cdsMkDf.Post();
+    const char* const stored =
+        "SELECT COUNT(*) || ':' || COALESCE(GROUP_CONCAT(ZF), '') FROM (SELECT ZF FROM HK_MK_FS1 WHERE XKM = '030' "
+        "AND SUBSTR(KH, 1, 8) = '22470124' ORDER BY KH)";
+    const QString storedBefore = Stored(stored);
+    failures.clear();
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(failures.value(0), U("分数不能为空！必须全部录入完。"));
+    EXPECT_EQ(page->cdsMkDf.RecNo(), 3);
+    EXPECT_EQ(Stored(stored), storedBefore);
+    for (const char* zf : {"60", "-1", "88"}) {
+        Edit(page->cdsMkDf, "ZF", QLatin1String(zf));
+        page->cdsMkDf.Post();
+        page->cdsMkDf.Next();
+    }
     failures.clear();
     ShortCut(Qt::Key_S);
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
-    EXPECT_EQ(messages.last(), U("已保存。还有3名考生没有录入总分，可以以后提取出来继续录入。"));
-    EXPECT_EQ(Stored("SELECT GROUP_CONCAT(ZF) FROM (SELECT ZF FROM HK_MK_FS1 WHERE XKM = '030' AND SUBSTR(KH, 1, 8) = '22470124' ORDER BY KH)"),
-              QStringLiteral("77,-2"));
-    page->ActTQ->trigger();
-    EXPECT_EQ(FieldText(page->cdsMkDf, "ZF"), QStringLiteral("77"));
+    EXPECT_EQ(Stored(stored), QStringLiteral("5:77,-2,60,-1,88"));
 }
 
 TEST_F(ExemptPages, AUserMayNotChangeTheAdministratorsScore)
@@ -356,7 +366,9 @@ TEST_F(ExemptPages, TheProofreadScoresGoIntoBothEntries)
     ChooseNode(School(kExempt, kExemptName));
     ChooseNode(Subject(kEnglish));
     EXPECT_EQ(page->SubjectCode, QStringLiteral("041"));
-    page->actXD->trigger();
+    // Ctrl+D, as the main window hands it to the page, is the check its hint names.
+    EXPECT_EQ(page->actXD->toolTip(), QStringLiteral("校对(Ctrl+D)"));
+    ShortCut(Qt::Key_D);
     ASSERT_EQ(page->cdsCheck.RecordCount(), 40);
     EXPECT_EQ(messages.last(), U("校对已完成!共40名考生，其中3名考生两次登分不一致(已用黄色标出)。"));
     // The fifth's second entry differs: its row is marked, the first's is not.

@@ -20,6 +20,7 @@
 #include "exam/SelAutoDFrm.h"
 #include "exchange/SelectMoreFrm.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DataSetModel.h"
 #include "platform/grid/GridUi.h"
 
 #include <QAction>
@@ -27,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 
 namespace makeup_pages_tests {
 
@@ -216,6 +218,70 @@ TEST_F(MakeupPages, AnAbsenceIsOfAMakeupCandidateOfTheSubject)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM HK_BK_QKXX WHERE KH = ? AND XN || XQ = '2024/2025上'"), {registered}), 1);
 }
 
+// "返回" asks about the row being entered and stays on 取消; a known number's 12th digit takes the
+// focus on to the name.
+TEST_F(MakeupPages, TheAbsencePageReturnsAfterAskingAndMovesOnFromAKnownNumber)
+{
+    SignIn(server::demo::kSchool3Admin);
+    auto* page = OpenSchoolStep<THKBkQkManForm>("lblBKQK", 4);
+    ChooseNode(School());
+    ChooseNode(Subject("050", kHistoryName));
+    ASSERT_NE(page->actReturn, nullptr);
+    EXPECT_FALSE(page->actClose->isVisible());
+    const QString registered = gateway->Db().Scalar(QStringLiteral("SELECT MIN(KH) FROM HK_KS_BKXX WHERE XKM = '050'")).toString();
+    page->actInsert->trigger();
+    page->Edit("cdbeKH")->setFocus(); // the user types the number there
+    QTest::keyClicks(page->Edit("cdbeKH"), registered.left(11));
+    EXPECT_EQ(page->window()->focusWidget(), page->Edit("cdbeKH"));
+    QTest::keyClicks(page->Edit("cdbeKH"), registered.right(1));
+    EXPECT_EQ(page->window()->focusWidget(), page->Edit("cdbeXM"));
+
+    const auto stored = [&] { return Count(QStringLiteral("SELECT COUNT(*) FROM HK_BK_QKXX WHERE KH = ?"), {registered}); };
+    answers = {QMessageBox::Cancel};
+    messages.clear();
+    page->actReturn->trigger();
+    EXPECT_TRUE(messages.value(0).contains(QStringLiteral("尚未保存，需要保存吗"))) << messages.value(0).toStdString();
+    EXPECT_EQ(panel->ActivePageIndex, 4);
+    EXPECT_EQ(page->cdsQkDj.State(), dsInsert);
+    answers = {QMessageBox::No};
+    page->actReturn->trigger();
+    EXPECT_EQ(panel->ActivePageIndex, 0);
+    EXPECT_EQ(stored(), 0);
+}
+
+// Ctrl+I, which the main window hands to the page, adds nothing where the make-up pages add by
+// their buttons only (the first exam's absences keep it: absences_page_tests.cpp).
+TEST_F(MakeupPages, CtrlIAddsNothingOnTheMakeupPages)
+{
+    SignIn(server::demo::kSchool3Admin);
+    const struct {
+        const char* Page;
+        std::function<std::function<bool()>()> Open; // opens the page on its subject; answers whether a row is being added
+    } cases[] = {
+        {"补考报名",
+         [this] {
+             auto* page = OpenSchoolStep<THKBkDJManForm>("lblBKBM", 1);
+             ChooseNode(School());
+             ChooseNode(Subject("050", kHistoryName));
+             return std::function<bool()>([this, page] { return !dialogs.isEmpty() || page->cdsFzkxx.State() != dsBrowse; });
+         }},
+        {"补考缺考登记",
+         [this] {
+             auto* page = OpenSchoolStep<THKBkQkManForm>("lblBKQK", 4);
+             ChooseNode(School());
+             ChooseNode(Subject("050", kHistoryName));
+             return std::function<bool()>([page] { return page->cdsQkDj.State() == dsInsert; });
+         }},
+    };
+    for (const auto& c : cases) {
+        const std::function<bool()> adding = c.Open();
+        ASSERT_TRUE(failures.isEmpty()) << c.Page << failures.join(u'\n').toStdString();
+        dialogs.clear();
+        ShortCut(Qt::Key_I);
+        EXPECT_FALSE(adding()) << c.Page;
+    }
+}
+
 TEST_F(MakeupPages, TheCountySetsSitesAutomaticallyAndSeatsTheSubjectInOneCall)
 {
     SignIn(server::demo::kBureauAdmin);
@@ -329,6 +395,61 @@ protected:
             .toString();
     }
 };
+
+// The room list loads room by room under the progress window; "终止" keeps the rooms loaded.
+TEST_F(MakeupSites, TheRoomListShowsEachRoomAndStopKeepsThoseLoaded)
+{
+    // 历史's registrations seated in three rooms.
+    gateway->Db().Exec(QStringLiteral("UPDATE HK_KS_BKXX SET SCBH = '0200' || (ROWID % 3 + 1), ZWH = '01' WHERE XKM = '050'"));
+    auto* page = OpenRooms("050", kHistoryName);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    ASSERT_EQ(page->cdsSC.RecordCount(), 3);
+    const struct {
+        int StopAt; // the room whose step presses "终止"; 0: none
+        QStringList Hints;
+        int Rooms;
+    } cases[] = {{0, {QStringLiteral("02001"), QStringLiteral("02002"), QStringLiteral("02003")}, 3},
+                 {2, {QStringLiteral("02001"), QStringLiteral("02002")}, 1}};
+    for (const auto& c : cases) {
+        // Each step shows its hint while the window handles its events.
+        QStringList hints;
+        QTimer watch;
+        watch.setInterval(0);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const QString hint = ProgressForm->lblHint->text();
+            if (!ProgressForm->isVisible() || (!hints.isEmpty() && hint == hints.last()))
+                return;
+            hints << hint;
+            if (hints.size() == c.StopAt)
+                ProgressForm->bbtnCancel2Click();
+        });
+        watch.start();
+        ChooseNode(page->CurNode);
+        watch.stop();
+        ASSERT_EQ(hints.size(), c.Hints.size()) << hints.join(u'|').toStdString();
+        for (int i = 0; i < hints.size(); ++i)
+            EXPECT_TRUE(hints[i].startsWith(QStringLiteral("正在获取%1的试场信息").arg(c.Hints[i]))) << hints[i].toStdString();
+        EXPECT_EQ(page->cdsSC.RecordCount(), c.Rooms);
+        EXPECT_FALSE(ProgressForm->isVisible());
+    }
+}
+
+// In the site dialog's school grid only the tick is the user's.
+TEST_F(MakeupSites, OnlyTheTickOfASchoolCanBeChanged)
+{
+    auto* page = OpenRooms("060", QStringLiteral("地理"));
+    onSites = [](THKBKKdDForm& sites) { sites.btnAdd->click(); }; // 手动增加考点
+    QStringList changeable;
+    onSite = [&](THkBkAddKdForm& d) {
+        TDataSetModel& m = *d.dbgXX->Model();
+        ASSERT_GT(m.rowCount(), 0);
+        for (const char* field : {"select", "XXMC", "KDBH", "KD"})
+            if (m.flags(m.index(0, m.ColumnOfField(QLatin1String(field)))) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))
+                changeable << QLatin1String(field);
+    };
+    page->actSZKD->trigger();
+    EXPECT_EQ(changeable, QStringList{QStringLiteral("select")});
+}
 
 TEST_F(MakeupSites, ASiteIsAddedByHandUnderTheNextNumberAndRenamedWithItsSchools)
 {
