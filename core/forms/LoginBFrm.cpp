@@ -14,6 +14,7 @@
 #include "core/StdUtils.h"
 #include "core/forms/UiSeams.h"
 #include "core/forms/UpgradeFrm.h"
+#include "protocol/PasswordDigest.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,20 +31,9 @@
 #include <QTcpSocket>
 #include <QVBoxLayout>
 
-#include <openssl/evp.h>
-
 namespace {
 
 const char* const kAddressLabel = "服务器IP地址或域名";
-
-QString AsciiLower(const QString& text)
-{
-    QString out = text;
-    for (QChar& c : out)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + 32);
-    return out;
-}
 
 // Restores the default cursor on every path out of a step.
 class CursorScope {
@@ -67,12 +57,7 @@ TLoginHooks& LoginHooks()
 
 QString PasswordDigest(const QString& UserName, const QString& Password)
 {
-    const QByteArray input = (AsciiLower(UserName) + Password).toUtf8();
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(input.constData(), size_t(input.size()), md, &length, EVP_md5(), nullptr) != 1)
-        throw AppError(QStringLiteral("无法计算密码摘要"));
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(md), int(length)).toHex());
+    return protocol::PasswordDigest(UserName, Password);
 }
 
 bool TestServerPortViaProxy(const QString& ProxyHost, int ProxyPort, bool UseAuth, const QString& ProxyUser,

@@ -47,7 +47,7 @@ TLoginHooks& LoginHooks();
 // user signed in again (the session record then holds the new session).
 bool SignInAgain();
 
-// MD5 of the user name (ASCII letters in lower case) followed by the password, 32 lower-case hex digits.
+// The digest that stands for the password at sign-in and in an account (protocol::PasswordDigest).
 QString PasswordDigest(const QString& UserName, const QString& Password);
 
 // Opens a tunnel to Address:Port through an HTTP proxy (CONNECT, optional basic authentication)

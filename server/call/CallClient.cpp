@@ -2,8 +2,8 @@
 
 #include "platform/remoting/Certificates.h"
 #include "platform/remoting/ServiceProxies.h"
+#include "protocol/PasswordDigest.h"
 
-#include <QCryptographicHash>
 #include <QHostInfo>
 
 namespace teqacall {
@@ -40,12 +40,7 @@ void parseServerAddress(const QString& text, QString& host, quint16& port)
 
 QString loginDigest(const QString& userName, const QString& password)
 {
-    QString name = userName;
-    for (QChar& c : name)
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + 32);
-    return QString::fromLatin1(
-        QCryptographicHash::hash((name + password).toUtf8(), QCryptographicHash::Md5).toHex());
+    return protocol::PasswordDigest(userName, password);
 }
 
 QString fileErrorText(int code, const QString& subDir, const QString& name)

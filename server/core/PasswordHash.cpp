@@ -1,11 +1,11 @@
 #include "server/core/PasswordHash.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/PasswordDigest.h"
 
 #include <QCryptographicHash>
 
 #include <dlfcn.h>
-#include <openssl/evp.h>
 #include <sodium.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -257,26 +257,11 @@ bool ParseSettings(const QByteArray& text, HashSettings& parsed)
     return memoryOk && passesOk && lanesOk;
 }
 
-QString AsciiLower(const QString& text)
-{
-    QString result = text;
-    for (QChar& c : result) {
-        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
-            c = QChar(c.unicode() + 32);
-    }
-    return result;
-}
-
 } // namespace
 
 QString LoginDigest(const QString& userName, const QString& password)
 {
-    const QByteArray input = (AsciiLower(userName) + password).toUtf8();
-    unsigned char md[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (EVP_Digest(input.constData(), size_t(input.size()), md, &length, EVP_md5(), nullptr) != 1)
-        throw AppError(QStringLiteral("无法计算密码摘要"));
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(md), int(length)).toHex());
+    return protocol::PasswordDigest(userName, password);
 }
 
 QString HashPasswordDigest(const QString& digest)

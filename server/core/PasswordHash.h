@@ -7,7 +7,7 @@
 
 namespace server {
 
-// The login digest as the client computes it (user name lower-cased in ASCII letters only).
+// The login digest as the client computes it (protocol::PasswordDigest).
 QString LoginDigest(const QString& userName, const QString& password);
 // The hash's settings: Argon2id with 19 MiB, two passes and one lane, the settings OWASP
 // recommends (its minimum, not weaker): a check takes a core for a few tens of milliseconds, so
