@@ -1,5 +1,6 @@
 #include "admin/UserMFrm.h"
 
+#include "admin/RightGrants.h"
 #include "admin/UserGroupMFrm.h"
 
 #include "core/DataUtils.h"
@@ -90,14 +91,19 @@ TUserManBaseForm::TUserManBaseForm(TControlForm* AControlForm, int AIndex, QWidg
     });
     // The grid's columns are links and ticks, never edits: accounts change through the dialog.
     dbgResult->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    connect(dbgResult, &QAbstractItemView::clicked, this,
-            [this](const QModelIndex& index) { UiSeams::Guard([this, index] { CellClicked(index); }); });
-    if (TColumnEh* link = dbgResult->Column(dbgResult->Model()->ColumnOfField(QStringLiteral("EditCalc")))) {
-        QFont font = dbgResult->font();
-        font.setUnderline(true);
-        link->Font = font;
-        link->FontColor = Qt::blue;
-    }
+    RightGrants::LinkColumns(dbgResult, {QStringLiteral("EditCalc")}, this, [this](const QString&) {
+        UpdateActions();
+        if (Filled() && actUpdate->isEnabled())
+            actUpdate->trigger();
+    });
+    // 所属组数 has its button: a click on the number itself opens nothing.
+    dbgResult->SetCellButton(QStringLiteral("GroupCount"), [this] {
+        UiSeams::Guard([this] {
+            UpdateActions();
+            if (Filled() && actGroupCount->isEnabled())
+                actGroupCount->trigger();
+        });
+    });
 
     actInsert->setText(QStringLiteral("在组中添加用户"));
     actInsert->setToolTip(QStringLiteral("把已有用户添加到组中"));
@@ -209,16 +215,6 @@ void TUserManBaseForm::AddToGroup(int AOp, const QString& ASchool, const QString
     teqa::execProc(gie::Proc, AOp,
                    protocol::Values<gie::Proc>{{"school", ASchool}, {"group", AGroup}, {"name", AGroupName}, {"order", 0},
                                                {"user", AUser}});
-}
-
-void TUserManBaseForm::CellClicked(const QModelIndex& AIndex)
-{
-    if (!Filled())
-        return;
-    if (AIndex.column() == dbgResult->Model()->ColumnOfField(QStringLiteral("EditCalc")) && actUpdate->isEnabled())
-        actUpdate->trigger();
-    else if (AIndex.column() == dbgResult->Model()->ColumnOfField(QStringLiteral("GroupCount")) && actGroupCount->isEnabled())
-        actGroupCount->trigger();
 }
 
 void TUserManBaseForm::actUpdateExecute()
@@ -334,9 +330,17 @@ TUserManForm::TUserManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     EnableWhen(actAddUser, [this] { return cdsUser.Active() && OnLastLevel(); });
 }
 
+// A second-level group without sub-groups is its branch's last level and lists its members; the
+// navigator has just loaded the node's children, so their count tells.
+void TUserManForm::ApplyNode()
+{
+    m_leafGroup = CurNode.Level == 3 && ControlPanel && ControlPanel->ChildCount == 0;
+    TUserManBaseForm::ApplyNode();
+}
+
 bool TUserManForm::OnLastLevel() const
 {
-    return OnGroupTab() && CurNode.Level == 4;
+    return OnGroupTab() && (CurNode.Level == 4 || (CurNode.Level == 3 && m_leafGroup));
 }
 
 bool TUserManForm::MayLeave() const
@@ -353,8 +357,8 @@ int TUserManForm::ListOp(QString& AGroup) const
 {
     if (!OnGroupTab())
         return CurNode.Level == 1 ? ui::SchoolUsers : 0;
-    AGroup = CurNode.Level4Code;
-    return CurNode.Level == 4 ? ui::Members : 0;
+    AGroup = GroupId();
+    return OnLastLevel() ? ui::Members : 0;
 }
 
 QString TUserManForm::ListCaption() const
@@ -379,13 +383,13 @@ QString TUserManForm::DeleteQuestion() const
 
 QString TUserManForm::LeaveQuestion() const
 {
-    return QStringLiteral("确实要把所选用户从组中(%1)移除吗？执行该操作后不会删除用户信息.").arg(CurNode.Level4Name);
+    return QStringLiteral("确实要把所选用户从组中(%1)移除吗？执行该操作后不会删除用户信息.").arg(GroupName());
 }
 
 int TUserManForm::ShowDialog(TUserEditValues& AValues)
 {
-    AValues.GroupName = CurNode.Level4Name;
-    AValues.GroupId = OnLastLevel() ? CurNode.Level4Code : QString();
+    AValues.GroupName = GroupName();
+    AValues.GroupId = OnLastLevel() ? GroupId() : QString();
     return ShowUserAddEdit(QString(), AValues);
 }
 
@@ -398,7 +402,7 @@ void TUserManForm::ListShown()
         m_namesOf = CurNode.Level1Code;
         dbgResult->viewport()->update();
     }
-    if (OnGroupTab() && CurNode.Level >= 0 && CurNode.Level < 4 && ControlPanel && ControlPanel->ChildCount == 0)
+    if (OnGroupTab() && CurNode.Level >= 0 && CurNode.Level < 3 && ControlPanel && ControlPanel->ChildCount == 0)
         ShowIndexEmpty(QStringLiteral("下属用户组不存在，请返回前一窗体进入\"用户组管理\"增加子组。学校用户组分为三级，只能在最末一级组增减用户。"),
                        ShowEmptyHint, QString(), true);
 }
@@ -415,8 +419,8 @@ void TUserManForm::actAddUserExecute()
 
 void TUserManForm::actInsertExecute()
 {
-    const QString group = CurNode.Level4Code;
-    const QString name = CurNode.Level4Name;
+    const QString group = GroupId();
+    const QString name = GroupName();
     // The server ticks the accounts already in the group.
     cdsAddUser.SetData(teqa::openProc(ui::Proc, ui::Candidates, {CurNode.Level1Code, QString(), group}));
     const QStringList listed = ListedUsers();

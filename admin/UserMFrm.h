@@ -84,7 +84,6 @@ protected:
     void AddToGroup(int AOp, const QString& ASchool, const QString& AGroup, const QString& AGroupName, const QString& AUser);
 
 private:
-    void CellClicked(const QModelIndex& AIndex);
     // Runs AStep on every ticked row, which then leaves the list; the change log is merged at the
     // end, also when a step fails.
     void ForTicked(const std::function<QString()>& AHint, const std::function<void()>& AStep);
@@ -101,14 +100,17 @@ public:
 
     void actAddUserExecute() override;
     void actInsertExecute() override; // adds existing accounts to the group
+    void ApplyNode() override;
 
 protected:
     QString School() const override { return CurNode.Level1Code; }
     std::array<int, 5> TabLevels(int ATab) const override;
     int ListOp(QString& AGroup) const override;
     QString ListCaption() const override;
-    QString GroupId() const override { return CurNode.Level4Code; }
-    QString GroupName() const override { return CurNode.Level4Name; }
+    // The list's group: a third-level group, or a second-level one without sub-groups, which is
+    // the last level of its branch.
+    QString GroupId() const override { return CurNode.Level == 4 ? CurNode.Level4Code : CurNode.Level3Code; }
+    QString GroupName() const override { return CurNode.Level == 4 ? CurNode.Level4Name : CurNode.Level3Name; }
     bool MayLeave() const override;
     bool MayListGroups() const override { return MayLeave(); }
     QString DeleteQuestion() const override;
@@ -118,5 +120,6 @@ protected:
 
 private:
     bool OnLastLevel() const;
-    QString m_namesOf; // the school whose subject and grade names are loaded
+    QString m_namesOf;        // the school whose subject and grade names are loaded
+    bool m_leafGroup = false; // the node is a second-level group without sub-groups
 };

@@ -5,6 +5,7 @@
 
 #include "admin/UserAddEditFrm.h"
 #include "admin/UserMFrm.h"
+#include "core/forms/LoginBFrm.h"
 #include "shell/LinkSelectFrm.h"
 #include "shell/SelectOneFrm.h"
 #include "core/DataUtils.h"
@@ -41,15 +42,16 @@ protected:
         QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblUser"), Qt::LeftButton);
         return Page<TUserManForm>(2);
     }
-    // The last level of a group path: a group without sub-groups stands for itself there.
+    // A second-level group without sub-groups: the last level of its branch, as the index tree
+    // shows it (no child under it).
     TNaviNode GroupNode(const QString& top, const QString& group)
     {
         TNaviNode n = SchoolNode();
-        n.Level = 4;
+        n.Level = 3;
         n.Level2Code = server::rights::GroupId(gateway->Db(), kSchool, {top});
         n.Level2Name = top;
-        n.Level3Code = n.Level4Code = server::rights::GroupId(gateway->Db(), kSchool, {top, group});
-        n.Level3Name = n.Level4Name = group;
+        n.Level3Code = server::rights::GroupId(gateway->Db(), kSchool, {top, group});
+        n.Level3Name = group;
         return n;
     }
     QVariantList Stored(const QString& login)
@@ -144,7 +146,7 @@ TEST_F(SchoolAccounts, NewAccountsGoIntoBasicGroupsAndKeepTheirPasswordWhenLeftA
     ASSERT_FALSE(created.isEmpty());
     EXPECT_TRUE(server::VerifyPasswordDigest(created[1].toString(), server::LoginDigest(QStringLiteral("wangli"), QStringLiteral("Abc12345"))));
     EXPECT_EQ(created[2].toString(), QStringLiteral("4"));
-    EXPECT_EQ(Memberships(created[0].toString(), staff.Level4Code), 1);
+    EXPECT_EQ(Memberships(created[0].toString(), staff.Level3Code), 1);
 
     // Changed with the boxes left alone: the stored password stays.
     Dialog([](TUserAddEditForm& f) {
@@ -176,6 +178,38 @@ TEST_F(SchoolAccounts, NewAccountsGoIntoBasicGroupsAndKeepTheirPasswordWhenLeftA
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     EXPECT_TRUE(server::VerifyPasswordDigest(Stored(QStringLiteral("wangli2")).value(1).toString(),
                                              server::LoginDigest(QStringLiteral("wangli2"), QStringLiteral("xyz78901"))));
+}
+
+// The password digest is the MD5 of the login name's GBK bytes, every byte from 'A' to 'Z' raised
+// (the second byte of 馬, F1 52, too), then the password's: ASCII names keep the digest they had,
+// and an account with a Chinese login name made on the page signs in.
+TEST_F(SchoolAccounts, AChineseLoginNameSignsInByTheDigestOfItsGbkBytes)
+{
+    const struct {
+        const char *Login, *Password, *Digest;
+    } digests[] = {{"Admin", "123", "0192023a7bbd73250516f069df18b500"},
+                   {"mA", "x", "2ffe4e77325d9a7152f7086ea7aa5114"},
+                   {"馬老師", "demo-pass", "1103c25f4b62d07bf4f7f168dffb7485"},
+                   {"馬Ab", "密码Pw", "c9d1287c72d17222936ff1196d85f059"}};
+    for (const auto& d : digests) {
+        EXPECT_EQ(PasswordDigest(U(d.Login), U(d.Password)), QLatin1String(d.Digest)) << d.Login;
+        EXPECT_EQ(server::LoginDigest(U(d.Login), U(d.Password)), QLatin1String(d.Digest)) << d.Login;
+    }
+
+    auto* page = OpenAccounts();
+    ChooseNode(GroupNode(QStringLiteral("基本组"), QStringLiteral("教职工组")));
+    const QString login = QStringLiteral("馬老師");
+    Dialog([&login](TUserAddEditForm& f) {
+        f.edtLoginName->setText(login);
+        f.edtFullName->setText(login);
+        f.edtPassword->setText(QStringLiteral("Abc12345"));
+        f.edtPassword2->setText(QStringLiteral("Abc12345"));
+    });
+    page->actAddUser->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_NO_THROW(RemoteServerDataModule->ServerLogin(login, PasswordDigest(login, QStringLiteral("Abc12345")), 212,
+                                                        QStringLiteral("127.0.0.1")));
+    EXPECT_EQ(SysInfo.LoginName, login);
 }
 
 // 学籍管理员组 asks before it takes accounts in; taken out, the account is an ordinary user again;
@@ -228,7 +262,7 @@ TEST_F(SchoolAccounts, TickedAccountsJoinLeaveAndGo)
     };
     answers = {QMessageBox::No};
     page->actInsert->trigger();
-    EXPECT_EQ(Memberships(teacher, admins.Level4Code), 0); // No writes nothing
+    EXPECT_EQ(Memberships(teacher, admins.Level3Code), 0); // No writes nothing
     // The picker shows the accounts in Chinese, the login among them, and no key.
     EXPECT_TRUE(captions.contains(QStringLiteral("登录名"))) << captions.join(u',').toStdString();
     EXPECT_TRUE(captions.contains(QStringLiteral("用户全名")));
@@ -240,14 +274,22 @@ TEST_F(SchoolAccounts, TickedAccountsJoinLeaveAndGo)
     EXPECT_EQ(page->cdsUser.RecordCount(), before + 1);
     EXPECT_EQ(Stored(QStringLiteral("js0101")).value(2).toString(), QStringLiteral("3"));
 
-    // Its groups, then out of the group again.
+    // Its groups by the button of 所属组数 (the number itself is no button), then out of the group
+    // again.
     ASSERT_TRUE(page->cdsUser.Locate(QStringLiteral("USER_NM"), QStringLiteral("js0101")));
+    const int row = page->cdsUser.RecNo() - 1;
+    QStringList shown;
     drive = [&](QDialog& d) {
+        shown << d.windowTitle();
         EXPECT_TRUE(page->cdsGroupInfo.Locate(QStringLiteral("GROUP_NM"), QStringLiteral("学籍管理员组")));
         EXPECT_EQ(page->cdsGroupInfo.RecordCount(), page->cdsUser.FieldByName(QStringLiteral("GroupCount"))->AsInteger());
         return int(QDialog::Accepted);
     };
-    page->actGroupCount->trigger();
+    ClickCell(page->dbgResult, row, "GroupCount");
+    EXPECT_TRUE(shown.isEmpty());
+    ClickCell(page->dbgResult, row, "GroupCount", true);
+    EXPECT_EQ(shown, QStringList{QStringLiteral("用户所属组信息-(%1)").arg(FieldText(page->cdsUser, "USER_FULL_NM"))});
+    page->cdsUser.Locate(QStringLiteral("USER_NM"), QStringLiteral("js0101"));
     page->actDelete->trigger();
     ASSERT_EQ(failures.size(), 1);
     EXPECT_EQ(failures.takeFirst(), QStringLiteral("请先选中要移除的用户"));
@@ -255,7 +297,7 @@ TEST_F(SchoolAccounts, TickedAccountsJoinLeaveAndGo)
     answers = {QMessageBox::Yes};
     page->actDelete->trigger();
     EXPECT_EQ(page->cdsUser.RecordCount(), before);
-    EXPECT_EQ(Memberships(teacher, admins.Level4Code), 0);
+    EXPECT_EQ(Memberships(teacher, admins.Level3Code), 0);
     EXPECT_EQ(Stored(QStringLiteral("js0101")).value(2).toString(), QStringLiteral("4"));
 
     page->pgcMain->setCurrentIndex(1);

@@ -387,8 +387,8 @@ TEST_F(AdminRightsTest, IndexLevelsOfGroupsAndMembers)
     EXPECT_EQ(level(admin, 342, 821, {county, S1}), (QStringList{U("基本组"), U("办公组"), U("权限组")}));
     EXPECT_EQ(level(admin, 344, 821, {county, S1}), (QStringList{U("办公组"), U("权限组")}));
     EXPECT_TRUE(level(admin, 431, 821, {county, S1, rightsGroup}).contains(U("学籍管理员组")));
-    // A group without sub-groups stands for its own last level.
-    EXPECT_EQ(level(admin, 512, 821, {county, S1, rightsGroup, recordAdmins}), QStringList{U("学籍管理员组")});
+    // A group without sub-groups is the last level itself: it is not repeated under itself.
+    EXPECT_TRUE(level(admin, 512, 821, {county, S1, rightsGroup, recordAdmins}).isEmpty());
     EXPECT_EQ(level(admin, 513, 821, {county, S1, rightsGroup, recordAdmins}), QStringList{U("实验小学管理员(xxadmin)")});
     EXPECT_TRUE(level(admin, 342, 821, {county, S2}).isEmpty());
 

@@ -67,12 +67,8 @@ QByteArray AdminIndexLevel(const ProcCall& call, int kind, const QStringList& co
         return CodeNames(db, SubGroups(db, xxdm, QStringLiteral("-1"), QString::fromUtf8(g::kBasic)));
     case 431:
         return CodeNames(db, SubGroups(db, xxdm, group(2)));
-    case 512: {
-        // A group without sub-groups holds the members itself and stands for its last level.
-        const GroupInfo parent = RequireGroup(db, xxdm, codes.value(3));
-        const QList<QVariantList> rows = SubGroups(db, xxdm, parent.Id);
-        return CodeNames(db, rows.isEmpty() ? QList<QVariantList>{{parent.Id, parent.Name}} : rows);
-    }
+    case 512: // a group without sub-groups is its branch's last level itself: nothing below it
+        return CodeNames(db, SubGroups(db, xxdm, group(3)));
     case 513:
         return CodeNames(db, GroupMembers(db, group(3)));
     case 226:
