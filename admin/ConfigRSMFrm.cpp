@@ -6,6 +6,7 @@
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
 #include "protocol/Admin.h"
+#include "shell/GridEnter.h"
 #include "shell/PageDesc.h"
 
 #include "platform/dataset/AppError.h"
@@ -79,6 +80,7 @@ TConfigRSManForm::TConfigRSManForm(TControlForm* AControlForm, int AIndex, QWidg
     statusLayout->addWidget(lblCount, 1);
     tabMain->layout()->addWidget(status);
     dbgResult->installEventFilter(this);
+    EnterMovesToNextRow(dbgResult);
 
     const auto filled = [this] { return teqa::hasRows(cdsSysZS); };
     actInit0 = AddPageAction(QStringLiteral("初始化为 0"), QStringLiteral("0 表示禁止该年级录入或转入"), &TConfigRSManForm::actInit0Execute,

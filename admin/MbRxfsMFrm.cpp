@@ -60,6 +60,7 @@ TMbRxfsManForm::TMbRxfsManForm(TControlForm* AControlForm, int AIndex, QWidget* 
             c->CheckKeys = {QStringLiteral("1"), QStringLiteral("0")};
     }
     dbgResult->ColumnsChanged();
+    Edit("cdbeCode")->SetKeySet(ksNumber);
     AddReturnAction();
 }
 

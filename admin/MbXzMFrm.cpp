@@ -104,6 +104,9 @@ TMbXzManForm::TMbXzManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     // Two pages without tabs: the index tree chooses between them.
     if (QTabBar* bar = pgcMain->findChild<QTabBar*>())
         bar->hide();
+    // The codes are digits (a community's is its township's followed by three more).
+    for (const TMbLevel* level : {&ALevels.Top, &ALevels.Sub})
+        Edit((QByteArray("cdbe") + level->CodeField).constData())->SetKeySet(ksNumber);
     ShowLevel(false);
     AddReturnAction();
 }

@@ -49,15 +49,18 @@ TUserGroupJYJManForm::TUserGroupJYJManForm(TControlForm* AControlForm, int AInde
     : TUserGroupManForm(AControlForm, AIndex, ASheet, &kBureauGroups)
 {
     const auto filled = [this] { return teqa::hasRows(cdsGroup); };
-    // Any row: a fixed group is refused with its name.
-    EnableWhen(actDelete, filled);
     EnableWhen(actUpdate, [this, filled] { return filled() && CurNode.Level >= 1; });
     EnableWhen(actSort, [this, filled] { return filled() && CurNode.Level >= 1; });
     actUser->setVisible(false);
     EnableWhen(actUser, [] { return false; });
+    // The button of 用户数目, none of its own on the panel; 修改 is the grid's link only.
     actShowUsers = AddPageAction(QStringLiteral("编辑用户"), QString(), &TUserGroupJYJManForm::actShowUsersExecute,
-                                 [this, filled] { return filled() && CurNode.Level >= 1; }, OnFuncPanel);
+                                 [this, filled] { return filled() && CurNode.Level >= 1; });
+    actUpdate->setVisible(false);
 }
+
+// The link runs 删除 as it is: a fixed group is refused by name.
+void TUserGroupJYJManForm::DeleteLinkClicked() { actDeleteExecute(); }
 
 QString TUserGroupJYJManForm::School() const
 {

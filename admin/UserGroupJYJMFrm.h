@@ -26,4 +26,6 @@ protected:
     int DefaultsOp() const override;
     QString DefaultsHint() const override;
     QString NodePanelCaption() const override;
+    void DeleteLinkClicked() override;
+    QAction* MembersAction() const override { return actShowUsers; }
 };

@@ -1,5 +1,6 @@
 #include "admin/UserGroupMFrm.h"
 
+#include "admin/RightGrants.h"
 #include "admin/UserGroupEditFrm.h"
 #include "admin/UserGroupSortFrm.h"
 #include "core/DataUtils.h"
@@ -17,6 +18,7 @@
 
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEhVorend.h"
 
 #include <QAction>
 #include <QHash>
@@ -33,6 +35,8 @@ std::vector<teqa::FieldDesc> GroupFields()
             {"BZ", "备注", ftString, 50},
             {"SONCOUNT", "子组数目", ftInteger},
             {"UserCount", "用户数目", ftInteger},
+            {"EditCalc", "编辑", ftString, 6, teqa::ffCalculated},
+            {"DelCalc", "删除", ftString, 6, teqa::ffCalculated},
             {"LRR", "录入人", ftString, 30},
             {"LRRQ", "录入日期", ftDate},
             {"BS", "", ftString, 1, ffHidden},
@@ -65,7 +69,7 @@ bool PickGroupMembers(TClientDataSet& ACandidates, const QString& ACaption, cons
 
 std::vector<teqa::ColumnDesc> GroupColumns()
 {
-    return {{"GROUP_NM"}, {"SONCOUNT"}, {"UserCount"}, {"BZ"}, {"LRR"}, {"LRRQ"}};
+    return {{"GROUP_NM"}, {"SONCOUNT"}, {"UserCount"}, {"BZ"}, {"EditCalc"}, {"DelCalc"}, {"LRR"}, {"LRRQ"}};
 }
 
 namespace {
@@ -117,6 +121,42 @@ TUserGroupManForm::TUserGroupManForm(TControlForm* AControlForm, int AIndex, QWi
     actUser = AddPageAction(QStringLiteral("组用户增减"), QStringLiteral("维护组中用户信息"), &TUserGroupManForm::actUserExecute,
                             [this, filled] { return filled() && CurNode.Level >= 3; }, OnFuncPanel);
     actReturn = AddReturnAction();
+
+    // 修改 and 删除 are links in each row, and the member count's button lists the members.
+    dbgResult->SetRowHeight(30);
+    RightGrants::LinkColumns(dbgResult, {QStringLiteral("EditCalc"), QStringLiteral("DelCalc")}, this, [this](const QString& field) {
+        if (!teqa::hasRows(cdsGroup))
+            return;
+        UpdateActions();
+        if (field == QLatin1String("DelCalc"))
+            DeleteLinkClicked();
+        else if (actUpdate->isEnabled())
+            actUpdate->trigger();
+    });
+    dbgResult->SetCellButton(QStringLiteral("UserCount"), [this] {
+        UiSeams::Guard([this] {
+            QAction* members = MembersAction();
+            UpdateActions();
+            if (teqa::hasRows(cdsGroup) && members->isEnabled())
+                members->trigger();
+        });
+    });
+}
+
+void TUserGroupManForm::DataSetCalcFields(TClientDataSet& DataSet)
+{
+    if (TField* edit = DataSet.FindField(QStringLiteral("EditCalc")))
+        edit->SetAsString(QStringLiteral("修改"));
+    if (TField* del = DataSet.FindField(QStringLiteral("DelCalc")))
+        del->SetAsString(QStringLiteral("删除"));
+}
+
+// A fixed group's 删除 is off: its link says why.
+void TUserGroupManForm::DeleteLinkClicked()
+{
+    if (!actDelete->isEnabled())
+        throw AppError(QStringLiteral("该组是系统缺省组，不能删除！"));
+    actDelete->trigger();
 }
 
 QString TUserGroupManForm::CaptionFor() const { return NodeCaption + QStringLiteral("-用户组管理"); }
@@ -173,6 +213,8 @@ void TUserGroupManForm::LoadData(const TNaviNode* ANode)
     // A last level shows its members, the levels above their sub-groups.
     cdsGroup.FieldByName(QStringLiteral("UserCount"))->SetVisible(ANode->Level == LastLevel());
     cdsGroup.FieldByName(QStringLiteral("SONCOUNT"))->SetVisible(ANode->Level != LastLevel());
+    // The first level's groups are the system's own: no 删除 beside them.
+    cdsGroup.FieldByName(QStringLiteral("DelCalc"))->SetVisible(ANode->Level > FirstLevel());
 }
 
 QString TUserGroupManForm::NodePanelCaption() const

@@ -48,8 +48,13 @@ public:
     void actSortExecute();
     void actDefaultExecute();
     void actUserExecute();
+    void DataSetCalcFields(TClientDataSet& DataSet) override;
 
 protected:
+    // The 删除 link of the current row.
+    virtual void DeleteLinkClicked();
+    // What the button of 用户数目 runs: the members ticked in and out, or shown.
+    virtual QAction* MembersAction() const { return actUser; }
     QString CaptionFor() const override;
     // The bureau's editor: its description, its school code and its tree's levels.
     TUserGroupManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc);

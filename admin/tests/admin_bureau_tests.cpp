@@ -12,6 +12,7 @@
 #include "core/ProcCall.h"
 #include "core/StdUtils.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DBGridEhVorend.h"
 #include "protocol/Admin.h"
 #include "protocol/Values.h"
 #include "server/rights/Rights.h"
@@ -22,6 +23,7 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 // Its own namespace: the test files of a binary are compiled together.
@@ -96,10 +98,27 @@ TEST_F(BureauAccounts, GroupsAreAddedOnlyUnderSchoolGroups)
         EXPECT_FALSE(page->actInsert->isEnabled()) << top;
         EXPECT_FALSE(page->actDefault->isEnabled()) << top;
     }
-    // A fixed group is refused by its name; its members are shown.
+    // The grid's links and the count's button stand for 修改, 删除 and 编辑用户: none has a button of
+    // its own beside 删除(D), which a fixed group leaves off.
     ChooseNode(Node({QStringLiteral("教育局组")}));
+    EXPECT_EQ(ShownColumns(page->dbgResult),
+              (QStringList{QStringLiteral("组名称"), QStringLiteral("用户数目"), QStringLiteral("备注"), QStringLiteral("编辑"),
+                           QStringLiteral("删除"), QStringLiteral("录入人"), QStringLiteral("录入日期")}));
+    EXPECT_EQ(page->dbgResult->RowHeight(), 30);
+    QStringList buttons;
+    for (const QPushButton* b : page->findChildren<QPushButton*>())
+        if (b->isVisibleTo(page) && (b->text() == QStringLiteral("编辑用户") || b->text().startsWith(QStringLiteral("修改"))))
+            buttons << b->text();
+    EXPECT_TRUE(buttons.isEmpty()) << buttons.join(u',').toStdString();
+
+    // A fixed group: 删除(D) is off and Ctrl+D does nothing; its link refuses it by name; its
+    // members are shown by the count's button.
     ASSERT_TRUE(page->cdsGroup.Locate(QStringLiteral("GROUP_NM"), QStringLiteral("教育局管理员组")));
+    const int fixed = page->cdsGroup.RecNo() - 1;
+    EXPECT_FALSE(page->actDelete->isEnabled());
     ShortCut(Qt::Key_D);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    ClickCell(page->dbgResult, fixed, "DelCalc");
     ASSERT_EQ(failures.size(), 1);
     EXPECT_EQ(failures.takeFirst(), QStringLiteral("\"教育局管理员组\"是系统缺省组，不能删除！"));
     QStringList shown, captions;
@@ -111,7 +130,7 @@ TEST_F(BureauAccounts, GroupsAreAddedOnlyUnderSchoolGroups)
                 captions << page->cdsGroupUser.Fields(i)->DisplayLabel();
         return int(QDialog::Accepted);
     };
-    page->actShowUsers->trigger();
+    ClickCell(page->dbgResult, fixed, "UserCount", true);
     EXPECT_TRUE(shown.contains(QStringLiteral("system"))) << shown.join(u',').toStdString();
     // The members under their captions, no key or teaching field among them.
     EXPECT_EQ(captions, (QStringList{QStringLiteral("序号"), QStringLiteral("用户全名"), QStringLiteral("用户登录名"),

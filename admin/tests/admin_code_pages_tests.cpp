@@ -197,6 +197,39 @@ TEST_F(CodePages, ScoringGradeCodesAreTwoCharactersOwnedByTheirType)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(DISTINCT JFLXM) FROM MB_JFDJ WHERE JFDJM = '97'")), 2);
 }
 
+// Every code of these tables is digits: a letter typed into a code field does not go in.
+TEST_F(CodePages, ACodeFieldTakesDigitsOnly)
+{
+    const QString town = gateway->Db().Scalar(QStringLiteral("SELECT MIN(XZM) FROM MB_XZ")).toString();
+    const QString type = gateway->Db().Scalar(QStringLiteral("SELECT MIN(JFLXM) FROM mb_jflx")).toString();
+    const struct {
+        const char* Link;
+        int Page;
+        int Level; // of the index node chosen first; -1: the page has no index
+        QString Top;
+        const char* Edit;
+    } fields[] = {{"lblRXFS", 2, -1, {}, "cdbeCode"},  {"lblBYQX", 4, -1, {}, "cdbeCode"},
+                  {"lblXZ", 1, 0, {}, "cdbeXZM"},      {"lblXZ", 1, 1, town, "cdbeHKSZDM"},
+                  {"lblJF", 3, 0, {}, "cdbeJFLXM"},     {"lblJF", 3, 1, type, "cdbeJFDJM"}};
+    for (const auto& f : fields) {
+        auto* page = Enter<TManBaseNormalForm>(f.Link, f.Page);
+        if (f.Level == 0)
+            ChooseNode(CountyNode());
+        else if (f.Level == 1)
+            ChooseNode(TopNode(f.Top.toLatin1().constData(), "上级"));
+        page->actInsert->trigger();
+        TCcDBEdit* edit = page->Edit(f.Edit);
+        ASSERT_TRUE(edit) << f.Edit;
+        edit->clear();
+        QTest::keyClicks(edit, QStringLiteral("A1"));
+        EXPECT_EQ(edit->text(), QStringLiteral("1")) << f.Edit;
+        ASSERT_TRUE(failures.isEmpty()) << f.Edit << failures.join(u'\n').toStdString();
+        page->CancelData();
+        page->TargetPage = 0;
+        page->SwitchPage();
+    }
+}
+
 TEST_F(CodePages, AdmissionMethodsKeepTheirStagesAndTwelveBytesOfPinyin)
 {
     auto* page = Enter<TMbRxfsManForm>("lblRXFS", 2);

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 
@@ -146,6 +147,83 @@ TEST_F(AdminGroups, GroupsAreAddedWhereTheTreeTakesThemAndOrdered)
     answers = {QMessageBox::Yes};
     ShortCut(Qt::Key_D);
     EXPECT_FALSE(Names(page->cdsGroup).contains(QStringLiteral("教研室")));
+}
+
+// The grid as its user reads it: its columns in order, 30 pixels a row, 修改 and 删除 as links (删除
+// below the first level), a fixed group's 删除 saying why, the member count's button editing the
+// members.
+TEST_F(AdminGroups, TheListsLinksEditAndDeleteAndItsCountsButtonEditsTheMembers)
+{
+    auto* page = OpenEditor();
+    TDBGridEh* grid = page->dbgResult;
+    EXPECT_EQ(grid->RowHeight(), 30);
+    const QStringList top{QStringLiteral("组名称"), QStringLiteral("子组数目"), QStringLiteral("备注"), QStringLiteral("编辑"),
+                          QStringLiteral("录入人"), QStringLiteral("录入日期")};
+    const struct {
+        TNaviNode Node;
+        QStringList Columns;
+    } levels[] = {{SchoolNode(), top},
+                  {GroupNode({QStringLiteral("权限组")}),
+                   {QStringLiteral("组名称"), QStringLiteral("子组数目"), QStringLiteral("备注"), QStringLiteral("编辑"),
+                    QStringLiteral("删除"), QStringLiteral("录入人"), QStringLiteral("录入日期")}},
+                  {GroupNode({QStringLiteral("基本组"), QStringLiteral("教职工组")}),
+                   {QStringLiteral("组名称"), QStringLiteral("用户数目"), QStringLiteral("备注"), QStringLiteral("编辑"),
+                    QStringLiteral("删除"), QStringLiteral("录入人"), QStringLiteral("录入日期")}}};
+    for (const auto& l : levels) {
+        ChooseNode(l.Node);
+        EXPECT_EQ(ShownColumns(grid), l.Columns) << l.Node.Level;
+    }
+    for (const char* link : {"EditCalc", "DelCalc"}) {
+        const TColumnEh* c = grid->Column(grid->Model()->ColumnOfField(QLatin1String(link)));
+        EXPECT_EQ(c->FontColor, QColor(Qt::blue)) << link;
+        EXPECT_TRUE(c->Font && c->Font->underline()) << link;
+    }
+
+    // A fixed group: its 删除 says why; its 修改 edits the remark only.
+    ChooseNode(GroupNode({QStringLiteral("权限组")}));
+    ASSERT_TRUE(page->cdsGroup.Locate(QStringLiteral("GROUP_NM"), QStringLiteral("学籍管理员组")));
+    const int fixed = page->cdsGroup.RecNo() - 1;
+    EXPECT_EQ(grid->Model()->data(grid->Model()->index(fixed, grid->Model()->ColumnOfField(QStringLiteral("DelCalc")))).toString(),
+              QStringLiteral("删除"));
+    ClickCell(grid, fixed, "DelCalc");
+    EXPECT_EQ(failures, QStringList{QStringLiteral("该组是系统缺省组，不能删除！")});
+    failures.clear();
+    QString edited;
+    drive = [&](QDialog& d) {
+        auto& f = dynamic_cast<TUserGroupEditForm&>(d);
+        edited = f.windowTitle() + u'/' + f.edtName->text();
+        f.memRemark->setPlainText(QStringLiteral("管理员"));
+        f.actOk->trigger();
+        return f.result();
+    };
+    ClickCell(grid, fixed, "EditCalc");
+    EXPECT_EQ(edited, QStringLiteral("用户组编辑/学籍管理员组"));
+    EXPECT_EQ(FieldText(page->cdsGroup, "BZ"), QStringLiteral("管理员"));
+
+    // A group of the last level: its count's button ticks its members; its 删除 deletes it.
+    ChooseNode(GroupNode({QStringLiteral("基本组"), QStringLiteral("教职工组")}));
+    drive = [](QDialog& d) {
+        auto& f = dynamic_cast<TUserGroupEditForm&>(d);
+        f.edtName->setText(QStringLiteral("语文组"));
+        f.actOk->trigger();
+        return f.result();
+    };
+    ShortCut(Qt::Key_I);
+    ASSERT_TRUE(page->cdsGroup.Locate(QStringLiteral("GROUP_NM"), QStringLiteral("语文组")));
+    const int row = page->cdsGroup.RecNo() - 1;
+    QString picked;
+    drive = [&](QDialog& d) {
+        picked = d.windowTitle();
+        return int(QDialog::Rejected);
+    };
+    ClickCell(grid, row, "UserCount");
+    EXPECT_TRUE(picked.isEmpty()) << "the number itself is no button";
+    ClickCell(grid, row, "UserCount", true);
+    EXPECT_EQ(picked, QStringLiteral("组用户增减(%1)-语文组)").arg(SchoolNode().Level1Name));
+    answers = {QMessageBox::Yes};
+    ClickCell(grid, row, "DelCalc");
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_FALSE(Names(page->cdsGroup).contains(QStringLiteral("语文组")));
 }
 
 // Ticked users join a group, unticked ones leave it; a user never a member is sent out as well.

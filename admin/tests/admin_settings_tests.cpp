@@ -12,6 +12,7 @@
 #include "shell/PageDesc.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "platform/grid/DataSetModel.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -182,6 +183,20 @@ TEST_F(AdminSettings, PupilLimitsShowTheCountysAndAreCheckedBeforeTheSave)
     // Grade 11 under the city's 300: the sum and the "-1" are refused before anything is sent.
     ChooseNode(grade("11", "一年级"));
     EXPECT_EQ(page->lblCount->text(), QStringLiteral("300"));
+    // Enter takes the typed limit to the next school; on the last school it stays.
+    TDataSetModel& model = *page->dbgResult->Model();
+    const int maxStu = model.ColumnOfField(QStringLiteral("MaxStu"));
+    page->cdsSysZS.First();
+    page->dbgResult->setCurrentIndex(model.index(0, maxStu));
+    ASSERT_TRUE(model.setData(model.index(0, maxStu), QStringLiteral("120")));
+    QTest::keyClick(page->dbgResult, Qt::Key_Return);
+    EXPECT_EQ(page->cdsSysZS.RecNo(), 2);
+    page->cdsSysZS.First();
+    EXPECT_EQ(FieldText(page->cdsSysZS, "MaxStu"), QStringLiteral("120"));
+    page->cdsSysZS.Last();
+    QTest::keyClick(page->dbgResult, Qt::Key_Return);
+    EXPECT_EQ(page->cdsSysZS.RecNo(), page->cdsSysZS.RecordCount());
+    page->CancelData();
     const auto setBoth = [&](int first, int second) {
         TClientDataSet& ds = page->cdsSysZS;
         ds.First();
