@@ -7,6 +7,7 @@
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
+#include "core/widgets/CcEdit.h"
 #include "exchange/ImportStuFrm.h"
 #include "exchange/SelectMoreFrm.h"
 #include "exchange/XsInfoFrm.h"
@@ -37,8 +38,8 @@ std::vector<teqa::FieldDesc> PracticeFields(std::vector<teqa::FieldDesc> AOwn)
 {
     std::vector<teqa::FieldDesc> fields = {{"ID", "序号", ftAutoInc, 0, ffHidden}, {"XH", "学号", ftString, 21, ffHidden}};
     fields.insert(fields.end(), AOwn.begin(), AOwn.end());
-    const std::vector<teqa::FieldDesc> tail = {{"PJ", "评价", ftString, 20, 0, 0},
-                                                {"BZ", "备注", ftString, 200, 0, 0},
+    const std::vector<teqa::FieldDesc> tail = {{"PJ", "评价", ftString, 400, 0, 0},
+                                                {"BZ", "备注", ftString, 400, 0, 0},
                                                 {"XN", "学年", ftString, 9},
                                                 {"XQ", "学期", ftString, 2},
                                                 {"NJM", "", ftString, 2, ffHidden},
@@ -63,8 +64,8 @@ const teqa::PageDesc kResearch = {
     .DataSet = "cdsYJXXX",
     .TableName = "XS_ZHSJ_YJXXX",
     .Fields = PracticeFields({{"KTMC", "课题名称", ftString, 100, 0, 0},
-                              {"KTCY", "课题成员", ftString, 200, 0, 0},
-                              {"CDRW", "承担任务", ftString, 200, 0, 0},
+                              {"KTCY", "课题成员", ftString, 300, 0, 0},
+                              {"CDRW", "承担任务", ftString, 300, 0, 0},
                               {"CGXS", "成果形式", ftString, 100, 0, 0},
                               {"KTRQ", "开题日期", ftDate, 0, ffRequired, 3},
                               {"WCRQ", "完成日期", ftDate, 0, 0, 3}}),
@@ -172,6 +173,10 @@ TXsZhsjManForm::TXsZhsjManForm(TControlForm* AControlForm, int AIndex, QWidget* 
     cdsXFSH.FieldDefs().Add(QStringLiteral("SFSH"), ftString, 2);
     cdsXFSH.CreateDataSet();
     teqa::addLookup(*DescribedData(), "SFSHLooK", "XH", &cdsXFSH, "XH", "SFSH", 2)->SetDisplayLabel(QStringLiteral("审核状态"));
+    // The days of a social practice or a community service are a number: digits and spaces only.
+    for (const char* name : {"cdbeSJSJ", "cdbeFWSJ"})
+        if (auto* days = findChild<TCcDBEdit*>(QLatin1String(name)))
+            days->SetKeySet(ksNumber);
 
     const auto entry = [this] { return EditDataSet() && EditDataSet()->Active() && !QuerySheetShown() && !IsModified(); };
     actCopyTo = AddPageAction(QStringLiteral("复制到..."), QStringLiteral("把当前学生的记录复制给班里其他学生"), &TXsZhsjManForm::actCopyToExecute,

@@ -8,17 +8,20 @@
 #include "core/RmtSvrDm.h"
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
+#include "core/widgets/TextLimit.h"
 #include "exchange/XsInfoFrm.h"
 #include "protocol/Modules.h"
 #include "protocol/UserKind.h"
 #include "protocol/Values.h"
 #include "shell/ControlFrm.h"
+#include "shell/GridEnter.h"
 #include "shell/IndexHints.h"
 #include "shell/PageDesc.h"
 #include "shell/SelectOneFrm.h"
 
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "platform/grid/GridPickList.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -52,29 +55,51 @@ int DetailPageOf(int AKindNo) { return AKindNo == 1 ? 13 : AKindNo == 2 ? 15 : 1
 } // namespace
 
 TXsZhsjRdManForm::TXsZhsjRdManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TXsZhsjRdManForm(AControlForm, AIndex, ASheet, false)
+{
+}
+
+TXsZhsjRdManForm::TXsZhsjRdManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, bool AReview)
     : TManBase4Form(AControlForm, AIndex, ASheet)
 {
     TakesHandOver(ZHSJData);
     DataLevels = nlClass;
     FilterStudent = false;
     TableName = QStringLiteral("XS_ZHSJ_XF");
-    for (const auto& [name, size] : {std::pair{"XH", 21}, {"XM", 30}, {"SFZ", 18}, {"BNBH", 10}, {"XF", 10}, {"PJ", 20}, {"BZ", 200},
+    for (const auto& [name, size] : {std::pair{"XH", 21}, {"XM", 30}, {"SFZ", 18}, {"BNBH", 10}, {"XF", 10}, {"PJ", 400}, {"BZ", 400},
                                      {"BS", 1}, {"RDRQ", 20}, {"RDUser", 30}, {"XGR", 30}, {"XGRQ", 20}, {"SFSH", 2}, {"SHUser", 30},
                                      {"SHRQ", 20}, {"SJJL", 20}, {"ISSEND", 1}})
         cdsZhsjXF.FieldDefs().Add(QLatin1String(name), ftString, size);
     cdsZhsjXF.CreateDataSet();
     constexpr auto kFixed = teqa::ColumnKind::ReadOnly;
-    teqa::buildColumns(dbgResult, {{"BNBH", "班内编号", -1, kFixed},
-                                   {"XM", "姓名", -1, kFixed},
-                                   {"XF", "本学年获学分"},
-                                   {"PJ", "本学年总体评价"},
-                                   {"BZ", "备注"},
-                                   {"SJJL", "记录数", -1, kFixed},
-                                   {"SFSH", "是否审核", -1, kFixed},
-                                   {"SHUser", "审核人", -1, kFixed},
-                                   {"SHRQ", "审核日期", -1, kFixed},
-                                   {"RDUser", "认定人", -1, kFixed},
-                                   {"RDRQ", "认定日期", -1, kFixed}});
+    // The review ticks its flag beside the credit; the recognition shows it among the stamps.
+    if (AReview)
+        teqa::buildColumns(dbgResult, {{"BNBH", "班内编号", -1, kFixed},
+                                       {"XM", "姓名", -1, kFixed},
+                                       {"XF", "学分"},
+                                       {"PJ", "本学年总体评价"},
+                                       {"SFSH", "是否审核"},
+                                       {"BZ", "备注"},
+                                       {"SJJL", "记录数", -1, kFixed},
+                                       {"SHUser", "审核人", -1, kFixed},
+                                       {"SHRQ", "审核日期", -1, kFixed},
+                                       {"RDUser", "认定人", -1, kFixed},
+                                       {"RDRQ", "认定日期", -1, kFixed}});
+    else
+        teqa::buildColumns(dbgResult, {{"BNBH", "班内编号", -1, kFixed},
+                                       {"XM", "姓名", -1, kFixed},
+                                       {"XF", "本学年获学分"},
+                                       {"PJ", "本学年总体评价"},
+                                       {"BZ", "备注"},
+                                       {"SJJL", "记录数", -1, kFixed},
+                                       {"SFSH", "是否审核", -1, kFixed},
+                                       {"SHUser", "审核人", -1, kFixed},
+                                       {"SHRQ", "审核日期", -1, kFixed},
+                                       {"RDUser", "认定人", -1, kFixed},
+                                       {"RDRQ", "认定日期", -1, kFixed}});
+    // The number and the name stay in view while the credits scroll; a class is filled down.
+    dbgResult->SetFrozenCols(2);
+    EnterMovesToNextRow(dbgResult);
     dbgResult->SetDataSource(&dsZhsjXF);
     dbgResult->Loaded();
     teqa::buildColumns(dbgQuery, {{"BNBH", "班内编号"}, {"XM", "姓名"}, {"XF", "所获学分"}, {"PJ", "评价"}, {"SJJL", "记录数"},
@@ -187,6 +212,10 @@ void TXsZhsjRdManForm::CloseForHandOver()
     dbgDetail->SetDataSource(&dsDetail);
     dbgDetail->Loaded();
     MenuXF->clear();
+    QStringList credits;
+    for (int v = 0; v <= MaxCredits(); ++v)
+        credits << QString::number(v);
+    SetPickList(dbgResult, QStringLiteral("XF"), credits);
     for (int v = 0; v <= MaxCredits(); ++v)
         MenuXF->addAction(QStringLiteral(" %1 分").arg(v), this, [this, v] {
             UiSeams::Guard([this, v] {
@@ -462,7 +491,8 @@ void TXsZhsjRdManForm::SaveData()
 
 // ---- The review form
 
-TXsZhsjShManForm::TXsZhsjShManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet) : TXsZhsjRdManForm(AControlForm, AIndex, ASheet)
+TXsZhsjShManForm::TXsZhsjShManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
+    : TXsZhsjRdManForm(AControlForm, AIndex, ASheet, true)
 {
     for (int i = 0; i < dbgResult->ColumnCount(); ++i)
         if (dbgResult->Column(i)->FieldName == QLatin1String("SFSH")) {
@@ -519,6 +549,8 @@ TInitEdit2Form::TInitEdit2Form(TClientDataSet* ATarget, TClientDataSet* AStudent
     rbDJ = new QRadioButton(QStringLiteral("等级方式"), Body());
     memoPY = new QPlainTextEdit(Body());
     memoPY->setMaximumHeight(70);
+    // The memo takes no more than the evaluation holds: nothing typed is cut when it is stored.
+    new TTextLimit(memoPY, ATarget->FieldByName(QStringLiteral("PJ"))->Size());
     cobInit = new QComboBox(Body());
     btnDJLX = new QPushButton(QStringLiteral("等级类型选择"), Body());
     btnDJLX->setToolTip(QStringLiteral("选择评价等级类型"));

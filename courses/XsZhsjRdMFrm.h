@@ -66,6 +66,8 @@ public:
     QByteArray OpenPractice(int AOp, const QString& ASchoolYear, const QString& ATerm, const QString& AXh = QString());
 
 protected:
+    // The review form's grid ticks its flag beside the credit.
+    TXsZhsjRdManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, bool AReview);
     // Entered from the selector: the kind's detail columns and credits; the entry sheet shown.
     std::array<int, 5> IndexLevelsFor() const override { return {108, 208, 308, 0, 0}; }
     QString CaptionFor() const override { return ZHSJData.Caption; }

@@ -11,6 +11,8 @@
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "platform/grid/GridPickList.h"
+#include "core/widgets/CcEdit.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -70,7 +72,41 @@ protected:
                                   {xh, kYear});
     }
     int Count(const QString& sql, const QVariantList& binds) { return gateway->Db().Scalar(sql, binds).toInt(); }
+    void ExpectDaysTakeDigitsOnly(const char* AForm, const char* ACaption, int ANode, const char* AEdit);
 };
+
+struct CreditCase {
+    const char* Caption;
+    int Node;
+    const char* Link;
+    int Highest;
+};
+
+void ExpectCreditChoices(TXsZhsjRdManForm* page, const CreditCase& c)
+{
+    QStringList credits;
+    for (int v = 0; v <= c.Highest; ++v)
+        credits << QString::number(v);
+    EXPECT_EQ(PickList(page->dbgResult, QStringLiteral("XF")), credits) << c.Caption << " " << c.Link;
+    EXPECT_EQ(page->MenuXF->actions().size(), c.Highest + 1) << c.Link;
+    EXPECT_EQ(page->dbgResult->FrozenCols(), 2);
+    EXPECT_EQ(page->dbgResult->Column(0)->FieldName, QStringLiteral("BNBH"));
+    EXPECT_EQ(page->dbgResult->Column(1)->FieldName, QStringLiteral("XM"));
+}
+
+// Enter goes down the grid and stays on the last row, adding none.
+void ExpectEnterGoesDown(TDBGridEh* grid, TClientDataSet& rows)
+{
+    const int count = rows.RecordCount();
+    ASSERT_GE(count, 2);
+    rows.First();
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(rows.RecNo(), 2);
+    rows.Last();
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(rows.RecNo(), count);
+    EXPECT_EQ(rows.RecordCount(), count);
+}
 
 TEST_F(PracticePages, EachKindsSelectorNamesItsKindAndHandsItOn)
 {
@@ -138,18 +174,24 @@ TEST_F(PracticePages, AReviewedStudentsRecordsAreLockedAndARecordIsCopiedToClass
     EXPECT_EQ(messages.last(), QStringLiteral("已成功复制2位学生!"));
     EXPECT_EQ(copies(), before + 2);
 
-    // A new record of a student not reviewed is stored as the term's.
+    // A new record of a student not reviewed is stored as the term's, its long texts whole.
     TNaviNode student = ClassOf(kMaths);
     student.Level = 3;
     student.Level3Code = pupils[1];
     ChooseNode(student);
     ShortCut(Qt::Key_I);
+    const QString members(300, QChar(0x5458)), tasks(300, QChar(0x4efb)), evaluation(400, QChar(0x597d)), remark(400, QChar(0x6ce8));
     ds.FieldByName(QStringLiteral("KTMC"))->SetAsString(QStringLiteral("校园植物分布"));
     ds.FieldByName(QStringLiteral("KTRQ"))->SetAsString(QStringLiteral("2024-10-08"));
+    ds.FieldByName(QStringLiteral("KTCY"))->SetAsString(members);
+    ds.FieldByName(QStringLiteral("CDRW"))->SetAsString(tasks);
+    ds.FieldByName(QStringLiteral("PJ"))->SetAsString(evaluation);
+    ds.FieldByName(QStringLiteral("BZ"))->SetAsString(remark);
     ShortCut(Qt::Key_S);
     EXPECT_EQ(failures.size(), 2) << failures.join(u'\n').toStdString();
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_ZHSJ_YJXXX WHERE XH = ? AND KTMC = ? AND XN = ? AND XQ = ?"),
-                    {pupils[1], QStringLiteral("校园植物分布"), kYear, kTerm}),
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_ZHSJ_YJXXX WHERE XH = ? AND KTMC = ? AND XN = ? AND XQ = ? AND KTCY = ? AND CDRW = ? "
+                                   "AND PJ = ? AND BZ = ?"),
+                    {pupils[1], QStringLiteral("校园植物分布"), kYear, kTerm, members, tasks, evaluation, remark}),
               1);
 }
 
@@ -165,6 +207,7 @@ TEST_F(PracticePages, TheTeacherRecognisesOnlyTheRowsHeChanges)
     ChooseNode(ClassOf(kMaths));
     TClientDataSet& rows = rd->cdsZhsjXF;
     ASSERT_EQ(rows.RecordCount(), pupils.size());
+    ExpectEnterGoesDown(rd->dbgResult, rows);
     ASSERT_TRUE(rows.Locate(QStringLiteral("XH"), pupils[0]));
     // The records under the grid show each of their columns from the server's rows.
     int task = -1;
@@ -333,6 +376,103 @@ TEST_F(PracticePages, TheBatchEvaluationSetsTheMarkedStudentsNotReviewed)
     EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT PJ FROM XS_ZHSJ_XF WHERE XH = ? AND TJSJM = '1' AND XN = ?"), {pupils[3], kYear}).toString(),
               QStringLiteral("认真"));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_ZHSJ_XF WHERE XH = ? AND TJSJM = '1' AND XN = ?"), {pupils[2], kYear}), 0) << "an untouched row creates nothing";
+}
+
+// The days of a social practice or a community service are typed as a number: letters never
+// reach the record.
+void PracticePages::ExpectDaysTakeDigitsOnly(const char* AForm, const char* ACaption, int ANode, const char* AEdit)
+{
+    Open(server::demo::kSchool3Admin, {"TXsZhsjSelectForm", QLatin1String(AForm), "TXsZhsjRdManForm"}, QString::fromUtf8(ACaption), ANode,
+         "lblDJ");
+    auto* page = Page<TXsZhsjManForm>(1);
+    TNaviNode student = ClassOf(kMaths);
+    student.Level = 3;
+    student.Level3Code = Students(kMaths).value(0);
+    ChooseNode(student);
+    ShortCut(Qt::Key_I);
+    auto* days = page->findChild<TCcDBEdit*>(QLatin1String(AEdit));
+    ASSERT_TRUE(days) << AEdit;
+    days->setFocus();
+    QTest::keyClicks(days, QStringLiteral("abc3x2"));
+    EXPECT_EQ(days->text(), QStringLiteral("32")) << AEdit;
+}
+
+TEST_F(PracticePages, ThePracticeDaysTakeDigitsOnly) { ExpectDaysTakeDigitsOnly("TXsShsjManForm", "社会实践", 203, "cdbeSJSJ"); }
+
+TEST_F(PracticePages, TheServiceDaysTakeDigitsOnly) { ExpectDaysTakeDigitsOnly("TXsSqfwManForm", "社区服务", 202, "cdbeFWSJ"); }
+
+// The credit of each kind is picked from its own values, on the recognition and the review grid
+// alike, where the number and the name stay in view.
+TEST_F(PracticePages, EachKindsCreditIsPickedFromItsValuesWhenRecognised)
+{
+    const CreditCase cases[] = {{"研究性学习", 201, "lblRD", 15}, {"社会实践", 203, "lblRD", 6}, {"社区服务", 202, "lblRD", 2}};
+    const char* forms[] = {"TXsYjxxxManForm", "TXsShsjManForm", "TXsSqfwManForm"};
+    for (int i = 0; i < 3; ++i) {
+        Open(server::demo::kSchool3Admin, {"TXsZhsjSelectForm", QLatin1String(forms[i]), "TXsZhsjRdManForm"}, QString::fromUtf8(cases[i].Caption),
+             cases[i].Node, cases[i].Link);
+        ASSERT_EQ(panel->ActivePageIndex, 2) << cases[i].Caption;
+        ExpectCreditChoices(Page<TXsZhsjRdManForm>(2), cases[i]);
+    }
+}
+
+TEST_F(PracticePages, EachKindsCreditIsPickedFromItsValuesWhenReviewed)
+{
+    for (const CreditCase& c : {CreditCase{"研究性学习", 204, "lblYJXXX", 15}, CreditCase{"社会实践", 204, "lblSHSJ", 6},
+                                CreditCase{"社区服务", 204, "lblSQFW", 2}}) {
+        Open(server::demo::kSchool3Admin, {"TXsZhsjShSelectForm", "TXsZhsjShManForm"}, QStringLiteral("综合实践活动学分审核"), c.Node, c.Link);
+        ASSERT_EQ(panel->ActivePageIndex, 1) << c.Link;
+        ExpectCreditChoices(Page<TXsZhsjRdManForm>(1), c);
+    }
+}
+
+// The review grid: the credit, the evaluation and the tick beside it, then the read-only counts
+// and stamps; Enter goes down it.
+TEST_F(PracticePages, TheReviewGridsColumnsInTheirOrderAndEnterGoesDown)
+{
+    Open(server::demo::kSchool3Admin, {"TXsZhsjShSelectForm", "TXsZhsjShManForm"}, QStringLiteral("综合实践活动学分审核"), 204, "lblYJXXX");
+    auto* sh = Page<TXsZhsjShManForm>(1);
+    QStringList shown;
+    for (int c : sh->dbgResult->ShownColumns())
+        shown << sh->dbgResult->Column(c)->Title.Caption;
+    EXPECT_EQ(shown, (QStringList{"班内编号", "姓名", "学分", "本学年总体评价", "是否审核", "备注", "记录数", "审核人", "审核日期", "认定人",
+                                  "认定日期"}));
+    ChooseNode(ClassOf(kMaths));
+    ExpectEnterGoesDown(sh->dbgResult, sh->cdsZhsjXF);
+}
+
+// An evaluation set for the class or typed into the grid is stored whole, far beyond twenty
+// characters, and the remark as well.
+TEST_F(PracticePages, LongEvaluationsAndRemarksAreStoredWhole)
+{
+    const QStringList pupils = Students(kMaths);
+    Open(server::demo::kSchool3User, kResearchPages, QStringLiteral("研究性学习"), 201, "lblRD");
+    auto* rd = Page<TXsZhsjRdManForm>(2);
+    ChooseNode(ClassOf(kMaths));
+    const QString batch(300, QChar(0x4f18)), typed(400, QChar(0x826f)), remark(400, QChar(0x6ce8));
+    drive = [&](QDialog& d) {
+        auto& f = dynamic_cast<TInitEdit2Form&>(d);
+        f.memoPY->setPlainText(batch);
+        answers = {QMessageBox::Yes};
+        f.btnInit->click();
+        return int(QDialog::Rejected);
+    };
+    rd->actPJ->trigger();
+    TClientDataSet& rows = rd->cdsZhsjXF;
+    ASSERT_TRUE(rows.Locate(QStringLiteral("XH"), pupils[1]));
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("PJ"))->SetAsString(typed);
+    rows.FieldByName(QStringLiteral("BZ"))->SetAsString(remark);
+    rows.Post();
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    const auto stored = [&](const QString& xh, const char* field) {
+        return gateway->Db()
+            .Scalar(QStringLiteral("SELECT %1 FROM XS_ZHSJ_XF WHERE XH = ? AND TJSJM = '1' AND XN = ?").arg(QLatin1String(field)), {xh, kYear})
+            .toString();
+    };
+    EXPECT_EQ(stored(pupils[0], "PJ"), batch);
+    EXPECT_EQ(stored(pupils[1], "PJ"), typed);
+    EXPECT_EQ(stored(pupils[1], "BZ"), remark);
 }
 
 } // namespace

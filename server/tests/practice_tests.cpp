@@ -6,6 +6,8 @@
 #include "protocol/Modules.h"
 #include "server/core/DemoData.h"
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/Procedures.h"
+#include "server/tests/ServerTestSupport.h"
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace practice_tests {
@@ -185,6 +187,65 @@ TEST_F(PracticeTest, ListsKeepToTheGrantedClass)
     EXPECT_FALSE(Refusal(teacher, proc, call(1, QStringLiteral("20233202"), kYear)).isEmpty());
     EXPECT_FALSE(Refusal(teacher, proc, call(3, kClass, kYear)).isEmpty()); // community service is not his
 }
+
+// A teacher's long texts travel whole through a change set: the evaluation and remark of a
+// record and of a credit (400), a topic's members and tasks (300).
+TEST_F(PracticeTest, LongTextsAreStoredWhole)
+{
+    const SessionContext teacher = Teacher();
+    const QString xh = Student(2);
+    const QString members(300, QChar(0x5458)), tasks(300, QChar(0x4efb)), evaluation(400, QChar(0x597d)), remark(400, QChar(0x6ce8));
+    QVariantMap topic = Research(xh, kYear);
+    topic.insert({{"KTCY", members}, {"CDRW", tasks}, {"PJ", evaluation}, {"BZ", remark}});
+    ASSERT_TRUE(SendRow(teacher, "XS_ZHSJ_YJXXX", ukInsert, topic).Applied);
+    const QList<QVariantList> stored = Db().Rows(QStringLiteral("SELECT KTCY, CDRW, PJ, BZ FROM XS_ZHSJ_YJXXX WHERE GUID_ID = ?"),
+                                                 {topic.value("GUID_ID")});
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0], (QVariantList{members, tasks, evaluation, remark}));
+
+    QVariantMap credit = Credit(teacher, xh, "1", "3");
+    credit.insert({{"PJ", evaluation}, {"BZ", remark}});
+    ASSERT_TRUE(SendRow(teacher, "XS_ZHSJ_XF", ukInsert, credit).Applied);
+    EXPECT_EQ(Text(QStringLiteral("SELECT PJ FROM XS_ZHSJ_XF WHERE XH = ? AND TJSJM = '1' AND XN = ?"), {xh, kYear}), evaluation);
+    EXPECT_EQ(Text(QStringLiteral("SELECT BZ FROM XS_ZHSJ_XF WHERE XH = ? AND TJSJM = '1' AND XN = ?"), {xh, kYear}), remark);
+}
+
+// A database made when these texts were narrower takes them whole after the server starts on it
+// (PostgreSQL holds a column to its declared length).
+class PracticeTextsOnEngines : public ::testing::TestWithParam<Engine> {};
+
+TEST_P(PracticeTextsOnEngines, ADatabaseOfTheNarrowColumnsIsWidened)
+{
+    const struct {
+        const char* Table;
+        const char* Column;
+        int Before;
+        int Now;
+    } kWidened[] = {
+        {"XS_ZHSJ_XF", "PJ", 20, 400},    {"XS_ZHSJ_XF", "BZ", 200, 400},    {"XS_ZHSJ_YJXXX", "KTCY", 200, 300},
+        {"XS_ZHSJ_YJXXX", "CDRW", 200, 300}, {"XS_ZHSJ_YJXXX", "PJ", 20, 400}, {"XS_ZHSJ_YJXXX", "BZ", 200, 400},
+        {"XS_ZHSJ_SHSJ", "PJ", 20, 400},  {"XS_ZHSJ_SHSJ", "BZ", 200, 400},  {"XS_ZHSJ_SQFW", "PJ", 20, 400},
+        {"XS_ZHSJ_SQFW", "BZ", 200, 400},
+    };
+    auto narrow = std::make_shared<Schema>(*ServerSchema());
+    for (const auto& w : kWidened)
+        for (ColumnDef& c : narrow->MutableTable(QLatin1String(w.Table))->Columns)
+            if (c.Name == QLatin1String(w.Column))
+                c.Size = w.Before;
+    const auto database = TestDatabase::Create(GetParam(), narrow);
+    if (!database)
+        GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
+    Store& db = database->Db();
+    CreateSchema(db, *ServerSchema());
+    for (const auto& w : kWidened) {
+        const QString table = QLatin1String(w.Table), column = QLatin1String(w.Column), text(w.Now, QChar(0x5b57));
+        db.Exec(QStringLiteral("INSERT INTO %1 (XH, XN, XQ, %2) VALUES ('1', ?, ?, ?)").arg(table, column), {kYear, kTerm, text});
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT MAX(%2) FROM %1").arg(table, column)).toString(), text) << w.Table << "." << w.Column;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PracticeTextsOnEngines, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         [](const auto& info) { return info.param == Engine::SQLite ? "SQLite" : "PostgreSQL"; });
 
 } // namespace
 } // namespace practice_tests

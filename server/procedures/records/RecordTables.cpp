@@ -209,10 +209,10 @@ void AddRecordTables(Schema& schema)
                             .Text(QStringLiteral("XFLXM"), 1)
                             .Text(QStringLiteral("XFLXSM"), 20)
                             .Text(QStringLiteral("XF"), 10)
-                            .Text(QStringLiteral("PJ"), 20)
+                            .Text(QStringLiteral("PJ"), 400)
                             .Text(QStringLiteral("RDUser"), 30)
                             .Date(QStringLiteral("RDRQ"))
-                            .Text(QStringLiteral("BZ"), 200)
+                            .Text(QStringLiteral("BZ"), 400)
                             // A module's credit names its module; a practice credit its kind (XFLXM).
                             .Text(QStringLiteral("XKM"), 3)
                             .Text(QStringLiteral("MKM"), 3)
@@ -240,16 +240,17 @@ void AddRecordTables(Schema& schema)
     AddTermRecordColumns(senior);
     senior.Unique({QStringLiteral("XH"), QStringLiteral("PJFLGZM"), QStringLiteral("XN"), QStringLiteral("XQ")});
     TableDef& research = Record(schema, kResearch).Text(QStringLiteral("KTMC"), 100);
-    Texts(research, "KTCY CDRW CGXS", 200);
-    research.Date(QStringLiteral("KTRQ")).Date(QStringLiteral("WCRQ")).Text(QStringLiteral("PJ"), 20).Text(QStringLiteral("BZ"), 200);
+    Texts(research, "KTCY CDRW", 300);
+    research.Text(QStringLiteral("CGXS"), 200);
+    research.Date(QStringLiteral("KTRQ")).Date(QStringLiteral("WCRQ")).Text(QStringLiteral("PJ"), 400).Text(QStringLiteral("BZ"), 400);
     AddTermRecordColumns(research);
     TableDef& service = Record(schema, kService).Text(QStringLiteral("FWNR"), 200);
     Texts(service, "FWDD JNDW", 100);
-    service.Date(QStringLiteral("FWRQ")).Text(QStringLiteral("FWSJ"), 20).Text(QStringLiteral("PJ"), 20).Text(QStringLiteral("BZ"), 200);
+    service.Date(QStringLiteral("FWRQ")).Text(QStringLiteral("FWSJ"), 20).Text(QStringLiteral("PJ"), 400).Text(QStringLiteral("BZ"), 400);
     AddTermRecordColumns(service);
     TableDef& practice = Record(schema, kPractice).Text(QStringLiteral("SJNR"), 200);
     Texts(practice, "SJDD SJDW", 100);
-    practice.Date(QStringLiteral("SJRQ")).Text(QStringLiteral("SJSJ"), 20).Text(QStringLiteral("PJ"), 20).Text(QStringLiteral("BZ"), 200);
+    practice.Date(QStringLiteral("SJRQ")).Text(QStringLiteral("SJSJ"), 20).Text(QStringLiteral("PJ"), 400).Text(QStringLiteral("BZ"), 400);
     AddTermRecordColumns(practice);
 
     // A change of status (YDM of code table YD) once it took effect.
