@@ -92,6 +92,8 @@ TKcFxManForm::TKcFxManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     : TKcSetupForm(AControlForm, AIndex, ASheet, &kSubItems), cdsFX(*DescribedData())
 {
     UsesIndex = true;
+    teqa::addLookup(cdsInit, "JFLXLook", "JFLXM", cdsFX.FieldByName(QStringLiteral("JFLXLook"))->LookupDataSet(), "JFLXM", "JFLXSM", 20)
+        ->SetDisplayLabel(QStringLiteral("评价方式"));
     cedtXKM = NodeEdit(pnlData, "cedtXKM", QStringLiteral("课程代码"), 0);
     cedtXKSM = NodeEdit(pnlData, "cedtXKSM", QStringLiteral("课程名称"), 1);
     const auto editable = [this] { return cdsFX.Active() && !IsModified(); };
@@ -228,8 +230,11 @@ void TKcFxManForm::actInitExecute()
     Check(!cdsFX.IsEmpty(), QStringLiteral("如要从上学年复制成绩分项，请先删除已有的成绩分项"), nullptr);
     CheckUnifiedSetup();
     cdsInit.SetData(OpenSubItems(fx::LastYear));
-    for (const auto& [field, label] : {std::pair{"FXM", "分项码"}, {"FXSM", "分项名称"}, {"JFLXM", "评价方式"}})
+    for (const auto& [field, label] : {std::pair{"FXM", "分项码"}, {"FXSM", "分项名称"}})
         cdsInit.FieldByName(QLatin1String(field))->SetDisplayLabel(QString::fromUtf8(label));
+    // The evaluation type is read by its name, after the sub-item; its code is what is copied.
+    cdsInit.FieldByName(QStringLiteral("JFLXM"))->SetVisible(false);
+    cdsInit.FieldByName(QStringLiteral("JFLXLook"))->SetIndex(cdsInit.FieldCount() - 1);
     QString text, key;
     if (SelectOne(&cdsInit, QStringLiteral("从上学年复制"),
                   QStringLiteral("下列成绩分项是同年级上学年开设的，点击确定后将把这些分项拷贝到本学期%1%2。").arg(CurNode.Level2Name, CurNode.Level4Name),

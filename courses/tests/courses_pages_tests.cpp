@@ -210,6 +210,48 @@ TEST_F(CoursesPages, SubItemsOfTheBureauStayAndLastYearNeedsAnEmptyCourse)
     EXPECT_FALSE(page->cdsFX.Active());
 }
 
+// Last year's sub-items are offered with their evaluation type by its name, not by its code.
+TEST_F(CoursesPages, LastYearsSubItemsShowTheirEvaluationTypeByName)
+{
+    // The bureau: a school waits for its unified sub-items, which are removed here.
+    SignIn(server::demo::kBureauAdmin);
+    auto* page = OpenStep<TKcFxManForm>("lblFXCJ", 2);
+    const QVariantList course{kJunior, QStringLiteral("21"), QStringLiteral("01"), QStringLiteral("041")};
+    gateway->Db().Exec(QStringLiteral("DELETE FROM XX_KC_FX WHERE XXDM = ? AND NJM = ? AND BJLXM = ? AND XKM = ?"), course);
+    gateway->Db().Exec(QStringLiteral("INSERT INTO XX_KC_FX (XXDM, NJM, BJLXM, XKM, XN, XQ, FXM, FXSM, JFLXM, SFJYJ, GUID_ID) "
+                                      "VALUES (?, ?, ?, ?, '2023/2024', ?, '1', '听力', '02', '否', 'FX-LASTYEAR')"),
+                       course + QVariantList{kTerm});
+    const QString type = gateway->Db().Scalar(QStringLiteral("SELECT JFLXSM FROM mb_jflx WHERE JFLXM = '02'")).toString();
+    ASSERT_FALSE(type.isEmpty());
+    TNaviNode node = SchoolNode();
+    node.Level = 4;
+    node.Level1Code = kJunior;
+    node.Level2Code = QStringLiteral("21");
+    node.Level2Name = QStringLiteral("初一");
+    node.Level3Code = QStringLiteral("01");
+    node.Level3Name = QStringLiteral("普通班");
+    node.Level4Code = QStringLiteral("041");
+    node.Level4Name = QStringLiteral("英语");
+    panel->ChildCount = 0;
+    ChooseNode(node);
+    ASSERT_TRUE(page->cdsFX.IsEmpty());
+    QStringList titles, cells;
+    drive = [&](QDialog& d) {
+        const TDBGridEh* grid = d.findChild<TDBGridEh*>();
+        for (int c : grid->ShownColumns()) {
+            titles << grid->Column(c)->Title.Caption;
+            cells << grid->Model()->data(grid->Model()->index(0, c)).toString();
+        }
+        return int(QDialog::Accepted);
+    };
+    page->actInit->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("分项码"), QStringLiteral("分项名称"), QStringLiteral("评价方式")}));
+    EXPECT_EQ(cells, (QStringList{QStringLiteral("1"), QStringLiteral("听力"), type}));
+    ASSERT_EQ(page->cdsFX.RecordCount(), 1);
+    EXPECT_EQ(FieldText(page->cdsFX, "JFLXM"), QStringLiteral("02")) << "the code is what is copied";
+}
+
 } // namespace
 
 } // namespace courses_pages_tests
