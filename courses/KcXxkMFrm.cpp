@@ -101,7 +101,7 @@ TKcXxkManForm::TKcXxkManForm(TControlForm* AControlForm, int AIndex, QWidget* AS
     QAction* actReturn = AddReturnAction();
 
     const auto side = [this](const char* caption, QLabel*& count, QLabel*& module, TDBGridEhVorendEx*& grid, const char* gridName,
-                             TDataSource* source, TClientDataSet* ds) {
+                             TDataSource* source, TClientDataSet* ds, QAction*& select, QAction*& unselect) {
         auto* box = new QVBoxLayout;
         auto* header = new QHBoxLayout;
         auto* title = new QLabel(U(caption), pnlMain);
@@ -120,23 +120,17 @@ TKcXxkManForm::TKcXxkManForm(TControlForm* AControlForm, int AIndex, QWidget* AS
         box->addLayout(header);
         grid = StudentGrid(gridName, source, pnlMain);
         box->addWidget(grid, 1);
+        // Each list's ticks are set while that list has rows.
         auto* ticks = new QHBoxLayout;
-        for (const auto& [text, all] : {std::pair{"全选", true}, {"全不选", false}}) {
-            auto* b = new QPushButton(U(text), pnlMain);
-            connect(b, &QPushButton::clicked, this, [ds, tick = all] {
-                UiSeams::Guard([ds, tick] {
-                    if (teqa::hasRows(*ds))
-                        TickAll(*ds, tick);
-                });
-            });
-            ticks->addWidget(b);
-        }
+        const auto filled = [ds] { return teqa::hasRows(*ds); };
+        select = AddPageAction(QStringLiteral("全选"), QString(), [ds] { TickAll(*ds, true); }, filled, InRow(ticks, pnlMain));
+        unselect = AddPageAction(QStringLiteral("全不选"), QString(), [ds] { TickAll(*ds, false); }, filled, InRow(ticks, pnlMain));
         ticks->addStretch(1);
         box->addLayout(ticks);
         return box;
     };
     auto* row = new QHBoxLayout;
-    row->addLayout(side("未选课学生", lblSrcCount, lblSrcMK, dbgSrc, "dbgSrc", &dsXxkSrc2, &cdsXxkSrc2), 1);
+    row->addLayout(side("未选课学生", lblSrcCount, lblSrcMK, dbgSrc, "dbgSrc", &dsXxkSrc2, &cdsXxkSrc2, actSelectXS, actUnSelectXS), 1);
     auto* middle = new QVBoxLayout;
     middle->addStretch(1);
     // The moves' buttons stand between the lists; the button bar's own no longer follow them.
@@ -148,7 +142,7 @@ TKcXxkManForm::TKcXxkManForm(TControlForm* AControlForm, int AIndex, QWidget* AS
     }
     middle->addStretch(1);
     row->addLayout(middle);
-    row->addLayout(side("已选课学生", lblDstCount, lblDstMK, dbgDst, "dbgDst", &dsXxkDst2, &cdsXxkDst2), 1);
+    row->addLayout(side("已选课学生", lblDstCount, lblDstMK, dbgDst, "dbgDst", &dsXxkDst2, &cdsXxkDst2, actSelectKC, actUnSelectKC), 1);
     pnlMain->layout()->addItem(row);
     for (TDBGridEhVorendEx* grid : {dbgSrc, dbgDst})
         new ShiftReleaseFilter(grid, [this, grid] { InvertSelectedTicks(grid); });

@@ -40,6 +40,10 @@ public:
     bool SuppressWarning = false; // "下次不再提示" of the students with grades
 
     QAction* actShowAll = nullptr;
+    QAction* actSelectXS = nullptr;   // "全选" of the left list
+    QAction* actUnSelectXS = nullptr; // "全不选" of the left list
+    QAction* actSelectKC = nullptr;   // of the right list
+    QAction* actUnSelectKC = nullptr;
 
     void AfterOpen() override;
     std::array<int, 5> IndexLevelsFor() const override { return {108, 208, 328, 424, 518}; }

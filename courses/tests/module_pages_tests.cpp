@@ -63,6 +63,17 @@ protected:
         n.ClassKindCode = QStringLiteral("01");
         return n;
     }
+    // A class of the demo's elective teaching class of 数学专题选修.
+    static TNaviNode ElectiveClass(const QString& bjbh, const QString& jxb)
+    {
+        TNaviNode node = Course(QStringLiteral("030201332"), QStringLiteral("数学专题选修"));
+        node.Level = 4;
+        node.Level3Code = jxb;
+        node.Level3Name = QStringLiteral("数学专题选修第一高级中学管理员班");
+        node.Level4Code = bjbh;
+        node.Level4Name = QStringLiteral("高二(2)班");
+        return node;
+    }
     int Opened(const QString& bjbh, const QString& xkm, const QString& mkm)
     {
         return gateway->Db()
@@ -392,13 +403,7 @@ TEST_F(ModulePages, ElectiveRegistrationMovesTheTickedAndKeepsStudentsWithRecord
     auto* page = Page<TKcXxkManForm>(4);
     ASSERT_EQ(panel->ActivePageIndex, 4);
     EXPECT_EQ(IndexLevels.NaviLevel5, 518);
-    TNaviNode node = Course(QStringLiteral("030201332"), QStringLiteral("数学专题选修"));
-    node.Level = 4;
-    node.Level3Code = jxb;
-    node.Level3Name = QStringLiteral("数学专题选修第一高级中学管理员班");
-    node.Level4Code = bjbh;
-    node.Level4Name = QStringLiteral("高二(2)班");
-    ChooseNode(node);
+    ChooseNode(ElectiveClass(bjbh, jxb));
     TClientDataSet& left = page->cdsXxkSrc2;
     TClientDataSet& right = page->cdsXxkDst2;
     ASSERT_EQ(right.RecordCount(), 15) << failures.join(u'\n').toStdString();
@@ -473,6 +478,37 @@ TEST_F(ModulePages, ElectiveRegistrationMovesTheTickedAndKeepsStudentsWithRecord
     page->actDelete->trigger();
     EXPECT_EQ(warnings, 1);
     EXPECT_EQ(registered(), 17);
+}
+
+// Each list's "全选" and "全不选" are there for that list's rows only: none before a class is
+// chosen, the left's gone once every student of the left list is registered.
+TEST_F(ModulePages, EachListsTickButtonsFollowItsOwnRows)
+{
+    const QString bjbh = QStringLiteral("20233202");
+    const QString jxb = gateway->Db().Scalar(QStringLiteral("SELECT DISTINCT JXB_GUID FROM XS_XKC_XK WHERE BJBH = ?"), {bjbh}).toString();
+    OpenAs(server::demo::kSchool3Admin, "lblXKDJ");
+    auto* page = Page<TKcXxkManForm>(4);
+    const auto enabled = [page] {
+        QList<bool> on;
+        for (QAction* a : {page->actSelectXS, page->actUnSelectXS, page->actSelectKC, page->actUnSelectKC})
+            on << a->isEnabled();
+        return on;
+    };
+    EXPECT_EQ(enabled(), (QList<bool>{false, false, false, false})) << "no class chosen";
+    ChooseNode(ElectiveClass(bjbh, jxb));
+    ASSERT_GT(page->cdsXxkSrc2.RecordCount(), 0);
+    EXPECT_EQ(enabled(), (QList<bool>{true, true, true, true}));
+    page->actSelectXS->trigger();
+    page->actInsert->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_TRUE(page->cdsXxkSrc2.IsEmpty());
+    EXPECT_EQ(enabled(), (QList<bool>{false, false, true, true})) << "an empty left list";
+    page->actUnSelectKC->trigger();
+    page->actSelectKC->trigger();
+    int ticked = 0;
+    for (page->cdsXxkDst2.First(); !page->cdsXxkDst2.Eof(); page->cdsXxkDst2.Next())
+        ticked += page->cdsXxkDst2.FieldByName(QStringLiteral("SELECT"))->AsInteger();
+    EXPECT_EQ(ticked, page->cdsXxkDst2.RecordCount());
 }
 
 } // namespace
