@@ -118,16 +118,20 @@ void TCjGzBaseForm::ParseModuleNode()
     Xkm = code.left(3);
     Mkm = code.mid(3, 3);
     Xflxm = code.mid(6, 1);
-    Xksm.clear();
-    // Each school names its courses: the name is the node's school's.
+    Xksm = ModuleCourseName(CurNode.Level1Code, Xkm);
+}
+
+QString ModuleCourseName(const QString& ASchool, const QString& AXkm)
+{
+    // Each school names its courses: the name is the school's.
     TDataSource* courses = MBDataModule ? MBDataModule->CodeTableSource(QStringLiteral("dsXK")) : nullptr;
-    if (courses && courses->DataSet() && courses->DataSet()->Active()) {
-        TClientDataSet& xk = *courses->DataSet();
-        const QVariant name = xk.FindField(QStringLiteral("XXDM"))
-                                  ? xk.Lookup(QStringLiteral("XXDM;XKM"), QVariantList{CurNode.Level1Code, Xkm}, QStringLiteral("XKSM"))
-                                  : xk.Lookup(QStringLiteral("XKM"), Xkm, QStringLiteral("XKSM"));
-        Xksm = name.toString();
-    }
+    if (!courses || !courses->DataSet() || !courses->DataSet()->Active())
+        return QString();
+    TClientDataSet& xk = *courses->DataSet();
+    const QVariant name = xk.FindField(QStringLiteral("XXDM"))
+                              ? xk.Lookup(QStringLiteral("XXDM;XKM"), QVariantList{ASchool, AXkm}, QStringLiteral("XKSM"))
+                              : xk.Lookup(QStringLiteral("XKM"), AXkm, QStringLiteral("XKSM"));
+    return name.toString();
 }
 
 QByteArray TCjGzBaseForm::OpenModuleData(int AOp, const QString& AXh, const QString& AXn, const QString& AXq)

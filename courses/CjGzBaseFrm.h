@@ -97,3 +97,5 @@ private:
 
 // The row's text of a field; "0" for an id never stored.
 QString ModuleRowId(TClientDataSet& ARow, const char* AField);
+// The name a school gives a course (code table XK); empty when the table is not loaded.
+QString ModuleCourseName(const QString& ASchool, const QString& AXkm);

@@ -117,6 +117,8 @@ TImportMKForm::TImportMKForm(QWidget* AOwner, const QString& ImeName, const QStr
 
 void TImportMKForm::LoadModuleClasses()
 {
+    // Every stored row names its course as the school names it.
+    Xksm = ModuleCourseName(SchoolCode, Xkm);
     ModuleClasses.SetData(teqa::openProc(gz::Proc, ByClass ? gz::ImportClasses : gz::ImportTeaching,
                                          protocol::Values<gz::Proc>{
                                              {"school", SchoolCode}, {"grade", GradeCode}, {"year", SysInfo.XN},
@@ -340,7 +342,7 @@ void TImportMKForm::ApplyRow(TClientDataSet& DataSet, TClientDataSet& Student)
                              {QStringLiteral("CJLXM"), QStringLiteral("0")},
                              {QStringLiteral("FS"), FieldText(DataSet, "FS")},
                              {QStringLiteral("BZ"), FieldText(DataSet, "BZ")},
-                             {QStringLiteral("XXMC"), SchoolName},
+                             {QStringLiteral("XXMC"), SchoolCode},
                              {QStringLiteral("GUID_ID"), NewGuidString()},
                              {QStringLiteral("XXTD"), FieldText(DataSet, "XXTD")},
                              {QStringLiteral("ZYQK"), FieldText(DataSet, "ZYQK")},

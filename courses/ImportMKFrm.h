@@ -29,7 +29,7 @@ public:
     QCheckBox* ckbQQKS = nullptr;
     QCheckBox* ckbQQQK = nullptr;
 
-    // The classes the module may be imported into, all ticked.
+    // The classes the module may be imported into, all ticked; the course's name.
     void LoadModuleClasses();
 
     void BuildSearchCondition(int Row, QString& Cond) override;

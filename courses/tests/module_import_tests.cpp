@@ -6,6 +6,8 @@
 #include "core/DataUtils.h"
 #include "courses/ImportMKFrm.h"
 #include "exchange/tests/import_fixture.h"
+#include "protocol/Modules.h"
+#include "shell/tests/navi_fixture.h"
 
 #include "platform/dataset/ClientDataSet.h"
 
@@ -33,9 +35,26 @@ protected:
     TClientDataSet columns;
     QTemporaryDir files;
 
+    std::unique_ptr<TInProcessGateway> server;
+    navitest::CountingGateway* calls = nullptr; // what the import sends
+
+    void TearDown() override
+    {
+        CoursesTest::TearDown();
+        server.reset();
+    }
     void SetUp() override
     {
         CoursesTest::SetUp();
+        // The same county's database behind a gateway that keeps the calls.
+        TInProcessServerOptions options;
+        options.DatabaseFile = dir.filePath(QStringLiteral("server.db"));
+        options.Library = TProcedureLibrary{server::ServerSchema(), server::RegisterAllProcedures};
+        server = std::make_unique<TInProcessGateway>(options);
+        auto counting = std::make_unique<navitest::CountingGateway>(*server);
+        calls = counting.get();
+        gateway = server.get();
+        RemoteServerDataModule->SetGateway(std::move(counting));
         SignIn(server::demo::kSchool3Admin);
         // The entry page's import columns: the score, the credits, the study fields and the remark.
         const std::tuple<const char*, const char*, TFieldType, int> fields[] = {
@@ -153,6 +172,20 @@ TEST_F(ModuleImport, RowsStoreTheRecordsAndKeepReviewedAndOtherTermsOnes)
     ASSERT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
     EXPECT_TRUE(form->Imported);
     EXPECT_EQ(score(students[0].second), QStringLiteral("91"));
+    // Each row's save names the course as the school does, and the school by its code.
+    namespace save = protocol::open_xs_cj_gz_save;
+    const auto value = [](const QVariantList& params, const char* name) { return params.value(save::Proc.Position(name)).toString(); };
+    const QString course = Stored("SELECT XKSM FROM MB_XK WHERE XXDM = ? AND XKM = '030'", {kSchool3});
+    ASSERT_FALSE(course.isEmpty());
+    int saves = 0;
+    for (const auto& [proc, params] : calls->Executed) {
+        if (proc != QLatin1String(save::Proc.Name) || params.value(0).toInt() != save::Store)
+            continue;
+        ++saves;
+        EXPECT_EQ(value(params, "XKSM"), course);
+        EXPECT_EQ(value(params, "XXMC"), kSchool3);
+    }
+    EXPECT_GE(saves, 2);
     EXPECT_EQ(Stored("SELECT XXKS FROM XS_KCXX WHERE XH = ? AND XKM = '030' AND MKM = '003'", {students[0].second}), QStringLiteral("40"));
     // A student without records gets all three, with the sheet's credits.
     EXPECT_EQ(score(students[3].second), QStringLiteral("77"));

@@ -33,6 +33,7 @@ class CountingGateway : public IServerGateway {
 public:
     explicit CountingGateway(TInProcessGateway& inner) : m_inner(inner) {}
     QStringList Procs;
+    QList<QPair<QString, QVariantList>> Executed; // the procedures run for their effect, with their values
     std::function<QByteArray(const QString&, const QVariantList&)> Override;
     std::function<void(const QString&)> DuringCall;
 
@@ -56,6 +57,7 @@ public:
     }
     std::optional<QStringList> ExecMidasProc(const TServerTarget& t, const QString& proc, const QVariantList& params) override
     {
+        Executed.append({proc, params});
         return m_inner.ExecMidasProc(t, proc, params);
     }
     QByteArray SaveMidasData(const TServerTarget& t, const QString& table, const QByteArray& d, bool r) override
