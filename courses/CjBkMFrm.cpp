@@ -274,8 +274,7 @@ void TCjBkManForm::SaveData()
         });
     }
     // What was sent counts as saved; the page is not read again.
-    UnhookDataSet(ds);
-    RehookDataSet(ds, true);
+    MergeSentChanges(ds);
     ShowBrowseState(ds);
 }
 

@@ -81,7 +81,13 @@ const std::vector<teqa::ColumnDesc> kGainedColumns = {{"XM", "姓名"},     {"NJ
 
 const teqa::SelectorDesc kCreditReviewSelector = {
     .Title = "高中新课程学分审核",
+    // The conditions of a credit, then what to check before the review.
     .Links = {{"lblRD", "进入高中新课程模块学分审核",
+               "高中新课程学分认定的基本条件是：(1)达到一定的课程修习时间(不少于规定学时的2/3)；(2)在学习过程中有良好的表现"
+               "(依据学习过程记录、学习成果、学生互评及教师评价等)；(3)参加学校组织的考试（或考查）并成绩合格。\n"
+               "语言与文学、数学、人文与社会、科学、技术、艺术、体育与健康七个学习领域课程学分认定的基本条件是：⑴修习该模块的学时达到"
+               "规定要求的以上；⑵学生在课程修习过程中的表现良好，作业基本上按时、独立完成；(3)参加学校组织的考试或考查，成绩合格。\n"
+               "选修Ⅱ课程的学分认定，主要依据学生的修习时间、过程表现以及学习成绩(成果)。\n"
                "学分认定前请确认在系统中已登记了学生模块测试成绩和课程修习记录。学分任定和审核在学生学完模块后的当前学期进行，"
                "如是跨学期课程，应在最后一学期进行。",
                1, "", teqa::sets<TXSCJData>([](TXSCJData& d) {
@@ -270,8 +276,6 @@ void TCjShManForm::SaveData()
         SaveModuleRecord(save::Review, values);
     });
     DeleteOrphanRecords(QStringLiteral("-1"));
-    // What was sent counts as saved.
-    UnhookDataSet(&Rows);
-    RehookDataSet(&Rows, true);
+    MergeSentChanges(&Rows);
     ShowBrowseState(&Rows);
 }

@@ -536,6 +536,17 @@ void TManBaseNormalForm::RehookDataSet(TClientDataSet* DataSet, bool AMerge)
     DataSet->EnableControls();
 }
 
+void TManBaseNormalForm::MergeSentChanges(TClientDataSet* DataSet)
+{
+    if (!DataSet || !DataSet->Active())
+        return;
+    const int row = DataSet->RecNo();
+    UnhookDataSet(DataSet);
+    RehookDataSet(DataSet, true);
+    if (row > 0 && row <= DataSet->RecordCount())
+        DataSet->SetRecNo(row);
+}
+
 void TManBaseNormalForm::MarkRequired() { MarkRequiredFields(this, EditSource); }
 
 void TManBaseNormalForm::UpdatePanelState()

@@ -70,6 +70,9 @@ public:
     virtual void UnhookDataSet(TClientDataSet* DataSet);
     // AMerge: the changes count as saved without being sent.
     virtual void RehookDataSet(TClientDataSet* DataSet, bool AMerge);
+    // What a save sent counts as saved (the change log merged) and the cursor stays on its row,
+    // where RehookDataSet's merge goes to the first.
+    void MergeSentChanges(TClientDataSet* DataSet);
     virtual void MarkRequired();
     virtual void UpdatePanelState();
     // True when the caller may go on.

@@ -132,6 +132,15 @@ TEST_F(MakeUpPage, AVocationalStudentsCourseGradeBecomesAnAbsence)
     ShortCut(Qt::Key_S);
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     EXPECT_EQ(Stored("SELECT CJLXM || '|' || ZHPJ FROM XS_CJ WHERE ID = ?", {id}), QStringLiteral("4|0"));
+
+    // After a save the cursor stands on the row it was saved on.
+    ASSERT_GE(rows.RecordCount(), 3);
+    rows.SetRecNo(3);
+    Set(rows, {{"FS", QString()}, {"ZHPJ", QStringLiteral("0")}, {"CJLXM", QStringLiteral("4")}});
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_FALSE(page->IsModified());
+    EXPECT_EQ(rows.RecNo(), 3);
 }
 
 } // namespace

@@ -247,6 +247,26 @@ TEST_F(ModuleGradePages, BatchSettingAndTheCreditTypeDialog)
 // The review: a credit is reviewed only with its score (and, where the county asks, the whole
 // study record), stamped with the reviewer; the entry page then shows it locked; taken back, it
 // is free again.
+// The selector states a credit's conditions in full, each paragraph as written.
+TEST_F(ModuleGradePages, TheReviewSelectorShowsTheFourParagraphs)
+{
+    SignIn(server::demo::kSchool3Admin);
+    OpenFunction({QStringLiteral("TCjShSelectForm"), QStringLiteral("TCjShManForm")}, QStringLiteral("高中新课程学分审核"), 1304);
+    const QLabel* explain = Page<TLinkSelectForm>(0)->findChild<QLabel*>(QStringLiteral("lblRDExplain"));
+    ASSERT_TRUE(explain);
+    const QStringList shown = explain->text().split(u'\n');
+    for (const char* paragraph :
+         {"高中新课程学分认定的基本条件是：(1)达到一定的课程修习时间(不少于规定学时的2/3)；(2)在学习过程中有良好的表现(依据学习过程记录、"
+          "学习成果、学生互评及教师评价等)；(3)参加学校组织的考试（或考查）并成绩合格。",
+          "语言与文学、数学、人文与社会、科学、技术、艺术、体育与健康七个学习领域课程学分认定的基本条件是：⑴修习该模块的学时达到规定要求的以上；"
+          "⑵学生在课程修习过程中的表现良好，作业基本上按时、独立完成；(3)参加学校组织的考试或考查，成绩合格。",
+          "选修Ⅱ课程的学分认定，主要依据学生的修习时间、过程表现以及学习成绩(成果)。",
+          "学分认定前请确认在系统中已登记了学生模块测试成绩和课程修习记录。学分任定和审核在学生学完模块后的当前学期进行，如是跨学期课程，"
+          "应在最后一学期进行。"})
+        EXPECT_TRUE(shown.contains(QString::fromUtf8(paragraph))) << paragraph;
+    EXPECT_EQ(shown.size(), 4);
+}
+
 TEST_F(ModuleGradePages, TheReviewTicksCreditsWithTheirScoreAndTakesThemBack)
 {
     SignIn(server::demo::kSchool3Admin);
@@ -293,6 +313,14 @@ TEST_F(ModuleGradePages, TheReviewTicksCreditsWithTheirScoreAndTakesThemBack)
     EXPECT_EQ(Count("SELECT COUNT(DISTINCT SHUser) FROM XS_ZHSJ_XF WHERE XKM = '030' AND MKM = '003' AND SFSH = '是' AND SHUser = ?",
                     {Stored("SELECT USER_FULL_NM FROM SYS_USER WHERE USER_NM = ?", {QStringLiteral("xx3admin")})}),
               1);
+    // After a save the cursor stands on the row it was saved on.
+    rows.SetRecNo(2);
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("BZ"))->SetAsString(QStringLiteral("期末认定"));
+    rows.Post();
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(rows.RecNo(), 2);
 
     // Where the county asks for the whole study record, one lacking the homework stays unreviewed.
     gateway->Db().Exec(QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES ('SF_KCXX_NOTEMPTY', '是')"));
