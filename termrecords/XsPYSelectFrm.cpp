@@ -8,6 +8,7 @@
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/DBCtrls.h"
+#include "core/widgets/StdCtrlUtils.h"
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "protocol/TermRecords.h"
@@ -19,6 +20,9 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHash>
+#include <QIcon>
+#include <QStyle>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
@@ -30,6 +34,24 @@ namespace {
 
 namespace py = protocol::open_xs_py;
 namespace detail = protocol::open_xs_py_detail;
+
+// The library's two tree pictures, by index; an item shows one, and the other while selected.
+QIcon CommentPicture(int ANode, int ASelected)
+{
+    static const QStyle::StandardPixmap kPictures[] = {QStyle::SP_DirOpenIcon, QStyle::SP_DirClosedIcon};
+    // Made once each: the pixmap cache keeps every icon's drawn sizes for good.
+    static QHash<int, QIcon> made;
+    auto it = made.find(ANode * 2 + ASelected);
+    if (it == made.end()) {
+        QIcon icon;
+        for (int size : {16, 24, 32}) {
+            icon.addPixmap(StandardIcon(kPictures[ANode]).pixmap(size), QIcon::Normal);
+            icon.addPixmap(StandardIcon(kPictures[ASelected]).pixmap(size), QIcon::Selected);
+        }
+        it = made.insert(ANode * 2 + ASelected, icon);
+    }
+    return *it;
+}
 
 QPushButton* Button(QAction* AAction, QWidget* AParent, QBoxLayout* ALayout)
 {
@@ -108,7 +130,9 @@ TXsPYSelectForm::TXsPYSelectForm(const QString& AStudentName, const QString& ACo
     LoadDirectories(cdsMbPYLX, cdsMbPYLB);
     FillTabs();
     FontBar->LoadSettings();
+    // The comment is assembled over a long library: the picker takes the whole screen.
     resize(900, 640);
+    setWindowState(windowState() | Qt::WindowMaximized);
 }
 
 QString TXsPYSelectForm::CommentText() const
@@ -155,8 +179,10 @@ void TXsPYSelectForm::FillTree()
     cdsPYDetail.SetFilter(FilterEquals(field, code));
     cdsPYDetail.SetFiltered(true);
     int n = 0;
-    for (cdsPYDetail.First(); !cdsPYDetail.Eof(); cdsPYDetail.Next())
-        new QTreeWidgetItem(tvDetail, {QStringLiteral("%1.%2").arg(++n).arg(FieldText(cdsPYDetail, "PY"))});
+    for (cdsPYDetail.First(); !cdsPYDetail.Eof(); cdsPYDetail.Next()) {
+        auto* sentence = new QTreeWidgetItem(tvDetail, {QStringLiteral("%1.%2").arg(++n).arg(FieldText(cdsPYDetail, "PY"))});
+        sentence->setIcon(0, CommentPicture(1, 0));
+    }
 }
 
 void TXsPYSelectForm::tvDetailDblClick(QTreeWidgetItem* AItem)
@@ -303,6 +329,7 @@ void TXsPYEditForm::FillDirectory()
         for (int r = 0; r < directory.RowCount(); ++r) {
             auto* node = new QTreeWidgetItem(tvDirectory, {directory.TextAt(r, 1)});
             node->setData(0, Qt::UserRole, directory.TextAt(r, 0));
+            node->setIcon(0, CommentPicture(0, 1));
         }
     if (tvDirectory->topLevelItemCount() > 0)
         tvDirectory->setCurrentItem(tvDirectory->topLevelItem(0));

@@ -14,6 +14,7 @@
 #include "platform/grid/GridPickList.h"
 #include "protocol/TermRecords.h"
 #include "shell/ControlFrm.h"
+#include "shell/GridEnter.h"
 #include "shell/PageDesc.h"
 
 #include <QAction>
@@ -71,8 +72,11 @@ TXsSZManForm::TXsSZManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     static_cast<QVBoxLayout*>(tabMain->layout())->addWidget(dbgResult2, 1);
     dbgResult->SetDataSource(&dsXsSZ);
     dbgResult2->SetDataSource(&dsXsSZ2);
-    for (TDBGridEh* grid : {static_cast<TDBGridEh*>(dbgResult), static_cast<TDBGridEh*>(dbgResult2)})
+    // Both grids are filled down: a letter picks the level, Enter goes to the next row.
+    for (TDBGridEh* grid : {static_cast<TDBGridEh*>(dbgResult), static_cast<TDBGridEh*>(dbgResult2)}) {
         grid->installEventFilter(this);
+        EnterMovesToNextRow(grid);
+    }
 
     // The rows come from the items or the students only.
     EnableWhen(actInsert, [] { return false; });
@@ -306,7 +310,7 @@ void TXsSZManForm::CheckRows(TClientDataSet& ARows)
         }
         Check(!exact && folded.isEmpty(), QStringLiteral("'%1'的评价结果'%2'非法, 请从下拉框中选择").arg(whose, result), ModeGrid());
         if (!exact) {
-            // A level typed in another case is stored as the level is written.
+            // A level typed in another case is stored in upper case.
             ARows.Edit();
             ARows.FieldByName(QStringLiteral("JFDJSM"))->SetAsString(result.toUpper());
             ARows.Post();

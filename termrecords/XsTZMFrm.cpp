@@ -131,14 +131,13 @@ std::vector<teqa::ColumnDesc> QueryColumns()
 {
     std::vector<teqa::ColumnDesc> columns{{"BNBH"}, {"XM"}, {"XNDF"}, {"JFDJSM"}, {"ShengGao", "身高"}, {"TiZhong", "体重"},
                                           {"SGTZ_FZ"}, {"SGTZ_DJ"}};
-    int i = 0;
-    for (const pf::Item& item : pf::kItems) {
-        if (item.Scored) {
-            columns.push_back({item.Code, item.Name});
-            columns.push_back({ScoreNames()[2 * i].c_str()});
-            columns.push_back({ScoreNames()[2 * i + 1].c_str()});
-        }
-        ++i;
+    // The items in the order the year's results are read, not the catalogue's.
+    for (const char* code : {"FHL", "LWTQQ", "M50", "WL", "YWQZ", "TJSY", "LDTY", "M1000", "M800", "M508", "M400", "TS", "TJZ",
+                             "TSB", "LQYQ", "ZQYQ", "PQDQ", "YTXS", "ZSXQ", "M252", "ZQDQ"}) {
+        const auto i = pf::FindItem(code) - pf::kItems;
+        columns.push_back({code, pf::kItems[i].Name});
+        columns.push_back({ScoreNames()[2 * i].c_str()});
+        columns.push_back({ScoreNames()[2 * i + 1].c_str()});
     }
     for (const char* f : {"JJFM", "BZ", "BZR", "TYJS", "XN", "XQ", "LRR", "LRRQ", "XGR", "XGRQ", "SFZ", "XJFH", "LRXXMC"})
         columns.push_back({f});

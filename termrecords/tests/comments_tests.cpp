@@ -226,6 +226,30 @@ TEST_F(Comments, TheEditorAddsTheSchoolsOwnSentenceAndRefusesEmptyAndSharedOnes)
     EXPECT_TRUE(Tree(picker.tvDetail).join(QString()).contains(U("本校自编评语。")));
 }
 
+// The picker takes the whole screen; a sentence shows one picture and, selected, the other, and
+// the editor's directory the two the other way round.
+TEST_F(Comments, ThePickerOpensMaximisedAndItsTreesShowTheirPictures)
+{
+    SignIn(server::demo::kSchool1Admin);
+    TXsPYSelectForm picker(name, QString());
+    EXPECT_TRUE(picker.windowState() & Qt::WindowMaximized);
+    ASSERT_GT(picker.tvDetail->topLevelItemCount(), 0);
+    const auto image = [](const QIcon& icon, QIcon::Mode mode) { return icon.pixmap(16, mode).toImage(); };
+    const QIcon sentence = picker.tvDetail->topLevelItem(0)->icon(0);
+    ASSERT_FALSE(sentence.isNull());
+    EXPECT_NE(image(sentence, QIcon::Normal), image(sentence, QIcon::Selected));
+    QIcon directory;
+    UiSeams::SetModalHook([&](QDialog& d) {
+        if (auto* editor = qobject_cast<TXsPYEditForm*>(&d); editor && editor->tvDirectory->topLevelItemCount() > 0)
+            directory = editor->tvDirectory->topLevelItem(0)->icon(0);
+        return int(QDialog::Rejected);
+    });
+    picker.actNewOpinion->trigger();
+    ASSERT_FALSE(directory.isNull());
+    EXPECT_EQ(image(directory, QIcon::Normal), image(sentence, QIcon::Selected));
+    EXPECT_EQ(image(directory, QIcon::Selected), image(sentence, QIcon::Normal));
+}
+
 } // namespace
 
 } // namespace comments_tests

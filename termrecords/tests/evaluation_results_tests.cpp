@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QInputDialog>
+#include <QTest>
 
 #include <memory>
 
@@ -252,6 +253,28 @@ TEST_F(EvaluationResults, TheItemModeListsTheClassAndDeletesTheItemsResultsOfThe
     EXPECT_EQ(ds.RecordCount(), pupils); // reloaded: the class's rows, without results
     ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), xh));
     EXPECT_TRUE(FieldText(ds, "JFDJSM").isEmpty());
+}
+
+// Both grids are filled down: Enter goes to the next row and stays on the last, adding none.
+TEST_F(EvaluationResults, EnterGoesDownEitherGridAndStaysOnTheLastRow)
+{
+    auto* page = Open();
+    const auto walk = [](TDBGridEh* grid, TClientDataSet& ds) {
+        const int rows = ds.RecordCount();
+        ASSERT_GE(rows, 2);
+        ds.First();
+        QTest::keyClick(grid, Qt::Key_Return);
+        EXPECT_EQ(ds.RecNo(), 2) << grid->objectName().toStdString();
+        ds.Last();
+        QTest::keyClick(grid, Qt::Key_Return);
+        EXPECT_EQ(ds.RecNo(), rows) << grid->objectName().toStdString();
+        EXPECT_EQ(ds.RecordCount(), rows);
+    };
+    ChooseNode(StudentNode(xh, name));
+    walk(page->dbgResult, page->cdsXsSZ);
+    page->actItem->trigger();
+    ChooseNode(ItemNode(QStringLiteral("3"), QStringLiteral("02"), U("学习态度")));
+    walk(page->dbgResult2, page->cdsXsSZ2);
 }
 
 } // namespace

@@ -346,9 +346,9 @@ TEST_F(Examination, TheImportStoresTheChosenItemsOfEachRowAndLeavesTheRestAsStor
     QTemporaryDir files;
     server::Store& db = gateway->Db();
     // Student 0's stored record lacks a finding, student 1 has none yet.
-    db.Exec(QStringLiteral("UPDATE XS_TZJK SET ShaYan = NULL WHERE XH = ? AND XN = ?"), {students[0], kYear});
+    db.Exec(QStringLiteral("UPDATE XS_TZJK SET ShaYan = NULL, ChuanRanBing = '' WHERE XH = ? AND XN = ?"), {students[0], kYear});
     db.Exec(QStringLiteral("DELETE FROM XS_TZJK WHERE XH = ? AND XN = ?"), {students[1], kYear});
-    const QVariant height0 = Stored(0, "ShengGaoS");
+    const QVariant height0 = Stored(0, "ShengGaoS"), id0 = Stored(0, "ID"), entered0 = Stored(0, "LRRQ"), enterer0 = Stored(0, "LRR");
     const auto sheet = [&files](const QList<QStringList>& rows, const QString& name) {
         TXlsxBook book;
         for (int r = 0; r < rows.size(); ++r)
@@ -413,14 +413,19 @@ TEST_F(Examination, TheImportStoresTheChosenItemsOfEachRowAndLeavesTheRestAsStor
     EXPECT_TRUE(failures[0].startsWith(U("单元格(5,2)身高(cm)上学期格式不正确!"))) << failures[0].toStdString();
     EXPECT_TRUE(Stored(1, "ID").isNull());
 
-    // One decimal passes; an empty cell keeps the stored value, a stored record keeps its findings.
+    // One decimal passes; an empty cell keeps the stored value; a stored record's empty findings
+    // read as nothing found, its key and entry stamps stay.
     messages.clear();
     QCoreApplication::processEvents(); // the page's actions follow the hidden progress window
     run(sheet({{names[0], QString(), U("1600")}, {names[1], U("118.5"), U("1500")}}, QStringLiteral("stored.xlsx")));
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Stored(0, "FeiHuoLiang").toString(), QStringLiteral("1600"));
     EXPECT_EQ(Stored(0, "ShengGaoS"), height0);
-    EXPECT_TRUE(Stored(0, "ShaYan").isNull());
+    EXPECT_EQ(Stored(0, "ShaYan").toString(), U("正常"));
+    EXPECT_EQ(Stored(0, "ChuanRanBing").toString(), U("无"));
+    EXPECT_EQ(Stored(0, "ID"), id0);
+    EXPECT_EQ(Stored(0, "LRRQ"), entered0);
+    EXPECT_EQ(Stored(0, "LRR"), enterer0);
     EXPECT_FALSE(Stored(0, "XGRQ").isNull());
     EXPECT_EQ(Stored(1, "FeiHuoLiang").toString(), QStringLiteral("1500"));
     EXPECT_EQ(Stored(1, "ShengGaoS").toString(), QStringLiteral("118.5"));
