@@ -118,6 +118,7 @@ void TImportScopeForm::SaveIntoRecord(TClientDataSet& Target, TClientDataSet& St
         // The student's stored record is updated in place: it keeps its key and entry stamps.
         Target.First();
         Target.Edit();
+        FillStoredRowDefaults(Target);
         StampModified(Target);
     }
     // An empty cell leaves the stored value.

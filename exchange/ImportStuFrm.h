@@ -37,6 +37,9 @@ protected:
     // cells; saved and counted for the class.
     void SaveIntoRecord(TClientDataSet& Target, TClientDataSet& Student, const QByteArray& Stored, const QString& ClassName,
                         const QString& Name, int Row);
+    // The defaults a stored record takes as well (empty values only); its key and entry stamps
+    // stay. None unless a kind of record has its own.
+    virtual void FillStoredRowDefaults(TClientDataSet& Target) { Q_UNUSED(Target); }
 };
 
 class TImportPYKQForm : public TImportScopeForm {

@@ -141,7 +141,7 @@ void TImportTJForm::SetDataRange()
 
 void TImportTJForm::SaveRow(TClientDataSet& Target, TClientDataSet& Student, const QString& ClassName, const QString& Name, int Row)
 {
-    // A stored record keeps its entry stamps and findings; only a new one gets the defaults.
+    // A stored record keeps its key and entry stamps; its empty findings take the defaults.
     const QString no = QStringLiteral("否");
     SaveIntoRecord(Target, Student,
                    teqa::openProc(tj::Proc, tj::Record,
@@ -156,6 +156,12 @@ void TImportTJForm::SaveRow(TClientDataSet& Target, TClientDataSet& Student, con
 void TImportTJForm::FillRowDefaults(TClientDataSet& Target, TClientDataSet& Student)
 {
     TImportBaseForm::FillRowDefaults(Target, Student);
+    FillStoredRowDefaults(Target);
+}
+
+void TImportTJForm::FillStoredRowDefaults(TClientDataSet& Target)
+{
+    // An empty finding reads as nothing found.
     for (const char* name : tj::kFindings)
         if (TField* f = Target.FindField(QLatin1String(name)); f && f->AsString().isEmpty())
             f->SetAsString(QString::fromUtf8(tj::FindingDefault(name)));

@@ -34,6 +34,7 @@ public:
     void SetDataRange() override;
     void SaveRow(TClientDataSet& Target, TClientDataSet& Student, const QString& ClassName, const QString& Name, int Row) override;
     void FillRowDefaults(TClientDataSet& Target, TClientDataSet& Student) override;
+    void FillStoredRowDefaults(TClientDataSet& Target) override;
     void ApplyRow(TClientDataSet& DataSet, TClientDataSet& Student) override;
 
 private:
