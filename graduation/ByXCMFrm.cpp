@@ -283,23 +283,32 @@ void TByXCManForm::actRestoreExecute()
                             QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    // Only the graduated and completed rows go back.
-    QStringList xh, blank;
-    for (cdsXSBY.First(); !cdsXSBY.Eof(); cdsXSBY.Next()) {
-        const QString state = FieldText(cdsXSBY, "XSZTM");
-        if (state == kGraduated || state == kCompleted) {
-            xh << FieldText(cdsXSBY, "XH");
-            blank << QString();
+    // Only the graduated and completed rows go back, in one call that the server applies whole or
+    // not at all. The window shows from the first row read to the server's answer, the grid held.
+    {
+        TProgressRun progress(cdsXSBY.RecordCount(), false, [this] { SetGridEnabled(dbgResult, true); });
+        SetGridEnabled(dbgResult, false);
+        QStringList xh, blank;
+        {
+            ControlsOff disabled(cdsXSBY);
+            for (cdsXSBY.First(); !cdsXSBY.Eof(); cdsXSBY.Next()) {
+                progress.Step(cdsXSBY.RecNo(), QStringLiteral("正在取消学生%1的毕业状态...").arg(FieldText(cdsXSBY, "XM")));
+                const QString state = FieldText(cdsXSBY, "XSZTM");
+                if (state == kGraduated || state == kCompleted) {
+                    xh << FieldText(cdsXSBY, "XH");
+                    blank << QString();
+                }
+            }
         }
+        if (!xh.isEmpty())
+            teqa::execProc(ins::Proc, ins::Restore,
+                           protocol::Values<ins::Proc>{{"school", GetLevel1Code()}, {"XH", xh}, {"XM", blank}, {"year", SysInfo.XN},
+                                                       {"term", SysInfo.XQ}, {"XSZTM", blank}, {"BYRQ", blank},
+                                                       {"date", SysInfo.ServerDate}, {"name", SysInfo.UserName}, {"BYZSH", blank},
+                                                       {"BZ", blank}, {"stage", Stage()}, {"schoolName", GetLevel1Name()},
+                                                       {"className", GetLevel2Name()}, {"class", CurNode.Level2Code},
+                                                       {"grade", CurNode.GradeCode}, {"offset", blank}});
     }
-    if (!xh.isEmpty())
-        teqa::execProc(ins::Proc, ins::Restore,
-                       protocol::Values<ins::Proc>{{"school", GetLevel1Code()}, {"XH", xh}, {"XM", blank}, {"year", SysInfo.XN},
-                                                   {"term", SysInfo.XQ}, {"XSZTM", blank}, {"BYRQ", blank},
-                                                   {"date", SysInfo.ServerDate}, {"name", SysInfo.UserName}, {"BYZSH", blank},
-                                                   {"BZ", blank}, {"stage", Stage()}, {"schoolName", GetLevel1Name()},
-                                                   {"className", GetLevel2Name()}, {"class", CurNode.Level2Code},
-                                                   {"grade", CurNode.GradeCode}, {"offset", blank}});
     LoadClassStudents();
     UpdateActions();
     UiSeams::MessageDlg(QStringLiteral("已成功取消%1的学生毕业状态并恢复到在校生。").arg(GetLevel2Name()), CcUi::mtInformation,

@@ -31,8 +31,9 @@ TImportZsForm::TImportZsForm(QWidget* AOwner, const QString& ImeName, const QStr
       cdsRecord(std::make_unique<TClientDataSet>())
 {
     grbSearchKey->setTitle(QStringLiteral("选择毕业生查找方式"));
-    grbSearchKey->setToolTip(QStringLiteral("请在下面选择查找毕业生的字段。为避免重名，请尽可能选用学籍主号等具有唯一性的字段。另外您所选择的字段在原始Excel文件"
-                                            "必须存在，并且准确无误，以避免因在数据库中无法检索到学生而无法导入。"));
+    // The students sought are graduates: the page's explanation says how to find them.
+    lbl4->setText(QStringLiteral("请在下面选择查找毕业生的字段。为避免重名，请尽可能选用学籍主号等具有唯一性的字段。另外您所选择的字段在原始Excel文件"
+                                 "必须存在，并且准确无误，以避免因在数据库中无法检索到学生而无法导入。"));
     const std::pair<QCheckBox*, const char*> captions[] = {{ckbXM, "姓名"},     {ckbBJ, "毕业班级"}, {ckbSFZ, "学籍主号"}, {ckbBNBH, "班内编号"},
                                                            {ckbXJFH, "学籍辅号"}, {ckbXNBH, "义教卡号"}, {ckbXX, "毕业学校"}};
     for (const auto& [box, caption] : captions)

@@ -36,9 +36,8 @@ TZsRKManForm::TZsRKManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     cdsXsZsRK.AddField(QStringLiteral("RKRESULT"), ftString, 60, fkInternalCalc)->SetDisplayLabel(QStringLiteral("操作结果"));
     ZsLists::PrepareRows(cdsXsZsRK, "cdsXsZsRK");
     cdsImport.SetName(QStringLiteral("cdsImport"));
-    for (const char* f : {"XH", "XM", "XJFH", "BNBH", "SFZ", "BJMC", "BJBh", "XNBH", "NJSM", "SXSM", "HKLBSM", "HKBZ"})
-        cdsImport.FieldDefs().Add(QLatin1String(f), ftString, 60);
-    cdsImport.CreateDataSet();
+    // The check's own target: its keys only find the student, its labelled fields are compared.
+    MakeImportCheckTarget(cdsImport);
     HideBaseActions({actDelete, actCancel, actSave, actClose}, TBaseKey::Off);
 
     const auto rows = [this] { return teqa::hasRows(cdsXsZsRK) && dbgResult->isEnabled(); };

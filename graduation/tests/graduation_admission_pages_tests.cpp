@@ -5,6 +5,10 @@
 
 #include "core/DataUtils.h"
 #include "core/StdGlbal.h"
+#include "exchange/ImportCheckFrm.h"
+#include "exchange/tests/import_fixture.h"
+#include "exchange/tests/report_templates.h"
+#include "graduation/ImportZsFrm.h"
 #include "graduation/ZsFBMFrm.h"
 #include "graduation/ZsLQMFrm.h"
 #include "graduation/ZsLQNJFrm.h"
@@ -20,11 +24,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QListWidget>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace graduation_admission_pages_tests {
@@ -176,6 +183,26 @@ TEST_F(Admission, AdmittedGraduatesMoveToThePendingListAndBack)
     EXPECT_EQ(page->cdsWLQ.RecordCount(), free);
     EXPECT_EQ(page->cdsBXQ.RecordCount(), pending);
     EXPECT_EQ(Stored(admitted.first(), "SFLQ"), QStringLiteral("否"));
+}
+
+// The admission list's import says how its graduates are found, on its parameter page.
+TEST_F(Admission, TheImportExplainsHowItFindsTheGraduates)
+{
+    auto* page = OpenAdmitting();
+    ChooseNode(SourceSchool());
+    ASSERT_TRUE(page->actImport->isEnabled());
+    QString group, explanation;
+    drive = [&](QDialog& d) {
+        if (auto* wizard = dynamic_cast<TImportZsForm*>(&d)) {
+            group = wizard->grbSearchKey->title();
+            explanation = wizard->lbl4->isVisibleTo(wizard) ? wizard->lbl4->text() : QString();
+        }
+        return int(QDialog::Rejected);
+    };
+    page->actImport->trigger();
+    EXPECT_EQ(group, QStringLiteral("选择毕业生查找方式"));
+    EXPECT_EQ(explanation, QStringLiteral("请在下面选择查找毕业生的字段。为避免重名，请尽可能选用学籍主号等具有唯一性的字段。另外您所选择的字段在原始Excel文件"
+                                          "必须存在，并且准确无误，以避免因在数据库中无法检索到学生而无法导入。"));
 }
 
 TEST_F(Admission, AFullGradeAdmitsNobody)
@@ -335,6 +362,68 @@ TEST_F(Admission, EntryPutsTheClassStudentsIntoTheRollOnce)
     page->actSelectAll->trigger();
     page->actInsert->trigger();
     EXPECT_EQ(failures, QStringList{QStringLiteral("您所选的%1所有学生都已入库").arg(klass)});
+}
+
+// The new students' name-list check finds each student by its keys and compares only 年级, 户籍省县,
+// 户口类别 and 户籍备注: a sheet of the records as they stand lists no mismatch.
+TEST_F(Admission, TheNameListCheckComparesOnlyItsFourFields)
+{
+    TReportTemplates templates;
+    QTemporaryDir files;
+    const QString klass =
+        gateway->Db()
+            .Scalar(QStringLiteral("SELECT LQBJBH FROM XS_BYXX WHERE LQXXDM = ? AND LQBJBH IS NOT NULL ORDER BY LQBJBH"), {kJunior})
+            .toString();
+    const QString roll = gateway->Db()
+                             .Scalar(QStringLiteral("SELECT MIN(BJBH) FROM XS_JBXX WHERE XXDM = ? AND XSZT = '01'"), {kJunior})
+                             .toString();
+    ASSERT_FALSE(klass.isEmpty());
+    // Students whose names are theirs alone in the school: 姓名, 年级, 户籍省县, 户口类别, 户籍备注.
+    QList<QStringList> sheet;
+    for (const QVariantList& r : gateway->Db().Rows(
+             QStringLiteral("SELECT s.XM, nj.NJSM, hk.SXSM, hklb.HKLBSM, s.HKBZ FROM XS_JBXX s LEFT JOIN MB_NJ nj ON nj.NJM = s.NJM "
+                            "LEFT JOIN MB_SX hk ON hk.SXM = s.HKSXM LEFT JOIN MB_HKLB hklb ON hklb.HKLBM = s.HKLBM "
+                            "WHERE s.BJBH = ? AND s.XSZT = '01' AND (SELECT COUNT(*) FROM XS_JBXX t WHERE t.XXDM = s.XXDM AND t.XM = s.XM) = 1 "
+                            "ORDER BY s.XH LIMIT 3"),
+             {roll})) {
+        QStringList row;
+        for (const QVariant& v : r)
+            row << v.toString();
+        sheet << row;
+    }
+    ASSERT_EQ(sheet.size(), 3);
+    const QString path = importtest::WriteWorkbook(files.filePath(QStringLiteral("list.xlsx")), sheet);
+
+    SignIn(server::demo::kSchool2Admin);
+    OpenAdmission();
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblXSRK"), Qt::LeftButton);
+    auto* page = Page<TZsRKManForm>(3);
+    ChooseNode(JuniorNode(2, klass));
+    ASSERT_TRUE(page->actXSMDHD->isEnabled());
+    QStringList titles;
+    int found = -1, mismatches = -1;
+    drive = [&](QDialog& d) {
+        auto* check = dynamic_cast<TImportCheckForm*>(&d);
+        if (!check)
+            return int(QDialog::Rejected);
+        check->cobXX->setCurrentIndex(check->cobXX->findData(kJunior));
+        check->cobXXSelect();
+        for (int i = 0; i < check->lvClass->count(); ++i)
+            check->lvClass->item(i)->setCheckState(check->lvClass->item(i)->data(Qt::UserRole) == roll ? Qt::Checked : Qt::Unchecked);
+        answers = {QMessageBox::Yes};
+        importtest::RunWizard(*check, path);
+        for (int c = 1; !check->Template.Cell(3, c).isEmpty(); ++c)
+            titles << check->Template.Cell(3, c);
+        found = check->cdsSuc->Active() && !check->cdsSuc->IsEmpty() ? check->cdsSuc->FieldByName(QStringLiteral("Count"))->AsInteger() : 0;
+        mismatches = check->cdsError->Active() ? check->cdsError->RecordCount() : -1;
+        return int(QDialog::Rejected);
+    };
+    page->actXSMDHD->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(titles, (QStringList{QStringLiteral("*姓名"), QStringLiteral("年级"), QStringLiteral("户籍省县"), QStringLiteral("户口类别"),
+                                   QStringLiteral("户籍备注")}));
+    EXPECT_EQ(found, 3);
+    EXPECT_EQ(mismatches, 0);
 }
 
 class Review : public Admission {

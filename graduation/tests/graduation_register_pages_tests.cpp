@@ -4,6 +4,7 @@
 #include "graduation/tests/graduation_fixture.h"
 
 #include "core/DataUtils.h"
+#include "core/forms/ProgressFrm.h"
 #include "core/widgets/CcMaskEdit.h"
 #include "graduation/ByInitFrm.h"
 #include "graduation/ByXCMFrm.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QRadioButton>
 #include <QTest>
 
@@ -173,9 +175,26 @@ TEST_F(RegisterPages, AClassGraduatesWithARunOfNumbersAndIsRestored)
 
     // A second save has nothing to send; the restore takes the class back to school.
     EXPECT_FALSE(page->actSave->isEnabled());
+    // The restore's window runs over the class with the grid held still, a line for every student.
+    int maximum = 0;
+    bool gridOn = true;
+    QString lastLine;
+    rows.Last();
+    const QString lastName = FieldText(rows, "XM");
+    const auto shown = QObject::connect(&ProgressSignals(), &TProgressSignals::Shown, [&] {
+        maximum = ProgressForm->ProgressBar->maximum();
+        gridOn = page->dbgResult->isEnabled();
+    });
+    const auto hidden = QObject::connect(&ProgressSignals(), &TProgressSignals::Hidden, [&] { lastLine = ProgressForm->lblHint->text(); });
     answers = {QMessageBox::Yes};
     page->actRestore->trigger();
+    QObject::disconnect(shown);
+    QObject::disconnect(hidden);
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(maximum, rows.RecordCount());
+    EXPECT_FALSE(gridOn);
+    EXPECT_TRUE(lastLine.startsWith(QStringLiteral("正在取消学生%1的毕业状态...").arg(lastName))) << lastLine.toStdString();
+    EXPECT_TRUE(page->dbgResult->isEnabled());
     EXPECT_EQ(messages.last(), QStringLiteral("已成功取消%1的学生毕业状态并恢复到在校生。").arg(node.Level2Name));
     EXPECT_EQ(StoredState(first), QStringLiteral("01"));
     EXPECT_EQ(StoredState(second), QStringLiteral("01"));
