@@ -1,5 +1,6 @@
 #include "courses/XsZhsjRdMFrm.h"
 #include "core/StdUtils.h"
+#include "core/widgets/StdCtrlUtils.h"
 
 #include "core/DataUtils.h"
 #include "core/TickColumn.h"
@@ -321,16 +322,16 @@ void TXsZhsjRdManForm::actQueryExecute()
 
 void TXsZhsjRdManForm::rbXNClick()
 {
-    cobXS->setEnabled(false);
-    cobXN->setEnabled(true);
+    SetComboEnabled(cobXS, false);
+    SetComboEnabled(cobXN, true);
     dbgQuery->SetDataSource(&dsXNQuery);
     SetDataSource(&dsXNQuery);
 }
 
 void TXsZhsjRdManForm::rbXSClick()
 {
-    cobXS->setEnabled(true);
-    cobXN->setEnabled(false);
+    SetComboEnabled(cobXS, true);
+    SetComboEnabled(cobXN, false);
     dbgQuery->SetDataSource(&dsQuery);
     SetDataSource(&dsQuery);
 }

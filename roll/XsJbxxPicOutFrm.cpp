@@ -205,7 +205,7 @@ void TXsJbxxPicOutForm::actExportExecute()
                             QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    dbgStudent->setEnabled(false);
+    DisableGrid(dbgStudent);
     cdsStudent.First();
     if (ProgressForm) {
         ProgressForm->ProgressStart(cdsStudent.RecordCount(), true);
@@ -214,7 +214,7 @@ void TXsJbxxPicOutForm::actExportExecute()
     UpdateActions();
     const auto finish = qScopeGuard([this] {
         cdsStudent.First();
-        dbgStudent->setEnabled(true);
+        EnableGrid(dbgStudent);
         if (ProgressForm)
             ProgressForm->ProgressHide();
         UpdateActions();

@@ -1,6 +1,7 @@
 #include "statuschange/YdZrDlgFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/widgets/StdCtrlUtils.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/RmtSvrDm.h"
@@ -143,8 +144,7 @@ void TYdZrDialogForm::SetSearchMode(int AMode)
     QLineEdit* const edits[] = {cedtSFZ, cedtXJFH, cedtXM};
     for (int i = 0; i < 3; ++i)
         SetControlsReadOnly({edits[i]}, i != AMode);
-    cobNJ->setEnabled(AMode == 2);
-    SetControlColor(cobNJ, AMode == 2 ? WindowColor() : BtnFaceColor());
+    SetComboEnabled(cobNJ, AMode == 2);
 }
 
 QByteArray TYdZrDialogForm::OpenRemoteProc(int Op, const QString& P3, const QString& P4, const QString& P5, const QString& P6) const
