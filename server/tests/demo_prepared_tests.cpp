@@ -85,7 +85,7 @@ TEST_P(PreparedDemoCounty, ACopyIsTheCountyAFreshGenerationMakes)
     if (prepared.isEmpty())
         GTEST_SKIP() << "the build has not prepared the demo counties (target teqa_demo_databases)";
     // Times of the clock and days counted from the day of making stay in a copy made on a later
-    // day; the copy matches a generation of its own day only.
+    // day: the copy matches a generation of the day the file was made.
     bool madeToday = false;
     {
         QSqlDatabase c = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("made"));
@@ -99,14 +99,22 @@ TEST_P(PreparedDemoCounty, ACopyIsTheCountyAFreshGenerationMakes)
         c.close();
     }
     QSqlDatabase::removeDatabase(QStringLiteral("made"));
-    if (!madeToday)
-        GTEST_SKIP() << "the build prepared the demo counties on another day; rebuild target teqa_demo_databases";
     QTemporaryDir dir;
+    // A file the build prepared on another day (a run that crosses midnight) is prepared again for
+    // today the way the build does it, so the copy is compared whatever the day.
+    QString compared = prepared;
+    if (!madeToday) {
+        compared = dir.filePath(QStringLiteral("prepared-today.db"));
+        auto db = Store::Open(compared, ServerSchema());
+        CreateSchema(*db, db->GetSchema());
+        ASSERT_TRUE(GenerateServerDemo(*db, kPassword, county, DemoPasswords::Later));
+        SealPreparedDemo(*db, county);
+    }
     County generated(dir.filePath(QStringLiteral("generated.db")),
                      // Its hashes are not compared (salted anew each time): none are made.
                      [&](Store& db) { return GenerateServerDemo(db, kPassword, county, DemoPasswords::Later); });
     County copied(dir.filePath(QStringLiteral("copied.db")),
-                  [&](Store& db) { return CopyPreparedDemo(db, prepared, county, kPassword); });
+                  [&](Store& db) { return CopyPreparedDemo(db, compared, county, kPassword); });
     ASSERT_TRUE(generated.Filled);
     ASSERT_TRUE(copied.Filled);
 
