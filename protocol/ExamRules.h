@@ -117,7 +117,7 @@ inline std::optional<QString> OrderShortfall(const QString& xkm, int papers, std
     const QString text = QStringLiteral("预定的%1数必须大于考生人数！");
     if (papers < candidates)
         return text.arg(QStringLiteral("试卷"));
-    if (cards && *cards < candidates)
+    if (cards.value_or(candidates) < candidates)
         return text.arg(QStringLiteral("答题卡"));
     return std::nullopt;
 }

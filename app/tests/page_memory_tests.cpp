@@ -112,9 +112,10 @@ TEST_F(PageDrawing, FunctionsOpenedAgainDrawWithThePalettesAndIconsOfEarlierOpen
             ReturnToLoop();
             recording->Keys.clear();
             host->grab();
-            if (round >= 2)
+            if (round >= 2) {
                 EXPECT_TRUE(seen.contains(recording->Keys))
                     << "function " << id << ", round " << round + 1 << ": " << (recording->Keys - seen).size() << " new";
+            }
             seen += recording->Keys;
         }
     }

@@ -24,7 +24,9 @@ struct FilterExpr::Node {
     int start = 1, len = -1; // Substr: 1-based start, length in characters (-1 = to the end)
 };
 
-namespace {
+// Named, not anonymous: the class below holds these types, and a class of its own name must not
+// hold types that only this file can name.
+namespace filter_expr_parts {
 
 [[noreturn]] void Error(const QString& detail)
 {
@@ -76,7 +78,7 @@ std::vector<Token> Tokenize(const std::string& s)
         } else if (c == '(') { t.type = Token::LParen; ++i; }
         else if (c == ')') { t.type = Token::RParen; ++i; }
         else if (c == ',') { t.type = Token::Comma; ++i; }
-        else if (c == '=' ) { t.type = Token::Op; t.text = "="; ++i; }
+        else if (c == '=' ) { t.type = Token::Op; t.text = std::string(1, '='); ++i; }
         else if (c == '<' || c == '>' || c == '!') {
             t.type = Token::Op;
             t.text = std::string(1, char(c));
@@ -138,7 +140,9 @@ int CompareBytes(std::string_view a, std::string_view b, bool ci)
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-} // namespace
+} // namespace filter_expr_parts
+
+using namespace filter_expr_parts;
 
 class FilterParser {
 public:

@@ -8,7 +8,9 @@
 #include <QHash>
 #include <cmath>
 
-namespace {
+// Named, not anonymous: the class below holds these types, and a class of its own name must not
+// hold types that only this file can name.
+namespace report_engine_parts {
 
 struct CObject {
     const TReportObject* src = nullptr;
@@ -104,7 +106,9 @@ std::function<QString(const QVariant&)> MakeFormat(const QString& format)
     };
 }
 
-} // namespace
+} // namespace report_engine_parts
+
+using namespace report_engine_parts;
 
 class TReportEngine::Impl : public TExprContext {
 public:

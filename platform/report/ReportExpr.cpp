@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
+// Named, not anonymous: the parser class below holds these types, and a class of its own name
+// must not hold types that only this file can name.
+namespace report_expr_parts {
 
 // ---------------------------------------------------------------- values
 
@@ -153,7 +155,7 @@ struct Token {
     int pos = 0;
 };
 
-} // namespace
+} // namespace report_expr_parts
 
 // ---------------------------------------------------------------- nodes
 
@@ -163,7 +165,7 @@ public:
     virtual QVariant Eval(const TExprContext& c) const = 0;
 };
 
-namespace {
+namespace report_expr_parts {
 
 using NodePtr = std::unique_ptr<TExprNode>;
 
@@ -438,7 +440,9 @@ private:
     State m_state;
 };
 
-} // namespace
+} // namespace report_expr_parts
+
+using namespace report_expr_parts;
 
 // ---------------------------------------------------------------- parser
 

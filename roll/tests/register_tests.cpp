@@ -346,8 +346,9 @@ TEST_P(RegisterChecks, ANewStudentMeetsTheChecksInOrderAndGetsTheServersNumbers)
         ASSERT_EQ(failures.size(), 1);
         EXPECT_TRUE(failures[0].startsWith(step.Message)) << failures[0].toStdString();
         QWidget* focused = host->focusWidget();
-        if (step.Focus)
+        if (step.Focus) {
             EXPECT_EQ(focused ? focused->objectName() : QString(), QLatin1String(step.Focus));
+        }
         else
             EXPECT_EQ(focused, park) << (focused ? focused->objectName().toStdString() : "");
         EXPECT_EQ(page->cdsXsJBXX.State(), dsInsert); // the typing stays
@@ -472,10 +473,12 @@ TEST_F(Register, EveryCaptionFitsBesideItsEdit)
         if (label->alignment() & Qt::AlignRight)
             text.moveRight(rectIn(label).right());
         for (QLineEdit* edit : edits)
-            if (edit->isVisible())
+            if (edit->isVisible()) {
                 EXPECT_FALSE(text.intersects(rectIn(edit))) << label->text().toStdString();
-        if (auto* button = page->findChild<QPushButton*>(QStringLiteral("bbtnSFZ")))
+            }
+        if (auto* button = page->findChild<QPushButton*>(QStringLiteral("bbtnSFZ"))) {
             EXPECT_FALSE(text.intersects(rectIn(button))) << label->text().toStdString();
+        }
     }
     // 学籍主号 shows its 18 digits whole.
     const QLineEdit* sfz = page->findChild<QLineEdit*>(QStringLiteral("cdbeSFZ"));

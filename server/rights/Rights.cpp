@@ -145,11 +145,6 @@ void CheckParsedRightOf(Store& db, const SessionContext& s, const ParsedRight& p
     throw AppError(QString::fromUtf8(p.NodeIds.isEmpty() ? kAdminOnly : kNoFunctionRight));
 }
 
-void CheckRight(Store& db, const SessionContext& s, const QString& requiredRight, const QString& what)
-{
-    CheckParsedRightOf(db, s, KeptParse(requiredRight), nullptr, [&what] { return what; });
-}
-
 void CheckParsedRight(Store& db, const SessionContext& s, const ParsedRight& p, const QString& what)
 {
     CheckParsedRightOf(db, s, p, nullptr, [&what] { return what; });

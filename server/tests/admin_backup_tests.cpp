@@ -112,8 +112,9 @@ TEST_F(Backup, BackupsAndTheDatabaseAreReadableByTheServersUserOnly)
     EXPECT_EQ(mode(Folder() + QStringLiteral("/vidavad20240301.bak")), 0600);
     EXPECT_EQ(mode(Folder()), 0700);
     EXPECT_EQ(mode(Db().Description()), 0600);
-    if (QFileInfo::exists(Db().Description() + QStringLiteral("-wal")))
+    if (QFileInfo::exists(Db().Description() + QStringLiteral("-wal"))) {
         EXPECT_EQ(mode(Db().Description() + QStringLiteral("-wal")), 0600);
+    }
 
     // A new database is made so before anything is written to it.
     const QString fresh = QFileInfo(Db().Description()).absolutePath() + QStringLiteral("/fresh.db");

@@ -124,8 +124,9 @@ TEST_F(AdminCodesTest, SavesOfCodeTablesAreCheckedAgainOnTheServer)
                 seen = seen || rows.Value(i, key).toString() == c.New.value(key).toString();
             EXPECT_TRUE(seen);
         } else {
-            if (c.Refusal != QLatin1String("x"))
+            if (c.Refusal != QLatin1String("x")) {
                 EXPECT_EQ(out.Message, c.Refusal);
+            }
             EXPECT_EQ(Version(code), before);
         }
     }
@@ -198,8 +199,9 @@ TEST_F(AdminCodesTest, ACodeInUseIsNeverDeleted)
     for (const auto& c : saves) {
         const TRowOutcome out = Save(bureau, c.Table, c.Kind, c.Old, c.New);
         EXPECT_EQ(out.Applied, c.Refusal.isEmpty()) << c.What;
-        if (!c.Refusal.isEmpty())
+        if (!c.Refusal.isEmpty()) {
             EXPECT_EQ(out.Message, c.Refusal) << c.What;
+        }
     }
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM MB_JLJB WHERE JLJBM IN (?, ?)"), {usedLevel, systemLevel}), 2);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM MB_XZ WHERE XZM IN ('001', '051')")), 1);

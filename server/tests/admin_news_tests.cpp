@@ -73,8 +73,9 @@ TEST_F(AdminNewsTest, EachSidePublishesInItsOwnCategory)
         SCOPED_TRACE(c.Name);
         const TRowOutcome out = SendRow(c.Caller, QStringLiteral("SYS_NEWS"), ukInsert, c.Row);
         EXPECT_EQ(out.Applied, QString::fromUtf8(c.Refusal).isEmpty());
-        if (!out.Applied)
+        if (!out.Applied) {
             EXPECT_EQ(out.Message, QString::fromUtf8(c.Refusal));
+        }
     }
     // The page's list: the category of the term.
     const Answer listed = Open(school, QLatin1String(nw::Proc.Name),

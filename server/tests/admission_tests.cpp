@@ -149,8 +149,9 @@ TEST_F(AdmissionTest, ReviewStateTransitionsOpByOp)
         const QString xh = *c.From ? FirstIn(c.From, c.Assigned, c.Entered) : FreeGraduate();
         ASSERT_FALSE(xh.isEmpty());
         const QVariantList params = Lq(school, c.Op, xh, *c.From ? IdOf(xh) : 0);
-        if (*c.Refused)
+        if (*c.Refused) {
             EXPECT_TRUE(Refusal(school, lq, params).contains(QString::fromUtf8(c.Refused))) << Refusal(school, lq, params).toStdString();
+        }
         else
             Open(school, lq, params);
         EXPECT_EQ(StateOf(xh), QString::fromUtf8(c.To));

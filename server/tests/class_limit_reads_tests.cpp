@@ -148,8 +148,9 @@ TEST_F(ClassLimitReads, AClassLimitedCallerReadsOnlyHisClassesPupilsAndGrades)
         SCOPED_TRACE(c.Case);
         EXPECT_EQ(Rows(teacher, c.Proc, c.TeacherParams, c.Refusal), c.TeacherRows);
         const int adminRows = Rows(admin, c.Proc, c.AdminParams, QString());
-        if (c.AdminRows == -2)
+        if (c.AdminRows == -2) {
             EXPECT_GE(adminRows, 0) << "the school's administrator reads every class";
+        }
         else
             EXPECT_EQ(adminRows, c.AdminRows);
     }

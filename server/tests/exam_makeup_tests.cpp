@@ -169,8 +169,9 @@ TEST_F(ExamMakeupTest, RegistrationsTakeOnlyEligibleCandidatesOfTheCallersExamSc
         SCOPED_TRACE(c.Kh.toStdString() + " " + c.Subject.toStdString());
         const TRowOutcome r = Register(School(), c.Kh, c.Subject, c.Extra);
         EXPECT_EQ(r.Applied, c.Refusal.isEmpty());
-        if (!c.Refusal.isEmpty())
+        if (!c.Refusal.isEmpty()) {
             EXPECT_TRUE(r.Message.contains(c.Refusal)) << r.Message.toStdString();
+        }
     }
     // The term is the make-up term whatever was sent; sent again, the row is kept once.
     EXPECT_EQ(Text("SELECT XN || XQ FROM HK_KS_BKXX WHERE KH = ? AND XKM = '050'", {failed}), U("2024/2025上"));

@@ -156,8 +156,9 @@ TEST_F(ExamReportsTest, AnExtractionTakesOnlyTheLettersAndTheSubjectsSat)
         SCOPED_TRACE(c.Name);
         const TRowOutcome out = SendCandidate(c.Who, c.Kind, c.Kh, c.Changes);
         EXPECT_EQ(out.Applied, c.Refused == nullptr) << out.Message.toStdString();
-        if (c.Refused)
+        if (c.Refused) {
             EXPECT_TRUE(out.Message.contains(U(c.Refused))) << out.Message.toStdString();
+        }
         EXPECT_EQ(Stored(c.Kh).toStdString(), c.After.toStdString());
     }
     EXPECT_EQ(Text("SELECT XH || COALESCE(XXDM, '') FROM HK_KS_JBXX WHERE KH = '224701239990'"), QStringLiteral("HK224701239990"))
@@ -186,8 +187,9 @@ TEST_F(ExamReportsTest, AnExtractionReachesAGraduateWhoseOtherWritesStayFrozen)
         SCOPED_TRACE(c.Name);
         const TRowOutcome out = SendCandidate(c.Who, ukModify, kh, c.Changes);
         EXPECT_EQ(out.Applied, c.Applied) << out.Message.toStdString();
-        if (!c.Applied)
+        if (!c.Applied) {
             EXPECT_EQ(out.Message, QString::fromUtf8(procs::kGraduateFrozenText));
+        }
     }
     EXPECT_EQ(Stored(kh).toStdString(), after.join(u'/').toStdString());
 }

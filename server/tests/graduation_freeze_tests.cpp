@@ -141,8 +141,9 @@ TEST_F(FreezeTest, EveryWritePathRefusesAGraduatesRecords)
     for (const Case& c : cases) {
         const QString refusal = c.Write(graduate);
         EXPECT_EQ(refusal, kFrozen) << c.Path << ": " << refusal.toStdString();
-        if (c.TryOnAPupil)
+        if (c.TryOnAPupil) {
             EXPECT_NE(c.Write(pupil), kFrozen) << c.Path;
+        }
     }
     EXPECT_EQ(Text(QStringLiteral("SELECT XSZT FROM XS_JBXX WHERE XH = ?"), {graduate}), QStringLiteral("98"));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX")), records);
@@ -191,8 +192,9 @@ TEST_F(FreezeTest, AChangeSetOfManyRowsRefusesTheRowOfItsGraduate)
         ASSERT_EQ(answer.Rows.size(), rows.size());
         for (int i = 0; i < rows.size(); ++i) {
             EXPECT_EQ(answer.Rows[i].Applied, c.Refused < 0) << i;
-            if (i == c.Refused)
+            if (i == c.Refused) {
                 EXPECT_EQ(answer.Rows[i].Message, kFrozen);
+            }
         }
     }
 }

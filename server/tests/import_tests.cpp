@@ -320,8 +320,9 @@ TEST_F(StudentImportTest, TheRecordRulesOfTheWizardAreTheServersToo)
             refusal = e.message();
         }
         SCOPED_TRACE(QStringLiteral("%1 %2").arg(QStringList(c.Changes.keys()).join(','), refusal).toStdString());
-        if (*c.Refusal)
+        if (*c.Refusal) {
             EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.Refusal)));
+        }
         else
             EXPECT_TRUE(refusal.isEmpty());
     }

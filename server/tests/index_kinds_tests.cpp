@@ -92,8 +92,9 @@ TEST(IndexKinds, EveryKindAPageAsksForIsServedAtItsLevel)
     const IndexKinds& kinds = AreaIndexKinds();
     for (const rights::FunctionNode& f : rights::FunctionCatalogue()) {
         for (int level = 0; level < 5; ++level) {
-            if (f.Levels[level] > 0)
+            if (f.Levels[level] > 0) {
                 EXPECT_TRUE(kinds.Find(level, f.Levels[level])) << "function " << f.Id << ": " << qPrintable(Shown({level, f.Levels[level]}));
+            }
         }
     }
     const QMap<LevelKind, QString> asked = KindsThePagesAskFor();

@@ -106,8 +106,9 @@ TEST_F(ModuleGradesTest, AReviewedCreditIsLockedOnEveryWritePath)
     };
     for (const Case& c : cases) {
         const QString refusal = Refusal(admin, c.Proc, c.Params);
-        if (c.Refusal != QLatin1String("*"))
+        if (c.Refusal != QLatin1String("*")) {
             EXPECT_EQ(refusal, c.Refusal) << c.Path;
+        }
     }
     EXPECT_EQ(Text(QStringLiteral("SELECT FS FROM XS_CJ WHERE ID = ?"), {r.IdCj}), fs);
     EXPECT_EQ(Records("XS_KCXX", r.Xh, r.Xkm), 2);

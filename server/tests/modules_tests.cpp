@@ -123,10 +123,12 @@ TEST_F(ModulesTest, ModuleCodesKeepTheProvincesTypeAndCreditsAndTheSchoolsTypeRu
     };
     for (const Case& c : cases) {
         const TRowOutcome out = c.Send();
-        if (c.Refusal.isEmpty())
+        if (c.Refusal.isEmpty()) {
             EXPECT_TRUE(out.Applied) << c.What << ": " << out.Message.toStdString();
-        else if (c.Refusal == QLatin1String("*"))
+        }
+        else if (c.Refusal == QLatin1String("*")) {
             EXPECT_FALSE(out.Applied) << c.What;
+        }
         else
             EXPECT_EQ(out.Message, c.Refusal) << c.What;
     }

@@ -132,8 +132,9 @@ TEST_F(OrganisationTest, TheSchoolRecordKeepsItsSiteEntryAgesPostcodeAndEmail)
         const TRowOutcome out = ModifyRow(Admin(), QStringLiteral("XX_XX"), SchoolRow(Bureau(), S1), c.Changes);
         SCOPED_TRACE(QStringList(c.Changes.keys()).join(',').toStdString() + ": " + out.Message.toStdString());
         EXPECT_EQ(out.Applied, !*c.Refusal);
-        if (*c.Refusal)
+        if (*c.Refusal) {
             EXPECT_EQ(out.Message, QString::fromUtf8(c.Refusal));
+        }
     }
     // The bureau's own record: its postcode too.
     const auto bureauRow = [&] { return Open(Bureau(), QStringLiteral("open_sys_xianzb"), Std(Bureau(), 1, {QStringLiteral("2")})); };
@@ -517,8 +518,9 @@ TEST_F(KindergartenTest, TheRecordKeepsItsFoundingDatePostcodeFundingFormAndBure
         const TRowOutcome o = ModifyRow(YeAdmin(), QStringLiteral("YE_XX"), page, c.Changes);
         SCOPED_TRACE(QStringList(c.Changes.keys()).join(',').toStdString() + ": " + o.Message.toStdString());
         EXPECT_EQ(o.Applied, !*c.Refusal);
-        if (*c.Refusal)
+        if (*c.Refusal) {
             EXPECT_EQ(o.Message, QString::fromUtf8(c.Refusal));
+        }
     }
     EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT YZBM FROM YE_XX WHERE XXDM = ?"), {KG}).toString(), QStringLiteral("310000"));
 }

@@ -157,8 +157,9 @@ TEST_F(PracticeTest, CreditsKeepTheirRangeStampsAndReviewToTheirOwners)
     };
     for (const Case& c : cases) {
         const TRowOutcome out = c.Send();
-        if (c.Refusal.isEmpty())
+        if (c.Refusal.isEmpty()) {
             EXPECT_TRUE(out.Applied) << c.What << ": " << out.Message.toStdString();
+        }
         else
             EXPECT_EQ(out.Message, c.Refusal) << c.What;
     }

@@ -328,8 +328,9 @@ TEST_F(Rights, GateAdmitsByRequiredRight)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.User) + " " + c.Proc);
         const QString refusal = Refusal([&] { Call(QLatin1String(c.User), QLatin1String(c.Proc)); });
-        if (c.Refusal == QLatin1String("*"))
+        if (c.Refusal == QLatin1String("*")) {
             EXPECT_FALSE(refusal.isEmpty());
+        }
         else
             EXPECT_EQ(refusal, c.Refusal);
     }

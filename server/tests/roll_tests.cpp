@@ -394,8 +394,9 @@ TEST_F(RollTest, AChangedRecordKeepsTheRecordRules)
         const TRowOutcome o = Modify(admin, xh, c.Changes);
         SCOPED_TRACE(QStringList(c.Changes.keys()).join(',').toStdString() + ": " + o.Message.toStdString());
         EXPECT_EQ(o.Applied, !*c.Refusal);
-        if (*c.Refusal)
+        if (*c.Refusal) {
             EXPECT_TRUE(o.Message.contains(QString::fromUtf8(c.Refusal)));
+        }
     }
 }
 
@@ -420,8 +421,9 @@ TEST_F(RollTest, ALearningHistoryRowRunsForwardAndNotPastTheCurrentYear)
             values.insert(it.key(), it.value());
         const TRowOutcome o = Resolver().Apply(admin, QStringLiteral("XS_GRJL"), ChangeSet({{ukInsert, {}, values}}), true).Rows.value(0);
         EXPECT_EQ(o.Applied, !*c.Refusal) << o.Message.toStdString();
-        if (*c.Refusal)
+        if (*c.Refusal) {
             EXPECT_EQ(o.Message, QString::fromUtf8(c.Refusal));
+        }
     }
 }
 

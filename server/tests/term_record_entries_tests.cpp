@@ -235,8 +235,9 @@ TEST_F(TermRecordEntriesTest, SharedSentencesStayTheBureausAndAUnitsOwnStayItsOw
         }
         Call(*c.Session, proc, values);
         const int left = Count(QStringLiteral("SELECT COUNT(*) FROM XS_PY_DETAIL WHERE ID = ?"), {c.Id});
-        if (c.Op == 3)
+        if (c.Op == 3) {
             EXPECT_EQ(left, 0) << context.toStdString();
+        }
         else
             EXPECT_EQ(Text(QStringLiteral("SELECT PY FROM XS_PY_DETAIL WHERE ID = ?"), {c.Id}), text) << context.toStdString();
     }

@@ -147,8 +147,9 @@ TEST_F(TransfersTest, ATransferGoesOnlyToASchoolThePickListOffers)
             refusal = e.message();
         }
         SCOPED_TRACE(c.Target.toStdString() + ": " + refusal.toStdString());
-        if (*c.Refusal)
+        if (*c.Refusal) {
             EXPECT_TRUE(refusal.contains(QString::fromUtf8(c.Refusal)));
+        }
         else
             EXPECT_TRUE(refusal.isEmpty());
     }

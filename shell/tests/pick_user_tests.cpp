@@ -177,8 +177,9 @@ TEST_F(PickTest, AddTakesTheSelectedRowWhenNoneIsTickedAndEveryColumnIsReadable)
         const QFontMetrics metrics(f.dbgUser->font());
         for (int column = 0; column < f.dbgUser->ColumnCount(); ++column) {
             const QString field = f.dbgUser->Column(column)->FieldName;
-            if (field == QLatin1String("SELECT"))
+            if (field == QLatin1String("SELECT")) {
                 EXPECT_EQ(header->visualIndex(column), 0);
+            }
             if (f.dbgUser->isColumnHidden(column) || field == QLatin1String("SELECT"))
                 continue;
             for (int row = 0; row < f.cdsUser.RowCount(); ++row) {

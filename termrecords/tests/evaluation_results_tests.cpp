@@ -92,8 +92,9 @@ TEST_F(EvaluationResults, AStudentsItemsTakeHisStoredResultsAndASaveChecksEachLe
     const QList<QVariantList> rows = Stored(xh);
     ASSERT_EQ(rows.size(), 5); // the lost item's result went
     for (const QVariantList& r : rows)
-        if (r[0].toString() == U("运动健康"))
+        if (r[0].toString() == U("运动健康")) {
             EXPECT_EQ(r[1].toString(), QStringLiteral("P"));
+        }
 }
 
 TEST_F(EvaluationResults, ARefusedSaveLeavesTheRowsUnsavedAndTheNextSaveStoresThemOnce)

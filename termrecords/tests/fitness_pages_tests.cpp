@@ -762,8 +762,9 @@ TEST_F(FitnessPage, AClickIntoAResultFieldTakesTheTypedValue)
     page->Edit("cdbeSG")->setFocus(Qt::MouseFocusReason);
     EXPECT_EQ(page->cdsXsTZ.State(), dsEdit);
     for (const QString& field : fields)
-        if (page->ItemEdit(field) != nullptr)
+        if (page->ItemEdit(field) != nullptr) {
             EXPECT_EQ(FieldText(page->cdsXsTZ, field.toLatin1().constData()), QStringLiteral("9")) << field.toStdString();
+        }
 }
 
 } // namespace

@@ -119,7 +119,9 @@ TEST(ChangeLog, UndoLastChangeStepsBackOnePostOrDeleteAtATime)
     for (const Step& s : steps) {
         SCOPED_TRACE(s.changes);
         ASSERT_TRUE(ds->UndoLastChange(true));
-        if (s.current) EXPECT_EQ(ds->FieldByName("XH")->AsString(), s.current);
+        if (s.current) {
+            EXPECT_EQ(ds->FieldByName("XH")->AsString(), s.current);
+        }
         EXPECT_EQ(ds->ChangeCount(), s.changes);
         EXPECT_EQ(Column(*ds, "XH"), s.xh);
         EXPECT_EQ(Column(*ds, "XM"), s.xm);

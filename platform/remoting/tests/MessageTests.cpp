@@ -143,7 +143,9 @@ TEST(Message, LargeBinaryResultEncodesTheSameWrappedInPlaceOrCopied)
         Response expected = r;
         expected.result = Value(c.bytes);
         EXPECT_EQ(encodeResponse(std::move(moved)), encodeResponse(std::as_const(expected))) << c.what;
-        if (c.shared) EXPECT_EQ(held, c.bytes) << c.what;
+        if (c.shared) {
+            EXPECT_EQ(held, c.bytes) << c.what;
+        }
     }
 }
 

@@ -80,7 +80,7 @@ void AddKindergartenTables(Schema& schema)
              {"XJFH", 20}, {"MZM", 2},   {"FQ", 30},    {"FQDW", 60},   {"MQ", 30},    {"MQDW", 60},    {"JHR", 30},
              {"JHRSJ", 60}, {"JHRGXSM", 10}, {"JTDZ", 60}, {"JTYM", 6},  {"JTDH", 30},  {"GATQM", 1},    {"BZ2", 800},
              {"BZ", 800},  {"JYJSXM", 6}, {"YEJKZKSM", 20}, {"BS", 1},   {"ISSEND", 1}, {"GUID_ID", 36}})
-        child.Text(QLatin1String(name), size, qstrcmp(name, "XM") == 0 ? SingleLine : 0);
+        child.Text(QLatin1String(name), size, qstrcmp(name, "XM") == 0 ? unsigned(SingleLine) : 0u);
     child.Date(QStringLiteral("CSRQ"))
         .Date(QStringLiteral("RYRQ"))
         .Text(QStringLiteral("YEZT"), 2, 0, QStringLiteral("01"))
