@@ -4,6 +4,7 @@
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
+#include "core/widgets/TextLimit.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
@@ -23,7 +24,8 @@ namespace {
 
 namespace bk = protocol::open_sys_backup;
 
-constexpr int kNoteBytes = 200;
+// The history's note column: the note stops there with the limit shown, never cut on the way.
+constexpr int kNoteSize = 200;
 const QString kFailed = QStringLiteral("备份失败！可能的原因是硬盘已满，或者已存在相同只读文件名等.");
 
 QString WithSlash(const QString& folder)
@@ -76,19 +78,6 @@ void CheckBackupFileName(const QString& Path, const QString& ServerFolder)
         throw AppError(QStringLiteral("文件名不能包括以下字符：\r\n\\ / : * ? < > | "));
 }
 
-QString BackupNote(const QString& Text)
-{
-    int bytes = 0;
-    QString note;
-    for (const QChar ch : Text) {
-        bytes += ch.unicode() < 0x80 ? 1 : 2;
-        if (bytes > kNoteBytes)
-            break;
-        note += ch;
-    }
-    return note;
-}
-
 TSysBakPathForm::TSysBakPathForm(TDataSource* ADiskInfo, QWidget* parent) : TDialogForm(parent), m_diskInfo(ADiskInfo)
 {
     setWindowTitle(QStringLiteral("设置备份信息"));
@@ -103,6 +92,7 @@ TSysBakPathForm::TSysBakPathForm(TDataSource* ADiskInfo, QWidget* parent) : TDia
     memoBZ = new QPlainTextEdit(Body());
     memoBZ->setObjectName(QStringLiteral("memoBZ"));
     memoBZ->setMaximumHeight(80);
+    new TTextLimit(memoBZ, kNoteSize);
     layout->addWidget(memoBZ);
     auto* leftOut = new QLabel(QString::fromUtf8(kBackupLeavesOut), Body());
     leftOut->setObjectName(QStringLiteral("lblLeftOut"));
@@ -156,7 +146,7 @@ void TSysBakPathForm::actOkExecute()
     if (UiSeams::MessageDlg(question, CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No) == QMessageBox::No)
         return;
     try {
-        Backup(bk::Backup, folder, file, BackupNote(memoBZ->toPlainText()), "");
+        Backup(bk::Backup, folder, file, memoBZ->toPlainText(), "");
     } catch (const SilentAbort&) {
         throw;
     } catch (...) {

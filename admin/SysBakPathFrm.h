@@ -37,8 +37,5 @@ inline constexpr const char* kBackupLeavesOut =
 QString DefaultBackupName(const QString& ServerDate);
 // Refuses, with the dialog's messages, a path that is not a file name in the server's backup folder.
 void CheckBackupFileName(const QString& Path, const QString& ServerFolder);
-// The note as it is stored: its first 200 bytes as the server counts them (two for a character
-// beyond ASCII), no character cut in two.
-QString BackupNote(const QString& Text);
 // Creates the dialog over the page's disk-use data, shows it modally and gives the modal result.
 int ShowBackupDialog(TDataSource* ADiskInfo);

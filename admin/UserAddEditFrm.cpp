@@ -7,6 +7,7 @@
 #include "core/forms/LoginBFrm.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/CcEdit.h"
+#include "platform/grid/LineLimit.h"
 #include "protocol/Admin.h"
 #include "protocol/Passwords.h"
 #include "shell/PageDesc.h"
@@ -56,8 +57,8 @@ TUserAddEditForm::TUserAddEditForm(TUserEditValues& AValues, bool ABureau, QWidg
     const auto line = [this](const char* name, int length) {
         auto* e = new QLineEdit(Body());
         e->setObjectName(QLatin1String(name));
-        if (length > 0)
-            e->setMaxLength(length);
+        // Every line stops at its column's size with the limit shown, and keeps to one line.
+        TLineLimit::Install(e, length);
         return e;
     };
     const auto picker = [this](const char* name) {

@@ -2,6 +2,7 @@
 
 #include "core/forms/UiSeams.h"
 #include "core/widgets/TextLimit.h"
+#include "platform/grid/LineLimit.h"
 
 #include <QAction>
 #include <QFormLayout>
@@ -19,7 +20,7 @@ TUserGroupEditForm::TUserGroupEditForm(bool ANew, QWidget* parent) : TDialogForm
     edtParent->setReadOnly(true);
     edtName = new QLineEdit(Body());
     edtName->setObjectName(QStringLiteral("edtName"));
-    edtName->setMaxLength(30);
+    TLineLimit::Install(edtName, 30);
     edtName->setReadOnly(!ANew);
     memRemark = new QPlainTextEdit(Body());
     memRemark->setObjectName(QStringLiteral("memRemark"));

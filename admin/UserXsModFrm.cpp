@@ -2,6 +2,7 @@
 
 #include "core/forms/UiSeams.h"
 #include "core/widgets/CcEdit.h"
+#include "platform/grid/LineLimit.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -18,7 +19,7 @@ TUserXsModForm::TUserXsModForm(bool AIsStudent, QWidget* parent) : TDialogForm(p
     auto* form = new QFormLayout;
     edtLoginName = new QLineEdit(Body());
     edtLoginName->setObjectName(QStringLiteral("edtLoginName"));
-    edtLoginName->setMaxLength(30);
+    TLineLimit::Install(edtLoginName, 30);
     edtPassword = new TCcEdit(Body());
     edtPassword->setObjectName(QStringLiteral("edtPassword"));
     edtPassword->SetKeySet(ksAlNum);

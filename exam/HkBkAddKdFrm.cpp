@@ -7,6 +7,7 @@
 #include "core/forms/UiSeams.h"
 #include "core/widgets/DataFormUtils.h"
 #include "exam/HKBKUtils.h"
+#include "platform/grid/LineLimit.h"
 #include "protocol/ExamMakeup.h"
 #include "shell/PageDesc.h"
 
@@ -47,7 +48,7 @@ THkBkAddKdForm::THkBkAddKdForm(const QString& ASubjectCode, const QString& AScho
     form->addRow(QStringLiteral("考点编号"), edtKDBH);
     edtKD = new QLineEdit(m_name, Body());
     edtKD->setObjectName(QStringLiteral("edtKD"));
-    edtKD->setMaxLength(40);
+    TLineLimit::Install(edtKD, 40);
     form->addRow(QStringLiteral("*考点名称"), edtKD);
     memKSXX = new QPlainTextEdit(Body());
     memKSXX->setObjectName(QStringLiteral("memKSXX"));

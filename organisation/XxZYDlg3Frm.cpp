@@ -6,6 +6,7 @@
 #include "core/forms/UiSeams.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
+#include "platform/grid/LineLimit.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -42,7 +43,7 @@ TXxZYDlg3Form::TXxZYDlg3Form(TClientDataSet& AList, QWidget* parent) : TDialogFo
     edtZYM->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edtZYM));
     edtZYSM = new QLineEdit(Body());
     edtZYSM->setObjectName(QStringLiteral("edtZYSM"));
-    edtZYSM->setMaxLength(40);
+    TLineLimit::Install(edtZYSM, 40);
     form->addRow(QStringLiteral("*所属科类"), cbZYKL);
     form->addRow(QStringLiteral("*专业代码"), edtZYM);
     form->addRow(QStringLiteral("*专业名称"), edtZYSM);

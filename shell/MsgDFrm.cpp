@@ -1,5 +1,6 @@
 #include "shell/MsgDFrm.h"
 #include "core/ProcCall.h"
+#include "platform/grid/LineLimit.h"
 #include "protocol/Shell.h"
 #include "protocol/Values.h"
 
@@ -165,7 +166,7 @@ TMsgDForm::TMsgDForm(QWidget* parent) : TDialogForm(parent)
     auto* form = new QGridLayout(newPage);
     form->addWidget(new QLabel(QStringLiteral("标题"), newPage), 0, 0);
     cedtTitle = new QLineEdit(newPage);
-    cedtTitle->setMaxLength(50);
+    TLineLimit::Install(cedtTitle, 50);
     form->addWidget(cedtTitle, 0, 1, 1, 2);
     form->addWidget(new QLabel(QStringLiteral("收信人"), newPage), 1, 0);
     cedtReceiver = new QLineEdit(newPage);

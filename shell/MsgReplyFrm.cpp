@@ -1,5 +1,6 @@
 #include "shell/MsgReplyFrm.h"
 
+#include "platform/grid/LineLimit.h"
 #include "shell/MsgDFrm.h"
 
 #include "core/StdGlbal.h"
@@ -35,7 +36,7 @@ TMsgReplyForm::TMsgReplyForm(QWidget* parent) : TDialogForm(parent)
     auto* reply = new QWidget(pgcMain);
     auto* replyForm = new QFormLayout(reply);
     cedtReplyTitle = new QLineEdit(reply);
-    cedtReplyTitle->setMaxLength(50);
+    TLineLimit::Install(cedtReplyTitle, 50);
     cedtReceiver = new QLineEdit(reply);
     cedtReceiver->setReadOnly(true);
     memReply = new QPlainTextEdit(reply);

@@ -2,6 +2,7 @@
 
 #include "core/InitialPassword.h"
 #include "core/widgets/InputMethodUtils.h"
+#include "platform/grid/LineLimit.h"
 #include "protocol/Passwords.h"
 #include "core/ClientSettings.h"
 #include "core/ProcCall.h"
@@ -127,8 +128,8 @@ TSetSystemForm::TSetSystemForm(QWidget* parent) : TDialogForm(parent)
     cedtOldPass->setObjectName(QStringLiteral("cedtOldPass"));
     cedtNewPass->setObjectName(QStringLiteral("cedtNewPass"));
     cedtConfirmPass->setObjectName(QStringLiteral("cedtConfirmPass"));
-    cedtNewPass->setMaxLength(12);
-    cedtConfirmPass->setMaxLength(12);
+    TLineLimit::Install(cedtNewPass, 12);
+    TLineLimit::Install(cedtConfirmPass, 12);
     // Enter in the last box saves at once rather than moving on to the buttons.
     cedtConfirmPass->setProperty(kEnterSubmitsProperty, true);
     passForm->addRow(QStringLiteral("用户名"), cedtUserName);

@@ -1,4 +1,5 @@
 #include "statuschange/YdIncreaseDlgs.h"
+#include "platform/grid/LineLimit.h"
 #include "statuschange/YdListUtils.h"
 
 #include "core/CcClientDataSet.h"
@@ -135,7 +136,7 @@ TYdQtzjSearchForm::TYdQtzjSearchForm(const QString& AGradeCode, const QString& A
     cedtSFZ->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9A-Za-z]{0,18}")), cedtSFZ));
     cedtXM = new QLineEdit(box);
     cedtXM->setObjectName(QStringLiteral("cedtXM"));
-    cedtXM->setMaxLength(20);
+    TLineLimit::Install(cedtXM, 20);
     MarkEditInput(cedtSFZ, eiCode);
     MarkEditInput(cedtXM, eiChinese);
     actSearch = new QAction(QStringLiteral("查找学生"), this);

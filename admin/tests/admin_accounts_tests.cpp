@@ -17,6 +17,8 @@
 #include "server/rights/Rights.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <QCheckBox>
 #include <QLabel>
@@ -25,6 +27,7 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolTip>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace admin_accounts_tests {
@@ -210,6 +213,36 @@ TEST_F(SchoolAccounts, AChineseLoginNameSignsInByTheDigestOfItsGbkBytes)
     EXPECT_NO_THROW(RemoteServerDataModule->ServerLogin(login, PasswordDigest(login, QStringLiteral("Abc12345")), 212,
                                                         QStringLiteral("127.0.0.1")));
     EXPECT_EQ(SysInfo.LoginName, login);
+}
+
+// A pasted login past its column is refused whole with the limit named, never stored cut; a name
+// pasted with a line break is the one line the edit showed.
+TEST_F(SchoolAccounts, TheNewAccountDialogRefusesALongLoginAndKeepsTheNameOnOneLine)
+{
+    auto* page = OpenAccounts();
+    ChooseNode(GroupNode(QStringLiteral("基本组"), QStringLiteral("教职工组")));
+    QString login, tip;
+    Dialog([&](TUserAddEditForm& f) {
+        f.show();
+        const auto paste = [](QLineEdit* e, const QString& text) {
+            QGuiApplication::clipboard()->setText(text);
+            e->setFocus();
+            QTest::keyClick(e, Qt::Key_V, Qt::ControlModifier);
+        };
+        paste(f.edtLoginName, QStringLiteral("teacher_") + QString(40, QLatin1Char('x')));
+        login = f.edtLoginName->text();
+        tip = QToolTip::text();
+        paste(f.edtLoginName, QStringLiteral("zhanglaoshi"));
+        paste(f.edtFullName, QStringLiteral("张\n老师"));
+        f.edtPassword->setText(QStringLiteral("Abc12345"));
+        f.edtPassword2->setText(QStringLiteral("Abc12345"));
+    });
+    page->actAddUser->trigger();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(login, QString());
+    EXPECT_EQ(tip, QStringLiteral("最多30字，输入的内容有48字，请删减后再输入"));
+    EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT USER_FULL_NM FROM SYS_USER WHERE USER_NM = ?"), {QStringLiteral("zhanglaoshi")}),
+              QStringLiteral("张 老师"));
 }
 
 // 学籍管理员组 asks before it takes accounts in; taken out, the account is an ordinary user again;

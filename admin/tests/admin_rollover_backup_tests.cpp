@@ -137,9 +137,6 @@ TEST_F(SystemPages, TheBackupDialogsChecks)
         }
         EXPECT_EQ(refusal, p.Refusal ? QString::fromUtf8(p.Refusal) : QString()) << p.Path;
     }
-    EXPECT_EQ(BackupNote(QString(150, QChar(0x5907))), QString(100, QChar(0x5907)));
-    EXPECT_EQ(BackupNote(QStringLiteral("a") + QString(100, QChar(0x5907))), QStringLiteral("a") + QString(99, QChar(0x5907)))
-        << "no character is cut in two";
 }
 
 TEST_F(SystemPages, ABackupIsListedItsFolderProposedNextAndAFailureKeepsBoth)
@@ -151,11 +148,13 @@ TEST_F(SystemPages, ABackupIsListedItsFolderProposedNextAndAFailureKeepsBoth)
     EXPECT_TRUE(panel->StatusText(1).startsWith(QStringLiteral("共3条"))) << panel->StatusText(1).toStdString();
     const QString folder = server::procs::admin::BackupFolder(gateway->Db());
     const QString name = DefaultBackupName(SysInfo.ServerDate);
-    QString proposed, leftOut;
+    QString proposed, leftOut, overLong;
     drive = [&](QDialog& d) {
         auto& f = dynamic_cast<TSysBakPathForm&>(d);
         proposed = f.edtPath->text();
         leftOut = f.findChild<QLabel*>(QStringLiteral("lblLeftOut"))->text();
+        f.memoBZ->insertPlainText(QString(240, QChar(0x5907)));
+        overLong = f.memoBZ->toPlainText();
         f.memoBZ->setPlainText(QStringLiteral("学期末"));
         f.actOk->trigger();
         return f.result();
@@ -164,6 +163,7 @@ TEST_F(SystemPages, ABackupIsListedItsFolderProposedNextAndAFailureKeepsBoth)
     page->actBack->trigger();
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     EXPECT_EQ(proposed, folder + QLatin1Char('/') + name) << "the server's backup folder at first";
+    EXPECT_EQ(overLong, QString()) << "a note past the history's 200 characters is refused, not cut";
     EXPECT_TRUE(messages.contains(QStringLiteral("数据库备份成功！")));
     EXPECT_TRUE(leftOut.contains(QStringLiteral("公告附件、报表模板和帮助文件"))) << "the dialog says what the backup leaves out";
     EXPECT_EQ(page->cdsBackUpInfo.RecordCount(), 4);

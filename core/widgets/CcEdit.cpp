@@ -5,79 +5,16 @@
 #include "core/widgets/HlSortDBGrid.h"
 #include "core/widgets/FullEditAdvance.h"
 #include "core/widgets/StdCtrlUtils.h"
-#include "protocol/TextRules.h"
+#include "platform/grid/LineLimit.h"
 
-#include <QAction>
-#include <QClipboard>
-#include <QContextMenuEvent>
-#include <QGuiApplication>
-#include <QMenu>
-#include <QToolTip>
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
-#include <QValidator>
 
 namespace {
 
 const QString Digits = QStringLiteral("0123456789");
 const QString Letters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-
-// Limits what the user types; text set by the program is never cut. A line edit shows a pasted
-// line break as a space but keeps it: the text becomes the one line it showed.
-class TMaxLengthValidator : public QValidator {
-public:
-    TMaxLengthValidator(const int* maxLength, QObject* parent) : QValidator(parent), m_maxLength(maxLength) {}
-    State validate(QString& input, int& pos) const override
-    {
-        if (protocol::HasLineBreak(input)) {
-            const qsizetype before = input.size();
-            input = protocol::OneLine(input);
-            pos = std::max(0, pos - int(before - input.size()));
-        }
-        return *m_maxLength > 0 && input.size() > *m_maxLength ? Invalid : Acceptable;
-    }
-
-private:
-    const int* m_maxLength;
-};
-
-// The validator refuses a paste that would pass the limit as a whole; without a word it looked as
-// if nothing happened. Watches the paste key and the context menu's paste, and names the limit.
-class TPasteWatch : public QObject {
-public:
-    TPasteWatch(QLineEdit* edit, const int* maxLength) : QObject(edit), m_edit(edit), m_maxLength(maxLength)
-    {
-        edit->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
-            TellIfTooLong();
-        } else if (event->type() == QEvent::ContextMenu) {
-            QMenu* menu = m_edit->createStandardContextMenu();
-            menu->setAttribute(Qt::WA_DeleteOnClose);
-            if (QAction* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste")))
-                QObject::connect(paste, &QAction::triggered, this, [this] { TellIfTooLong(); });
-            menu->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
-            return true;
-        }
-        return false;
-    }
-
-private:
-    void TellIfTooLong()
-    {
-        if (*m_maxLength <= 0 || m_edit->isReadOnly())
-            return;
-        const QString pasted = protocol::OneLine(QGuiApplication::clipboard()->text());
-        if (m_edit->text().size() - m_edit->selectedText().size() + pasted.size() <= *m_maxLength)
-            return;
-        QToolTip::showText(m_edit->mapToGlobal(QPoint(0, m_edit->height())), QStringLiteral("最多%1字").arg(*m_maxLength), m_edit);
-    }
-    QLineEdit* m_edit;
-    const int* m_maxLength;
-};
 
 bool IsMunicipality(const QString& prefix)
 {
@@ -200,8 +137,7 @@ void TCcEditDataLink::ActiveChanged()
 
 TCcCustomEdit::TCcCustomEdit(QWidget* parent) : QLineEdit(parent), m_label(new TBoundLabel(this)), m_mbLink(this)
 {
-    setValidator(new TMaxLengthValidator(&m_maxLength, this));
-    new TPasteWatch(this, &m_maxLength);
+    setValidator(new TLineLimit(this, [this] { return m_maxLength; }));
     connect(this, &QLineEdit::textChanged, this, [this] { TextChanged(); });
     UpdateInputMethod();
 }

@@ -2,6 +2,7 @@
 #include "platform/grid/GridPickList.h"
 
 #include "platform/grid/GridUi.h"
+#include "platform/grid/LineLimit.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -145,7 +146,9 @@ public:
         if (auto* line = qobject_cast<QLineEdit*>(editor)) {
             const TColumnEh* c = m_grid->Column(index.column());
             const TField* f = c ? c->Field() : nullptr;
-            if (f && IsTextType(f->DataType()) && !f->IsBlob() && f->Size() > 0) line->setMaxLength(f->Size());
+            // A cell stops at its field's size with the limit shown, and keeps to one line.
+            const int size = f && IsTextType(f->DataType()) && !f->IsBlob() ? f->Size() : 0;
+            line->setValidator(new TLineLimit(line, [size] { return size; }));
             // Typing puts the row into edit state at once, so that a post started anywhere
             // (leaving the row, a save button) collects the editor's text.
             TDBGridEh* grid = m_grid;

@@ -514,7 +514,7 @@ TEST(CcEdit, APasteOverTheLimitIsRefusedWithTheLimitNamed)
     QGuiApplication::clipboard()->setText(QStringLiteral("呼和浩特路8"));
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(edit->text(), "ab");
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("最多6字"));
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("最多6字，输入的内容有8字，请删减后再输入"));
     QGuiApplication::clipboard()->setText(QStringLiteral("8号"));
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(edit->text(), QStringLiteral("ab8号"));

@@ -4,11 +4,14 @@
 #include "platform/grid/tests/GridFixtures.h"
 
 #include <QAbstractItemModelTester>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 // Its own namespace: the test files of a binary are compiled together.
@@ -195,6 +198,31 @@ TEST_F(GridFixture, LeavingAnEditedRowPostsTheEditorsValue)
     EXPECT_EQ(ds->FieldByName("XM")->AsString(), QStringLiteral("赵六")); // not written yet
     ds->CheckBrowseMode(); // the commit happens here
     EXPECT_EQ(ColumnValues(*ds, "XM")[2], QStringLiteral("Zhao"));
+}
+
+TEST_F(GridFixture, ACellRefusesTextPastItsFieldSizeWithTheLimitShownAndKeepsOneLine)
+{
+    Click(1, "XM"); // XM holds 10 characters
+    grid.edit(Index(1, "XM"));
+    QLineEdit* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    const QString name = editor->text();
+    ASSERT_EQ(name.size(), 2);
+    editor->selectAll();
+    QGuiApplication::clipboard()->setText(QString(24, QChar(0x5f20)));
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(editor->text(), name) << "a paste past the size is refused whole, never cut";
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("最多10字，输入的内容有24字，请删减后再输入"));
+    editor->setCursorPosition(2);
+    QTest::keyClicks(editor, QStringLiteral("abcdefgh"));
+    EXPECT_EQ(editor->text(), name + QStringLiteral("abcdefgh"));
+    QTest::keyClicks(editor, QStringLiteral("i"));
+    EXPECT_EQ(editor->text(), name + QStringLiteral("abcdefgh")) << "typing stops at the size";
+    QGuiApplication::clipboard()->setText(QStringLiteral("张\r\n老师"));
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    ds->CheckBrowseMode();
+    EXPECT_EQ(ColumnValues(*ds, "XM")[1], QStringLiteral("张 老师")) << "a pasted line break becomes a space";
 }
 
 TEST_F(GridFixture, AFailedPostShowsItsMessageAndRefusesTheMove)
