@@ -3,9 +3,9 @@
 #include "core/StdUtils.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/DataFormUtils.h"
+#include "core/widgets/DatePicker.h"
 
 #include <QAction>
-#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,14 +21,10 @@ TSysLogDelForm::TSysLogDelForm(QWidget* parent) : TDialogForm(parent)
     rbRange = new QRadioButton(QStringLiteral("删除下列日期之间的日志"), group);
     rbRange->setObjectName(QStringLiteral("rbRange"));
     const QDate today = QDate::currentDate();
-    dtpFrom = new QDateEdit(today.addMonths(-1), group);
+    dtpFrom = new TDatePicker(today.addMonths(-1), group);
     dtpFrom->setObjectName(QStringLiteral("dtpFrom"));
-    dtpTo = new QDateEdit(today, group);
+    dtpTo = new TDatePicker(today, group);
     dtpTo->setObjectName(QStringLiteral("dtpTo"));
-    for (QDateEdit* d : {dtpFrom, dtpTo}) {
-        d->setCalendarPopup(true);
-        d->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    }
     grid->addWidget(rbAll, 0, 0, 1, 4);
     grid->addWidget(rbRange, 1, 0, 1, 4);
     grid->addWidget(new QLabel(QStringLiteral("从"), group), 2, 0);

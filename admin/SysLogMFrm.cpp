@@ -3,6 +3,7 @@
 #include "admin/SysLogDelFrm.h"
 #include "core/DataUtils.h"
 #include "core/ProcCall.h"
+#include "core/StdUtils.h"
 #include "core/forms/UiSeams.h"
 #include "protocol/Admin.h"
 #include "shell/PageDesc.h"
@@ -81,7 +82,13 @@ void TSysLogManForm::actDeleteExecute()
     QString all, from, to;
     if (ShowLogDeleteOptions(all, from, to) != QDialog::Accepted)
         return;
-    if (UiSeams::MessageDlg(QStringLiteral("确实要删除系统日志吗?"), CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No)
+    // The question says what goes: the log holds who did what, and a deletion cannot be undone.
+    TClientDataSet count;
+    count.SetData(teqa::openProc(lg::Proc, lg::Total, {all, from, to}));
+    const QString n = count.FieldCount() > 0 && !count.IsEmpty() ? count.Fields(0)->AsString() : QStringLiteral("0");
+    const QString what = all == YesText ? QStringLiteral("将删除全部%1条系统日志").arg(n)
+                                        : QStringLiteral("将删除%1至%2之间的%3条系统日志").arg(from, to, n);
+    if (UiSeams::MessageDlg(what + QStringLiteral("，确实要删除系统日志吗?"), CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
     const QByteArray left = teqa::openProc(lg::Proc, lg::Remove, {all, from, to});

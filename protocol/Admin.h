@@ -274,7 +274,9 @@ inline QString PointsFault(const QString& text)
 // The system log (85): "all" is "是" to delete every entry, "否" to delete the entries from "from"
 // to "to" (ISO dates "yyyy-MM-dd", both days included).
 namespace open_sys_user_log {
-enum Op { Newest = 1, Total = 2, Remove = 11 }; // Remove answers the newest entries that are left
+// Total counts the whole log, or with "all" "否" the entries of the days from "from" to "to", as
+// Remove would take them; Remove answers the newest entries that are left.
+enum Op { Newest = 1, Total = 2, Remove = 11 };
 inline constexpr Procedure Proc{"open_sys_user_log", {"all", "from", "to"}, {Newest, Total, Remove}};
 } // namespace open_sys_user_log
 

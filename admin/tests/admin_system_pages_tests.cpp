@@ -25,7 +25,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
+#include <QTest>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace admin_system_pages_tests {
@@ -63,7 +65,8 @@ TEST_F(SystemLogNewsPages, TheLogIsDeletedBetweenTwoDaysAndTheDeletionIsLogged)
     EXPECT_EQ(page->lblCount->text(), QString::number(total));
     EXPECT_EQ(page->cdsUserLogs.RecordCount(), 100);
 
-    // An end before the start is refused in the dialog; the same day twice is a range.
+    // An end before the start is refused in the dialog; the same day twice is a range. The days
+    // are typed as eight digits after a click into each date, as a user types them.
     const QDate day = QDate::currentDate().addDays(-10);
     const auto onDay = [&] {
         return Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_LOG WHERE substr(EVENT_TIME, 1, 10) = ?"), {day.toString(Qt::ISODate)}).toInt();
@@ -75,14 +78,24 @@ TEST_F(SystemLogNewsPages, TheLogIsDeletedBetweenTwoDaysAndTheDeletionIsLogged)
         auto& form = static_cast<TSysLogDelForm&>(d);
         EXPECT_FALSE(form.dtpFrom->isEnabled()) << "全部删除 is chosen at first";
         form.rbRange->setChecked(true);
-        form.dtpFrom->setDate(from);
-        form.dtpTo->setDate(day);
+        form.show();
+        for (const auto& [picker, date] : {std::pair{form.dtpFrom, from}, std::pair{form.dtpTo, day}}) {
+            QLineEdit* line = picker->findChild<QLineEdit*>();
+            QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(3, line->height() / 2));
+            QTest::keyClicks(picker, date.toString(QStringLiteral("yyyyMMdd")));
+            EXPECT_EQ(picker->date(), date);
+        }
         form.actOkExecute();
         return d.result();
     };
     EXPECT_THROW(page->actDeleteExecute(), AppError);
     EXPECT_EQ(onDay(), before);
     from = day;
+    answers = {QMessageBox::No};
+    messages.clear();
+    page->actDeleteExecute();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("将删除%1至%1之间的%2条系统日志，确实要删除系统日志吗?").arg(day.toString(Qt::ISODate)).arg(before)});
+    EXPECT_EQ(onDay(), before) << "No deletes nothing";
     answers = {QMessageBox::Yes};
     page->actDeleteExecute();
     EXPECT_EQ(messages.last(), QStringLiteral("操作成功!"));
@@ -90,6 +103,16 @@ TEST_F(SystemLogNewsPages, TheLogIsDeletedBetweenTwoDaysAndTheDeletionIsLogged)
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_LOG")).toInt(), total - before + 1);
     page->cdsUserLogs.First();
     EXPECT_EQ(FieldText(page->cdsUserLogs, "EVENTSM"), QStringLiteral("删除日志"));
+
+    // The whole log: the question counts what goes, today's entries included.
+    drive = [](QDialog& d) {
+        static_cast<TSysLogDelForm&>(d).actOkExecute();
+        return d.result();
+    };
+    answers = {QMessageBox::No};
+    messages.clear();
+    page->actDeleteExecute();
+    EXPECT_EQ(messages, QStringList{QStringLiteral("将删除全部%1条系统日志，确实要删除系统日志吗?").arg(total - before + 1)});
 }
 
 TEST_F(SystemLogNewsPages, OnlineUsersAreReadAgainOnRefresh)

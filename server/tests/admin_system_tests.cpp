@@ -78,6 +78,9 @@ TEST_F(AdminSystemTest, LogListedCountedAndPrunedByTheBureauAdministrator)
                             {Db().ToDb(ColumnType::DateTime, QDate::currentDate().addDays(-30).startOfDay()),
                              Db().ToDb(ColumnType::DateTime, QDate::currentDate().addDays(-29).startOfDay())});
     ASSERT_GT(ofDay, 0);
+    EXPECT_EQ(Open(bureau, kLog, Std(bureau, lg::Total, {No(), Day(30), Day(30)})).Rows.value(0).value(0).toInt(), ofDay)
+        << "the count the question names is what the delete takes";
+    EXPECT_EQ(Refusal(bureau, kLog, Std(bureau, lg::Total, {No(), Day(1), Day(2)})), QStringLiteral("结束日期不能小于开始日期!"));
     const Answer left = Open(bureau, kLog, Std(bureau, lg::Remove, {No(), Day(30), Day(30)}));
     EXPECT_EQ(LogRows(), before - ofDay + 1);
     EXPECT_EQ(left.Value(0, QStringLiteral("EVENTSM")).toString(), QStringLiteral("删除日志"));

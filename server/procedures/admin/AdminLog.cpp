@@ -59,6 +59,16 @@ QDate IsoDay(const QString& text)
     return day;
 }
 
+// The first and the last day of a range to count or delete.
+std::pair<QDate, QDate> DayRange(const ProcCall& call)
+{
+    const QDate from = IsoDay(call.Text("from"));
+    const QDate to = IsoDay(call.Text("to"));
+    if (to < from)
+        throw AppError(QStringLiteral("结束日期不能小于开始日期!"));
+    return {from, to};
+}
+
 // The units whose accounts' events and sessions the caller sees: the bureau's accounts see the
 // whole county; a school its own, a central school its own and those it manages.
 std::optional<QStringList> UnitsSeen(const ProcCall& call)
@@ -103,8 +113,14 @@ ProcResult SystemLog(const ProcCall& call)
     case lg::Newest:
         return ProcResult::FromPacket(NewestEntries(call));
     case lg::Total: {
+        // With "否" and two days: the entries of those days, as the delete would take them.
         QVariantList binds;
-        const QString where = SeenWhere(call, binds);
+        QString where = SeenWhere(call, binds);
+        if (call.Text("all") == No()) {
+            const auto [from, to] = DayRange(call);
+            where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + QStringLiteral("EVENT_TIME >= ? AND EVENT_TIME < ?");
+            binds << db.ToDb(ColumnType::DateTime, from.startOfDay()) << db.ToDb(ColumnType::DateTime, to.addDays(1).startOfDay());
+        }
         return ProcResult::FromPacket(SelectPacket(db, {{QStringLiteral("COUNT(*)"), QStringLiteral("ZS"), ColumnType::Integer}},
                                                    QStringLiteral("FROM %1%2").arg(LogTable(), where), binds));
     }
@@ -122,10 +138,7 @@ ProcResult SystemLog(const ProcCall& call)
         db.Exec(QStringLiteral("DELETE FROM %1").arg(LogTable()));
         range = QStringLiteral("全部");
     } else if (call.Text("all") == No()) {
-        const QDate from = IsoDay(call.Text("from"));
-        const QDate to = IsoDay(call.Text("to"));
-        if (to < from)
-            throw AppError(QStringLiteral("结束日期不能小于开始日期!"));
+        const auto [from, to] = DayRange(call);
         db.Exec(QStringLiteral("DELETE FROM %1 WHERE EVENT_TIME >= ? AND EVENT_TIME < ?").arg(LogTable()),
                 {db.ToDb(ColumnType::DateTime, from.startOfDay()), db.ToDb(ColumnType::DateTime, to.addDays(1).startOfDay())});
         range = from.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("至") + to.toString(QStringLiteral("yyyy-MM-dd"));
