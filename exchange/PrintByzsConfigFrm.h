@@ -34,6 +34,8 @@ public:
 
 private:
     void LoadGivenStudent();
+    // The issue date follows the stored graduation date of the current student.
+    void TakeGraduationDate();
 };
 
 // Kind 8 with the caller's title; StudentXH given: that student ticked, of his school year when

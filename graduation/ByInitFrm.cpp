@@ -4,6 +4,7 @@
 #include "core/forms/UiSeams.h"
 #include "core/widgets/CcMaskEdit.h"
 #include "protocol/DiplomaNumbers.h"
+#include "protocol/Graduation.h"
 
 #include <QAction>
 #include <QApplication>
@@ -83,6 +84,8 @@ void TByInitForm::bbtnOkClick()
     digits.remove(QRegularExpression(QStringLiteral("[^0-9]")));
     CheckAndRaise(digits.isEmpty(),
                   QStringLiteral("%1不能为空").arg(QStringLiteral("毕业日期")), cedtBYRQ);
+    const QString late = protocol::GraduationDateFault(QDate::fromString(digits, QStringLiteral("yyyyMMdd")), SysInfo.XN);
+    CheckAndRaise(!late.isEmpty(), late, cedtBYRQ);
     // A run that wraps round within its width would give the class numbers twice.
     CheckAndRaise(run && protocol::DiplomaRunWraps(cedtBYZS->text(), m_rowCount), QStringLiteral("证书号起点位数不足"), cedtBYZS);
     accept();

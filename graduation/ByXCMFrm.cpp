@@ -227,6 +227,9 @@ void TByXCManForm::SaveData()
             const QString name = FieldText(cdsXSBY, "XM");
             Check(FieldText(cdsXSBY, "XSZTM").isEmpty(), empty.arg(name, QStringLiteral("毕(结)业")), dbgResult);
             Check(FieldText(cdsXSBY, "BYRQ").isEmpty(), empty.arg(name, QStringLiteral("毕业日期")), dbgResult);
+            const QString late = protocol::GraduationDateFault(cdsXSBY.FieldByName(QStringLiteral("BYRQ"))->AsDateTime().ToDate(), SysInfo.XN,
+                                                               QStringLiteral("学生%1的").arg(name));
+            Check(!late.isEmpty(), late, dbgResult);
             Check(FieldText(cdsXSBY, "BYZSH").isEmpty(), empty.arg(name, QStringLiteral("毕业证书号")), dbgResult);
         }
         if (cdsXSBY.BookmarkValid(mark))

@@ -5,7 +5,26 @@
 // the pages send is checked, never taken on trust.
 #include "protocol/Procedure.h"
 
+#include <QDate>
+#include <QString>
+
 namespace protocol {
+
+// A graduation closes its school year ("2024/2025"): its date lies from 1 September of the first
+// year to 31 August of the second, so that the diploma and the roll name that year. "" when it
+// does, else the refusal; who names the student ("学生张三的") or is empty.
+inline QString GraduationDateFault(const QDate& on, const QString& schoolYear, const QString& who = QString())
+{
+    const int first = schoolYear.left(4).toInt();
+    if (first <= 0 || !on.isValid())
+        return QString();
+    const QDate from(first, 9, 1), to(first + 1, 8, 31);
+    if (on >= from && on <= to)
+        return QString();
+    return QStringLiteral("%1毕业日期%2不在%3学年内，应在%4至%5之间")
+        .arg(who, on.toString(QStringLiteral("yyyy/MM/dd")), schoolYear, from.toString(QStringLiteral("yyyy/MM/dd")),
+             to.toString(QStringLiteral("yyyy/MM/dd")));
+}
 
 // A graduating class of the school's current year (ops 1 to 14) or one of its students (21 to
 // 23, "XH" his number; empty for the others).

@@ -94,6 +94,24 @@ TEST_F(RegisterPages, TheInitialisationRefusesAnEmptyStartAndARunThatWraps)
     TByInitForm blank(nullptr, QStringLiteral("16"), 40);
     blank.cedtBYRQ->setText(QString());
     EXPECT_THROW(blank.bbtnOkClick(), AppError);
+
+    // A graduation date outside the school year being closed would print another year.
+    const int second = kYear.mid(5, 4).toInt();
+    for (const auto& [date, accepted] : {std::pair{QStringLiteral("2099/07/01"), false}, {QStringLiteral("%1/08/31").arg(second - 1), false},
+                                        {QStringLiteral("%1/09/01").arg(second - 1), true}, {QStringLiteral("%1/08/31").arg(second), true},
+                                        {QStringLiteral("%1/09/01").arg(second), false}}) {
+        TByInitForm form(nullptr, QStringLiteral("16"), 40);
+        form.cedtBYRQ->setText(date);
+        QString refusal;
+        try {
+            form.bbtnOkClick();
+        } catch (const AppError& e) {
+            refusal = e.message();
+        }
+        EXPECT_EQ(refusal.isEmpty(), accepted) << date.toStdString();
+        if (!accepted)
+            EXPECT_TRUE(refusal.startsWith(QStringLiteral("毕业日期%1不在%2学年内").arg(date, kYear))) << refusal.toStdString();
+    }
 }
 
 TEST_F(RegisterPages, CancellingAnInitialisationTakesBackTheWholeClass)

@@ -28,6 +28,7 @@ const QString kSenior = QStringLiteral("20223301");
 // One row of a registration as the page sends it.
 struct Sent {
     QString Xh, Xm, State, Number, Remark, Offset;
+    QString On = QStringLiteral("2025/07/01"); // the graduation date
 };
 
 class RegisterTest : public ProcsTest {
@@ -59,7 +60,7 @@ protected:
             xh << r.Xh;
             xm << r.Xm;
             state << r.State;
-            date << QStringLiteral("2025/07/01");
+            date << r.On;
             number << r.Number;
             remark << r.Remark;
             offset << r.Offset;
@@ -161,6 +162,10 @@ TEST_F(RegisterTest, NumbersThatRepeatOrWrapAreRefusedAndNothingIsWritten)
         {"a start that is not a number", [](QList<Sent>&) {}, QStringLiteral("12a"), QStringLiteral("证书号起点")},
         {"a state other than graduated or completed",
          [](QList<Sent>& r) { r[29].State = QStringLiteral("01"); }, QStringLiteral("2025000001"), QStringLiteral("只能是毕业或结业")},
+        {"a graduation date after the school year", [](QList<Sent>& r) { r[7].On = QStringLiteral("2099/07/01"); }, QStringLiteral("2025000001"),
+         QStringLiteral("毕业日期2099/07/01不在2024/2025学年内，应在2024/09/01至2025/08/31之间")},
+        {"a graduation date before it", [](QList<Sent>& r) { r[7].On = QStringLiteral("2024/08/31"); }, QStringLiteral("2025000001"),
+         QStringLiteral("不在2024/2025学年内")},
         {"row 30 of another class",
          [this, &admin](QList<Sent>& r) { r[29].Xh = Rows(admin, S1, kSixthB, 4)[0].Xh; }, QStringLiteral("2025000001"),
          QStringLiteral("不是")},

@@ -212,6 +212,8 @@ void Register(const ProcCall& call)
         if (l->size() != xhs.size())
             throw AppError(QStringLiteral("学生毕业信息的各项数目不一致"));
     const QString start = call.Text("start").trimmed();
+    // The school year the graduation closes is the server's own.
+    const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear));
 
     const QHash<QString, Member> members = Members(db, c);
     QList<Row> rows;
@@ -233,6 +235,8 @@ void Register(const ProcCall& call)
         r.On = DateOf(dates[i].trimmed());
         if (!r.On.isValid())
             throw AppError(QStringLiteral("学生%1的毕业日期%2不是有效的日期").arg(r.Student.Xm, Shown(dates[i])));
+        if (const QString late = protocol::GraduationDateFault(r.On, year, QStringLiteral("学生%1的").arg(r.Student.Xm)); !late.isEmpty())
+            throw AppError(late);
         r.Remark = call.Within(QStringLiteral("BZ"), remarks[i], 200);
         const QString offset = offsets[i].trimmed();
         if (!offset.isEmpty()) {
