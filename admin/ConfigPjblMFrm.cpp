@@ -10,6 +10,7 @@
 #include "core/StdUtils.h"
 #include "core/forms/UiSeams.h"
 #include "protocol/Admin.h"
+#include "protocol/Evaluation.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -257,25 +258,20 @@ void TConfigPjblManForm::LoadNode()
 
 void TConfigPjblManForm::CheckRatios()
 {
-    static const QRegularExpression whole(QStringLiteral("^[0-9]{1,3}$"));
     for (cdsPJBL.First(); !cdsPJBL.Eof(); cdsPJBL.Next()) {
         const QString item = FieldText(cdsPJBL, "PJFLGZSM");
-        for (const char* f : {"A_MAX", "E_MAX"}) {
-            const QString v = FieldText(cdsPJBL, f).trimmed();
-            Check(!v.isEmpty() && (!whole.match(v).hasMatch() || v.toInt() > 100),
-                  QStringLiteral("%1评价项目的比例输入非法，只能输入0-100的数!").arg(item), tvResult);
-        }
         const struct {
             const char* Own;
             const char* County;
             const char* Letter;
         } shares[] = {{"A_MAX", "A_MAX_ALL", "A"}, {"E_MAX", "E_MAX_ALL", "E"}};
-        for (const auto& s : shares) {
-            const QString county = FieldText(cdsPJBL, s.County);
-            Check(county != kNotSet && FieldText(cdsPJBL, s.Own).trimmed().isEmpty(),
-                  QStringLiteral("%1的最大%2比例不能为空，因为全县区有总的比例要求(不能超过%3)").arg(item, QLatin1String(s.Letter), county),
-                  tvResult);
-        }
+        // Both legal first, so that a wrong number is named before a missing one.
+        for (bool legalOnly : {true, false})
+            for (const auto& s : shares) {
+                const QString fault = protocol::SchoolShareFault(item, s.Letter, FieldText(cdsPJBL, s.Own),
+                                                                 legalOnly ? QString() : FieldText(cdsPJBL, s.County));
+                Check(!fault.isEmpty(), fault, tvResult);
+            }
     }
 }
 

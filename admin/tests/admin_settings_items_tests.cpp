@@ -98,13 +98,13 @@ TEST_F(AdminSettingsItems, RatiosShowTheItemsTreeAndASaveIsCheckedThenReplacesTh
     EXPECT_TRUE(page->tvResult->isExpanded(music));
     const QModelIndex module2 = tree->index(1, 0, music);
     EXPECT_EQ(module2.siblingAtColumn(4).data().toString(), QStringLiteral("未设置"));
-    EXPECT_EQ(art.siblingAtColumn(4).data().toString(), QStringLiteral("20"));
+    EXPECT_EQ(art.siblingAtColumn(4).data().toString(), QStringLiteral("30"));
     EXPECT_TRUE(art.siblingAtColumn(1).data().toString().isEmpty()) << "no stored row yet";
 
     // An E share alone: the save names the first item the city holds to an A share.
     ASSERT_TRUE(tree->setData(art.siblingAtColumn(2), QStringLiteral("5")));
     ShortCut(Qt::Key_S);
-    EXPECT_EQ(failures.value(0), QStringLiteral("审美与艺术总等第合成的最大A比例不能为空，因为全县区有总的比例要求(不能超过20)"));
+    EXPECT_EQ(failures.value(0), QStringLiteral("审美与艺术总等第合成的最大A比例不能为空，因为全县区有总的比例要求(不能超过30)"));
     failures.clear();
 
     // The batch dialog with E alone sets E alone.
@@ -130,22 +130,28 @@ TEST_F(AdminSettingsItems, RatiosShowTheItemsTreeAndASaveIsCheckedThenReplacesTh
     answers = {QMessageBox::Yes};
     page->actAllSet->trigger();
 
-    // A share typed into the tree reaches its row; only whole numbers 0-100 pass.
+    // A share typed into the tree reaches its row; only whole numbers 0-100 pass, and none above
+    // the county's share of the item.
     const QModelIndex musicA = tree->index(0, 1, music); // 音乐鉴赏模块测评
+    const QString illegal = QStringLiteral("音乐鉴赏模块测评评价项目的比例输入非法，只能输入0-100的数!");
     const struct {
         const char* Typed;
-        bool Refused;
-    } cases[] = {{"12.5", true}, {"101", true}, {"-1", true}, {"100", false}};
+        QString Refusal;
+    } cases[] = {{"12.5", illegal},
+                 {"101", illegal},
+                 {"-1", illegal},
+                 {"31", QStringLiteral("音乐鉴赏模块测评的最大A比例31超过了全县区的最大比例30，不能超过30")},
+                 {"30", QString()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Typed);
         failures.clear();
         ASSERT_TRUE(tree->setData(musicA, QString::fromLatin1(c.Typed)));
         ShortCut(Qt::Key_S);
-        EXPECT_EQ(failures, c.Refused ? QStringList{QStringLiteral("音乐鉴赏模块测评评价项目的比例输入非法，只能输入0-100的数!")} : QStringList{});
+        EXPECT_EQ(failures, c.Refusal.isEmpty() ? QStringList{} : QStringList{c.Refusal});
     }
     EXPECT_FALSE(page->IsModified());
     const QString stored = QStringLiteral("SELECT %1 FROM SYS_PJ_BL WHERE XXDM = ? AND NJM = '31' ORDER BY PJFLGZM");
-    EXPECT_EQ(Text(QStringLiteral("SELECT A_MAX FROM SYS_PJ_BL WHERE XXDM = ? AND NJM = '31' AND PJFLGZM = '1110'"), {s3}), QStringLiteral("100"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT A_MAX FROM SYS_PJ_BL WHERE XXDM = ? AND NJM = '31' AND PJFLGZM = '1110'"), {s3}), QStringLiteral("30"));
     EXPECT_EQ(Column(stored.arg(QStringLiteral("BS")), {s3}), QStringList(int(page->cdsPJBL.RecordCount()), QStringLiteral("1")));
 
     // Cleared and saved: every item has a row again, under a new key; the one without a city
@@ -155,7 +161,7 @@ TEST_F(AdminSettingsItems, RatiosShowTheItemsTreeAndASaveIsCheckedThenReplacesTh
     page->actClearAll->trigger();
     EXPECT_TRUE(module2.siblingAtColumn(1).data().toString().isEmpty());
     page->CancelData();
-    EXPECT_EQ(musicA.data().toString(), QStringLiteral("100")) << "cancel brings the stored shares back";
+    EXPECT_EQ(musicA.data().toString(), QStringLiteral("30")) << "cancel brings the stored shares back";
     ASSERT_TRUE(tree->setData(module2.siblingAtColumn(1), QString()));
     ASSERT_TRUE(tree->setData(module2.siblingAtColumn(2), QString()));
     ShortCut(Qt::Key_S);
@@ -175,7 +181,7 @@ TEST_F(AdminSettingsItems, RatiosShowTheItemsTreeAndASaveIsCheckedThenReplacesTh
     EXPECT_EQ(messages.value(messages.size() - 1), QStringLiteral("复制成功!"));
     EXPECT_EQ(Text(QStringLiteral("SELECT A_MAX FROM SYS_PJ_BL WHERE XXDM = ? AND NJM = '31' AND PJFLGZM = '1110'"),
                    {QLatin1String(server::demo::kSchool7)}),
-              QStringLiteral("100"));
+              QStringLiteral("30"));
 }
 
 TEST_F(AdminSettingsItems, TheBatchDialogChecksWhatIsChosen)

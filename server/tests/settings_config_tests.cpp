@@ -126,12 +126,12 @@ TEST_F(SettingsConfig, ChangeSetsOfTheSettingsPagesAreCheckedOnTheServer)
     EXPECT_EQ(Text(QStringLiteral("SELECT SCHOOL_ADM_DEL FROM XS_JBXX_CONFIG_ADDDEL WHERE XXDM = ? AND NJM = '11'"), {s1}), flip("SCHOOL_ADM_DEL"));
 }
 
-TEST_F(SettingsConfig, EvaluationSharesAreWholePercentagesReplacedAsAWholeAndRequiredWhereTheCountyHasOne)
+TEST_F(SettingsConfig, EvaluationSharesAreWholePercentagesReplacedAsAWholeAndWithinTheCountysWhereItHasOne)
 {
     const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
     const QString s3 = QLatin1String(demo::kSchool3);
     EXPECT_EQ(Open(bureau, kShares, Std(bureau, 2, {s3, "31"})).Value(0, QStringLiteral("A_MAX_ALL")).toString(),
-              QStringLiteral("20"));
+              QStringLiteral("30"));
     const Answer counts = Open(bureau, kShares, Std(bureau, 1, {s3, "31"}));
     EXPECT_EQ(counts.Value(0, QStringLiteral("STU_COUNT")).toInt(), Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ? AND NJM = '31' AND XSZT = '01'"), {s3}));
 
@@ -160,14 +160,16 @@ TEST_F(SettingsConfig, EvaluationSharesAreWholePercentagesReplacedAsAWholeAndReq
         QString Refusal;
     } cases[] = {
         {"12.5", "5", illegal}, {"101", "5", illegal}, {"-1", "5", illegal}, {"20", "x", illegal},
-        {"", "5", QStringLiteral("%1的最大A比例不能为空，因为全县区有总的比例要求(不能超过20)").arg(music)},
-        {"100", "0", QString()},
+        {"", "5", QStringLiteral("%1的最大A比例不能为空，因为全县区有总的比例要求(不能超过30)").arg(music)},
+        {"31", "5", QStringLiteral("%1的最大A比例31超过了全县区的最大比例30，不能超过30").arg(music)},
+        {"30", "6", QStringLiteral("%1的最大E比例6超过了全县区的最大比例5，不能超过5").arg(music)},
+        {"30", "0", QString()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.A) + "/" + c.E);
         EXPECT_EQ(save(s3, QStringLiteral("1110"), QString::fromUtf8(c.A), QString::fromUtf8(c.E)).toStdString(), c.Refusal.toStdString());
     }
-    EXPECT_EQ(Text(QStringLiteral("SELECT A_MAX FROM SYS_PJ_BL WHERE XXDM = ? AND NJM = '31' AND PJFLGZM = '1110'"), {s3}), QStringLiteral("100"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT A_MAX FROM SYS_PJ_BL WHERE XXDM = ? AND NJM = '31' AND PJFLGZM = '1110'"), {s3}), QStringLiteral("30"));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_PJ_BL WHERE XXDM = ? AND NJM = '31' AND BS = '1'"), {s3}),
               int(std::size(protocol::kEvaluationItems)));
     // Not the whole set, and not a general senior school.
@@ -177,7 +179,7 @@ TEST_F(SettingsConfig, EvaluationSharesAreWholePercentagesReplacedAsAWholeAndReq
     // The copy reaches the other general senior school, for the bureau only.
     Exec(bureau, kShares, Std(bureau, 11, {s3, "31"}));
     EXPECT_EQ(Text(QStringLiteral("SELECT A_MAX FROM SYS_PJ_BL WHERE XXDM = ? AND NJM = '31' AND PJFLGZM = '1110'"), {QLatin1String(demo::kSchool7)}),
-              QStringLiteral("100"));
+              QStringLiteral("30"));
     const SessionContext school = Session(QLatin1String(demo::kSchool3Admin));
     EXPECT_FALSE(Refusal(school, kShares, Std(school, 11, {s3, "31"})).isEmpty());
 }

@@ -15,8 +15,6 @@
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
 
-#include <QRegularExpression>
-
 #include <functional>
 
 namespace server::procs::admin {
@@ -140,7 +138,6 @@ void CheckShareRow(Store& db, const SessionContext&, const ChangeRow& row)
     const QString item = Value(row.NewValues, "PJFLGZM");
     if (!protocol::FindEvaluationItem(item))
         throw AppError(QStringLiteral("评价项目%1不存在").arg(Shown(item)));
-    static const QRegularExpression whole(QStringLiteral("^[0-9]{1,3}$"));
     const QList<QVariantList> county =
         db.Rows(QStringLiteral("SELECT A_MAX, E_MAX FROM %1 WHERE NJM = ? AND PJFLGZM = ?").arg(QLatin1String(kCountyShares)), {njm, item});
     const struct {
@@ -148,13 +145,10 @@ void CheckShareRow(Store& db, const SessionContext&, const ChangeRow& row)
         const char* Letter;
     } shares[] = {{"A_MAX", "A"}, {"E_MAX", "E"}};
     for (int i = 0; i < 2; ++i) {
-        const QString v = Value(row.NewValues, shares[i].Column);
-        if (!v.isEmpty() && (!whole.match(v).hasMatch() || v.toInt() > 100))
-            throw AppError(QStringLiteral("%1评价项目的比例输入非法，只能输入0-100的数!").arg(ItemName(item)));
-        const QString all = county.isEmpty() ? QString() : TextOf(county[0][i]).trimmed();
-        if (v.isEmpty() && !all.isEmpty())
-            throw AppError(QStringLiteral("%1的最大%2比例不能为空，因为全县区有总的比例要求(不能超过%3)")
-                               .arg(ItemName(item), QLatin1String(shares[i].Letter), all));
+        const QString fault = protocol::SchoolShareFault(ItemName(item), shares[i].Letter, Value(row.NewValues, shares[i].Column),
+                                                         county.isEmpty() ? QString() : TextOf(county[0][i]));
+        if (!fault.isEmpty())
+            throw AppError(fault);
     }
 }
 

@@ -32,7 +32,8 @@ void SeedConfigDemo(Store& db)
         db.Exec(QStringLiteral("INSERT INTO %1 (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)").arg(QLatin1String(core::kConfigTable)),
                 {QString::fromUtf8(s.Key), QString::fromUtf8(s.Value)});
 
-    QSqlQuery share = db.Prepare(QStringLiteral("INSERT INTO %1 (GUID_ID, NJM, PJFLGZM, A_MAX, E_MAX, LRR, LRRQ) VALUES (?, ?, ?, '20', '5', ?, ?)")
+    // The county's shares bound the schools': the demo's senior school holds 30% A in every item.
+    QSqlQuery share = db.Prepare(QStringLiteral("INSERT INTO %1 (GUID_ID, NJM, PJFLGZM, A_MAX, E_MAX, LRR, LRRQ) VALUES (?, ?, ?, '30', '5', ?, ?)")
                                      .arg(QLatin1String(kCountyShares)));
     QSqlQuery school = db.Prepare(QStringLiteral("INSERT INTO SYS_PJ_BL (GUID_ID, XXDM, NJM, PJFLGZM, A_MAX, E_MAX, LRR, LRRQ, BS, ISSEND) "
                                                  "VALUES (?, ?, ?, ?, '15', '5', ?, ?, '0', '0')"));
