@@ -7,6 +7,7 @@
 // communities, the entry reactions of the identity-card number, the father and the household
 // county, and what a save tells the index tree. A register adds its second tab, its rights and
 // its checks.
+#include "core/widgets/JbxxEditUtil.h"
 #include "shell/ManBaseNormalFrm.h"
 
 #include "platform/dataset/ClientDataSet.h"
@@ -111,8 +112,8 @@ protected:
     int m_sheet = 0;
 
 private:
-    // The birth date the last identity number filled in: it follows a corrected number.
-    QString BirthFilledFromNumber;
+    // What the last identity number filled in: it follows a corrected number.
+    TIdCardFilled BirthFilledFromNumber;
     void SheetRequested(int AIndex);
     bool PlacePickerEnabled(const char* AEdit, const QString& AMode) const;
 

@@ -5,6 +5,7 @@
 // the record with its photo, and one save registers the change with the record on the server. A
 // student who left the county earlier is brought back from his archive instead of entered anew.
 #include "core/CcClientDataSet.h"
+#include "core/widgets/JbxxEditUtil.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "shell/ManBaseNormalFrm.h"
@@ -83,8 +84,8 @@ protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
-    // The birth date the last identity number filled in: it follows a corrected number.
-    QString BirthFilledFromNumber;
+    // What the last identity number filled in: it follows a corrected number.
+    TIdCardFilled BirthFilledFromNumber;
     void ClearCodeFilters();
     bool PickerEnabled(const char* AEdit, const QString& AMode) const;
     bool m_copying = false; // a restore copies the archive: no checks, no stamps

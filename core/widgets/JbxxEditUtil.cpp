@@ -204,7 +204,7 @@ void SetOutsideHkTexts(TClientDataSet* dataSet, const QString& countyText, const
 }
 
 void FillBirthSexFromIdCard(TClientDataSet* dataSet, const QString& sfz, const QString& gatqText,
-                            const QString& xbm, const QString& csrq, QString* filledBefore)
+                            const QString& xbm, const QString& csrq, TIdCardFilled* filledBefore)
 {
     if (!InEditState(dataSet) || (sfz.size() != 15 && sfz.size() != 18))
         return;
@@ -219,26 +219,36 @@ void FillBirthSexFromIdCard(TClientDataSet* dataSet, const QString& sfz, const Q
         TDateTime date;
         if (!TDateTime::TryParse(birth, date) || !date.ToDate().isValid())
             return;
-        // A birth date an earlier number filled in follows the number when it is corrected; a
-        // date the user entered stays.
+        // Values an earlier number of this record filled in follow the number when it is
+        // corrected; values the user entered stay.
         TField* birthField = dataSet->FieldByName(QStringLiteral("CSRQ"));
-        const bool dateFromNumber = filledBefore && !filledBefore->isEmpty() && birthField && birthField->AsString() == *filledBefore;
+        TField* sexField = dataSet->FieldByName(QStringLiteral("XBM"));
+        const TField* xh = dataSet->FindField(QStringLiteral("XH"));
+        const QString record = QStringLiteral("%1|%2").arg(dataSet->RecNo()).arg(xh ? xh->AsString() : QString());
+        const bool sameRecord = filledBefore && filledBefore->Record == record;
+        const auto fromNumber = [sameRecord](const TField* field, const QString& filled) {
+            return sameRecord && !filled.isEmpty() && field && field->AsString() == filled;
+        };
         // Both values are checked before either is written, so a failure changes nothing.
         // A date edit with nothing typed shows only its separators ("//").
-        const bool writeDate = csrq.isEmpty() || IsEmptyDateText(csrq) || dateFromNumber
+        const bool writeDate = csrq.isEmpty() || IsEmptyDateText(csrq) || fromNumber(birthField, filledBefore ? filledBefore->Birth : QString())
                                || std::none_of(csrq.begin(), csrq.end(), [](QChar c) { return c.isDigit(); });
-        const bool writeSex = xbm.isEmpty() && !sex.isEmpty();
-        TField* dateField = writeDate ? birthField : nullptr;
-        TField* sexField = writeSex ? dataSet->FieldByName(QStringLiteral("XBM")) : nullptr;
+        const bool writeSex = !sex.isEmpty() && (xbm.isEmpty() || fromNumber(sexField, filledBefore ? filledBefore->Sex : QString()));
         QString dateText = date.DateText();
         if (!DateSeparator.isEmpty())
             dateText.replace(QLatin1Char('/'), DateSeparator);
-        if (dateField != nullptr)
-            dateField->SetAsString(dateText);
-        if (sexField != nullptr)
+        if (writeDate && birthField != nullptr)
+            birthField->SetAsString(dateText);
+        if (writeSex && sexField != nullptr)
             sexField->SetAsString(sex);
-        if (dateField != nullptr && filledBefore)
-            *filledBefore = dateField->AsString();
+        if (filledBefore) {
+            if (!sameRecord)
+                *filledBefore = {record, QString(), QString()};
+            if (writeDate && birthField != nullptr)
+                filledBefore->Birth = birthField->AsString();
+            if (writeSex && sexField != nullptr)
+                filledBefore->Sex = sexField->AsString();
+        }
     } catch (...) {
     }
 }

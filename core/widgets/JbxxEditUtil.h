@@ -44,12 +44,19 @@ void SetCodeEditMode(TCcCustomEdit* edit, bool codeMode, TDataSource* source);
 // a record whose household county lies outside the session's county.
 void SetOutsideHkTexts(TClientDataSet* dataSet, const QString& countyText, const QString& xzsm,
                        const QString& xzSelectMb, const QString& hkszdSelectMb, const QString& hkszdsm);
+// What an identity-card number wrote into a record, so that a corrected number can put right what
+// the mistyped one wrote, and only that: a value the user entered differs from it.
+struct TIdCardFilled {
+    QString Record; // the record it was written into
+    QString Birth;
+    QString Sex;
+};
 // Birth date and sex from a mainland identity-card number (15 or 18 characters) into the empty
 // fields CSRQ and XBM of a record in edit state; failures leave the record unchanged. An edit
-// page passes filledBefore, kept with the record it edits: a birth date an earlier number filled
-// in then follows the number when it is corrected.
+// page passes filledBefore, kept with the page: a birth date and a sex an earlier number of the
+// same record filled in then follow the number when it is corrected.
 void FillBirthSexFromIdCard(TClientDataSet* dataSet, const QString& sfz, const QString& gatqText,
-                            const QString& xbm, const QString& csrq, QString* filledBefore = nullptr);
+                            const QString& xbm, const QString& csrq, TIdCardFilled* filledBefore = nullptr);
 // The father becomes the guardian when no guardian is given.
 void SetDefaultGuardian(TClientDataSet* dataSet, const QString& fatherName, const QString& jhr,
                         const QString& jhrgxsm);

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTest>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace child_register_tests {
@@ -140,6 +141,30 @@ TEST_F(ChildRegister, AChildAddedAtItsClassGetsTheServersNumbersAfterTheChecks)
     ShortCut(Qt::Key_D);
     EXPECT_TRUE(ds.IsEmpty());
     EXPECT_TRUE(gateway->Db().Scalar(QStringLiteral("SELECT 1 FROM YE_JBXX WHERE XH = ?"), {xh}).isNull());
+}
+
+// A mistyped identity number corrected: the sex and birth date it filled in follow the new one.
+TEST_F(ChildRegister, SexAndBirthFollowACorrectedIdentityNumber)
+{
+    auto* page = Open();
+    ChooseNode(Class());
+    ShortCut(Qt::Key_I);
+    TClientDataSet& ds = page->cdsYeJBXX;
+    ASSERT_EQ(ds.State(), dsInsert) << failures.join(u'\n').toStdString();
+    TCcDBEdit* number = page->Edit("cdbeSFZ");
+    const auto type = [&](const QString& first17) {
+        number->setFocus();
+        number->selectAll();
+        QTest::keyClicks(number, first17 + server::IdCardCheckChar(first17));
+        park->setFocus();
+    };
+    type(QStringLiteral("47010220200506002")); // a girl born 2020-05-06
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("XBM"))->AsString(), QStringLiteral("1"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("CSRQ"))->AsDateTime().ToDate(), QDate(2020, 5, 6));
+    type(QStringLiteral("47010220200607001")); // corrected: a boy born 2020-06-07
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("XBM"))->AsString(), QStringLiteral("0"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("CSRQ"))->AsDateTime().ToDate(), QDate(2020, 6, 7));
+    EXPECT_EQ(page->Edit("cdbeXB")->text(), U("男"));
 }
 
 TEST_F(ChildRegister, ABirthAfterTodayOrAFirstEntryBeforeTheBirthIsRefusedAtTheDate)

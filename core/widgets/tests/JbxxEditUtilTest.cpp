@@ -93,7 +93,7 @@ TEST(JbxxEditUtil, BirthAndSexFromTheIdentityCard)
 {
     FakeCodeTables tables;
     TClientDataSet students;
-    LoadRows(students, StudentFields(), {{"1"}});
+    LoadRows(students, StudentFields(), {{"1"}, {"2"}});
     struct Case {
         const char* sfz;
         const char* gatq;
@@ -126,19 +126,33 @@ TEST(JbxxEditUtil, BirthAndSexFromTheIdentityCard)
     FillBirthSexFromIdCard(&students, "11010519491231002X", "", "", "");
     EXPECT_EQ(F(students, "XBM"), "") << "browse state: nothing";
 
-    // A mistyped number corrected: the birth date the first number filled in follows the second;
-    // a date the user typed himself stays.
+    // A mistyped number corrected: the birth date and the sex the first number filled in follow
+    // the second; values the user entered himself stay.
     students.Edit();
     students.FieldByName("XBM")->Clear();
     students.FieldByName("CSRQ")->Clear();
-    QString filled; // kept with the record, as an edit page keeps it
+    TIdCardFilled filled; // kept with the page, as an edit page keeps it
     FillBirthSexFromIdCard(&students, "11010520150301002X", "", "", "", &filled);
     ASSERT_EQ(F(students, "CSRQ"), "2015/03/01");
-    FillBirthSexFromIdCard(&students, "110105201503110021", "", "女", "2015/03/01", &filled);
+    ASSERT_EQ(F(students, "XBM"), "1");
+    FillBirthSexFromIdCard(&students, "110105201503110011", "", "女", "2015/03/01", &filled);
     EXPECT_EQ(F(students, "CSRQ"), "2015/03/11");
+    EXPECT_EQ(F(students, "XBM"), "0");
     students.FieldByName("CSRQ")->SetAsString("2015/03/12");
-    FillBirthSexFromIdCard(&students, "110105201503130021", "", "男", "2015/03/12", &filled);
+    students.FieldByName("XBM")->SetAsString("1");
+    FillBirthSexFromIdCard(&students, "110105201503130011", "", "女", "2015/03/12", &filled);
     EXPECT_EQ(F(students, "CSRQ"), "2015/03/12");
+    EXPECT_EQ(F(students, "XBM"), "1");
+    students.Post();
+
+    // Another record whose stored values equal what the number wrote into the first: they are the user's.
+    students.Next();
+    students.Edit();
+    students.FieldByName("XBM")->SetAsString("0");
+    students.FieldByName("CSRQ")->SetAsString("2015/03/11");
+    FillBirthSexFromIdCard(&students, "11010520160401002X", "", "男", "2015/03/11", &filled);
+    EXPECT_EQ(F(students, "XBM"), "0");
+    EXPECT_EQ(F(students, "CSRQ"), "2015/03/11");
     students.Cancel();
 }
 
