@@ -126,8 +126,8 @@ TEST_F(ImportWizard, AnAwardsSheetIsCheckedCorrectedInTheViewAndSavedRowByRow)
     ASSERT_EQ(form.pgcMain->currentWidget(), form.tabThird);
 
     // Columns: *姓名, 奖励内容, 奖励级别, 获奖名次, 奖励类型, 奖励日期, 颁奖单位, 备注.
-    const QString path = Workbook({{first, U("三好学生"), U("校级"), "", "", "2024-10-01", "", U("期中 表彰")},
-                                   {second, U("优秀干部"), "02", "", "", "2024/13/01", "", ""},
+    const QString path = Workbook({{first, U("三好学生"), U("校级"), "", U("三好学生"), "2024-10-01", "", U("期中 表彰")},
+                                   {second, U("优秀干部"), "02", "", "02", "2024/13/01", "", ""},
                                    {U("查无此人"), U("三好学生"), "05", "", "", "", "", ""},
                                    {"", U("没有姓名的行"), U("不是级别"), "", "", "", "", ""}});
     UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return path; });
@@ -220,7 +220,7 @@ TEST_F(ImportWizard, AWrongFileIsClosedForTheRightOneAndTheResultsAreSaved)
     empty.Sheet().SetCell(200, 1, U("别的表"));
     const QString wrong = files.filePath("wrong.xlsx");
     empty.SaveAs(wrong);
-    const QString right = Workbook({{students[0].first, U("三好学生"), U("校级"), "", "", "2024-10-01", "", ""}});
+    const QString right = Workbook({{students[0].first, U("三好学生"), U("校级"), "", U("三好学生"), "2024-10-01", "", ""}});
     int dialogs = 0;
     QString chosen = wrong;
     UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) {
@@ -647,7 +647,7 @@ TEST_F(ImportWizard, ABureauImportsForAllItsSchoolsAndASchoolUserFindsNobodyElse
 {
     const QString other = gateway->Db().Scalar("SELECT MIN(XH) FROM XS_JBXX WHERE XXDM = ?", {QLatin1String(server::demo::kSchool2)}).toString();
     const QString name = gateway->Db().Scalar("SELECT XM FROM XS_JBXX WHERE XH = ?", {other}).toString();
-    const QString path = Workbook({{name, U("优秀学生干部")}});
+    const QString path = Workbook({{name, U("优秀学生干部"), U("校级"), "", U("优秀学生干部")}});
     const auto run = [&](bool allSchools) {
         TestStuForm form(nullptr, "", U("学生奖励"), "XS_JL", "xsimport3.xls", &awards, kSchool, 21);
         form.cedtCount->setText("3");

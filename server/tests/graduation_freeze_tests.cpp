@@ -93,7 +93,7 @@ protected:
     QString SaveAward(const QString& xh)
     {
         return SendRow(Admin(), QStringLiteral("XS_JL"), ukInsert,
-                       {{"XH", xh}, {"JLNRSM", QStringLiteral("三好学生")}, {"JLJBM", "05"}, {"XN", kYear}, {"XQ", kTerm}, {"NJM", "16"},
+                       {{"XH", xh}, {"JLNRSM", QStringLiteral("三好学生")}, {"JLJBM", "05"}, {"JLLXM", "01"}, {"XN", kYear}, {"XQ", kTerm}, {"NJM", "16"},
                         {"BS", "1"}, {"ISSEND", "1"}, {"GUID_ID", "g-" + xh}})
             .Message;
     }
@@ -186,7 +186,7 @@ TEST_F(FreezeTest, AChangeSetOfManyRowsRefusesTheRowOfItsGraduate)
         QList<Change> rows;
         for (const QString& xh : c.Students)
             rows.append({ukInsert, {},
-                         {{"XH", xh}, {"JLNRSM", QStringLiteral("三好学生")}, {"JLJBM", "05"}, {"XN", kYear}, {"XQ", kTerm}, {"NJM", Text(QStringLiteral("SELECT NJM FROM XS_JBXX WHERE XH = ?"), {xh})},
+                         {{"XH", xh}, {"JLNRSM", QStringLiteral("三好学生")}, {"JLJBM", "05"}, {"JLLXM", "01"}, {"XN", kYear}, {"XQ", kTerm}, {"NJM", Text(QStringLiteral("SELECT NJM FROM XS_JBXX WHERE XH = ?"), {xh})},
                           {"BS", "1"}, {"ISSEND", "1"}, {"GUID_ID", QStringLiteral("many-%1-%2").arg(++round).arg(xh)}}});
         const TApplyAnswer answer = Resolver().Apply(Admin(), QStringLiteral("XS_JL"), ChangeSet(rows), true);
         ASSERT_EQ(answer.Rows.size(), rows.size());

@@ -2,6 +2,7 @@
 // and class, the punishments still in force, and change sets placed by their student.
 #include "server/tests/procs_fixture.h"
 
+#include "protocol/TermRecords.h"
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
 
@@ -36,16 +37,19 @@ protected:
     {
         return Db().Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE BJBH = ?"), {bjbh}).toString();
     }
-    TRowOutcome SaveAward(const SessionContext& s, const QString& xh)
+    // A new award of the student, with the value of blank left empty.
+    TRowOutcome SaveAward(const SessionContext& s, const QString& xh, const QString& blank = QString())
     {
-        const QStringList fields{"XH", "JLNRSM", "JLJBM", "XN", "XQ", "NJM", "BS", "ISSEND", "GUID_ID"};
+        const QStringList fields{"XH", "JLNRSM", "JLJBM", "JLLXM", "XN", "XQ", "NJM", "BS", "ISSEND", "GUID_ID"};
         TDeltaPacket delta;
         for (const QString& f : fields)
             delta.Fields.append(TFieldDef{f, ftString, 50});
         TDeltaRow row;
         row.ChangeId = 1;
         row.UpdateKind = ukInsert;
-        row.NewValues = {xh, QStringLiteral("三好学生"), "05", kYear, kTerm, "11", "1", "1", "g-" + xh};
+        row.NewValues = {xh, QStringLiteral("三好学生"), "05", "01", kYear, kTerm, "11", "1", "1", "g-" + xh + blank};
+        if (!blank.isEmpty())
+            row.NewValues[fields.indexOf(blank)] = QStringLiteral(" ");
         delta.Rows = {row};
         return Resolver().Apply(s, QStringLiteral("XS_JL"), delta, true).Rows.value(0);
     }
@@ -99,6 +103,24 @@ TEST_F(TermRecordsTest, AHeadTeacherSeesAndSavesOnlyHisClass)
     const SessionContext other = Session(QLatin1String(demo::kSchool2Admin));
     EXPECT_EQ(SaveAward(other, StudentOf(kClass)).Message, QString::fromUtf8(rights::kOtherSchool));
     EXPECT_FALSE(SaveAward(teacher, QStringLiteral("no-such-student")).Applied);
+}
+
+// Whoever saves it, an award keeps its content, level and type: a new one without one is
+// refused in the page's words, and a change cannot empty one.
+TEST_F(TermRecordsTest, AnAwardWithoutItsContentLevelOrTypeIsRefused)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const QString xh = StudentOf(kClass);
+    for (const protocol::award::RequiredValue& r : protocol::award::kRequired)
+        EXPECT_EQ(SaveAward(admin, xh, QLatin1String(r.Field)).Message, protocol::award::MissingMessage(r)) << r.Field;
+    ASSERT_TRUE(SaveAward(admin, xh).Applied);
+    const QVariant id = Db().Scalar(QStringLiteral("SELECT ID FROM XS_JL WHERE GUID_ID = ?"), {"g-" + xh});
+    const TApplyAnswer emptied = Resolver().Apply(admin, QStringLiteral("XS_JL"),
+                                                  RowModified({"ID", "XH", "JLLXM"}, {id, xh, "01"}, {{"JLLXM", QString()}}), true);
+    EXPECT_EQ(emptied.Rows.value(0).Message, QStringLiteral("奖励类型不能为空!"));
+    const TApplyAnswer placed = Resolver().Apply(admin, QStringLiteral("XS_JL"),
+                                                 RowModified({"ID", "XH", "BJDW"}, {id, xh, QVariant()}, {{"BJDW", QStringLiteral("县教育局")}}), true);
+    EXPECT_TRUE(placed.Rows.value(0).Applied) << placed.Rows.value(0).Message.toStdString();
 }
 
 TEST_F(TermRecordsTest, PunishmentsOfTheEntryPageAreTheTermsAndThoseStillInForce)

@@ -161,6 +161,11 @@ TEST_F(TermRecords, AnAwardIsEnteredForAStudentCheckedSavedAndLoadedAgain)
     // The code edit shows the level's text, never its code.
     EXPECT_EQ(page->findChild<TCcDBEdit*>(QStringLiteral("cdbeJLJB"))->text(),
               levels->FieldByName(QStringLiteral("JLJBSM"))->AsString());
+    // Content, level and type are required by every school; the server refuses an award without one.
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(failures, QStringList{U("奖励类型不能为空!")});
+    failures.clear();
+    Set(ds, "JLLXM", QStringLiteral("01"));
     ShortCut(Qt::Key_S);
     ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(page->IsModified());
@@ -187,6 +192,8 @@ TEST_F(TermRecords, AwardsCanBeDeletedWithUnsavedChangesButNotOnTheQuerySheet)
     ChooseNode(Student(0));
     ShortCut(Qt::Key_I);
     Set(page->cdsXsJl, "JLNRSM", U("优秀少先队员"));
+    Set(page->cdsXsJl, "JLJBM", QStringLiteral("05"));
+    Set(page->cdsXsJl, "JLLXM", QStringLiteral("01"));
     page->cdsXsJl.Post();
     page->UpdateActions();
     EXPECT_TRUE(page->actDelete->isEnabled());
@@ -331,6 +338,8 @@ TEST_F(TermRecords, AHeadTeachersAwardIsSeenByTheSchoolsAdministrator)
     ShortCut(Qt::Key_I);
     const QString guid = page->cdsXsJl.FieldByName(QStringLiteral("GUID_ID"))->AsString();
     Set(page->cdsXsJl, "JLNRSM", U("文明学生"));
+    Set(page->cdsXsJl, "JLJBM", QStringLiteral("05"));
+    Set(page->cdsXsJl, "JLLXM", QStringLiteral("01"));
     ShortCut(Qt::Key_S);
     ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(ServerValue("XS_JL", "LRR", guid).toString(), SysInfo.UserName);
@@ -443,7 +452,7 @@ TEST_P(ImportedRows, AreListedOnThePageAfterTheImport)
 INSTANTIATE_TEST_SUITE_P(
     Pages, ImportedRows,
     testing::Values(TImportCase{"Awards", 1, "学生奖励", "*姓名|奖励内容|奖励级别|获奖名次|奖励类型|奖励日期|颁奖单位|备注",
-                                "科技创新奖||||2024/10/09||", "JLNRSM"},
+                                "科技创新奖|校级||学科竞赛|2024/10/09||", "JLNRSM"},
                     TImportCase{"Punishments", 2, "学生处分", "*姓名|处分类型|处分原因|处分日期|到期日期|备注",
                                 "严重警告|考试作弊|2024/10/09||", "XSCFSM"}),
     [](const testing::TestParamInfo<TImportCase>& info) { return std::string(info.param.Name); });

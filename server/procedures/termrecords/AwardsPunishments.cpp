@@ -120,6 +120,18 @@ void CheckPunishmentDelete(Store& db, const SessionContext&, const ChangeRow& ro
         throw AppError(QStringLiteral("操作失败！不能删除非当前学期的记录，如要撤消处分，请填写撤消日期。"));
 }
 
+// An award keeps its content, level and type: a new row brings them, a change never empties one.
+void CheckAward(Store&, const SessionContext&, const ChangeRow& row)
+{
+    if (row.Kind == ukDelete)
+        return;
+    for (const protocol::award::RequiredValue& r : protocol::award::kRequired) {
+        const QString name = QLatin1String(r.Field);
+        if ((row.Kind == ukInsert || row.NewValues.contains(name)) && row.NewValues.value(name).toString().trimmed().isEmpty())
+            throw AppError(protocol::award::MissingMessage(r));
+    }
+}
+
 // ---- Demo rows
 
 using Code = DemoCode;
@@ -205,7 +217,8 @@ void AddTermRecordProcedures(ProcedureRegistry& registry)
     rights::ScopeColumns byStudent;
     byStudent.School.clear();
     byStudent.Student = QStringLiteral("XH");
-    rights::RegisterChangeSetTable(kAwards, Right(), byStudent);
+    // Not a content check: an archive moving here keeps its older awards as they were entered.
+    rights::RegisterChangeSetTable(kAwards, Right(), byStudent, CheckAward);
     rights::RegisterChangeSetTable(kPunishments, Right(), byStudent, CheckPunishmentDelete);
 }
 
