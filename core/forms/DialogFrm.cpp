@@ -3,6 +3,7 @@
 #include "platform/dataset/AppError.h"
 #include "core/widgets/CcTab.h"
 #include "core/forms/UiSeams.h"
+#include "core/widgets/TitleWidth.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -49,6 +50,10 @@ TDialogForm::~TDialogForm() = default;
 void TDialogForm::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
+    // A narrow dialog would have its caption cut by the frame.
+    const int needed = CcUi::WindowWidthForTitle(*this, windowTitle());
+    if (width() < needed && maximumWidth() >= needed)
+        resize(needed, height());
     FollowRules();
 }
 

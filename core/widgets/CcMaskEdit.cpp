@@ -15,6 +15,29 @@ namespace {
 
 const QString BlankDate = QStringLiteral("    /  /  ");
 
+// Set while the user has typed into a date edit since its date was last accepted: only a typed
+// date is held to the year and today, so that a date put there by another field (an identity
+// number's birth) never keeps the focus from going back to that field; the record's own check
+// refuses it.
+const char* const kTypedDate = "teqaTypedDate";
+
+// A click into an empty mask types from its start: where the click fell the digits would stand
+// shifted ("  20/30/02"). Run after the line edit placed the cursor on the press.
+class TBlankMaskClick : public QObject {
+public:
+    explicit TBlankMaskClick(TCcCustomMaskEdit* edit) : QObject(edit), m_edit(edit) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_edit && event->type() == QEvent::MouseButtonRelease && !m_edit->inputMask().isEmpty()
+            && !m_edit->hasSelectedText() && (m_edit->Text().trimmed().isEmpty() || IsBlankDate(m_edit->Text())))
+            m_edit->setCursorPosition(0);
+        return false;
+    }
+
+private:
+    TCcCustomMaskEdit* m_edit;
+};
+
 // A date text "yyyy/MM/dd" (blanks inside the parts are allowed, as the mask leaves them).
 bool ParseDateText(const QString& text, QDate& date)
 {
@@ -49,6 +72,7 @@ bool IsBlankDate(const QString& text)
 TCcCustomMaskEdit::TCcCustomMaskEdit(QWidget* parent) : QLineEdit(parent), m_label(new TBoundLabel(this))
 {
     SetInputMethodOn(this, false, Qt::ImhPreferNumbers | Qt::ImhNoPredictiveText);
+    installEventFilter(new TBlankMaskClick(this));
 }
 
 TCcCustomMaskEdit::~TCcCustomMaskEdit() { delete m_label; }
@@ -92,7 +116,7 @@ void TCcCustomMaskEdit::focusInEvent(QFocusEvent* event)
     QLineEdit::focusInEvent(event);
     // An empty mask takes the typing from its start however the focus came (a check that put it
     // here, a message closed over it): at the mask's end every digit would be dropped. A click
-    // places the cursor itself.
+    // does the same once the line edit placed the cursor where it fell (TBlankMaskClick).
     const auto startBlank = [this, event] {
         const bool blank = Text().trimmed().isEmpty() || IsBlankDate(Text());
         if (blank && !inputMask().isEmpty() && event->reason() != Qt::MouseFocusReason)
@@ -194,6 +218,7 @@ TCcCustomDateEdit::TCcCustomDateEdit(QWidget* parent) : TCcCustomMaskEdit(parent
 {
     setInputMask(QStringLiteral("0000/00/00;_"));
     SetInputMethodOn(this, false, Qt::ImhDate | Qt::ImhPreferNumbers | Qt::ImhNoPredictiveText);
+    connect(this, &QLineEdit::textEdited, this, [this] { setProperty(kTypedDate, true); });
 }
 
 void TCcCustomDateEdit::DoAfterExit()
@@ -206,8 +231,10 @@ void TCcCustomDateEdit::DoExit()
 {
     TCcCustomMaskEdit::DoExit();
     QString current = Text();
-    if (IsBlankDate(current))
+    if (IsBlankDate(current)) {
+        setProperty(kTypedDate, false);
         return;
+    }
     QString trimmed = current;
     while (trimmed.endsWith(QLatin1Char(' ')))
         trimmed.chop(1);
@@ -221,7 +248,7 @@ void TCcCustomDateEdit::DoExit()
         throw AppError(QStringLiteral("“%1” 不是一个有效的日期").arg(current));
     }
     m_dateValue = date;
-    if (!isReadOnly()) {
+    if (!isReadOnly() && property(kTypedDate).toBool()) {
         if (date.year() < m_minYear) {
             Refocus();
             throw EInvalidDate(QStringLiteral("输入日期不得小于%1年").arg(m_minYear));
@@ -231,6 +258,7 @@ void TCcCustomDateEdit::DoExit()
             throw EInvalidDate(QStringLiteral("输入日期不得大于当前日期"));
         }
     }
+    setProperty(kTypedDate, false);
     DoAfterExit();
 }
 

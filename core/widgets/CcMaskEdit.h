@@ -3,8 +3,8 @@
 // conventions (Enter to the next field, Shift+Enter back, a full field moves on, Space repeats
 // the text of the last exit). TCcCustomDateEdit checks its date on leaving: "2003/09" becomes
 // "2003/09/01"; an impossible date, a year below MinYear and (with EnableToday) a date after
-// today are refused with the edit focused and its text selected. TCcDBDateEdit writes the date
-// into a date field of a record.
+// today are refused with the edit focused and its text selected (the last two only when typed).
+// TCcDBDateEdit writes the date into a date field of a record.
 #include "platform/dataset/AppError.h"
 #include "core/widgets/CcDataLink.h"
 #include "core/widgets/CcLabel.h"

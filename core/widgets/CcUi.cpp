@@ -1,9 +1,11 @@
 #include "core/widgets/CcUi.h"
 
+#include "core/widgets/TitleWidth.h"
 #include "platform/dataset/AppError.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QDialog>
@@ -86,6 +88,12 @@ QMessageBox::StandardButton MessageDlg(const QString& text, TMsgDlgType type, QM
     if (parent && !parent->window()->isVisible())
         parent = nullptr;
     QMessageBox box(IconOf(type), title, text, tellOnly ? QMessageBox::Ok : buttons, parent);
+    // A short text made a box narrower than its own title, which the window frame then cut: the
+    // box is at least as wide as the title with the frame's buttons beside it.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        grid->addItem(new QSpacerItem(WindowWidthForTitle(box, title) - 40, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     if (!parent) {
         // No window to belong to: the middle of the screen, not its corner.
         box.adjustSize();
@@ -97,6 +105,12 @@ QMessageBox::StandardButton MessageDlg(const QString& text, TMsgDlgType type, QM
     }
     const auto answer = QMessageBox::StandardButton(box.exec());
     return tellOnly && answer == QMessageBox::Ok ? QMessageBox::StandardButton(int(buttons)) : answer;
+}
+
+int WindowWidthForTitle(const QWidget& window, const QString& title)
+{
+    // The frame's font is not the window's: a quarter more, and room for the icon and buttons.
+    return window.fontMetrics().horizontalAdvance(title) * 5 / 4 + 160;
 }
 
 void SetMessageHook(TMessageHook hook) { MessageHook() = std::move(hook); }

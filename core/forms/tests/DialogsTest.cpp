@@ -6,6 +6,7 @@
 #include "core/forms/ProgressRun.h"
 #include "core/forms/ShowHelpFrm.h"
 #include "core/forms/ShowUpdateErrorUnit.h"
+#include "core/widgets/TitleWidth.h"
 #include "platform/dataset/AppError.h"
 
 #include <QApplication>
@@ -257,6 +258,29 @@ TEST(MessageBoxes, AParentlessBoxBelongsToTheActiveDialogAndATellingBoxClosesWit
     EXPECT_EQ(UiSeams::MessageDlg(QStringLiteral("已保存"), CcUi::mtInformation, QMessageBox::Yes), QMessageBox::Yes);
     EXPECT_EQ(parent, &login);
     EXPECT_EQ(buttons, QStringList{QString::number(int(QMessageBox::Ok))});
+}
+
+// A short text in a box with a long title: the box is wide enough for the title.
+TEST(MessageBoxes, ABoxIsAsWideAsItsTitle)
+{
+    const QString title = QStringLiteral("补考名单导出成Excel/DBF之前请先确认考场编排已经完成");
+    int width = 0, titleWidth = 0;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        width = box->width();
+        titleWidth = box->fontMetrics().horizontalAdvance(title);
+        box->buttons().constFirst()->click();
+    });
+    UiSeams::MessageDlg(QStringLiteral("好"), CcUi::mtInformation, QMessageBox::Ok, title);
+    EXPECT_GT(width, titleWidth);
+
+    // A dialog of few controls the same.
+    TDialogForm dialog;
+    dialog.setWindowTitle(title);
+    dialog.resize(120, 80);
+    dialog.show();
+    EXPECT_GE(dialog.width(), CcUi::WindowWidthForTitle(dialog, title));
 }
 
 // ---- dialog base

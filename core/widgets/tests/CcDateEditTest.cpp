@@ -80,6 +80,38 @@ TEST(CcDateEdit, LeavingChecksTheDate)
     }
 }
 
+// A click in the middle of an empty date types from its start.
+TEST(CcDateEdit, AClickIntoAnEmptyDateTypesFromItsStart)
+{
+    DateForm f;
+    f.date->clear();
+    QTest::mouseClick(f.date, Qt::LeftButton, {}, QPoint(f.date->width() / 2, f.date->height() / 2));
+    EXPECT_EQ(f.date->cursorPosition(), 0);
+    Type("20250102");
+    EXPECT_EQ(f.date->Text(), "2025/01/02");
+}
+
+// A future date another field put there (an identity number's birth) lets the focus go back to
+// that field; once typed, the same date is refused until it is mended.
+TEST(CcDateEdit, OnlyATypedDateIsHeldToTodayOnLeaving)
+{
+    DateForm f;
+    const QString tomorrow = QDate::currentDate().addDays(1).toString("yyyy/MM/dd");
+    f.dbDate->setFocus(Qt::TabFocusReason);
+    f.students.Edit();
+    f.students.FieldByName("CSRQ")->SetAsString(tomorrow);
+    EXPECT_EQ(f.dbDate->Text(), tomorrow);
+    f.before->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(FocusName(), "before");
+    EXPECT_TRUE(f.ui.Errors.isEmpty());
+
+    f.TypeAndLeave(f.dbDate, QDate::currentDate().addDays(2).toString("yyyyMMdd"));
+    EXPECT_EQ(f.ui.Errors.value(0), "输入日期不得大于当前日期");
+    f.before->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(FocusName(), "dbDate") << "a typed date stays refused";
+    EXPECT_EQ(f.ui.Errors.last(), "输入日期不得大于当前日期");
+}
+
 TEST(CcDateEdit, ReadOnlyEditSkipsYearAndTodayButNotValidity)
 {
     DateForm f;
