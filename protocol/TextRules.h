@@ -1,16 +1,30 @@
 #pragma once
 // What a typed value must hold, checked alike by the pages and by the record server: a text
-// within its column's size (never cut: the user decides what goes), a one-line field without
-// line breaks, and a child's dates.
+// within its column's size counted in characters (never cut: the user decides what goes), a
+// one-line field without line breaks, a code of digits only, and a child's dates.
 #include <QDate>
 #include <QString>
 
 namespace protocol {
 
+// A text's length in characters, as the columns count them (PostgreSQL's VARCHAR does): a
+// character beyond the basic plane, two UTF-16 units in a QString, counts once. Use it wherever
+// a field's size is compared, never QString::size().
+inline qsizetype TextLength(const QString& text)
+{
+    qsizetype length = text.size();
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate()) {
+            --length;
+            ++i;
+        }
+    return length;
+}
+
 // Longer than its size in characters (0: unbounded).
 inline bool TextTooLong(const QString& text, int size)
 {
-    return size > 0 && text.size() > size;
+    return size > 0 && TextLength(text) > size;
 }
 
 inline QString TextTooLongMessage(const QString& label, int size)
@@ -18,9 +32,22 @@ inline QString TextTooLongMessage(const QString& label, int size)
     return QStringLiteral("%1最多%2字，请删减后再保存").arg(label).arg(size);
 }
 
+// Any character that starts a new line where the text is shown or exported (the vertical tab,
+// form feed and next-line characters included).
 inline bool IsLineBreak(QChar c)
 {
-    return c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+    switch (c.unicode()) {
+    case u'\n':
+    case u'\r':
+    case u'\v':
+    case u'\f':
+    case 0x0085:
+    case 0x2028:
+    case 0x2029:
+        return true;
+    default:
+        return false;
+    }
 }
 
 inline bool HasLineBreak(const QString& text)
@@ -29,6 +56,39 @@ inline bool HasLineBreak(const QString& text)
         if (IsLineBreak(c))
             return true;
     return false;
+}
+
+inline QString OneLineMessage(const QString& label)
+{
+    return QStringLiteral("%1只能填写一行，不能含有换行").arg(label);
+}
+
+// Whether a text fits a field of size characters (0: unbounded) that holds one line or many:
+// "" when it does, else the refusal naming the field by label. The pages check it before they
+// send and the server checks it again for every column a request writes; nothing is ever cut.
+inline QString FieldTextFault(const QString& label, const QString& text, int size, bool oneLine)
+{
+    if (TextTooLong(text, size))
+        return TextTooLongMessage(label, size);
+    if (oneLine && HasLineBreak(text))
+        return OneLineMessage(label);
+    return QString();
+}
+
+// Only the digits 0-9 (codes, postcodes, amounts); an empty text holds none and fails.
+inline bool DigitsOnly(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+inline QString DigitsOnlyMessage(const QString& label)
+{
+    return QStringLiteral("%1只能填写数字").arg(label);
 }
 
 // A block pasted into a one-line field: each line break (CR LF counted once) becomes the space
@@ -46,11 +106,6 @@ inline QString OneLine(const QString& text)
         line += IsLineBreak(c) ? QLatin1Char(' ') : c;
     }
     return line;
-}
-
-inline QString OneLineMessage(const QString& label)
-{
-    return QStringLiteral("%1只能填写一行，不能含有换行").arg(label);
 }
 
 // A child's birth date not after today and first day in the kindergarten not before the birth;

@@ -1,7 +1,8 @@
-// What both sides read alike: the user kinds, the yes/no system settings and the terms with their
-// per-term tables.
+// What both sides read alike: the user kinds, the yes/no system settings, the terms with their
+// per-term tables, and the rules of a typed text.
 #include "protocol/SystemSettings.h"
 #include "protocol/Terms.h"
+#include "protocol/TextRules.h"
 #include "protocol/UserKind.h"
 
 #include <gtest/gtest.h>
@@ -75,6 +76,48 @@ TEST(SystemFlags, AnOddOrMissingValueIsTheDefault)
         EXPECT_EQ(protocol::FlagOf(stored, on), c.On) << c.Stored;
         EXPECT_EQ(protocol::FlagOf(stored, off), c.Off) << c.Stored;
     }
+}
+
+// A field's size counts characters, a character beyond the basic plane once (as PostgreSQL's
+// VARCHAR does); a one-line field refuses every kind of line break; nothing is cut.
+TEST(TextRules, SizeCountsCharactersAndOneLineRefusesEveryBreak)
+{
+    const QString extB = QString::fromUtf8("\xF0\xA0\x80\x80"); // U+20000, two UTF-16 units
+    const struct {
+        QString Text;
+        int Size;
+        bool OneLine;
+        qsizetype Length;
+        const char* Fault;
+    } cases[] = {
+        {extB.repeated(20), 20, true, 20, ""},
+        {extB.repeated(21), 20, true, 21, "名称最多20字，请删减后再保存"},
+        {QStringLiteral("第一二三"), 4, true, 4, ""},
+        {QStringLiteral("第一二三四"), 4, true, 5, "名称最多4字，请删减后再保存"},
+        {QStringLiteral("abc"), 0, true, 3, ""},
+        {QStringLiteral("第一\n第二"), 20, true, 5, "名称只能填写一行，不能含有换行"},
+        {QStringLiteral("第一\r第二"), 20, true, 5, "名称只能填写一行，不能含有换行"},
+        {QStringLiteral("第一\v第二"), 20, true, 5, "名称只能填写一行，不能含有换行"},
+        {QStringLiteral("第一") + QChar(0x2028) + QStringLiteral("第二"), 20, true, 5, "名称只能填写一行，不能含有换行"},
+        {QStringLiteral("第一") + QChar(0x0085) + QStringLiteral("第二"), 20, true, 5, "名称只能填写一行，不能含有换行"},
+        {QStringLiteral("第一\n第二"), 20, false, 5, ""},
+        {QStringLiteral("第一\t第二"), 20, true, 5, ""},
+        // A lone half of a pair is a character of its own.
+        {QString(QChar(0xD840)) + QStringLiteral("a"), 2, true, 2, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(protocol::TextLength(c.Text), c.Length) << qPrintable(c.Text);
+        EXPECT_EQ(protocol::FieldTextFault(QStringLiteral("名称"), c.Text, c.Size, c.OneLine), QString::fromUtf8(c.Fault))
+            << qPrintable(c.Text);
+    }
+}
+
+TEST(TextRules, DigitsOnlyTakesTheTenAsciiDigitsAlone)
+{
+    for (const char* text : {"0", "470100", "0012"})
+        EXPECT_TRUE(protocol::DigitsOnly(QString::fromUtf8(text))) << text;
+    for (const char* text : {"", "A1", "47100A", " 12", "12 ", "１２", "1.5", "-1", "٣"})
+        EXPECT_FALSE(protocol::DigitsOnly(QString::fromUtf8(text))) << text;
 }
 
 } // namespace
