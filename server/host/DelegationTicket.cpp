@@ -120,7 +120,7 @@ QString SignTicket(DelegationTicket ticket, const SigningKey& key)
         ticket.Nonce = QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), sizeof bytes).toHex());
     }
     if (ticket.Expires == 0)
-        ticket.Expires = NowSeconds() + kTicketSeconds;
+        ticket.Expires = NowSeconds() + kIssuedTicketSeconds;
     return Signed(Payload(ticket), key);
 }
 

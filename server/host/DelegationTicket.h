@@ -19,7 +19,13 @@ class SigningKey;
 class Store;
 struct CountyStatements;
 
-inline constexpr int kTicketSeconds = 300;  // a ticket's life
+inline constexpr int kTicketSeconds = 300;  // the longest life of a ticket (and a statement) that is taken
+// A ticket stands for its account as its home county saw it when it signed, and the other county
+// never hears of a password changed at home after that: a ticket this server issues lasts only
+// as long as a client takes to use it, and the session it opens lives no longer than a client
+// reuses it before it asks a fresh ticket.
+inline constexpr int kIssuedTicketSeconds = 60;
+inline constexpr int kTicketSessionSeconds = 60;
 inline constexpr int kTicketClockSkew = 60; // tolerated difference between two servers' clocks
 
 struct DelegationTicket {
@@ -36,7 +42,7 @@ struct DelegationTicket {
 };
 
 // The ticket as text (payload and signature, each base64url, joined by "."), with a fresh nonce
-// and an expiry kTicketSeconds from now unless the ticket sets them.
+// and an expiry kIssuedTicketSeconds from now unless the ticket sets them.
 QString SignTicket(DelegationTicket ticket, const SigningKey& key);
 
 // Creates the trusted-keys and used-nonces tables when missing.

@@ -120,15 +120,21 @@ std::optional<AccountRow> findAccount(Store& db, const QString& name)
 
 // A hash of other settings made anew with the server's, now that its owner's digest is at hand.
 // Only the hash just checked is replaced (a password changed meanwhile stays); the sign-in goes
-// on whatever befalls the upgrade, which the next sign-in tries again.
-void upgradePasswordHash(Store& db, const AccountRow& account, const QString& digest)
+// on whatever befalls the upgrade, which the next sign-in tries again. Answers the hash the
+// sign-in stands for: the new one when it was stored, else the one checked.
+QString upgradePasswordHash(Store& db, const AccountRow& account, const QString& digest)
 {
     try {
-        db.Exec(QStringLiteral("UPDATE %1 SET USER_PWD_HASH = ? WHERE USER_ID = ? AND USER_PWD_HASH = ?").arg(QLatin1String(core::kUserTable)),
-                {HashPasswordDigest(digest), account.userId, account.hash});
+        const QString renewed = HashPasswordDigest(digest);
+        if (db.ExecCount(QStringLiteral("UPDATE %1 SET USER_PWD_HASH = ? WHERE USER_ID = ? AND USER_PWD_HASH = ?")
+                             .arg(QLatin1String(core::kUserTable)),
+                         {renewed, account.userId, account.hash})
+            == 1)
+            return renewed;
     } catch (const AppError& e) {
         qWarning("sign-in: the password hash of %s was not renewed: %s", qPrintable(account.loginName), qPrintable(e.message()));
     }
+    return account.hash;
 }
 
 // The end of every successful sign-in: the run's previous session ends (a run signs in again, a
@@ -167,11 +173,18 @@ QString currentPasswordStamp(Store& db, const QString& userId)
         QStringLiteral("SELECT USER_PWD_HASH FROM %1 WHERE USER_ID = ?").arg(QLatin1String(core::kUserTable)), {userId})));
 }
 
-void startLoginSession(const HostDeps& d, CallContext& ctx, const AccountRow& account, const QString& appId,
-                       const QString& computer)
+// Starts the session of a sign-in that proved the password whose stored hash is provenHash. The
+// session is stamped with that hash, never with one read afresh: a password change that commits
+// while the proof was computed leaves it a stale stamp, which every call refuses, and it is
+// refused at once when the change is already stored.
+void startLoginSession(const HostDeps& d, CallContext& ctx, const AccountRow& account, const QString& provenHash,
+                       const QString& appId, const QString& computer)
 {
+    const QString stamp = PasswordStamp(provenHash);
+    if (currentPasswordStamp(d.db, account.userId) != stamp)
+        throw AppError(QString::fromUtf8(hosttext::LoginFailed), QString::fromLatin1(hosterror::LoginFailed));
     remoting::Session s;
-    s.extra.insert(kPasswordStamp, currentPasswordStamp(d.db, account.userId));
+    s.extra.insert(kPasswordStamp, stamp);
     s.appId = appId;
     s.userId = account.userId;
     s.loginName = account.loginName;
@@ -259,9 +272,10 @@ void serverLoginTicket(const HostDeps& d, CallContext& ctx)
     s.xxdm = t.XXDM;
     s.extra.insert(kDelegatedFrom, t.HomeCounty);
     s.extra.insert(kDelegatedFunction, t.Function);
-    // The session ends with its ticket, however busy: a right taken away at the user's home
-    // server is never heard of here, and only a fresh ticket proves it still stands.
-    s.maxLifeSeconds = int(qMax<qint64>(1, t.Expires - QDateTime::currentSecsSinceEpoch()));
+    // The session ends with its ticket, however busy, and within a minute: a right taken away or
+    // a password changed at the user's home server is never heard of here, and only a fresh
+    // ticket proves the account still stands.
+    s.maxLifeSeconds = int(qBound(qint64(1), t.Expires - QDateTime::currentSecsSinceEpoch(), qint64(kTicketSessionSeconds)));
     startSession(d, ctx, std::move(s), plainText(ctx.stringParam(QStringLiteral("ACompute")).left(100)),
                  [&](const QString& guid) {
                      // The identity as the ticket gives it and this server's term; no school flags.
@@ -325,10 +339,9 @@ void serverLogin(const HostDeps& d, CallContext& ctx)
         d.log->Write(attempt, QString::fromUtf8(rights::kEventLoginFailed), computer);
         throw AppError(QString::fromUtf8(hosttext::AccountDisabled), QString::fromLatin1(hosterror::AccountDisabled));
     }
-    if (!PasswordHashIsCurrent(account->hash))
-        upgradePasswordHash(d.db, *account, digest);
+    const QString proven = PasswordHashIsCurrent(account->hash) ? account->hash : upgradePasswordHash(d.db, *account, digest);
 
-    startLoginSession(d, ctx, *account, appId, computer);
+    startLoginSession(d, ctx, *account, proven, appId, computer);
 }
 
 // Signs in with a remember-token in place of the digest. The name must be the token's account; a
@@ -358,7 +371,8 @@ void serverLoginToken(const HostDeps& d, CallContext& ctx)
     if (account->initial == kYes)
         throw AppError(QString::fromUtf8(hosttext::LoginFailed), QString::fromLatin1(hosterror::LoginFailed));
 
-    startLoginSession(d, ctx, *account, appId, plainText(ctx.stringParam(QStringLiteral("ACompute")).left(100)));
+    // The token was checked after the account was read: a change between the two revoked it.
+    startLoginSession(d, ctx, *account, account->hash, appId, plainText(ctx.stringParam(QStringLiteral("ACompute")).left(100)));
 }
 
 void serverLogOut(const HostDeps& d, CallContext& ctx)

@@ -31,9 +31,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLockFile>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QSysInfo>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -261,8 +264,24 @@ bool ServerRuntime::Impl::prepareCertificate(const QString& dir)
         certFile = options.certFile;
         keyFile = options.keyFile;
     } else {
-        certFile = dir + QStringLiteral("/teqa-server.crt");
-        keyFile = dir + QStringLiteral("/teqa-server.key");
+        // Each database's own pair, so that two servers whose databases share a folder never serve
+        // one made by the other (nor one the other replaced after this one printed its print). A
+        // pair of the old shared name is taken over by the first server that finds it, under a
+        // lock that the others wait for.
+        QString base = isPostgresTarget(options.db) ? QStringLiteral("pg-") + QUrl(options.db).path().mid(1)
+                                                    : QFileInfo(options.db).completeBaseName();
+        base.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
+        certFile = dir + QStringLiteral("/%1-server.crt").arg(base);
+        keyFile = dir + QStringLiteral("/%1-server.key").arg(base);
+        QLockFile lock(dir + QStringLiteral("/teqa-server-certificates.lock"));
+        if (!lock.lock())
+            throw AppError(QStringLiteral("无法锁定服务器证书目录：%1").arg(dir));
+        const QString sharedCert = dir + QStringLiteral("/teqa-server.crt"), sharedKey = dir + QStringLiteral("/teqa-server.key");
+        if (!QFileInfo::exists(certFile) && !QFileInfo::exists(keyFile) && sharedCert != certFile && QFileInfo::exists(sharedCert)
+            && QFileInfo::exists(sharedKey)) {
+            if (!QFile::rename(sharedKey, keyFile) || !QFile::rename(sharedCert, certFile))
+                throw AppError(QStringLiteral("无法接管服务器证书：%1").arg(sharedCert));
+        }
         if (!QFileInfo::exists(certFile) || !QFileInfo::exists(keyFile)) {
             QStringList names{QStringLiteral("localhost"), QStringLiteral("127.0.0.1")};
             if (options.bindAddress != QLatin1String("0.0.0.0") && !names.contains(options.bindAddress))

@@ -21,8 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
+#include <thread>
+#include <vector>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace account_standing_tests {
@@ -151,6 +155,64 @@ TEST_F(AccountStanding, AChangedPasswordEndsEveryOtherSessionAndTokenOfTheAccoun
     EXPECT_EQ(other->Refusal([&] { AnyCall(*other); }), QString());
     auto again = SignedIn(kUser, reset);
     EXPECT_EQ(again->items.value(35), QStringLiteral("是"));
+}
+
+// Sign-ins with the old password started every few milliseconds around a change: those whose
+// check overlapped the change must not come out with a working session (each was stamped with
+// the hash read after the check, which was already the new one).
+TEST_F(AccountStanding, NoSignInOverlappingAPasswordChangeWorksAfterIt)
+{
+    auto owner = SignedIn(kUser);
+    constexpr int kSignIns = 24;
+    constexpr auto kApart = std::chrono::milliseconds(10);
+    std::atomic<bool> changed{false};
+    std::atomic<int> signedIn{0}, working{0};
+    std::vector<std::thread> signIns;
+    for (int i = 0; i < kSignIns; ++i)
+        signIns.emplace_back([&, i] {
+            std::this_thread::sleep_for(kApart * i);
+            Connection c(*runtime);
+            if (!c.Refusal([&] {
+                      c.items = c.Login().ServerLogin(QStringLiteral("2"), kUser, LoginDigest(kUser, testdata::DemoPassword()),
+                                                      QStringLiteral("pc"));
+                  }).isEmpty())
+                return;
+            ++signedIn;
+            while (!changed.load())
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            if (c.Refusal([&] { AnyCall(c); }).isEmpty())
+                ++working;
+        });
+    std::this_thread::sleep_for(kApart * (kSignIns / 3));
+    ChangeOwnPassword(*owner, kUser, testdata::DemoPassword(), QStringLiteral("changed-in-the-rush-4"));
+    changed = true;
+    for (std::thread& t : signIns)
+        t.join();
+    EXPECT_GT(signedIn.load(), 0);
+    EXPECT_EQ(working.load(), 0) << "of " << signedIn.load() << " sign-ins with the old password";
+    EXPECT_EQ(owner->Refusal([&] { AnyCall(*owner); }), QString());
+}
+
+// Two counties' servers whose databases share a folder, started together: each serves a
+// certificate of its own whose print it gave, and a client pinned to that print signs in.
+TEST(TwoServersInOneFolder, EachServesTheCertificateItPrinted)
+{
+    QTemporaryDir dir;
+    std::unique_ptr<ServerRuntime> servers[2];
+    for (int i = 0; i < 2; ++i) {
+        ServerOptions o = demoCountyOptions(dir.path(), QLatin1String(demo::kCounty), QStringLiteral("127.0.0.1"), 0, testdata::DemoPassword());
+        o.db = dir.filePath(QStringLiteral("county%1.db").arg(i));
+        testdata::CopyDemoCounty(o.db, QLatin1String(demo::kCounty));
+        servers[i] = std::make_unique<ServerRuntime>(o);
+    }
+    std::thread second([&] { servers[1]->start(); });
+    servers[0]->start();
+    second.join();
+    EXPECT_NE(servers[0]->fingerprint(), servers[1]->fingerprint());
+    for (const auto& server : servers) {
+        Connection c(*server);
+        EXPECT_EQ(c.Refusal([&] { c.SignIn(demo::kSchool1User); }), QString());
+    }
 }
 
 // A hash written with settings that would hold a check slot for good (or take gigabytes) is not

@@ -173,13 +173,14 @@ TEST_F(CountyTickets, ATicketOpensTheOtherCountysSchoolsAndGraduatingClasses)
     EXPECT_EQ(answer.value(7), kHome);
     EXPECT_TRUE(answer.value(30).isEmpty() && answer.value(31).isEmpty());
     EXPECT_TRUE(home->items.value(30).isEmpty() && home->items.value(31).isEmpty());
-    // The session there ends with its ticket, however busy it is kept.
+    // The session there ends with its ticket, however busy it is kept, and within the minute a
+    // client reuses it: a password changed at home meanwhile is not heard of there.
     int life = -1;
     for (const remoting::Session& session : s_other->sessions().snapshot())
         if (session.extra.value(QStringLiteral("guid")).toString() == answer.value(34))
             life = session.maxLifeSeconds;
     EXPECT_GT(life, 0);
-    EXPECT_LE(life, 300);
+    EXPECT_LE(life, kTicketSessionSeconds);
 
     EXPECT_EQ(OtherSchools(355), QStringList{QString::fromUtf8(demo::kNeighbourSchool1Name)});
     EXPECT_EQ(OtherSchools(356).size(), 1);
