@@ -376,11 +376,14 @@ TEST_F(Examination, TheImportStoresTheChosenItemsOfEachRowAndLeavesTheRestAsStor
             UiSeams::Guard([&] { wizard->actSecondNextExecute(); });
             chosenFirst = failures;
             failures.clear();
-            for (int i = 0; i < wizard->lbSrc->count(); ++i) {
-                const QString field = wizard->lbSrc->item(i)->data(Qt::UserRole).toString();
-                wizard->lbSrc->item(i)->setSelected(field == QLatin1String("FeiHuoLiang") || field == QLatin1String("ShengGaoS"));
+            // Picked one at a time: a move of several selected items appends them last first.
+            for (const char* pick : {"ShengGaoS", "FeiHuoLiang"}) {
+                wizard->lbSrc->clearSelection();
+                for (int i = 0; i < wizard->lbSrc->count(); ++i)
+                    if (wizard->lbSrc->item(i)->data(Qt::UserRole).toString() == QLatin1String(pick))
+                        wizard->lbSrc->item(i)->setSelected(true);
+                wizard->findChild<QPushButton*>(QStringLiteral("spdAdd"))->click();
             }
-            wizard->findChild<QPushButton*>(QStringLiteral("spdAdd"))->click();
             // The confirmation names the start column before the start row; declined, it ends silently.
             wizard->cedtStartRow->setText(QStringLiteral("4"));
             messages.clear();
