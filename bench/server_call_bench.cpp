@@ -48,6 +48,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <valgrind/callgrind.h>
 
 #include <benchmark/benchmark.h>
 
@@ -1126,6 +1127,35 @@ int main(int argc, char** argv)
                                                    [](const std::string& file) { return std::make_unique<PlainReadWork>(file); });
         floorAsked)
         return code;
+    // "--count N" under callgrind (--separate-threads=yes): N calls of one client over TLS, then
+    // N dispatches without the network, then N plain reads, each phase dumped on its own, so that
+    // a thread's instructions over N are a call's (the serving threads' in the first phase are the
+    // host's and the dispatch's).
+    if (argc > 2 && QByteArray(argv[1]) == "--count") {
+        const int n = QByteArray(argv[2]).toInt();
+        BenchServer& server = *(benchServerHolder() = std::make_unique<BenchServer>());
+        BenchClient& client = *server.clients[0];
+        const QByteArray request = client.openRowsRequest();
+        const PeerInfo peer{QStringLiteral("127.0.0.1"), 40000, true};
+        PlainRows plain(server.dir.filePath(QStringLiteral("bench.db")));
+        for (int i = 0; i < 20; ++i) {
+            client.openRows();
+            server.runtime->dispatcher().handle(request, peer);
+            plain.read();
+        }
+        CALLGRIND_ZERO_STATS;
+        for (int i = 0; i < n; ++i)
+            benchmark::DoNotOptimize(client.openRows());
+        CALLGRIND_DUMP_STATS_AT("calls over TLS");
+        for (int i = 0; i < n; ++i)
+            benchmark::DoNotOptimize(server.runtime->dispatcher().handle(request, peer));
+        CALLGRIND_DUMP_STATS_AT("dispatch");
+        for (int i = 0; i < n; ++i)
+            benchmark::DoNotOptimize(plain.read());
+        CALLGRIND_DUMP_STATS_AT("plain read");
+        benchServerHolder().reset();
+        return 0;
+    }
     if (argc > 1 && QByteArray(argv[1]) == "--serve") {
         BenchServer server(false);
         std::printf("%u\n", server.runtime->port());

@@ -585,8 +585,9 @@ TApplyAnswer DecodeApplyAnswer(const QByteArray& packet, const TPacketLimits& li
 
 namespace {
 // Room kept before and after a taken packet's bytes, so that an envelope around it (a reply's
-// head before, its out parameters after) is written in place rather than around a copy.
-constexpr size_t kEnvelopeHead = 64;
+// head and the transport's head before, its out parameters after) is written in place rather
+// than around a copy.
+constexpr size_t kEnvelopeHead = 256;
 constexpr size_t kEnvelopeTail = 256;
 } // namespace
 

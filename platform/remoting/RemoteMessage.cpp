@@ -439,15 +439,24 @@ void packResponseTail(Packer& pk, const Response& response)
 // A result smaller than this is copied: writing around it saves less than a copy costs.
 constexpr qsizetype kWrappedResultBytes = 4096;
 
+// An empty array with room for bytes after kAnswerHeadRoom kept free before them: dropping bytes
+// from the front moves the start instead of the bytes, and appending keeps that room.
+QByteArray answerBuffer(qsizetype bytes)
+{
+    QByteArray out(kAnswerHeadRoom + bytes + 1, Qt::Uninitialized);
+    out.remove(0, kAnswerHeadRoom);
+    out.resize(0);
+    return out;
+}
+
 } // namespace
 
 QByteArray encodeResponse(const Response& response)
 {
-    QByteArray out;
     qsizetype binaries = binaryBytes(response.result);
     for (const Param& p : response.outParams)
         binaries += binaryBytes(p.value);
-    out.reserve(binaries + 512);
+    QByteArray out = answerBuffer(binaries + 512);
     ByteArrayStream stream{out};
     Packer pk(stream);
     if (response.isError()) {

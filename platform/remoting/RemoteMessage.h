@@ -61,6 +61,10 @@ private:
     Reason m_reason;
 };
 
+// Room an encoded answer keeps free before its bytes: the transport writes its own head there
+// (QByteArray::prepend then moves nothing), so the answer goes out from where it was encoded.
+inline constexpr qsizetype kAnswerHeadRoom = 192;
+
 QByteArray encodeRequest(const Request& request);
 QByteArray encodeResponse(const Response& response);
 // The same bytes; a large binary result the answer alone holds (a data packet) gets the message

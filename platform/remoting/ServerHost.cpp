@@ -20,14 +20,15 @@
 #include <sched.h>
 #include <sys/resource.h>
 
-#include <array>
 #include <atomic>
+#include <charconv>
 #include <chrono>
-#include <cstdio>
+#include <cstring>
 #include <limits>
 #include <csignal>
 #include <mutex>
 #include <optional>
+#include <string_view>
 #include <thread>
 #include <unordered_map>
 
@@ -48,18 +49,30 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 constexpr std::size_t kLingerBytes = 4 * 1024 * 1024;
 constexpr int kLingerSeconds = 2;
 
-// The head of an HTTP/1.1 answer of bodyBytes: the status line and its fields.
-std::string answerHead(http::status status, std::size_t bodyBytes, bool keepAlive)
+// The head of an HTTP/1.1 answer of bodyBytes: the status line and its fields, at most
+// kAnswerHeadRoom bytes (the longest reason phrase, the content type, a length of 20 digits and
+// "Connection: close" fit), written into out.
+std::size_t answerHead(char* out, http::status status, std::size_t bodyBytes, bool keepAlive)
 {
+    char* at = out;
+    const auto put = [&at](std::string_view text) {
+        std::memcpy(at, text.data(), text.size());
+        at += text.size();
+    };
+    put("HTTP/1.1 ");
+    at = std::to_chars(at, at + 3, static_cast<unsigned>(status)).ptr;
+    put(" ");
     const beast::string_view reason = http::obsolete_reason(status);
-    // The longest reason phrase, the content type, a length of 20 digits and "Connection: close" fit.
-    std::string head(256, '\0');
-    const int n = std::snprintf(head.data(), head.size(), "HTTP/1.1 %u %.*s\r\n%s%sContent-Length: %zu\r\n\r\n",
-                                static_cast<unsigned>(status), static_cast<int>(std::min<std::size_t>(reason.size(), 64)),
-                                reason.data(), bodyBytes > 0 ? "Content-Type: application/x-msgpack\r\n" : "",
-                                keepAlive ? "" : "Connection: close\r\n", bodyBytes);
-    head.resize(std::min(static_cast<std::size_t>(std::max(n, 0)), head.size() - 1));
-    return head;
+    put(std::string_view(reason.data(), std::min<std::size_t>(reason.size(), 64)));
+    put("\r\n");
+    if (bodyBytes > 0)
+        put("Content-Type: application/x-msgpack\r\n");
+    if (!keepAlive)
+        put("Connection: close\r\n");
+    put("Content-Length: ");
+    at = std::to_chars(at, at + 20, bodyBytes).ptr;
+    put("\r\n\r\n");
+    return static_cast<std::size_t>(at - out);
 }
 
 // A connection's handler. Each of a connection's steps follows the one before it, so asio may
@@ -390,18 +403,19 @@ private:
 
     // The head is written here rather than by Beast's serializer: an answer is one status line
     // and three fields at most, and the serializer's machinery cost more than the encryption of
-    // the head itself. Head and body go out in one write.
+    // the head itself. It goes into the room the answer keeps before its bytes (kAnswerHeadRoom),
+    // so head and body are one buffer, encrypted from where the answer was encoded and sent in
+    // one write; an answer without that room is copied once here.
     void write(http::status status, QByteArray answer, bool keepAlive)
     {
         m_answerBytes = std::move(answer);
-        m_head = answerHead(status, static_cast<std::size_t>(m_answerBytes.size()), keepAlive);
-        const std::array<asio::const_buffer, 2> out{
-            asio::buffer(m_head),
-            asio::buffer(m_answerBytes.constData(), static_cast<std::size_t>(m_answerBytes.size()))};
+        char head[kAnswerHeadRoom];
+        const std::size_t headBytes = answerHead(head, status, static_cast<std::size_t>(m_answerBytes.size()), keepAlive);
+        m_answerBytes.prepend(QByteArrayView(head, static_cast<qsizetype>(headBytes)));
         expiresAfter(seconds(m_host.settings.writeTimeoutSeconds));
+        const auto out = asio::buffer(m_answerBytes.constData(), static_cast<std::size_t>(m_answerBytes.size()));
         asio::async_write(m_stream, out, continued([self = this->shared_from_this(), keepAlive](error_code ec, std::size_t) {
             self->m_answerBytes.clear();
-            self->m_head = std::string();
             self->m_body = std::string();
             if (ec)
                 return self->close();
@@ -447,7 +461,6 @@ private:
     std::optional<http::request_parser<http::string_body>> m_parser;
     std::string m_body;
     QByteArray m_answerBytes;
-    std::string m_head;
     std::vector<char> m_scratch;
     std::size_t m_drained = 0;
     bool m_gated = false;

@@ -1,8 +1,11 @@
 // The message codec: every value kind survives, and hostile bytes are refused with the right reason.
 #include "platform/remoting/RemoteMessage.h"
 
+#include "platform/dataset/Packet.h"
+
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <utility>
 
 #include <msgpack.hpp>
@@ -147,6 +150,50 @@ TEST(Message, LargeBinaryResultEncodesTheSameWrappedInPlaceOrCopied)
             EXPECT_EQ(held, c.bytes) << c.what;
         }
     }
+}
+
+// The host writes its head into the room before an answer: the answer's bytes stay where they
+// were encoded, whether the message was written around a packet or the values copied into it.
+TEST(Message, AnswersKeepRoomForTheTransportsHeadInFrontOfThem)
+{
+    const auto packet = [] {
+        TPacketWriter rows({{QStringLiteral("ID"), ftInteger}, {QStringLiteral("XM"), ftString, 30}});
+        for (int i = 0; i < 2000; ++i) {
+            rows.BeginRow();
+            rows.AddInt64(i);
+            rows.AddUtf8("第一行的值");
+            rows.EndRow();
+        }
+        return rows.TakePacket();
+    };
+    const auto answer = [](QByteArray result) {
+        Response r;
+        r.result = Value(std::move(result));
+        r.outParams = {{QStringLiteral("ARows"), Value(qint32(7))}};
+        return r;
+    };
+    const struct {
+        const char* what;
+        std::function<QByteArray()> encode;
+    } cases[] = {
+        {"a packet written around", [&] { return encodeResponse(answer(packet())); }},
+        {"a small answer", [&] {
+             const Response small = answer("abc");
+             return encodeResponse(small);
+         }},
+        {"an error", [] { return encodeResponse(Response::error(QStringLiteral("EServer"), QStringLiteral("失败"))); }},
+    };
+    const QByteArray head(kAnswerHeadRoom, 'h');
+    for (const auto& c : cases) {
+        QByteArray bytes = c.encode();
+        const char* at = bytes.constData();
+        const QByteArray copy(at, bytes.size());
+        bytes.prepend(head);
+        EXPECT_EQ(bytes.constData() + kAnswerHeadRoom, at) << c.what;
+        EXPECT_EQ(bytes.mid(kAnswerHeadRoom), copy) << c.what;
+    }
+    const Response copied = answer(packet());
+    EXPECT_EQ(cases[0].encode(), encodeResponse(copied));
 }
 
 TEST(Message, HostileBytesAreRefused)
