@@ -33,6 +33,8 @@
 
 #include <memory>
 
+#include <valgrind/callgrind.h>
+
 namespace {
 
 using namespace server;
@@ -256,4 +258,29 @@ BENCHMARK(BM_RequiredWritesAgainstPlainUpdate)->UseManualTime()->Unit(benchmark:
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // "--count" under callgrind: one Apply and its statements played back on fresh copies, each
+    // dumped on its own, for their instructions.
+    if (argc > 1 && QByteArray(argv[1]) == "--count") {
+        bench::StatementTape tape;
+        {
+            Sheet recorded;
+            tape.Record(recorded.R.county->db->Connection(), [&] {
+                recorded.R.county->resolver->Apply(recorded.R.county->session, QStringLiteral("XS_JBXX"), recorded.R.delta, false);
+            });
+        }
+        Sheet a, b;
+        CALLGRIND_ZERO_STATS;
+        const TApplyAnswer answer =
+            DecodeApplyAnswer(a.R.county->resolver->Apply(a.R.county->session, QStringLiteral("XS_JBXX"), a.R.delta, false));
+        CALLGRIND_DUMP_STATS_AT("apply");
+        tape.Play(b.R.county->db->Connection());
+        CALLGRIND_DUMP_STATS_AT("statements played back");
+        return answer.Rows.size() == kStudents && Written(a).size() == kStudents ? 0 : 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
