@@ -12,13 +12,13 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
-#include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
 #include <sched.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <charconv>
@@ -135,7 +135,8 @@ class Deadlined {
 public:
     using Clock = std::chrono::steady_clock;
     virtual ~Deadlined() = default;
-    // Closes the connection on its own executor, later.
+    // Ends the connection from the sweep's thread: its operation under way, or its next one,
+    // fails on the connection's own thread, which then closes it.
     virtual void expireLater() = 0;
 
     void expiresAfter(std::chrono::seconds after)
@@ -239,10 +240,16 @@ public:
         m_host.limits->release(m_address);
     }
 
+    // A connection's handlers follow one another (one operation at a time), so they need no strand;
+    // only the sweep reaches it from another thread. Shutting the socket down is safe beside the
+    // connection's own work, and the lock keeps its descriptor from being closed (and reused by
+    // another connection) meanwhile.
     void expireLater() override
     {
-        expiresNever();  // closed once
-        asio::post(lowest().get_executor(), [self = this->shared_from_this()] { self->close(); });
+        expiresNever();  // once
+        std::lock_guard lock(m_closing);
+        if (lowest().is_open())
+            ::shutdown(lowest().native_handle(), SHUT_RDWR);
     }
 
     void start()
@@ -365,8 +372,8 @@ private:
     }
 
     // The body stays here until the answer is written: the handler reads it without a copy.
-    // A request runs on the thread that read it, within the connection's strand; only the slow
-    // lane's go to a pool of their own, and their answers come back to the strand to be written.
+    // A request runs on the thread that read it; only the slow lane's go to a pool of their own,
+    // and their answers come back to the connection's executor to be written.
     void dispatch()
     {
         expiresNever();
@@ -448,12 +455,14 @@ private:
 
     void close()
     {
+        std::lock_guard lock(m_closing);
         error_code ignored;
         lowest().shutdown(tcp::socket::shutdown_both, ignored);
         lowest().close(ignored);
     }
 
     HostCore& m_host;
+    std::mutex m_closing;
     Stream m_stream;
     std::string m_address;
     PeerInfo m_peer;
@@ -500,7 +509,7 @@ int usableCores()
 
 void HostCore::accept(tcp::acceptor& acceptor)
 {
-    acceptor.async_accept(asio::make_strand(*io), [this, &acceptor](error_code ec, tcp::socket socket) {
+    acceptor.async_accept(*io, [this, &acceptor](error_code ec, tcp::socket socket) {
         if (ec == asio::error::operation_aborted || !acceptor.is_open())
             return;
         if (!ec)
