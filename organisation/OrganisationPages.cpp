@@ -36,12 +36,24 @@ QString NoClassTypesText()
     return QStringLiteral("学校信息不全(附设教育类型不正确)。\r\n\r\n请咨询本地教育局学籍管理员，在[学校代码管理]中为本校选择附设教育类型");
 }
 
+protocol::school::SchoolStages StagesOfSchool(const TSchoolInfoResult& school)
+{
+    protocol::school::SchoolStages s;
+    s.Type = school.XXLXM;
+    s.YJNZM = school.YJNZM;
+    s.QTDM = school.QTDM;
+    s.SFXXB = school.SFXXB;
+    s.SFCZB = school.SFCZB;
+    s.SFZCB = school.SFZCB;
+    s.SFGZB = school.SFGZB;
+    s.SFZGB = school.SFZGB;
+    s.SFMRB = school.SFMRB;
+    s.SFLYB = school.SFLYB;
+    s.SFRZB = school.SFRZB;
+    return s;
+}
+
 QString MissingSchoolInfo(const TSchoolInfoResult& school)
 {
-    const QString text = QStringLiteral("学校信息不全(%1)。\r\n\r\n请先在[学校信息管理]中登记相应信息");
-    if (school.QTDM.isEmpty() && school.SFGZB)
-        return text.arg(QStringLiteral("高中会考学校代码未设置"));
-    if (school.YJNZM.isEmpty() && (school.SFXXB || school.SFCZB || school.SFZCB))
-        return text.arg(QStringLiteral("义务教育年制未设置"));
-    return QString();
+    return protocol::school::MissingSchoolInfoFault(StagesOfSchool(school));
 }

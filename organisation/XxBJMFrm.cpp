@@ -166,30 +166,22 @@ void TXxBjManForm::RefillNumbers()
 
 QString TXxBjManForm::ClassTypeFilter(const QString& AStage, const QString& AType, const TSchoolInfoResult& ASchool)
 {
-    const auto type = [](const char* format, const char* code) { return QString::fromLatin1(format).arg(QLatin1String(code)); };
-    const auto special = [&](QString filter) {
-        if (ASchool.SFMRB)
-            filter += type(" OR BJLXM= '%1'", "21");
-        if (ASchool.SFLYB)
-            filter += type(" OR BJLXM= '%1'", "22");
-        if (ASchool.SFRZB)
-            filter += type(" OR BJLXM= '%1'", "23");
-        return filter;
-    };
+    protocol::school::SchoolStages stages = StagesOfSchool(ASchool);
+    stages.Type = AType;
+    const QStringList types = protocol::school::ClassTypesOf(AStage, stages);
     if (AType == QLatin1String("81"))
-        return type("(BJLXM= '%1')", "31");
-    if (AType >= QLatin1String("71") && AType <= QLatin1String("74")) {
-        // A special school offers its special classes only; without any it offers nothing.
-        const QString filter = special(QString()).mid(4);
-        return filter.isEmpty() ? QStringLiteral("(BJLXM= '')") : filter;
+        return QStringLiteral("(BJLXM= '31')");
+    if (types.isEmpty())
+        // A special school without special classes offers nothing.
+        return AType >= QLatin1String("71") && AType <= QLatin1String("74") ? QStringLiteral("(BJLXM= '')") : QString();
+    QString filter;
+    for (const QString& t : types) {
+        if (!filter.isEmpty())
+            filter += QStringLiteral(" OR ");
+        const bool regular = t == QLatin1String("01") || t == QLatin1String("02") || t == QLatin1String("03");
+        filter += (regular ? QStringLiteral("BJLXM ='%1'") : QStringLiteral("BJLXM= '%1'")).arg(t);
     }
-    if (AStage == QLatin1String("1"))
-        return special(type("BJLXM ='%1'", "01"));
-    if (AStage == QLatin1String("2"))
-        return special(type("BJLXM ='%1'", "01") + (ASchool.SFZCB ? type(" OR BJLXM= '%1'", "04") : QString()));
-    if (AStage == QLatin1String("3"))
-        return QStringLiteral("BJLXM ='01' OR BJLXM ='02' OR BJLXM ='03'") + (ASchool.SFZGB ? type(" OR BJLXM= '%1'", "04") : QString());
-    return QString();
+    return filter;
 }
 
 void TXxBjManForm::ShowStrips(const QString& AStage)

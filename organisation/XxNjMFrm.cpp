@@ -79,13 +79,7 @@ QStringList TXxNjManForm::StagesOf(const TSchoolInfoResult& ASchool)
 QString TXxNjManForm::GradeFilter(const QString& AStage, const TSchoolInfoResult& ASchool)
 {
     QString filter = QStringLiteral("(NJM LIKE '%1%')").arg(AStage);
-    QString excluded;
-    if (AStage == QLatin1String("1") && ASchool.YJNZM == QLatin1String("2"))
-        excluded = QStringLiteral("16"); // no sixth primary year
-    else if (AStage == QLatin1String("2") && ASchool.YJNZM == QLatin1String("1"))
-        excluded = QStringLiteral("24"); // no fourth junior year
-    else if (AStage == QLatin1String("3") && ASchool.SFGZB && !ASchool.SFZGB)
-        excluded = QStringLiteral("34"); // no fourth senior year
+    const QString excluded = protocol::school::ExcludedGrade(AStage, StagesOfSchool(ASchool));
     if (!excluded.isEmpty())
         filter += QStringLiteral(" and  (NJM<> '%1')").arg(excluded);
     return filter;

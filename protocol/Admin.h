@@ -254,6 +254,32 @@ enum Op {
     EntryModes = 12,   // the rows of MB_RXFS
 };
 inline constexpr Procedure Proc{"open_mb_code", {"text"}, {Tables, Rows, Destinations, EntryModes}};
+
+// The code tables (by their code) whose codes are digits only: the editors' code edits take
+// digits alone and the server refuses any other character.
+inline bool DigitCodes(const QString& code)
+{
+    for (const char* digits : {"RXFS", "BYQX", "XZ", "HKSZD", "JFLX", "JFDJ"})
+        if (code.compare(QLatin1String(digits), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// The caption of a code table's description column in the editors' message of a repeated
+// description ("存在相同的%s(%s)!"); empty for a table of the generic editor, which names the
+// table instead.
+inline QString DescriptionCaption(const QString& code)
+{
+    static const struct {
+        const char* Code;
+        const char* Caption;
+    } captions[] = {{"RXFS", "入学方式说明"}, {"BYQX", "毕业去向说明"}, {"XZ", "乡镇名"},
+                    {"HKSZD", "村居名"},      {"JFLX", "计分类型说明"}, {"JFDJ", "计分等级说明"}};
+    for (const auto& c : captions)
+        if (code.compare(QLatin1String(c.Code), Qt::CaseInsensitive) == 0)
+            return QString::fromUtf8(c.Caption);
+    return QString();
+}
 } // namespace open_mb_code
 
 // Scoring types and their grades; the deletions act at once.

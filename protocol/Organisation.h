@@ -6,6 +6,7 @@
 #include "protocol/Values.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace protocol {
 
@@ -151,6 +152,78 @@ inline QString ClassFault(const ClassValues& c)
 inline QString GradeStageFault(const QString& njm, const QString& xdm)
 {
     return njm.left(1) != xdm ? QStringLiteral("年级与学段不对应！请重新设置年级") : QString();
+}
+
+// What the grade and class pages read of the school's record (its type, year system, exam code
+// and the kinds of class it runs, "是" read as true): the server reads the same from its row.
+struct SchoolStages {
+    QString Type;  // XXLXM
+    QString YJNZM; // year system of compulsory education: "1" 5+4, "2" 6+3
+    QString QTDM;  // proficiency-exam school code
+    bool SFXXB = false, SFCZB = false, SFZCB = false, SFGZB = false, SFZGB = false;
+    bool SFMRB = false, SFLYB = false, SFRZB = false;
+};
+
+// A school without the exam code its senior classes need, or without the year system its
+// compulsory classes need, sets up no grade and no class: "学校信息不全(...)" naming what is
+// missing; "" when nothing is.
+inline QString MissingSchoolInfoFault(const SchoolStages& s)
+{
+    const QString text = QStringLiteral("学校信息不全(%1)。\r\n\r\n请先在[学校信息管理]中登记相应信息");
+    if (s.QTDM.trimmed().isEmpty() && s.SFGZB)
+        return text.arg(QStringLiteral("高中会考学校代码未设置"));
+    if (s.YJNZM.trimmed().isEmpty() && (s.SFXXB || s.SFCZB || s.SFZCB))
+        return text.arg(QStringLiteral("义务教育年制未设置"));
+    return QString();
+}
+
+// The grade of a stage the school's year system or senior classes leave out (a sixth primary
+// year under 5+4... "16", a fourth junior year under 6+3 "24", a fourth senior year where the
+// senior classes are not vocational "34"); "" when the stage has all its grades.
+inline QString ExcludedGrade(const QString& stage, const SchoolStages& s)
+{
+    if (stage == QLatin1String("1") && s.YJNZM == QLatin1String("2"))
+        return QStringLiteral("16");
+    if (stage == QLatin1String("2") && s.YJNZM == QLatin1String("1"))
+        return QStringLiteral("24");
+    if (stage == QLatin1String("3") && s.SFGZB && !s.SFZGB)
+        return QStringLiteral("34");
+    return QString();
+}
+
+inline QString ExcludedGradeMessage(const QString& njm)
+{
+    return QStringLiteral("本校的学制没有年级%1").arg(njm);
+}
+
+// The class types (BJLXM) a class of the stage may take at the school: the school's type and
+// the kinds of class it runs decide.
+inline QStringList ClassTypesOf(const QString& stage, const SchoolStages& s)
+{
+    QStringList special;
+    if (s.SFMRB)
+        special << QStringLiteral("21");
+    if (s.SFLYB)
+        special << QStringLiteral("22");
+    if (s.SFRZB)
+        special << QStringLiteral("23");
+    if (s.Type == QLatin1String("81"))
+        return {QStringLiteral("31")};
+    if (s.Type >= QLatin1String("71") && s.Type <= QLatin1String("74"))
+        return special; // a special school's special classes only
+    if (stage == QLatin1String("1"))
+        return QStringList{QStringLiteral("01")} + special;
+    if (stage == QLatin1String("2"))
+        return QStringList{QStringLiteral("01")} + (s.SFZCB ? QStringList{QStringLiteral("04")} : QStringList()) + special;
+    if (stage == QLatin1String("3"))
+        return QStringList{QStringLiteral("01"), QStringLiteral("02"), QStringLiteral("03")}
+               + (s.SFZGB ? QStringList{QStringLiteral("04")} : QStringList());
+    return {};
+}
+
+inline QString ClassTypeMessage(const QString& bjlxm)
+{
+    return QStringLiteral("本校的该年级不能开设类型为%1的班级").arg(bjlxm);
 }
 
 } // namespace school

@@ -21,7 +21,8 @@ inline QString PasswordRefusal(const QString& password, const QString& loginName
         return QString::fromUtf8(kPasswordBlank);
     if (password.size() < kMinPasswordLength)
         return QString::fromUtf8(kPasswordTooShort);
-    if (password.compare(loginName.trimmed(), Qt::CaseInsensitive) == 0)
+    // A blank or tab around the name is no other guess.
+    if (password.trimmed().compare(loginName.trimmed(), Qt::CaseInsensitive) == 0)
         return QString::fromUtf8(kPasswordIsLoginName);
     return QString();
 }

@@ -2,9 +2,39 @@
 // The term records' procedures: awards, punishments, end-of-term comments and attendance.
 #include "protocol/Procedure.h"
 
+#include "protocol/TextRules.h"
+
+#include <QDate>
 #include <QString>
 
 namespace protocol {
+
+// A hardship support's amount (BZJE): whole yuan, at most eight digits, or none; the page's edit
+// takes nothing else and the server refuses it whoever sends it.
+inline constexpr int kHardshipAmountDigits = 8;
+inline QString HardshipAmountFault(const QString& amount)
+{
+    const QString a = amount.trimmed();
+    if (a.isEmpty() || (DigitsOnly(a) && a.size() <= kHardshipAmountDigits))
+        return QString();
+    return QStringLiteral("补助金额只能填写不超过%1位的数字").arg(kHardshipAmountDigits);
+}
+
+// A punishment's dates as the page and the server check them: the expiry (DQRQ) and the
+// cancellation (CXRQ) not before the punishment date (CFRQ). Field names the date at fault, ""
+// when they hold; an empty punishment date is the required check's.
+struct PunishmentDatesFault {
+    QString Message;
+    const char* Field = "";
+};
+inline PunishmentDatesFault PunishmentDatesFaultOf(const QDate& cfrq, const QDate& dqrq, const QDate& cxrq)
+{
+    if (cfrq.isValid() && dqrq.isValid() && dqrq < cfrq)
+        return {QStringLiteral("到期日期不能小于处分日期！"), "DQRQ"};
+    if (cfrq.isValid() && cxrq.isValid() && cxrq < cfrq)
+        return {QStringLiteral("撤消日期不能小于处分日期！"), "CXRQ"};
+    return {};
+}
 
 namespace open_xs_jl {
 enum Op { Entry = 1, Query = 2 }; // the entry page: the session's term; the query page: the chosen term

@@ -183,15 +183,12 @@ void TXsCFManForm::SaveData()
     TClientDataSet* ds = EditDataSet();
     if (!ds || !ds->Active())
         return;
-    // The dates compare as their "yyyy/MM/dd" texts; an empty punishment date is the required
+    // The dates as their "yyyy/MM/dd" texts show them; an empty punishment date is the required
     // check's business.
-    const QString cfrq = FieldText(*ds, "CFRQ");
-    const QString dqrq = FieldText(*ds, "DQRQ");
+    const auto date = [&](const char* field) { return QDate::fromString(FieldText(*ds, field), QStringLiteral("yyyy/MM/dd")); };
     const QString cxrq = FieldText(*ds, "CXRQ");
-    Check(!cfrq.isEmpty() && !dqrq.isEmpty() && dqrq < cfrq, QStringLiteral("到期日期不能小于处分日期！"),
-          findChild<QWidget*>(QStringLiteral("cdatDQRQ")));
-    Check(!cfrq.isEmpty() && !cxrq.isEmpty() && cxrq < cfrq, QStringLiteral("撤消日期不能小于处分日期！"),
-          findChild<QWidget*>(QStringLiteral("cdatCXRQ")));
+    const protocol::PunishmentDatesFault fault = protocol::PunishmentDatesFaultOf(date("CFRQ"), date("DQRQ"), date("CXRQ"));
+    Check(!fault.Message.isEmpty(), fault.Message, findChild<QWidget*>(QStringLiteral("cdat") + QLatin1String(fault.Field)));
     if (!QuerySheetShown() && ds->State() == dsEdit && !cxrq.isEmpty()) {
         if (UiSeams::MessageDlg(QStringLiteral("确实要撤消该生的处分吗？撤消后将不能再看到该学生的处分信息。"),
                                 CcUi::mtInformation, QMessageBox::Yes | QMessageBox::No)

@@ -7,6 +7,19 @@ namespace server {
 
 namespace {
 
+// Names, titles, codes and numbers are shown on one line everywhere (lists, trees, prints,
+// exports), so their columns hold one line without each table saying so: known by the system's
+// column names (…MC a name, XM and …XM a person's name, …_NM, TITLE, …M a code but not …SM a
+// description, …BH and XH numbers, SFZ).
+bool NamesOneLine(const QString& name)
+{
+    const QString n = name.toUpper();
+    for (const char* suffix : {"MC", "XM", "_NM", "TITLE", "BH", "SFZ"})
+        if (n.endsWith(QLatin1String(suffix)))
+            return true;
+    return n == QLatin1String("XH") || (n.endsWith(QLatin1Char('M')) && !n.endsWith(QLatin1String("SM")));
+}
+
 ColumnDef MakeColumn(const QString& name, ColumnType type, int size, unsigned flags, const QVariant& def)
 {
     ColumnDef c;
@@ -15,7 +28,7 @@ ColumnDef MakeColumn(const QString& name, ColumnType type, int size, unsigned fl
     c.Size = size;
     c.NotNull = flags & NotNull;
     c.ReadOnly = flags & ReadOnly;
-    c.OneLine = flags & SingleLine;
+    c.OneLine = (flags & SingleLine) || (type == ColumnType::Text && NamesOneLine(name));
     c.Default = def;
     return c;
 }
@@ -182,7 +195,7 @@ TableDef& AddCodeTable(Schema& schema, const QString& code, int codeSize, int te
 {
     return schema.AddTable(QStringLiteral("MB_") + code)
         .Text(code + QLatin1Char('M'), codeSize, NotNull)
-        .Text(code + QStringLiteral("SM"), textSize)
+        .Text(code + QStringLiteral("SM"), textSize, SingleLine) // the code's name in every list
         .Text(QStringLiteral("PY"), pinyinSize)
         .Key({code + QLatin1Char('M')});
 }
@@ -279,11 +292,8 @@ QString ColumnTextFault(const ColumnDef& c, const QString& text)
 {
     if (c.Type != ColumnType::Text)
         return QString();
-    if (protocol::TextTooLong(text, c.Size))
-        return QStringLiteral("字段%1：%2").arg(c.Name, protocol::TextTooLongMessage(QStringLiteral("内容"), c.Size));
-    if (c.OneLine && protocol::HasLineBreak(text))
-        return QStringLiteral("字段%1：%2").arg(c.Name, protocol::OneLineMessage(QStringLiteral("内容")));
-    return QString();
+    const QString fault = protocol::FieldTextFault(QStringLiteral("内容"), text, c.Size, c.OneLine);
+    return fault.isEmpty() ? fault : QStringLiteral("字段%1：%2").arg(c.Name, fault);
 }
 
 } // namespace server

@@ -34,7 +34,7 @@ enum class ColumnType {
 enum ColumnFlag : unsigned {
     NotNull = 1,
     ReadOnly = 2, // never written from a change set (maintained by the server)
-    SingleLine = 4, // text of one line: a change set's line break is refused
+    SingleLine = 4, // text of one line: a line break is refused (names, titles and codes are so by their names)
 };
 
 struct ColumnDef {

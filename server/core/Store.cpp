@@ -3,6 +3,7 @@
 
 #include "server/core/CoreTables.h"
 #include "server/core/Libpq.h"
+#include "server/core/WrittenColumns.h"
 
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/DateTime.h"
@@ -115,6 +116,11 @@ struct ThreadState {
     QSet<QString> WrittenTables;
     QString LastWritten;
     bool WroteUnknown = false;
+    // The declared text columns each write statement's values go into, found once per text; the
+    // last text's, known again by its own memory, are not hashed again for a change set's rows.
+    QHash<QString, QList<BoundColumn>> TextColumns;
+    QString LastTextSql;
+    QList<BoundColumn> LastTextColumns;
     // PostgreSQL: the reads whose answers are built from libpq's results, by their SQL, prepared
     // on Connection under a name of the store's own; names of dropped ones are deallocated when
     // the connection is next used.
@@ -376,6 +382,10 @@ struct Store::Impl {
     ThreadState& State() { return t_states[Id]; }
     void NoteWrite(const QString& sql);
     void NoteTransactionEnd(ThreadState& state);
+    // Refuses a bound text longer than its column or with a line break in a one-line column,
+    // whichever code wrote the statement: nothing is stored cut or broken.
+    template <class Binds>
+    void RefuseUnfitTexts(const QString& sql, const Binds& binds);
     // first: the connection Open() tries, whose failure the operator reads in full.
     QSqlDatabase OpenConnection(const QString& name, bool first);
 };
@@ -618,6 +628,40 @@ QSqlQuery Store::Prepare(const QString& sql)
     if (!q.prepare(sql))
         Fail(q.lastError(), sql);
     return q;
+}
+
+template <class Binds>
+void Store::Impl::RefuseUnfitTexts(const QString& sql, const Binds& binds)
+{
+    // Texts held as UTF-8 come from a change set's packet, whose resolver checked them already.
+    bool anyText = false;
+    for (qsizetype i = 0; i < BindCount(binds) && !anyText; ++i) {
+        const QVariant* v = ValueAt(binds, i);
+        anyText = v && v->typeId() == QMetaType::QString;
+    }
+    if (!anyText)
+        return;
+    ThreadState& state = State();
+    const bool again = sql.data_ptr().isMutable() && state.LastTextSql.constData() == sql.constData()
+                       && state.LastTextSql.size() == sql.size();
+    if (!again) {
+        auto found = state.TextColumns.constFind(sql);
+        if (found == state.TextColumns.cend()) {
+            if (state.TextColumns.size() >= 4 * kMaxCachedStatements)
+                state.TextColumns.clear();
+            found = state.TextColumns.insert(sql, BoundTextColumns(sql, *Schema));
+        }
+        state.LastTextSql = sql.data_ptr().isMutable() ? sql : QString();
+        state.LastTextColumns = *found;
+    }
+    if (state.LastTextColumns.isEmpty())
+        return;
+    const QString fault = BoundTextFault(state.LastTextColumns, BindCount(binds), [&](qsizetype i) {
+        const QVariant* v = ValueAt(binds, i);
+        return v && v->typeId() == QMetaType::QString ? v->toString() : QString();
+    });
+    if (!fault.isEmpty())
+        throw AppError(fault);
 }
 
 void Store::Impl::NoteWrite(const QString& sql)
@@ -928,6 +972,8 @@ int Store::Run(QSqlQuery& query, std::span<const QVariant* const> binds)
 int Store::Run(QSqlQuery& query, std::span<const HeldValue> binds)
 {
     const QString sql = query.lastQuery();
+    if (!OnlyReads(sql))
+        d->RefuseUnfitTexts(sql, HeldValues(binds));
     sqlite3_stmt* raw = d->Engine == DbEngine::SQLite ? SqliteStatement(query) : nullptr;
     // A statement that returns no rows runs on the engine itself, its texts bound as UTF-8; a text
     // holding a NUL character is then found in the bound texts in one scan.

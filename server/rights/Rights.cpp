@@ -87,6 +87,7 @@ struct TableRegistry {
     QHash<QString, ExtraRowCheck> Contents;   // what the rows must hold, whoever saves them
     QHash<QString, QPair<int, ExtraRowCheck>> Delegated; // saved through a ticket for the function
     QHash<QString, std::function<bool(Store&, const SessionContext&)>> GuardPassed; // see PassStudentRowGuard
+    QHash<QString, QStringList> RequiredBy; // the pages' datasets whose required fields MB_REQFIELD keeps
 };
 
 TableRegistry& Tables()
@@ -417,6 +418,36 @@ const TableChecks& ChecksOf(const TableDef& table, const ChangeRow& row, TableCh
     return t;
 }
 
+// The fields the code table of required fields (MB_REQFIELD) names for the datasets that save
+// into the table: a new row must fill each, a changed row must not empty one (the stored value
+// stands for a field the change leaves alone), as the page's check before its save asks.
+void CheckRequiredFields(Store& db, const TableDef& table, const ChangeRow& row)
+{
+    QStringList datasets;
+    {
+        TableRegistry& r = Tables();
+        std::shared_lock lock(r.Lock);
+        datasets = r.RequiredBy.value(table.Name.toUpper());
+    }
+    if (datasets.isEmpty() || !db.GetSchema().Table(QLatin1String(kRequiredFieldTable)))
+        return;
+    static const QStringList codeTables{QLatin1String(kRequiredFieldTable)};
+    const QStringList required = Remembered<QStringList>(row, {QStringLiteral("rights:required"), table.Name}, codeTables, [&] {
+        QStringList fields;
+        for (const QVariantList& r : db.Rows(QStringLiteral("SELECT REQFIELDM, REQFIELDSM FROM %1").arg(QLatin1String(kRequiredFieldTable))))
+            if (datasets.contains(Text(r.value(0)).trimmed(), Qt::CaseInsensitive))
+                for (const QString& f : Text(r.value(1)).split(QLatin1Char(','), Qt::SkipEmptyParts))
+                    if (const ColumnDef* c = table.Column(f.trimmed()))
+                        fields.append(c->Name);
+        return fields;
+    });
+    for (const QString& field : required) {
+        const QVariant value = row.NewValues.contains(field) ? row.NewValues.value(field) : row.OldValues.value(field);
+        if (Text(value).trimmed().isEmpty())
+            throw AppError(QStringLiteral("%1不能为空!").arg(field));
+    }
+}
+
 void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, const ChangeRow& row)
 {
     // Held writes are refused whoever sends them, an archive that moves here included; a
@@ -510,6 +541,8 @@ void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, c
             Guard()(db, xh); // refuses with its own message
         }
     }
+    if (row.Kind != ukDelete)
+        CheckRequiredFields(db, table, row);
     if (reg.Extra)
         reg.Extra(db, s, row);
     if (checks.Content && row.Kind != ukDelete)
@@ -1217,6 +1250,14 @@ std::optional<QStringList> StudentFindingClasses(Store& db, const SessionContext
     return classes;
 }
 
+void RequireStudentFindingClass(Store& db, const SessionContext& session, const QString& bjbh)
+{
+    if (session.Delegated())
+        return;
+    if (const auto classes = StudentFindingClasses(db, session); classes && !classes->contains(bjbh.trimmed()))
+        throw AppError(QString::fromUtf8(kOtherClass));
+}
+
 void CheckGradeGrantRow(Store& db, const QString& xxdm, const QString& bjbh, const QString& xkm, const QString& mkm)
 {
     RequireCurrentClass(db, xxdm, bjbh);
@@ -1273,6 +1314,13 @@ void RegisterDelegatedChangeSetTable(const QString& table, int function, ExtraRo
     TableRegistry& r = Tables();
     std::unique_lock lock(r.Lock);
     r.Delegated.insert(table.toUpper(), {function, std::move(check)});
+}
+
+void RegisterRequiredFields(const QString& table, const QString& dataset)
+{
+    TableRegistry& r = Tables();
+    std::unique_lock lock(r.Lock);
+    r.RequiredBy[table.toUpper()].append(dataset);
 }
 
 void RegisterRowContentCheck(const QString& table, ExtraRowCheck check)

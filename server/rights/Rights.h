@@ -166,6 +166,10 @@ std::optional<QStringList> GradeEntryClasses(Store& db, const SessionContext& se
 // trees and the query): nullopt when he holds a query function, which finds any student of his
 // school, else the classes of his class-managed functions and of his grade entry.
 std::optional<QStringList> StudentFindingClasses(Store& db, const SessionContext& session);
+// Refuses (kOtherClass) a class outside StudentFindingClasses: the prints and views of pupils'
+// records reach no further than the query and the index trees do. Another county's delegated
+// caller is held by its ticket's function instead.
+void RequireStudentFindingClass(Store& db, const SessionContext& session, const QString& bjbh);
 // Grade entry (kind 4): SYS_RIGHT_CJ must grant the class with the course (MKM "*") or module, or,
 // for a whole course, the caller is the course's teacher in the class's courses (XX_BJKC, of the
 // term when xn and xq are given): the teacher enters his course's grades unless granted otherwise.
@@ -197,6 +201,12 @@ bool IsChangeSetTableRegistered(const QString& table);
 // What every new or changed row of the table must hold, whoever saves it: checked after the
 // table's extra check for the county's own users, and for the rows of an archive that moves here.
 void RegisterRowContentCheck(const QString& table, ExtraRowCheck check);
+// The code table of the pages' required fields: a row names a page's dataset (REQFIELDM) and its
+// required fields, comma-separated (REQFIELDSM).
+inline constexpr const char* kRequiredFieldTable = "MB_REQFIELD";
+// A page's dataset that saves into the table: the fields MB_REQFIELD requires of it are required
+// of every change set's row too ("%s不能为空!").
+void RegisterRequiredFields(const QString& table, const QString& dataset);
 // A per-student table whose change sets are not (or not yet) registered: its rows go with a
 // deleted student all the same.
 void RegisterStudentRecordTable(const QString& table, const QString& studentColumn);

@@ -201,7 +201,8 @@ TEST_P(ResolverTest, RefusesOverLongAndMultiLineTextInsteadOfCuttingIt)
         Db().Exec(QStringLiteral("DELETE FROM XS_TEST WHERE GUID_ID = 'N'"));
     }
 
-    Db().Exec(QStringLiteral("UPDATE XS_TEST SET XM = ? WHERE GUID_ID = 'A'"), {QStringLiteral("李\n四")});
+    // Stored before the rule, as an older database holds it (the store refuses such a bound text).
+    Db().Exec(QStringLiteral("UPDATE XS_TEST SET XM = '李\n四' WHERE GUID_ID = 'A'"));
     QVariantList stored = kRowA;
     stored[1] = QStringLiteral("李\n四");
     TDeltaPacket mend = TestDelta();

@@ -104,8 +104,14 @@ TEST_F(AdminCodesTest, SavesOfCodeTablesAreCheckedAgainOnTheServer)
          {{"JFDJM", "78"}, {"JFDJSM", "上"}, {"JFLXM", "77"}, {"FS", "90"}, {"FS2", "999.95"}}, "分数不能大于‘999.9’分，请重新输入！"},
         {"a scoring grade of 999.9 points", bureau, "MB_JFDJ", ukInsert, {},
          {{"JFDJM", "78"}, {"JFDJSM", "上"}, {"JFLXM", "77"}, {"FS", "999.9"}, {"FS2", "5"}}, ""},
+        {"a township code of letters", bureau, "MB_XZ", ukInsert, {}, town("01A"), "代码只能填写数字"},
+        {"a scoring grade code of letters", bureau, "MB_JFDJ", ukInsert, {}, {{"JFDJM", "7A"}, {"JFDJSM", "中"}, {"JFLXM", "77"}},
+         "代码只能填写数字"},
         {"a township", bureau, "MB_XZ", ukInsert, {}, town("010"), ""},
+        {"another township of its name", bureau, "MB_XZ", ukInsert, {}, town("011"), "存在相同的乡镇名(新镇)!"},
+        {"a community code of letters", bureau, "MB_HKSZD", ukInsert, {}, community("01000A", "010"), "村居码只能填写数字"},
         {"its community", bureau, "MB_HKSZD", ukInsert, {}, community("010001", "010"), ""},
+        {"another community of its name there", bureau, "MB_HKSZD", ukInsert, {}, community("010002", "010"), "存在相同的村居名(新村)!"},
         {"a generic table's row", bureau, "MB_JLJB", ukInsert, {}, {{"JLJBM", "77"}, {"JLJBSM", "乡级"}}, ""},
     };
     for (const Case& c : cases) {
@@ -278,7 +284,7 @@ TEST_F(AdminCodesTest, ScoringTypesAndGrades)
                     .Applied);
     // Codes are two characters, each type's own: the type's "71" stands beside another type's.
     EXPECT_FALSE(Save(bureau, QStringLiteral("MB_JFDJ"), ukInsert, {}, {{"JFDJM", "712"}, {"JFDJSM", "中"}, {"JFLXM", "77"}}).Applied);
-    ASSERT_TRUE(Save(bureau, QStringLiteral("MB_JFDJ"), ukInsert, {}, {{"JFDJM", "01"}, {"JFDJSM", "上"}, {"JFLXM", "77"}}).Applied);
+    ASSERT_TRUE(Save(bureau, QStringLiteral("MB_JFDJ"), ukInsert, {}, {{"JFDJM", "01"}, {"JFDJSM", "下"}, {"JFLXM", "77"}}).Applied);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM MB_JFDJ WHERE JFDJM = '01' AND JFLXM IN ('02', '77')")), 2);
     Call(bureau, kScoring, Std(bureau, jf::RemoveGrade, {QStringLiteral("77"), QStringLiteral("01")}));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM MB_JFDJ WHERE JFDJM = '01' AND JFLXM = '02'")), 1);

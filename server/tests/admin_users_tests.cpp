@@ -185,6 +185,9 @@ TEST_F(AdminUsersTest, PasswordsHoldToThePolicyAndAreChangedAtFirstSignIn)
          tooShort},
         {"a new account's login name in other letters", uie::Insert,
          values(NewGuid(), QStringLiteral("newone12"), QStringLiteral("NewOne12"), QStringLiteral("NewOne12")), U(protocol::kPasswordIsLoginName)},
+        {"the login name followed by a tab", uie::Insert,
+         values(NewGuid(), QStringLiteral("newone12"), QStringLiteral("newone12\t"), QStringLiteral("newone12\t")),
+         U(protocol::kPasswordIsLoginName)},
         {"a changed password of blanks", uie::Edit,
          values(teacher, QLatin1String(demo::kSchool1User), QStringLiteral("          "), QStringLiteral("          ")), U(protocol::kPasswordBlank)},
     };
@@ -282,6 +285,37 @@ TEST_F(AdminUsersTest, TheBureauTakesSchoolAccountsInAndOutOfItsSchoolGroups)
 
 // A group and an account made the way the pages make them, changed and deleted; the password
 // reaches the store only as the hash of its digest.
+// A real name and a group's name hold one line and fit their columns, however the procedure is
+// called; the rightful names pass.
+TEST_F(AdminUsersTest, NamesHoldOneLineAndFitTheirColumns)
+{
+    const SessionContext admin = Admin();
+    const QString staff = Group(S1, {U(rights::group::kBasic), U(rights::group::kStaff)});
+    const QString teacher = UserId(QLatin1String(demo::kSchool1User));
+    const auto outcome = [&](const QString& proc, const QVariantList& params) {
+        try {
+            Call(admin, proc, params);
+        } catch (const AppError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    const auto rename = [&](const QString& fullName) {
+        QVariantList v = UserValues(S1, teacher, QLatin1String(demo::kSchool1User), QString(), QString());
+        v[3] = fullName;
+        return outcome(kUserEdit, Std(admin, uie::Edit, v));
+    };
+    const auto newGroup = [&](const QString& name) {
+        return outcome(kGroupEdit, Std(admin, gie::Insert, GroupValues(S1, NewGuid(), name, staff)));
+    };
+    EXPECT_TRUE(rename(QStringLiteral("第一\n第二")).endsWith(U("只能填写一行，不能含有换行")));
+    EXPECT_TRUE(rename(QString(31, QChar(0x738B))).endsWith(U("最多30字，请删减后再保存")));
+    EXPECT_TRUE(newGroup(QStringLiteral("第一\r\n第二")).endsWith(U("只能填写一行，不能含有换行")));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_GROUP WHERE GROUP_NM LIKE '第一%'")), 0);
+    EXPECT_EQ(rename(QStringLiteral("王第一")), QString());
+    EXPECT_EQ(newGroup(QStringLiteral("第一教研组")), QString());
+}
+
 TEST_F(AdminUsersTest, GroupsAndAccountsFromCreationToDeletion)
 {
     const SessionContext admin = Admin();

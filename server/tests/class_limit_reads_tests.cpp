@@ -7,6 +7,7 @@
 #include "protocol/Exchange.h"
 #include "protocol/Grades.h"
 #include "protocol/Modules.h"
+#include "protocol/Print.h"
 #include "protocol/StudentImport.h"
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
@@ -230,6 +231,61 @@ TEST_F(ClassLimitReads, TheRecordViewAnswersThePupilsTheCallerFinds)
         << "every tab";
     const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
     EXPECT_EQ(Open(admin, proc, Record(admin, other)).Count(), 1);
+}
+
+// The print centre lists and prints the pupils the caller finds, as the query and the record
+// view do: a head teacher without a query function, his classes only; an administrator, all.
+TEST_F(ClassLimitReads, ThePrintCentreReachesOnlyThePupilsTheCallerFinds)
+{
+    Db().Exec(QStringLiteral("DELETE FROM %1 WHERE CPN_ID BETWEEN 600 AND 699").arg(QLatin1String(rights::kRightFuncTable)));
+    const SessionContext teacher = Session(QLatin1String(demo::kSchool1User));
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const QString own = PupilOf(kOwn), other = PupilOf(kOther);
+    const QString otherClass = QString::fromUtf8(rights::kOtherClass);
+    const int ownSize = Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01'"), {kOwn});
+    namespace ps = protocol::pub_open_print_select;
+    const auto select = [&](const SessionContext& s, int op, const QString& bjbh, const QString& key = QString()) {
+        return Std(s, op, protocol::Values<ps::Proc>{{"school", S1}, {"class", bjbh}, {"year", kYear}, {"term", kTerm}, {"key", key}});
+    };
+    const auto xjk = [&](const SessionContext& s, const QString& xh) {
+        return Std(s, protocol::pub_open_print_xjk::Card, protocol::Values<protocol::pub_open_print_xjk::Proc>{{"student", xh}, {"school", S1}});
+    };
+    const auto bymc = [&](const SessionContext& s, const QString& bjbh) {
+        return Std(s, protocol::pub_open_print_bymc::ClassStudents,
+                   protocol::Values<protocol::pub_open_print_bymc::Proc>{{"school", S1}, {"class", bjbh}});
+    };
+    const auto yd = [&](const SessionContext& s, const QString& xh) {
+        return Std(s, protocol::pub_open_print_yd::ApprovalForm, protocol::Values<protocol::pub_open_print_yd::Proc>{{"XH", xh}});
+    };
+    const auto nameOf = [&](const QString& xh) {
+        return QStringLiteral("XM = '%1'").arg(Text(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {xh}));
+    };
+    // A pupil of the other class who left the school, as the search of op 12 finds one.
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XSZT = '11' WHERE XH = ?"), {other});
+    const struct {
+        const char* Case;
+        QString Proc;
+        QVariantList TeacherParams, AdminParams;
+        int TeacherRows; // -1: refused as another class's
+        int AdminRows;
+    } cases[] = {
+        {"class list, own class", QStringLiteral("pub_open_print_select"), select(teacher, ps::ClassStudents, kOwn),
+         select(admin, ps::ClassStudents, kOwn), ownSize, ownSize},
+        {"class list, another class", QStringLiteral("pub_open_print_select"), select(teacher, ps::ClassStudents, kOther),
+         select(admin, ps::ClassStudents, kOther), -1, Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01'"), {kOther})},
+        {"search of those who left", QStringLiteral("pub_open_print_select"), select(teacher, ps::Found, QString(), nameOf(other)),
+         select(admin, ps::Found, QString(), nameOf(other)), 0, 1},
+        {"record card, own pupil", QStringLiteral("pub_open_print_xjk"), xjk(teacher, own), xjk(admin, own), 1, 1},
+        {"record card, another class's pupil", QStringLiteral("pub_open_print_xjk"), xjk(teacher, other), xjk(admin, other), -1, 1},
+        {"graduates' roll, another class", QStringLiteral("pub_open_print_bymc"), bymc(teacher, kOther), bymc(admin, kOther), -1, -2},
+        {"status-change form, another class's pupil", QStringLiteral("pub_open_print_yd"), yd(teacher, other), yd(admin, other), -1, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Rows(teacher, c.Proc, c.TeacherParams, otherClass), c.TeacherRows) << c.Case;
+        if (c.AdminRows != -2) {
+            EXPECT_EQ(Rows(admin, c.Proc, c.AdminParams, QString()), c.AdminRows) << c.Case << " (administrator)";
+        }
+    }
 }
 
 // One look-up call of many rows answers at most its bound, and says so past it; the wizard then

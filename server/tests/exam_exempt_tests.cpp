@@ -271,9 +271,9 @@ TEST_F(ExamExemptTest, OnePersonsTwoEntriesNeverStandProofread)
 TEST_F(ExamExemptTest, TheServersImportAloneMarksAFirstEntryProofread)
 {
     const QString n6 = Number(kGrade3, 6), n7 = Number(kGrade3, 7);
-    const auto import = [&](const QString& rows) {
+    const auto import = [&](const QString& rows, const SessionContext& by) {
         try {
-            Call(Admin(), QStringLiteral("open_hk_mkfsjd"), {protocol::open_hk_mkfsjd::Import, "030", "*", kExempt, rows});
+            Call(by, QStringLiteral("open_hk_mkfsjd"), {protocol::open_hk_mkfsjd::Import, "030", "*", kExempt, rows});
         } catch (const AppError& e) {
             return e.message();
         }
@@ -292,7 +292,7 @@ TEST_F(ExamExemptTest, TheServersImportAloneMarksAFirstEntryProofread)
         {"the scores", n6 + "\t40\t45\t85\n" + n7 + "\t\t\t77", QString()},
     };
     for (const auto& c : cases) {
-        const QString refusal = import(c.Rows);
+        const QString refusal = import(c.Rows, Admin());
         EXPECT_EQ(refusal, c.Refused) << c.What;
         if (!refusal.isEmpty()) {
             EXPECT_EQ(Count("SELECT COUNT(*) FROM HK_MK_FS1 WHERE KH = ? AND XKM = '030'", {n6}), 0) << c.What << ": none stored";
@@ -302,6 +302,12 @@ TEST_F(ExamExemptTest, TheServersImportAloneMarksAFirstEntryProofread)
               QStringLiteral("85|1|%1|%1").arg(Admin().FullName));
     EXPECT_EQ(Text("SELECT ZF || '|' || ISJD || '|' || LRR FROM HK_MK_FS1 WHERE KH = ? AND XKM = '030'", {n7}),
               QStringLiteral("77|1|%1").arg(User().FullName));
+
+    // A school user's import rewrites only the scores he entered, as his change set may.
+    EXPECT_EQ(import(n6 + "\t\t\t99", User()), U("您不能对成绩进行修改，只有学校管理员或录入该成绩的用户(%1)才能修改").arg(Admin().FullName));
+    EXPECT_EQ(Text("SELECT ZF FROM HK_MK_FS1 WHERE KH = ? AND XKM = '030'", {n6}), QStringLiteral("85"));
+    EXPECT_EQ(import(n7 + "\t\t\t66", User()), QString());
+    EXPECT_EQ(Text("SELECT ZF FROM HK_MK_FS1 WHERE KH = ? AND XKM = '030'", {n7}), QStringLiteral("66"));
 }
 
 // The second entry is another user's, and a score is proofread only where both entries hold the
@@ -394,10 +400,14 @@ TEST_F(ExamExemptTest, GradingLettersTheProofreadTotalsWithTheStoredBands)
     Open(Admin(), proc, grade);
     EXPECT_EQ(Letters(numbers).mid(0, 3), (QStringList{"B:1", "A:1", "C:1"}));
 
+    // An import into the graded subject grades it again: no old letter stays.
+    Call(Admin(), QStringLiteral("open_hk_mkfsjd"), {protocol::open_hk_mkfsjd::Import, "030", "*", kExempt, numbers[0] + "\t\t\t95"});
+    EXPECT_EQ(Letters(numbers).mid(0, 3), (QStringList{"A:1", "A:1", "C:1"}));
+
     // Forged bands grade nobody.
     Db().Exec("UPDATE HK_MK_DDFSD SET ZDF = 75 WHERE XKM = '030' AND DDM = 'C'");
     EXPECT_TRUE(Refusal(Admin(), proc, grade).contains(U("分数线不正确")));
-    EXPECT_EQ(Letters(numbers).mid(0, 3), (QStringList{"B:1", "A:1", "C:1"}));
+    EXPECT_EQ(Letters(numbers).mid(0, 3), (QStringList{"A:1", "A:1", "C:1"}));
     const TRowOutcome fifth = SendRow(Admin(), "HK_MK_DDFSD", ukInsert,
                                       {{"HKXXDM", "470124"}, {"XKM", "030"}, {"ZXZHLB", "*"}, {"DDM", "D"}, {"ZGF", "10"}, {"ZDF", "0"}});
     EXPECT_FALSE(fifth.Applied);

@@ -242,6 +242,13 @@ TEST_F(FitnessTest, TheExaminationRefusesImpossibleValuesAndTheSecondTermInTheFi
     past[9] = QStringLiteral("2023/2024");
     Open(admin, QStringLiteral("open_xs_tzjk_edit"), past);
     EXPECT_EQ(Text(QStringLiteral("SELECT ShengGaoX FROM XS_TZJK WHERE XH = ? AND XN = '2023/2024'"), {pupil}), QStringLiteral("128"));
+
+    // A pupil without a recorded sex gets no examination stored.
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XBM = '' WHERE XH = ?"), {pupil});
+    const QString name = Text(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {pupil});
+    EXPECT_EQ(Refusal(admin, QStringLiteral("open_xs_tzjk_edit"), ExamStore(admin, pupil, {{"ShengGaoS", "140"}}, true)),
+              QStringLiteral("学生%1的性别未设置! \r\n\r\n请先到'学生成长档案管理->学生基本信息登记'功能中登记完整，否则会影响数据的准确性。").arg(name));
+    EXPECT_EQ(Text(QStringLiteral("SELECT ShengGaoS FROM XS_TZJK WHERE XH = ? AND XN = ?"), {pupil, kYear}), QStringLiteral("300"));
 }
 
 TEST_F(FitnessTest, AStoreSentTwiceLeavesOneStampedLoggedRow)

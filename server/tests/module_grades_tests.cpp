@@ -116,6 +116,12 @@ TEST_F(ModuleGradesTest, AReviewedCreditIsLockedOnEveryWritePath)
     // Taken back on the review page, the record changes again.
     Call(admin, "open_xs_cj_gz_save", SaveCall(admin, save::Review, r, QString(), "-1", "否"));
     EXPECT_EQ(Text(QStringLiteral("SELECT SHUser FROM XS_ZHSJ_XF WHERE ID = ?"), {r.IdXf}), QString());
+    // A save for the current term (the import's) leaves the last term's record alone; one of the
+    // record's own term changes it.
+    Row current = r;
+    current.Xn = kYear;
+    current.Xq = kTerm;
+    EXPECT_EQ(Refusal(admin, "open_xs_cj_gz_save", SaveCall(admin, save::Store, current, "98")), QStringLiteral("不能修改非当前学期的数据!"));
     Call(admin, "open_xs_cj_gz_save", SaveCall(admin, save::Store, r, "99"));
     EXPECT_EQ(Text(QStringLiteral("SELECT FS FROM XS_CJ WHERE ID = ?"), {r.IdCj}), QStringLiteral("99"));
 }
@@ -260,6 +266,13 @@ TEST_F(ModuleGradesTest, MakeUpsKeepToTheirTermsTypesAndStudent)
         {"no score", admin, MakeUp(admin, bks::Course, course, -1, -1, "3", ""), "分数不能为空！"},
         {"another student's study record", admin, MakeUp(admin, bks::Module, r.IdCj, other.IdXx, r.IdXf, "1", "70"),
          QStringLiteral("记录%1不是该学生该模块的记录，不能用它保存").arg(other.IdXx)},
+        {"a module's make-up without its study record", admin,
+         [&] {
+             QVariantList p = MakeUp(admin, bks::Module, r.IdCj, r.IdXx, r.IdXf, "4", "0");
+             p[4 + 11] = QString(); // XXTD
+             return p;
+         }(),
+         QStringLiteral("学生%1的成绩和课程修习情况不完整，无法保存！").arg(Text(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {r.Xh}))},
         {"a course grade", admin, MakeUp(admin, bks::Course, course, -1, -1, "1", "61"), {}},
         {"a module grade", admin, MakeUp(admin, bks::Module, r.IdCj, r.IdXx, r.IdXf, "4", "0"), {}},
     };

@@ -73,6 +73,16 @@ protected:
         v.append(op == 1 ? LoginDigest(xxdm, xxdm) : QString());
         return Std(s, op, v);
     }
+    // A call's refusal, or "" when it ran.
+    QString Outcome(const SessionContext& s, const QString& name, const QVariantList& params)
+    {
+        try {
+            Call(s, name, params);
+        } catch (const AppError& e) {
+            return e.message();
+        }
+        return QString();
+    }
 };
 
 TEST_F(OrganisationTest, SchoolRowChangeSetsPastThePagesAreRefused)
@@ -125,6 +135,7 @@ TEST_F(OrganisationTest, TheSchoolRecordKeepsItsSiteEntryAgesPostcodeAndEmail)
         {{{"YZBM", "31000"}}, "邮政编码长度应为6位"},
         {{{"XJGLY_DZYJ", "notanemail"}}, "电子邮件\"notanemail\"不是有效的地址（应如 name@example.com）"},
         {{{"XJGLY_DZYJ", "a@b"}}, "电子邮件\"a@b\"不是有效的地址（应如 name@example.com）"},
+        {{{"YZBM", "47100A"}}, "邮政编码只能填写数字"},
         {{{"DQXZM", "2"}, {"XXSZDM", "2"}}, ""},
         {{{"XXRXNL", "7"}, {"YZBM", "310000"}, {"XJGLY_DZYJ", "xj@school.edu.cn"}}, ""},
     };
@@ -402,6 +413,47 @@ TEST_F(OrganisationTest, AClassNamesItsCompositeKindAndAVocationalClassItsMajorA
     }
 }
 
+// The grade and class pages' choices hold for a direct call: a class type the school's type and
+// kinds of class offer, no grade its year system leaves out, and neither while the school's
+// record lacks the year system (or a senior school its exam code).
+TEST_F(OrganisationTest, GradesAndClassesHoldTheSchoolRecordsChoices)
+{
+    const auto saveClass = [&](const QString& bjlxm) {
+        return Outcome(Admin(), QStringLiteral("open_xx_bj_insertedit"),
+                       Std(Admin(), 2,
+                           protocol::open_xx_bj_insertedit::Values{{"XXDM", S1}, {"NJM", QStringLiteral("11")}, {"XN", QStringLiteral("2024/2025")},
+                                                                   {"XQ", QStringLiteral("上")}, {"BJBH", QLatin1String(demo::kHeadTeacherClass)},
+                                                                   {"BJMC", QStringLiteral("一年级(一)班")}, {"BJLXM", bjlxm},
+                                                                   {"SFZYB", kNo}, {"XZ", QStringLiteral("6")}, {"SFFSB", kNo}}));
+    };
+    const Answer grades = Open(Admin(), QStringLiteral("open_xx_nj"), Std(Admin(), 1, {S1, QString(), QStringLiteral("2024/2025"), QStringLiteral("上")}));
+    ASSERT_GT(grades.Count(), 0);
+    QVariantMap grade;
+    for (int i = 0; i < grades.Fields.size(); ++i)
+        grade.insert(grades.Fields[i], grades.Rows[0][i]);
+    grade.insert(QStringLiteral("XN"), QStringLiteral("2030/2031"));
+    grade.insert(QStringLiteral("XDM"), QStringLiteral("1"));
+    const auto addGrade = [&](const char* njm, const char* guid) {
+        QVariantMap row = grade;
+        row.insert(QStringLiteral("NJM"), QLatin1String(njm));
+        row.insert(QStringLiteral("GUID_ID"), QLatin1String(guid));
+        const TRowOutcome o = SendRow(Admin(), QStringLiteral("XX_NJ"), ukInsert, row);
+        return o.Applied ? QString() : o.Message;
+    };
+    const QString missing = QStringLiteral("学校信息不全(义务教育年制未设置)。\r\n\r\n请先在[学校信息管理]中登记相应信息");
+
+    EXPECT_EQ(saveClass(QStringLiteral("02")), QStringLiteral("本校的该年级不能开设类型为02的班级"));
+    EXPECT_EQ(saveClass(QString()), QStringLiteral("本校的该年级不能开设类型为的班级"));
+    EXPECT_EQ(saveClass(QStringLiteral("01")), QString());
+    // Under five years of primary school there is no sixth grade.
+    Db().Exec(QStringLiteral("UPDATE XX_XX SET YJNZM = '2' WHERE XXDM = ?"), {S1});
+    EXPECT_EQ(addGrade("16", "11111111-2222-3333-4444-555555555561"), QStringLiteral("本校的学制没有年级16"));
+    EXPECT_EQ(addGrade("15", "11111111-2222-3333-4444-555555555562"), QString());
+    Db().Exec(QStringLiteral("UPDATE XX_XX SET YJNZM = '' WHERE XXDM = ?"), {S1});
+    EXPECT_EQ(addGrade("14", "11111111-2222-3333-4444-555555555563"), missing);
+    EXPECT_EQ(saveClass(QStringLiteral("01")), missing);
+}
+
 TEST_F(OrganisationTest, ClassNumbersStayUniqueAndTheNinetyNinthIsGivenOnce)
 {
     const QString xn = QStringLiteral("2024/2025");
@@ -468,6 +520,11 @@ TEST_F(OrganisationTest, MajorsAreDeletedByTheirCreatorOrTheBureauWhileUnused)
     badCode.insert(QStringLiteral("ZYM"), QStringLiteral("080301"));
     EXPECT_FALSE(SendRow(juniorAdmin, QStringLiteral("MB_ZY"), ukInsert, badCode).Applied);
     EXPECT_TRUE(SendRow(juniorAdmin, QStringLiteral("MB_ZY"), ukInsert, major).Applied);
+    // Another code under a name the list holds already.
+    QVariantMap sameName = major;
+    sameName.insert(QStringLiteral("ZYM"), QStringLiteral("070302"));
+    sameName.insert(QStringLiteral("GUID_ID"), QStringLiteral("aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeef"));
+    EXPECT_EQ(SendRow(juniorAdmin, QStringLiteral("MB_ZY"), ukInsert, sameName).Message, QStringLiteral("已存在专业名称'动漫制作'"));
 
     EXPECT_EQ(Refusal(juniorAdmin, QStringLiteral("open_xx_bj"), op(juniorAdmin, 22, QStringLiteral("010101"))),
               QStringLiteral("学校用户只能删除自己录入的专业!"));
@@ -477,6 +534,41 @@ TEST_F(OrganisationTest, MajorsAreDeletedByTheirCreatorOrTheBureauWhileUnused)
     Open(Bureau(), QStringLiteral("open_xx_bj"), op(Bureau(), 22, QStringLiteral("010101")));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM MB_ZY WHERE ZYM IN ('070301', '010101')")), 0);
     EXPECT_EQ(Open(Bureau(), QStringLiteral("open_xx_bj"), Std(Bureau(), 11, {S3, QString(), QString(), QString(), QString(), QString(), QString()})).Count(), 3);
+}
+
+// A school's and a class's names fit their columns and hold one line, however the procedures
+// are called: nothing is stored cut, nor copied into the pupils' records; a name of characters
+// beyond the basic plane counts each once.
+TEST_F(OrganisationTest, SchoolAndClassNamesFitTheirColumnsOnOneLine)
+{
+    const auto schoolNamed = [&](const QString& name) {
+        QVariantList v = SchoolValues(Bureau(), 2, S1, Text(QStringLiteral("SELECT PXH FROM XX_XX WHERE XXDM = ?"), {S1}), {"SFXXB"});
+        v[4 + 2] = name;
+        return Outcome(Bureau(), QStringLiteral("open_xx_xx_insertedit"), v);
+    };
+    const auto classNamed = [&](const QString& name) {
+        return Outcome(Admin(), QStringLiteral("open_xx_bj_insertedit"),
+                       Std(Admin(), 2,
+                           protocol::open_xx_bj_insertedit::Values{{"XXDM", S1}, {"NJM", QStringLiteral("11")}, {"XN", QStringLiteral("2024/2025")},
+                                                                   {"XQ", QStringLiteral("上")}, {"BJBH", QLatin1String(demo::kHeadTeacherClass)},
+                                                                   {"BJMC", name}, {"BJLXM", QStringLiteral("01")},
+                                                                   {"SFZYB", kNo}, {"XZ", QStringLiteral("6")}, {"SFFSB", kNo}}));
+    };
+    const QString school = Text(QStringLiteral("SELECT XXMC FROM XX_XX WHERE XXDM = ?"), {S1});
+    const QString cls = Text(QStringLiteral("SELECT BJMC FROM XX_BJ WHERE BJBH = ?"), {QLatin1String(demo::kHeadTeacherClass)});
+    const QString extB = QString::fromUtf8("\xF0\xA0\x80\x80");
+    const int schoolSize = Db().GetSchema().Table(QStringLiteral("XX_XX"))->Column(QStringLiteral("XXMC"))->Size;
+    const int classSize = Db().GetSchema().Table(QStringLiteral("XX_BJ"))->Column(QStringLiteral("BJMC"))->Size;
+    EXPECT_TRUE(schoolNamed(QString(1000, QChar(0x6821))).endsWith(QStringLiteral("最多%1字，请删减后再保存").arg(schoolSize)));
+    EXPECT_TRUE(schoolNamed(QStringLiteral("第一\n第二")).endsWith(QStringLiteral("只能填写一行，不能含有换行")));
+    EXPECT_TRUE(classNamed(QString(1000, QChar(0x73ED))).endsWith(QStringLiteral("最多%1字，请删减后再保存").arg(classSize)));
+    EXPECT_TRUE(classNamed(QStringLiteral("一年级\n(1)班")).endsWith(QStringLiteral("只能填写一行，不能含有换行")));
+    EXPECT_EQ(Text(QStringLiteral("SELECT XXMC FROM XX_XX WHERE XXDM = ?"), {S1}), school);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ? AND BJMC <> ?"), {QLatin1String(demo::kHeadTeacherClass), cls}), 0);
+    // Characters of two UTF-16 units each fill the class's column exactly.
+    EXPECT_EQ(classNamed(extB.repeated(classSize)), QString());
+    EXPECT_EQ(Text(QStringLiteral("SELECT BJMC FROM XX_BJ WHERE BJBH = ?"), {QLatin1String(demo::kHeadTeacherClass)}), extB.repeated(classSize));
+    EXPECT_EQ(schoolNamed(QStringLiteral("示范县第一小学")), QString());
 }
 
 // ---- The kindergarten

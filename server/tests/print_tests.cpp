@@ -373,6 +373,14 @@ TEST_F(PrintTest, ReportCardSettingsSavedAndReadBack)
     QVariantList foreignClass = values;
     foreignClass[0] = S2;
     EXPECT_EQ(Refusal(other, QStringLiteral("pub_open_print_cjd_save"), Std(other, 0, foreignClass)), QString::fromUtf8(rights::kOtherClass));
+
+    // A bureau's user prints with the settings but keeps none; a past term's are not rewritten.
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    EXPECT_EQ(Refusal(bureau, QStringLiteral("pub_open_print_cjd_save"), Std(bureau, 0, values)), QStringLiteral("只有学校用户才能保存成绩报告单的设置"));
+    QVariantList pastTerm = values;
+    pastTerm[2] = QStringLiteral("2020/2021");
+    EXPECT_EQ(Refusal(user, QStringLiteral("pub_open_print_cjd_save"), Std(user, 0, pastTerm)), QStringLiteral("只能保存当前学期的成绩报告单设置"));
+    EXPECT_EQ(Open(user, proc, CjdRequest(user, 1, QString(), QString(), QString(), S1, "2020/2021")).Count(), 0);
 }
 
 TEST_F(PrintTest, PrintSelectionListsOnlyTheCallersSchoolsAndClasses)

@@ -382,6 +382,7 @@ TEST_F(RollTest, AChangedRecordKeepsTheRecordRules)
     };
     const QList<Case> cases{
         {{{"JTYM", "31000"}}, "邮政编码长度应为6位"},
+        {{{"JTYM", "47100A"}}, "邮政编码只能填写数字"},
         {{{"HKSXM", "470000"}}, "户籍省县不符要求"},
         {{{"HKSXM", "470103"}}, "户籍所在省县与户籍所在镇(街)之间关系不符"},
         {{{"HKSXM", "470103"}, {"XZSM", QStringLiteral("本市外县区")}, {"RXFSSM", QStringLiteral("施教区内")}}, "入学方式不能是施教区内"},

@@ -77,6 +77,34 @@ TEST_F(ManageProcsTest, NotesAreSavedWithServerStampsAndLoadedWithinScope)
     EXPECT_FALSE(Refusal(admin, QStringLiteral("open_xs_glbz"), Std(admin, 3, {S1, kClass, "2024/2025", QStringLiteral("上")})).isEmpty());
 }
 
+// The required fields of the notes' page (BZ, by the code table) are required of a change set
+// too: a new note must fill it, a change must not empty it; a filled note passes.
+TEST_F(ManageProcsTest, ARequiredFieldIsRequiredOfEveryChangeSet)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    for (const QString& empty : {QString(), QStringLiteral("  ")}) {
+        const TApplyAnswer refused = Save(admin, {Insert("g-empty", S1, empty)});
+        ASSERT_EQ(refused.Rows.size(), 1);
+        EXPECT_FALSE(refused.Rows[0].Applied);
+        EXPECT_EQ(refused.Rows[0].Message, QStringLiteral("BZ不能为空!"));
+    }
+    ASSERT_TRUE(Save(admin, {Insert("g-3", S1, QStringLiteral("表现良好"))}).Rows[0].Applied);
+    TDeltaRow emptied;
+    emptied.ChangeId = 2;
+    emptied.UpdateKind = ukModify;
+    emptied.OldValues = {"g-3", S1, kClass, "S001", "2024/2025", QStringLiteral("上"), QStringLiteral("表现良好"), "1", "1", admin.FullName};
+    emptied.NewValues = QVariantList(kFields.size());
+    emptied.NewValues[6] = QString();
+    emptied.ChangedFields = {6};
+    const TApplyAnswer refused = Save(admin, {emptied});
+    EXPECT_FALSE(refused.Rows[0].Applied);
+    EXPECT_EQ(refused.Rows[0].Message, QStringLiteral("BZ不能为空!"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT BZ FROM XS_GLBZ WHERE GUID_ID = 'g-3'")), QStringLiteral("表现良好"));
+    // No such code table row, no such rule.
+    Db().Exec(QStringLiteral("DELETE FROM MB_REQFIELD"));
+    EXPECT_TRUE(Save(admin, {Insert("g-4", S1, QString())}).Rows[0].Applied);
+}
+
 } // namespace
 
 } // namespace shell_manage_tests

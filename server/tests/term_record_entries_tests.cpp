@@ -47,7 +47,7 @@ protected:
         else if (table == QLatin1String("XS_KNBZ"))
             row.insert({{"PKLBSM", QStringLiteral("贫困")}, {"BZJE", "500"}});
         else
-            row.insert({{"PJNR", QStringLiteral("劳动实践")}, {"JFDJSM", QStringLiteral("优秀")}});
+            row.insert({{"PJNR", QStringLiteral("诚实守信")}, {"JFDJSM", QStringLiteral("优秀")}});
         return row;
     }
 };
@@ -63,6 +63,8 @@ TEST_F(TermRecordEntriesTest, ChangeSetsOfEachTableStayWithinTheCallersSchoolAnd
                             {demo::kSchool1User, kOtherClass, kNotInClass},
                             {demo::kSchool1Admin, kOtherClass, kStored},
                             {demo::kSchool2Admin, kClass, kNotInSchool}};
+    // The demo holds every item's result of the term: the new row's item is made free.
+    Db().Exec(QStringLiteral("DELETE FROM XS_SZ WHERE PJNR = ? AND XN = ? AND XQ = ?"), {QStringLiteral("诚实守信"), kYear, kTerm});
     for (const char* table : {"XS_RZQK", "XS_KNBZ", "XS_KQ", "XS_PY", "XS_SZ"}) {
         for (const Case& c : cases) {
             const SessionContext s = Session(QLatin1String(c.Account));
@@ -180,6 +182,52 @@ TEST_F(TermRecordEntriesTest, AnOverlongCommentIsRefusedNeverCut)
         else
             EXPECT_EQ(outcome.Message, QStringLiteral("评语内容在2000字以内（输入的内容有2001字），请删减后再保存")) << c.Length;
         EXPECT_EQ(Text(ofTerm, {xh, kYear, kTerm}), last) << c.Length;
+    }
+    // Counted in characters, as the column counts them: two thousand beyond the basic plane fit.
+    const QString wide = QString::fromUtf8("\xF0\xA0\x80\x80").repeated(2000);
+    const TRowOutcome widened = modify(wide);
+    EXPECT_TRUE(widened.Applied) << widened.Message.toStdString();
+    EXPECT_EQ(Text(ofTerm, {xh, kYear, kTerm}), wide);
+}
+
+// A quality-evaluation result is a level of its item's scoring type, as the page's pick list
+// offers them, whoever sends it.
+TEST_F(TermRecordEntriesTest, AnEvaluationResultIsALevelOfItsItemsScoringType)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const QString xh = StudentOf(kClass);
+    Db().Exec(QStringLiteral("DELETE FROM XS_SZ WHERE XH = ? AND XN = ? AND XQ = ?"), {xh, kYear, kTerm});
+    const struct {
+        const char *Item, *Result, *Refusal;
+    } cases[] = {
+        {"诚实守信", "良好", ""},
+        {"诚实守信", "很好", "'诚实守信'的评价结果'很好'非法, 请从下拉框中选择"},
+        {"诚实守信", "", "'诚实守信'的评价结果不能为空, 请从下拉框中选择"},
+        {"劳动实践", "优秀", "评价项目'劳动实践'不是该年级的评价项目"},
+    };
+    for (const auto& c : cases) {
+        QVariantMap row = NewRow(QStringLiteral("XS_SZ"), xh);
+        row.insert({{"PJNR", QString::fromUtf8(c.Item)}, {"JFDJSM", QString::fromUtf8(c.Result)}});
+        const TRowOutcome o = SendRow(admin, QStringLiteral("XS_SZ"), ukInsert, row);
+        EXPECT_EQ(o.Applied ? QString() : o.Message, QString::fromUtf8(c.Refusal)) << c.Item << " " << c.Result;
+    }
+}
+
+// A hardship support's amount is whole yuan of at most eight digits, whoever sends it.
+TEST_F(TermRecordEntriesTest, AHardshipAmountIsAtMostEightDigits)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const QString xh = StudentOf(kClass);
+    const QString refusal = QStringLiteral("补助金额只能填写不超过8位的数字");
+    for (const auto& [amount, refused] : {std::pair{"12345678", false}, std::pair{"", false}, std::pair{"123456789", true},
+                                          std::pair{"500元", true}, std::pair{"-5", true}, std::pair{"1.5", true}}) {
+        QVariantMap row = NewRow(QStringLiteral("XS_KNBZ"), xh);
+        row.insert("BZJE", QString::fromUtf8(amount));
+        const TRowOutcome o = SendRow(admin, QStringLiteral("XS_KNBZ"), ukInsert, row);
+        EXPECT_EQ(o.Applied, !refused) << amount << " " << o.Message.toStdString();
+        if (refused) {
+            EXPECT_EQ(o.Message, refusal) << amount;
+        }
     }
 }
 

@@ -160,6 +160,40 @@ TEST_F(TermRecordsTest, PunishmentsOfTheEntryPageAreTheTermsAndThoseStillInForce
     EXPECT_EQ(refused.Message, QStringLiteral("操作失败！不能删除非当前学期的记录，如要撤消处分，请填写撤消日期。"));
 }
 
+// A new punishment needs its date, and its expiry and cancellation fall on or after it, whoever
+// sends the change set.
+TEST_F(TermRecordsTest, APunishmentsDatesHoldForEveryChangeSet)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const QString xh = StudentOf(kClass);
+    const auto save = [&](const char* cfrq, const char* dqrq, const char* cxrq) {
+        const QStringList fields{"XH", "XSCFSM", "CFRQ", "DQRQ", "CXRQ", "SFCX", "XN", "XQ", "NJM", "BS", "ISSEND", "GUID_ID"};
+        TDeltaPacket delta;
+        for (const QString& f : fields)
+            delta.Fields.append(TFieldDef{f, ftString, 50});
+        TDeltaRow row;
+        row.ChangeId = 1;
+        row.UpdateKind = ukInsert;
+        const auto date = [](const char* d) { return *d ? QVariant(QDate::fromString(QLatin1String(d), Qt::ISODate)) : QVariant(); };
+        row.NewValues = {xh, QStringLiteral("警告"), date(cfrq), date(dqrq), date(cxrq), QStringLiteral("否"), kYear, kTerm, "11", "1", "1",
+                         QStringLiteral("g-cf-%1%2%3").arg(QLatin1String(cfrq), QLatin1String(dqrq), QLatin1String(cxrq))};
+        delta.Rows = {row};
+        const TRowOutcome o = Resolver().Apply(admin, QStringLiteral("XS_CF"), delta, true).Rows.value(0);
+        return o.Applied ? QString() : o.Message;
+    };
+    const struct {
+        const char *Cfrq, *Dqrq, *Cxrq, *Refusal;
+    } cases[] = {
+        {"", "2024-10-08", "", "处分日期不能为空!"},
+        {"2024-10-08", "2024-10-07", "", "到期日期不能小于处分日期！"},
+        {"2024-10-08", "", "2024-10-07", "撤消日期不能小于处分日期！"},
+        {"2024-10-08", "2024-10-08", "2024-10-08", ""},
+        {"2024-10-08", "2025-10-08", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(save(c.Cfrq, c.Dqrq, c.Cxrq), QString::fromUtf8(c.Refusal)) << c.Cfrq << " " << c.Dqrq << " " << c.Cxrq;
+}
+
 } // namespace
 
 } // namespace termrecords_tests

@@ -5,6 +5,7 @@
 #include "server/procedures/ProcSupport.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/TextRules.h"
 #include "protocol/Admin.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
@@ -198,7 +199,7 @@ void InsertGroup(const ProcCall& call, const QString& xxdm)
     const QString name = call.Text("name").trimmed();
     if (name.isEmpty())
         throw AppError(QStringLiteral("组名不能为空"));
-    if (name.size() > 30)
+    if (protocol::TextTooLong(name, 30))
         throw AppError(QStringLiteral("组名不能超过30个字"));
     if (!db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE PARENT_ID = ? AND GROUP_NM = ?").arg(Groups()), {parentId, name}).isNull())
         throw AppError(QStringLiteral("\"%1\"下已有组\"%2\"").arg(parent.Name, name));

@@ -6,6 +6,7 @@
 #include "server/procedures/ProcSupport.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/TextRules.h"
 #include "protocol/Admin.h"
 #include "protocol/Passwords.h"
 #include "protocol/UserKind.h"
@@ -168,7 +169,7 @@ void RequireFreeName(Store& db, const QString& name, const QString& userId)
 {
     if (name.isEmpty())
         throw AppError(QStringLiteral("用户名不能为空"));
-    if (name.size() > 30)
+    if (protocol::TextTooLong(name, 30))
         throw AppError(QStringLiteral("用户名不能超过30个字"));
     for (QChar c : name) {
         if (c.isSpace() || c.category() == QChar::Other_Control)

@@ -6,6 +6,7 @@
 #include "server/procedures/ProcSupport.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/TextRules.h"
 #include "protocol/Admin.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/PasswordHash.h"
@@ -65,7 +66,7 @@ void RequireName(const QString& name)
 {
     if (name.isEmpty())
         throw AppError(QStringLiteral("登录名不能为空!"));
-    if (name.size() > 30)
+    if (protocol::TextTooLong(name, 30))
         throw AppError(QStringLiteral("登录名不能超过30个字"));
 }
 

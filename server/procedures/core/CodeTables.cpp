@@ -14,6 +14,7 @@
 #include "server/core/Store.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/TextRules.h"
 #include "protocol/UserKind.h"
 
 #include <QDate>
@@ -413,6 +414,28 @@ void CheckEditedCode(Store& db, const QString& code, const RowValues& values)
     const QString value = text(column->Name);
     if (column->Size > 0 && value.size() != column->Size)
         throw AppError(CodeLengthRefusal(db, code, column->Size));
+    if (protocol::open_mb_code::DigitCodes(code) && !protocol::DigitsOnly(value))
+        throw AppError(protocol::DigitsOnlyMessage(def->Name == QLatin1String("MB_HKSZD") ? QStringLiteral("村居码") : QStringLiteral("代码")));
+    // A description twice in one list leaves the two codes apart for nobody who picks them: the
+    // list is the community's township's, the grade's scoring type's, a school's own, or the
+    // whole table.
+    const ColumnDef* described = def->Column(code + QStringLiteral("SM"));
+    if (described && values.contains(described->Name)) {
+        const QString description = text(described->Name);
+        QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND %3 <> ?").arg(def->Name, described->Name, column->Name);
+        QVariantList binds{description, value};
+        for (const char* within : {"XZM", "JFLXM", "XXDM"})
+            if (QLatin1String(within) != column->Name && def->Column(QLatin1String(within))) {
+                sql += QStringLiteral(" AND %1 = ?").arg(QLatin1String(within));
+                binds << text(QLatin1String(within));
+            }
+        if (!description.isEmpty() && !db.Scalar(sql, binds).isNull()) {
+            QString caption = protocol::open_mb_code::DescriptionCaption(code);
+            if (caption.isEmpty())
+                caption = db.Scalar(QStringLiteral("SELECT NAME FROM %1 WHERE CODE = ?").arg(QLatin1String(core::kCodeTableList)), {code}).toString();
+            throw AppError(QStringLiteral("存在相同的%1(%2)!").arg(caption, description));
+        }
+    }
     if (code == QLatin1String("XZ") && value >= QLatin1String("990"))
         throw AppError(QStringLiteral("%1是系统保留乡镇码，不能使用").arg(value));
     if (code == QLatin1String("JFDJ")) {

@@ -16,6 +16,7 @@
 #include "server/procedures/records/Records.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/TextRules.h"
 #include "protocol/GradeScores.h"
 #include "protocol/Modules.h"
 #include "protocol/UserKind.h"
@@ -351,6 +352,11 @@ QStringList StoreRecords(const ProcCall& call, const Ids& ids, const QString& xh
     const Module m = RequireModule(call.Db, p.Xxdm, xkm, mkm);
     Records r = RecordsOf(call, ids, p.Xh, xkm, mkm);
     RequireNotReviewed(r);
+    // A record is changed by a save of its own term only: the import, which saves for the
+    // current term, leaves an earlier term's record as it was.
+    for (const auto& stored : r.Of)
+        if (stored && (stored->Xn != xn || stored->Xq != xq))
+            throw AppError(QStringLiteral("不能修改非当前学期的数据!"));
     QVariantMap all = values;
     all.insert(QStringLiteral("XF"), Credits(values.value(QStringLiteral("XF")).toString(), r.Of[2], m));
     all.insert(QStringLiteral("XFLXM"), CreditType(values.value(QStringLiteral("XFLXM")).toString(), r.Of[2], m));
@@ -773,7 +779,7 @@ ProcResult SaveCourseMakeUp(const ProcCall& call)
     const QString fs = call.Text("FS").trimmed(), zhpj = call.Text("ZHPJ").trimmed(), bz = call.Text("BZ").trimmed();
     if (fs.isEmpty() && zhpj.isEmpty())
         throw AppError(QStringLiteral("分数不能为空！"));
-    if (fs.size() > 10 || zhpj.size() > 10 || bz.size() > 40)
+    if (protocol::TextTooLong(fs, 10) || protocol::TextTooLong(zhpj, 10) || protocol::TextTooLong(bz, 40))
         throw AppError(QStringLiteral("成绩不能超过10个字符，备注不能超过40个字符"));
     // The make-up is scored as the course is, by the make-up page's captions.
     for (const auto& [column, value, caption] : {std::tuple{"FS", fs, "考试考查"}, std::tuple{"ZHPJ", zhpj, "总评成绩"}}) {
@@ -810,6 +816,11 @@ ProcResult SaveModuleMakeUp(const ProcCall& call)
     RequireMakeUpTerm(call, anchor->Xn, anchor->Xq);
     if (call.Text("FS").trimmed().isEmpty())
         throw AppError(QStringLiteral("分数不能为空！"));
+    // A module's make-up stands only with its whole study record, as the page asks.
+    for (const char* c : {"XXTD", "ZYQK", "XXKS", "QQKS", "QQQK"})
+        if (call.Text(QLatin1String(c)).trimmed().isEmpty())
+            throw AppError(QStringLiteral("学生%1的成绩和课程修习情况不完整，无法保存！")
+                               .arg(TextOf(call.Db.Scalar(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {anchor->Xh}))));
     QVariantMap values;
     for (const char* c : {"CJLXM", "FS", "BZ", "XXTD", "ZYQK", "XXKS", "QQKS", "QQQK", "XF", "XFLXM"})
         values.insert(QLatin1String(c), call.Text(QLatin1String(c)).trimmed());

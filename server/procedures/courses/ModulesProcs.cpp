@@ -14,6 +14,7 @@
 #include "server/procedures/records/Records.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/TextRules.h"
 #include "protocol/Modules.h"
 #include "protocol/UserKind.h"
 #include "server/core/ChangeSetResolver.h"
@@ -529,7 +530,7 @@ void RequireTeachingClassName(Store& db, const QString& xxdm, const QString& xn,
 {
     if (name.trimmed().isEmpty())
         throw AppError(QStringLiteral("请输入教学班名称"));
-    if (name.size() > 40)
+    if (protocol::TextTooLong(name, 40))
         throw AppError(QStringLiteral("教学班名称不能超过40个字符"));
     if (db.Scalar(QStringLiteral("SELECT 1 FROM XX_BJKC_JXB WHERE XXDM = ? AND XN = ? AND XQ = ? AND JXBMC = ? AND GUID_ID <> ?"),
                   {xxdm, xn, xq, name.trimmed(), guid})

@@ -125,6 +125,14 @@ inline constexpr const char* kNotYours = "会考学校代码%1不是您可以处
 
 QString Trimmed(const QVariant& v) { return TextOf(v).trimmed(); }
 
+// Who may change or remove a stored score row, by a change set or by the import alike: a school
+// user only the rows he entered (enteredBy, as stored), an administrator any.
+void RequireMayChangeScore(const SessionContext& session, const QString& enteredBy)
+{
+    if (protocol::IsSchoolUser(session.UserKind) && enteredBy != session.FullName)
+        throw AppError(QStringLiteral("您不能对成绩进行修改，只有学校管理员或录入该成绩的用户(%1)才能修改").arg(enteredBy));
+}
+
 // An exempt school's exam school code: in the caller's scope and exempt, else refused.
 QString RequireExemptCode(Store& db, const SessionContext& session, const QString& xxdm)
 {
@@ -354,7 +362,9 @@ void ImportScores(const ProcCall& call, const EntryCall& e)
             throw AppError(QStringLiteral("不能对缺考的考生进行修改操作！"));
         const QVariantList key{kh, e.Xkm, e.Category};
         const QList<QVariantList> stored =
-            db.Rows(QStringLiteral("SELECT CJ_KG, CJ_ZG, ZF FROM %1 WHERE %2").arg(kFirst, pairWhere), key);
+            db.Rows(QStringLiteral("SELECT CJ_KG, CJ_ZG, ZF, LRR FROM %1 WHERE %2").arg(kFirst, pairWhere), key);
+        if (!stored.isEmpty())
+            RequireMayChangeScore(session, Trimmed(stored[0][3]));
         const QVariant kg = score.Objective.isEmpty() ? QVariant() : QVariant(score.Objective);
         const QVariant zg = score.Subjective.isEmpty() ? QVariant() : QVariant(score.Subjective);
         if (stored.isEmpty()) {
@@ -405,6 +415,14 @@ ProcResult OpenProofreading(const ProcCall& call)
         return ProcResult::FromPacket(db.QueryPacket(QStringLiteral("SELECT c.KH AS kh, c.XM AS xm %1 ORDER BY c.KH").arg(f.Sql), f.Binds));
     case jd::Import:
         ImportScores(call, e);
+        // A subject graded already is graded again with the import: no letter stays of a total
+        // the import replaced.
+        if (!db.Scalar(QStringLiteral("SELECT 1 FROM %1 c JOIN %2 f ON f.KH = c.KH WHERE SUBSTR(c.KH, 3, 6) = ? AND f.XKM = ? "
+                                      "AND f.ZXZHLB = ? AND COALESCE(c.%3, '') <> '' LIMIT 1")
+                           .arg(kCandidates, kFirst, QStringLiteral("DD_") + e.Xkm),
+                       {e.Code, e.Xkm, e.Category})
+                 .isNull())
+            GradeExemptSubject(db, &call.Session, e.Code, e.Xkm, e.Category);
         return ProcResult::FromPacket(StoredRows(db, kFirst, e));
     default:
         throw AppError(QStringLiteral("过程open_hk_mkfsjd不支持操作%1").arg(call.Text("operation")));
@@ -507,9 +525,7 @@ void CheckScoreRow(Store& db, const SessionContext& session, const QString& tabl
         // An absent candidate's row stays: it may be proofread, never changed or removed.
         if (absent && row.Kind == ukDelete)
             throw AppError(QStringLiteral("不能对缺考的考生进行修改操作！"));
-        const QString by = ValueText(row.OldValues, "LRR");
-        if (protocol::IsSchoolUser(session.UserKind) && by != session.FullName)
-            throw AppError(QStringLiteral("您不能对成绩进行修改，只有学校管理员或录入该成绩的用户(%1)才能修改").arg(by));
+        RequireMayChangeScore(session, ValueText(row.OldValues, "LRR"));
     } else if (!IsCandidate(db, kh, xkm, category)) {
         throw AppError(QStringLiteral("考号为（%1）的考生没有报考该科目").arg(kh));
     }

@@ -48,7 +48,7 @@ ProcResult PrintYd(const ProcCall& call)
 {
     const QString xh = call.Text("XH").trimmed();
     const auto rows = call.Db.Rows(
-        QStringLiteral("SELECT S.XXDM, S.XBM, S.CSRQ, S.SFZ, S.HKSXM, S.NJM, S.BJMC, S.JTDZ, S.JHR, X.XXMC FROM XS_JBXX S "
+        QStringLiteral("SELECT S.XXDM, S.XBM, S.CSRQ, S.SFZ, S.HKSXM, S.NJM, S.BJMC, S.JTDZ, S.JHR, X.XXMC, S.BJBH FROM XS_JBXX S "
                        "LEFT JOIN %1 X ON X.XXDM = S.XXDM WHERE S.XH = ?")
             .arg(QLatin1String(core::kSchoolTable)),
         {xh});
@@ -68,6 +68,7 @@ ProcResult PrintYd(const ProcCall& call)
     const QVariantList r = reg.value(0);
     const QVariantList& s = rows.first();
     rights::RequireSchoolScope(call, s.value(0).toString());
+    rights::RequireStudentFindingClass(call.Db, call.Session, s.value(10).toString());
 
     const QString xbm = s.value(1).toString();
     const QString sex = xbm == QLatin1String("0") ? QStringLiteral("男") : xbm == QLatin1String("1") ? QStringLiteral("女") : QString();

@@ -60,6 +60,41 @@ ProcResult GradeRemovable(const ProcCall& call)
     return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT NJM FROM XX_NJ WHERE 1 = 0")));
 }
 
+// The school's record as the grade and class pages read it.
+protocol::school::SchoolStages StoredStages(Store& db, const QString& xxdm)
+{
+    const QVariantList r = db.Rows(QStringLiteral("SELECT XXLXM, YJNZM, QTDM, SFXXB, SFCZB, SFZCB, SFGZB, SFZGB, SFMRB, SFLYB, SFRZB "
+                                                  "FROM %1 WHERE XXDM = ?")
+                                       .arg(QLatin1String(core::kSchoolTable)),
+                                   {xxdm})
+                               .value(0);
+    const auto yes = [&](int i) { return TextOf(r.value(i)).trimmed() == Yes(); };
+    protocol::school::SchoolStages s;
+    s.Type = TextOf(r.value(0)).trimmed();
+    s.YJNZM = TextOf(r.value(1)).trimmed();
+    s.QTDM = TextOf(r.value(2)).trimmed();
+    s.SFXXB = yes(3);
+    s.SFCZB = yes(4);
+    s.SFZCB = yes(5);
+    s.SFGZB = yes(6);
+    s.SFZGB = yes(7);
+    s.SFMRB = yes(8);
+    s.SFLYB = yes(9);
+    s.SFRZB = yes(10);
+    return s;
+}
+
+// What the grade page lets a school set up: nothing while its record lacks what grades need,
+// and no grade its year system leaves out.
+void RequireGradeOfSchool(Store& db, const QString& xxdm, const QString& njm)
+{
+    const protocol::school::SchoolStages stages = StoredStages(db, xxdm);
+    if (const QString missing = protocol::school::MissingSchoolInfoFault(stages); !missing.isEmpty())
+        throw AppError(missing);
+    if (!njm.isEmpty() && protocol::school::ExcludedGrade(njm.left(1), stages) == njm)
+        throw AppError(protocol::school::ExcludedGradeMessage(njm));
+}
+
 // A grade that goes away (deleted, or given another code) must be unused.
 void CheckGradeRow(Store& db, const SessionContext&, const ChangeRow& row)
 {
@@ -77,6 +112,7 @@ void CheckGradeRow(Store& db, const SessionContext&, const ChangeRow& row)
     };
     if (const QString fault = protocol::school::GradeStageFault(after("NJM"), after("XDM")); !fault.isEmpty())
         throw AppError(fault);
+    RequireGradeOfSchool(db, after("XXDM"), after("NJM"));
 }
 
 // ---- Classes
@@ -157,8 +193,13 @@ ProcResult SaveClass(const ProcCall& call)
                                             YesNo(call.Text("SFFSB")),
                                             call.Text("FSBLXM").trimmed(),
                                             TextOf(db.Scalar(QStringLiteral("SELECT YJNZM FROM XX_XX WHERE XXDM = ?"), {xxdm}))};
+    // The class page's choices: a school record complete for classes, a grade it allows, a
+    // class type its type and kinds of class offer.
+    RequireGradeOfSchool(db, xxdm, njm);
     if (const QString fault = protocol::school::ClassFault(cls); !fault.isEmpty())
         throw AppError(fault);
+    if (!protocol::school::ClassTypesOf(njm.left(1), StoredStages(db, xxdm)).contains(call.Text("BJLXM").trimmed()))
+        throw AppError(protocol::school::ClassTypeMessage(call.Text("BJLXM").trimmed()));
     const QString sfbyb = !xz.isEmpty() && njm.mid(1, 1) == xz ? Yes() : No();
     const QVariantList values{bjmc, call.Text("BJLXM").trimmed(), zym, zysm, YesNo(call.Text("SFZYB")), call.Text("BZRM").trimmed(),
                               xz.isEmpty() ? QVariant() : QVariant(xz.toInt()), YesNo(call.Text("SFFSB")), call.Text("FSBLXM").trimmed(),
@@ -277,6 +318,10 @@ void CheckMajorRow(Store& db, const SessionContext& s, const ChangeRow& row)
         throw AppError(QStringLiteral("专业代码的后4位不能是'0000'"));
     if (TextOf(row.NewValues.value(QStringLiteral("LRRID"))) != s.UserId)
         throw AppError(QStringLiteral("新专业的录入人必须是当前用户"));
+    // Two majors of one name cannot be told apart in any list (the key refuses a repeated code).
+    const QString zysm = TextOf(row.NewValues.value(QStringLiteral("ZYSM"))).trimmed();
+    if (!db.Scalar(QStringLiteral("SELECT 1 FROM MB_ZY WHERE TRIM(ZYSM) = ?"), {zysm}).isNull())
+        throw AppError(QStringLiteral("已存在专业名称'%1'").arg(zysm));
     BumpCodeTableVersion(db, QStringLiteral("ZY"));
 }
 

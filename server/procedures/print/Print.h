@@ -54,13 +54,19 @@ struct Student {
     QString Njm;
     QString Bjbh;
 };
-// The student, who must exist and belong to a school of the caller's scope.
+// The student, who must exist and belong to a school of the caller's scope and to a class the
+// caller finds pupils in.
 Student RequireStudent(const ProcCall& call, const QString& xh);
 // The students, in the order given, each checked as RequireStudent checks one: the first missing
 // or refused one raises its message.
 QList<Student> RequireStudents(const ProcCall& call, const QStringList& xhs);
 // A school code given with a print: empty, or a school of the caller's scope.
 void RequireSchool(const ProcCall& call, const QString& xxdm);
+// A class whose pupils a print lists: one the caller finds pupils in (a head teacher his own).
+void RequireClass(const ProcCall& call, const QString& bjbh);
+// The condition that holds a list of pupils ("s") to those classes: "" when the caller is not
+// limited by class, else " AND s.BJBH IN (...)" with its values appended to binds.
+QString ClassLimitWhere(const ProcCall& call, QVariantList& binds);
 
 // The card of a student as the card templates read it (photo only when asked), from "s" (the
 // student record) and its code texts; CardFrom() is the FROM clause that goes with the columns.

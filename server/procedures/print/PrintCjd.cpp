@@ -12,6 +12,7 @@
 #include "server/procedures/RowsQuery.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/UserKind.h"
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
@@ -178,8 +179,15 @@ ProcResult SaveCjd(const ProcCall& call)
 {
     const QString xxdm = call.Text("school").trimmed(), bjbh = call.Text("class").trimmed();
     const QString xn = call.Text("year").trimmed(), xq = call.Text("term").trimmed();
+    // The school's own users keep its settings, for the term they print in; a bureau prints
+    // with them but never changes them, and a past term's stay as they were.
+    if (!protocol::IsSchool(call.Session.UserKind))
+        throw AppError(QStringLiteral("只有学校用户才能保存成绩报告单的设置"));
+    if (!IsCurrentTerm(call.Db, xn, xq))
+        throw AppError(QStringLiteral("只能保存当前学期的成绩报告单设置"));
     rights::RequireSchoolScope(call, xxdm);
     RequireClassOf(call, xxdm, bjbh);
+    RequireClass(call, bjbh);
     Store& db = call.Db;
     const QVariant now = db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime());
     const QString by = call.Session.FullName;

@@ -46,11 +46,13 @@ QByteArray StudentList(const ProcCall& call, const QString& xxdm, const QString&
     }
     QVariantList binds{xxdm.trimmed()};
     if (!bjbh.trimmed().isEmpty()) {
+        RequireClass(call, bjbh);
         where += QStringLiteral(" AND s.BJBH = ?");
         binds.append(bjbh.trimmed());
     } else {
         where += QStringLiteral(" AND s.NJM = ?");
         binds.append(njm.trimmed());
+        where += ClassLimitWhere(call, binds);
     }
     return SelectPacket(call.Db, CardColumns(false), CardFrom(false, students) + where + QStringLiteral(" ORDER BY s.BJBH, s.BNBH, s.XH"),
                         binds);
@@ -293,11 +295,13 @@ ProcResult OpenBymc(const ProcCall& call)
 {
     const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
-    if (call.OpCode == 1)
+    if (call.OpCode == 1) {
+        RequireClass(call, call.Text("class"));
         return ProcResult::FromPacket(SelectPacket(
             call.Db, CardColumns(false),
             CardFrom(false) + QStringLiteral(" WHERE s.XXDM = ? AND s.BJBH = ? AND s.XSZT IN ('01', '98', '99') ORDER BY s.BNBH, s.XH"),
             {xxdm, call.Text("class").trimmed()}));
+    }
     const Student s = RequireStudent(call, call.Text("student"));
     const QList<AnswerColumn> extra{GraduationColumn("BYZSH", "BYZSH"), GraduationColumn("BYRQ", "BYRQ", ColumnType::Date, 0),
                                     GraduationColumn("BYQXSM", "BYQXSM"), {QStringLiteral("''"), QStringLiteral("CJ"), kText, 10}};

@@ -91,9 +91,11 @@ QByteArray Graduates(const ProcCall& call, bool one)
         where += QStringLiteral(" AND s.XH = ?");
         binds.append(call.Text("key").trimmed());
     } else {
+        RequireClass(call, call.Text("class"));
         where += QStringLiteral(" AND s.BJBH = ?");
         binds.append(call.Text("class").trimmed());
     }
+    where += ClassLimitWhere(call, binds);
     return SelectPacket(call.Db, columns,
                         QStringLiteral("FROM XS_JBXX s JOIN XS_BYXX b ON b.XH = s.XH WHERE %1 ORDER BY s.BNBH, s.XH").arg(where), binds);
 }
@@ -145,6 +147,7 @@ QByteArray ClassStudents(const ProcCall& call)
 {
     const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
+    RequireClass(call, call.Text("class"));
     QList<AnswerColumn> columns = SelectionColumns();
     columns.append({"s.BNBH", "BNBH", kText, 10});
     return SelectPacket(call.Db, columns,
@@ -178,6 +181,7 @@ QByteArray Found(const ProcCall& call, bool graduates)
     SqlCondition scope;
     scope.Sql = graduates ? QStringLiteral("s.XXDM = ?") : QStringLiteral("s.XXDM = ? AND s.XSZT NOT IN ('01', '98', '99')");
     scope.Binds = {xxdm};
+    scope.Sql += ClassLimitWhere(call, scope.Binds);
     const SqlCondition where = AndScope(scope, condition);
 
     QList<AnswerColumn> columns = SelectionColumns();

@@ -52,6 +52,8 @@ QList<Student> RequireStudents(const ProcCall& call, const QStringList& xhs)
     // In the order asked, so that the first one refused is the one named; a school is judged once.
     QList<Student> students;
     QSet<QString> schoolsInScope;
+    const std::optional<QStringList> classes =
+        call.Session.Delegated() ? std::nullopt : rights::StudentFindingClasses(call.Db, call.Session);
     for (qsizetype i = 0; i < keys.size(); ++i) {
         const auto s = found.constFind(keys[i]);
         if (s == found.cend())
@@ -60,6 +62,8 @@ QList<Student> RequireStudents(const ProcCall& call, const QStringList& xhs)
             rights::RequireSchoolScope(call, s->Xxdm);
             schoolsInScope.insert(s->Xxdm);
         }
+        if (classes && !classes->contains(s->Bjbh))
+            throw AppError(QString::fromUtf8(rights::kOtherClass));
         students.append(*s);
     }
     return students;
@@ -69,6 +73,24 @@ void RequireSchool(const ProcCall& call, const QString& xxdm)
 {
     if (!xxdm.trimmed().isEmpty())
         rights::RequireSchoolScope(call, xxdm.trimmed());
+}
+
+void RequireClass(const ProcCall& call, const QString& bjbh)
+{
+    rights::RequireStudentFindingClass(call.Db, call.Session, bjbh);
+}
+
+QString ClassLimitWhere(const ProcCall& call, QVariantList& binds)
+{
+    const std::optional<QStringList> classes =
+        call.Session.Delegated() ? std::nullopt : rights::StudentFindingClasses(call.Db, call.Session);
+    if (!classes)
+        return QString();
+    if (classes->isEmpty())
+        return QStringLiteral(" AND 1 = 0");
+    for (const QString& c : *classes)
+        binds.append(c);
+    return QStringLiteral(" AND s.BJBH IN (%1)").arg(QStringList(classes->size(), QStringLiteral("?")).join(QLatin1Char(',')));
 }
 
 // The household address as a card prints it: county, township and community, leaving out the

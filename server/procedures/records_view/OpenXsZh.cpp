@@ -105,9 +105,7 @@ QString RequireStudent(const ProcCall& call)
     if (rows.isEmpty())
         throw AppError(QStringLiteral("学号为%1的学生不存在").arg(Shown(xh)));
     RequireQuerySchool(call, TextOf(rows[0][0]));
-    if (!call.Session.Delegated())
-        if (const auto classes = rights::StudentFindingClasses(call.Db, call.Session); classes && !classes->contains(TextOf(rows[0][1])))
-            throw AppError(QString::fromUtf8(rights::kOtherClass));
+    rights::RequireStudentFindingClass(call.Db, call.Session, TextOf(rows[0][1]));
     return xh;
 }
 

@@ -76,6 +76,7 @@ void AddManageProcedures(ProcedureRegistry& registry)
     rights::ScopeColumns scope;
     scope.Class = QStringLiteral("BJBH");
     rights::RegisterChangeSetTable(kNotes, NotesRight(), scope);
+    rights::RegisterRequiredFields(kNotes, QStringLiteral("cdsXsGlbz"));
 }
 
 void SeedManageDemo(Store& db)

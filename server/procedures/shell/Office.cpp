@@ -2,6 +2,7 @@
 // ("pub_save_password"), personal information ("login_info"), messages between users
 // ("open_oa_msg"), the news board and the unread counter ("login_open_sys_news"), and the demo
 // content of all of them.
+#include "protocol/TextRules.h"
 #include "protocol/Passwords.h"
 #include "protocol/Shell.h"
 #include "server/procedures/ProcShared.h"
@@ -258,11 +259,11 @@ void CheckTitleAndText(const QString& title, const QString& text)
 {
     if (title.trimmed().isEmpty())
         throw AppError(QStringLiteral("消息标题不能为空"));
-    if (title.size() > kTitleSize)
+    if (protocol::TextTooLong(title, kTitleSize))
         throw AppError(QStringLiteral("消息标题不能超过%1个字").arg(kTitleSize));
     if (text.trimmed().isEmpty())
         throw AppError(QStringLiteral("请输入消息内容"));
-    if (text.size() > kContentSize)
+    if (protocol::TextTooLong(text, kContentSize))
         throw AppError(QStringLiteral("消息内容不能超过%1个字").arg(kContentSize));
 }
 

@@ -110,11 +110,24 @@ RowsQuery StudentsOf()
     return q;
 }
 
-// A punishment is deleted only in the term it was registered in; earlier ones are cancelled.
-void CheckPunishmentDelete(Store& db, const SessionContext&, const ChangeRow& row)
+// A punishment's date is required and its expiry and cancellation fall on or after it, as the
+// page checks; a punishment is deleted only in the term it was registered in, earlier ones are
+// cancelled.
+void CheckPunishmentRow(Store& db, const SessionContext&, const ChangeRow& row)
 {
-    if (row.Kind != ukDelete)
+    if (row.Kind != ukDelete) {
+        const auto date = [&](const char* c) {
+            const QString column = QLatin1String(c);
+            const QVariant v = row.NewValues.contains(column) ? row.NewValues.value(column) : row.OldValues.value(column);
+            return v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10).replace(u'/', u'-'), Qt::ISODate) : v.toDate();
+        };
+        if (!date("CFRQ").isValid())
+            throw AppError(QStringLiteral("处分日期不能为空!"));
+        if (const protocol::PunishmentDatesFault fault = protocol::PunishmentDatesFaultOf(date("CFRQ"), date("DQRQ"), date("CXRQ"));
+            !fault.Message.isEmpty())
+            throw AppError(fault.Message);
         return;
+    }
     if (row.OldValues.value(QStringLiteral("XN")).toString() != Setting(db, QLatin1String(core::kCfgSchoolYear))
         || row.OldValues.value(QStringLiteral("XQ")).toString() != Setting(db, QLatin1String(core::kCfgTerm)))
         throw AppError(QStringLiteral("操作失败！不能删除非当前学期的记录，如要撤消处分，请填写撤消日期。"));
@@ -219,7 +232,7 @@ void AddTermRecordProcedures(ProcedureRegistry& registry)
     byStudent.Student = QStringLiteral("XH");
     // Not a content check: an archive moving here keeps its older awards as they were entered.
     rights::RegisterChangeSetTable(kAwards, Right(), byStudent, CheckAward);
-    rights::RegisterChangeSetTable(kPunishments, Right(), byStudent, CheckPunishmentDelete);
+    rights::RegisterChangeSetTable(kPunishments, Right(), byStudent, CheckPunishmentRow);
 }
 
 void SeedTermRecordDemo(Store& db)

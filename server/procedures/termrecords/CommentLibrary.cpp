@@ -7,6 +7,7 @@
 
 #include "server/procedures/ProcSupport.h"
 
+#include "protocol/TextRules.h"
 #include "protocol/TermRecords.h"
 #include "protocol/UserKind.h"
 
@@ -80,7 +81,7 @@ QString CheckedSentence(const ProcCall& call)
     const QString py = call.Text("PY").trimmed();
     if (py.isEmpty())
         throw AppError(QStringLiteral("请输入评语内容!"));
-    if (py.size() > kMaxSentence)
+    if (protocol::TextTooLong(py, kMaxSentence))
         throw AppError(QStringLiteral("评语内容在%1字以内").arg(kMaxSentence));
     return py;
 }

@@ -70,9 +70,9 @@ void CheckComment(Store&, const SessionContext&, const ChangeRow& row)
     if (!row.NewValues.contains(QStringLiteral("QMPY")))
         return;
     // The count typed is named, so that the user knows how much to take out.
-    const qsizetype typed = row.NewValues.value(QStringLiteral("QMPY")).toString().size();
-    if (typed > kMaxComment)
-        throw AppError(QStringLiteral("评语内容在%1字以内（输入的内容有%2字），请删减后再保存").arg(kMaxComment).arg(typed));
+    const QString text = row.NewValues.value(QStringLiteral("QMPY")).toString();
+    if (protocol::TextTooLong(text, kMaxComment))
+        throw AppError(QStringLiteral("评语内容在%1字以内（输入的内容有%2字），请删减后再保存").arg(kMaxComment).arg(protocol::TextLength(text)));
 }
 
 // Each counted kind is a number in range followed by its unit, whoever saves it.
@@ -106,6 +106,11 @@ void AddCommentAttendanceProcedures(ProcedureRegistry& registry)
                      .Open(kq::TermDefaults, Rows(TermDefaults(records::kAttendance)))
                      .Open(kq::Query, Rows(QueryOfTerm(records::kAttendance))));
     rights::RegisterRowContentCheck(QLatin1String(records::kComments), CheckComment);
+    rights::RegisterRowContentCheck(QLatin1String(records::kHardship), [](Store&, const SessionContext&, const ChangeRow& row) {
+        if (row.NewValues.contains(QStringLiteral("BZJE")))
+            if (const QString fault = protocol::HardshipAmountFault(TextOf(row.NewValues.value(QStringLiteral("BZJE")))); !fault.isEmpty())
+                throw AppError(fault);
+    });
     rights::RegisterRowContentCheck(QLatin1String(records::kAttendance), CheckAttendance);
 }
 

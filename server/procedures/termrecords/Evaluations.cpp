@@ -134,6 +134,31 @@ ProcResult DeleteItem(const ProcCall& call)
                         {item, call.Text("school").trimmed(), call.Text("class").trimmed()});
 }
 
+// A result is a level of its item's scoring type (the item of the student's grade of that text),
+// as the page's pick list offers them; an item the grade lacks takes none.
+void CheckResultRow(Store& db, const SessionContext&, const ChangeRow& row)
+{
+    if (row.Kind == ukDelete)
+        return;
+    const auto after = [&](const char* c) {
+        const QString column = QLatin1String(c);
+        return TextOf(row.NewValues.contains(column) ? row.NewValues.value(column) : row.OldValues.value(column)).trimmed();
+    };
+    const QString pjnr = after("PJNR"), result = after("JFDJSM");
+    QString njm = after("NJM");
+    if (njm.isEmpty())
+        njm = TextOf(db.Scalar(QStringLiteral("SELECT NJM FROM XS_JBXX WHERE XH = ?"), {after("XH")}));
+    const QVariant type = db.Scalar(QStringLiteral("SELECT MAX(JFLXM) FROM %1 WHERE NJM = ? AND UPPER(PJNR) = UPPER(?)")
+                                        .arg(QLatin1String(records::kEvaluationItems)),
+                                    {njm, pjnr});
+    if (type.isNull())
+        throw AppError(QStringLiteral("评价项目'%1'不是该年级的评价项目").arg(Shown(pjnr)));
+    if (result.isEmpty())
+        throw AppError(QStringLiteral("'%1'的评价结果不能为空, 请从下拉框中选择").arg(pjnr));
+    if (db.Scalar(QStringLiteral("SELECT 1 FROM MB_JFDJ WHERE JFLXM = ? AND JFDJSM = ?"), {TextOf(type), result}).isNull())
+        throw AppError(QStringLiteral("'%1'的评价结果'%2'非法, 请从下拉框中选择").arg(pjnr, result));
+}
+
 } // namespace
 
 void AddEvaluationProcedures(ProcedureRegistry& registry)
@@ -150,7 +175,7 @@ void AddEvaluationProcedures(ProcedureRegistry& registry)
     rights::ScopeColumns byStudent;
     byStudent.School.clear();
     byStudent.Student = QStringLiteral("XH");
-    rights::RegisterChangeSetTable(kTable, Right(), byStudent);
+    rights::RegisterChangeSetTable(kTable, Right(), byStudent, CheckResultRow);
 }
 
 } // namespace server::procs

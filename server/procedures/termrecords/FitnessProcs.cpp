@@ -265,6 +265,10 @@ void CheckExamination(const ProcCall& call, const QString& xh, const QString& ye
 ProcResult StoreExamination(const ProcCall& call)
 {
     const Student s = StoreTarget(call, ExamRight());
+    // The findings are judged by the student's sex: without it the record would mislead.
+    if (s.Sex.trimmed().isEmpty())
+        throw AppError(QStringLiteral("学生%1的性别未设置! \r\n\r\n请先到'学生成长档案管理->学生基本信息登记'功能中登记完整，否则会影响数据的准确性。")
+                           .arg(Text(call.Db.Scalar(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {s.Xh}))));
     const QString year = call.Text("year").trimmed();
     const QVariantMap fields = SentFields(call, tjEdit::Proc, tjEdit::kFirstField, [](const QString&, const QVariant& v) {
         return Text(v).isEmpty() ? QVariant() : QVariant(Text(v));
