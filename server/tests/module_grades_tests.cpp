@@ -98,7 +98,7 @@ TEST_F(ModuleGradesTest, AReviewedCreditIsLockedOnEveryWritePath)
         {"the store without ids", "open_xs_cj_gz_save", SaveCall(admin, save::Store, Row{0, 0, 0, r.Xh, r.Xn, r.Xq, r.Xkm, r.Mkm}, "99"),
          kReviewed},
         {"the delete", "open_xs_cj_gz_save", SaveCall(admin, save::Delete, r, QString()), kReviewed},
-        {"the import's delete", "open_xs_cj_gz_save", SaveCall(admin, save::DeleteOne, Row{0, r.IdXx, 0, r.Xh}, QString()), kReviewed},
+        {"the import's delete", "open_xs_cj_gz_save", SaveCall(admin, save::DeleteOne, Row{0, r.IdXx, 0, r.Xh, {}, {}, {}, {}}, QString()), kReviewed},
         {"the make-up", "open_xs_cj_bk_save", MakeUp(admin, bks::Module, r.IdCj, r.IdXx, r.IdXf, "1", "99"), kReviewed},
         {"the grade entry's bulk delete", "open_xs_cj",
          Std(admin, protocol::open_xs_cj::DeleteAll, {S3, kLastYear, kLastTerm, kClass, QString(), "24", "030", QString(), "32", "01"}),
@@ -225,8 +225,8 @@ TEST_F(ModuleGradesTest, StoresAreUpsertsOfTheTeachersModuleAndReadsKeepToTheMod
     ASSERT_EQ(grades.Count(), 1);
     const Answer credits = Open(teacher, "open_xs_cj_gz", ModuleRead(teacher, gz::ClassCredits, kClass, taught));
     EXPECT_EQ(credits.Count(), 1);
-    Call(teacher, "open_xs_cj_gz_save", SaveCall(teacher, save::Delete, Row{grades.Value(0, "ID").toLongLong(), 0, 0, r.Xh}, QString()));
-    Call(teacher, "open_xs_cj_gz_save", SaveCall(teacher, save::Delete, Row{0, 0, credits.Value(0, "ID").toLongLong(), r.Xh}, QString()));
+    Call(teacher, "open_xs_cj_gz_save", SaveCall(teacher, save::Delete, Row{grades.Value(0, "ID").toLongLong(), 0, 0, r.Xh, {}, {}, {}, {}}, QString()));
+    Call(teacher, "open_xs_cj_gz_save", SaveCall(teacher, save::Delete, Row{0, 0, credits.Value(0, "ID").toLongLong(), r.Xh, {}, {}, {}, {}}, QString()));
     EXPECT_EQ(Records("XS_CJ", r.Xh, "020") + Records("XS_CJ", r.Xh, "041"), 4);
     EXPECT_EQ(Records("XS_CJ", r.Xh, "030"), 2);
 

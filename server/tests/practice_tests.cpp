@@ -236,8 +236,10 @@ TEST_P(PracticeTextsOnEngines, ADatabaseOfTheNarrowColumnsIsWidened)
     const auto database = TestDatabase::Create(GetParam(), narrow);
     if (!database)
         GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
-    Store& db = database->Db();
-    CreateSchema(db, *ServerSchema());
+    CreateSchema(database->Db(), *ServerSchema());
+    // The server starting on it knows the columns as they are now.
+    const std::unique_ptr<Store> server = Store::Open(database->Target(), ServerSchema());
+    Store& db = *server;
     for (const auto& w : kWidened) {
         const QString table = QLatin1String(w.Table), column = QLatin1String(w.Column), text(w.Now, QChar(0x5b57));
         db.Exec(QStringLiteral("INSERT INTO %1 (XH, XN, XQ, %2) VALUES ('1', ?, ?, ?)").arg(table, column), {kYear, kTerm, text});
