@@ -113,6 +113,8 @@ TEST_F(AdminCodesTest, SavesOfCodeTablesAreCheckedAgainOnTheServer)
         {"its community", bureau, "MB_HKSZD", ukInsert, {}, community("010001", "010"), ""},
         {"another community of its name there", bureau, "MB_HKSZD", ukInsert, {}, community("010002", "010"), "存在相同的村居名(新村)!"},
         {"a generic table's row", bureau, "MB_JLJB", ukInsert, {}, {{"JLJBM", "77"}, {"JLJBSM", "乡级"}}, ""},
+        {"that row recoded, its name kept", bureau, "MB_JLJB", ukModify, {{"JLJBM", "77"}, {"JLJBSM", "乡级"}},
+         {{"JLJBM", "78"}, {"JLJBSM", "乡级"}}, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -57,6 +57,7 @@ TEST_F(ExamAbsencesTest, AnAbsenceIsStoredOnceForACandidateRegisteredInTheSubjec
         {"the same again", ukInsert, Absence(kh), "已登记缺考"},
         {"not registered in the subject", ukInsert, Absence(notRegistered), "没有报名"},
         {"another category", ukInsert, Absence(kh, "999", "2"), "没有报名"},
+        {"a number with a pasted letter", ukInsert, Absence(kh.left(10) + QStringLiteral("A1")), "考号只能填写数字"},
         {"another school's candidate", ukInsert, Absence(otherSchool), "不是您可以登记缺考的学校"},
         {"last year", ukInsert, Absence(kh, "020", "*", "2023/2024"), "本学期"},
         {"changed", ukModify, Absence(kh), "只能增加或删除"},

@@ -99,6 +99,8 @@ TEST_F(CodeTablesTest, AddAndDeleteMoveTheVersionOn)
               QStringLiteral("已存在乡镇街道码: '006'!"));
     EXPECT_EQ(Refusal(bureau, kCodeData, CodeParams(bureau, 11, QStringLiteral("MB_XZ"), QStringLiteral("07"), QStringLiteral("短码镇"))),
               QStringLiteral("乡镇街道码长度必须为3位。"));
+    EXPECT_EQ(Refusal(bureau, kCodeData, CodeParams(bureau, 11, QStringLiteral("MB_XZ"), QStringLiteral("A07"), QStringLiteral("字母镇"))),
+              QStringLiteral("乡镇街道码只能填写数字"));
     EXPECT_FALSE(Refusal(bureau, kCodeData, CodeParams(bureau, 11, QStringLiteral("MB_XZ"), QStringLiteral("008"), QString())).isEmpty());
 
     const Answer rows = Open(bureau, kCodeData, CodeParams(bureau, 1, QStringLiteral("MB_XZ"), QString()));

@@ -176,9 +176,12 @@ void AddCode(const ProcCall& call, const CodeTable& t, const QString& xxdm)
     const QString text = call.Text("text").trimmed();
     if (code.size() != t.CodeColumn->Size)
         throw AppError(QStringLiteral("%1码长度必须为%2位。").arg(t.Name).arg(t.CodeColumn->Size));
+    // The dialog's code edit takes digits; a pasted letter is refused here.
+    if (!protocol::DigitsOnly(code))
+        throw AppError(protocol::DigitsOnlyMessage(t.Name + QStringLiteral("码")));
     if (text.isEmpty())
         throw AppError(QStringLiteral("%1说明不能为空").arg(t.Name));
-    if (t.TextColumn->Size > 0 && text.size() > t.TextColumn->Size)
+    if (protocol::TextTooLong(text, t.TextColumn->Size))
         throw AppError(QStringLiteral("%1说明的长度不能超过%2个字").arg(t.Name).arg(t.TextColumn->Size));
 
     QStringList columns{t.CodeColumn->Name, t.TextColumn->Name};
@@ -196,7 +199,7 @@ void AddCode(const ProcCall& call, const CodeTable& t, const QString& xxdm)
         shortName = call.Text("shortName").trimmed();
         if (shortName.isEmpty())
             throw AppError(QStringLiteral("课程简称不能为空"));
-        if (t.ShortName->Size > 0 && shortName.size() > t.ShortName->Size)
+        if (protocol::TextTooLong(shortName, t.ShortName->Size))
             throw AppError(QStringLiteral("课程简称的长度不能超过%1个字").arg(t.ShortName->Size));
         columns.append(t.ShortName->Name);
         values.append(shortName);
@@ -402,7 +405,9 @@ QString CodeLengthRefusal(Store& db, const QString& code, int size)
 }
 
 // What the editors check before a row is posted, checked again here: a client may skip them.
-void CheckEditedCode(Store& db, const QString& code, const RowValues& values)
+// stored: the code the changed row has now ("" for a new row), which stands apart from its own
+// description however the row is recoded.
+void CheckEditedCode(Store& db, const QString& code, const RowValues& values, const QString& stored)
 {
     const auto text = [&](const QString& column) { return values.value(column).toString().trimmed(); };
     if (values.contains(QStringLiteral("CANM")) && text(QStringLiteral("CANM")) == QLatin1String("0"))
@@ -424,6 +429,10 @@ void CheckEditedCode(Store& db, const QString& code, const RowValues& values)
         const QString description = text(described->Name);
         QString sql = QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? AND %3 <> ?").arg(def->Name, described->Name, column->Name);
         QVariantList binds{description, value};
+        if (!stored.isEmpty()) {
+            sql += QStringLiteral(" AND %1 <> ?").arg(column->Name);
+            binds << stored;
+        }
         for (const char* within : {"XZM", "JFLXM", "XXDM"})
             if (QLatin1String(within) != column->Name && def->Column(QLatin1String(within))) {
                 sql += QStringLiteral(" AND %1 = ?").arg(QLatin1String(within));
@@ -510,7 +519,8 @@ void RegisterEditableCodeTable(const QString& code)
                                        if (row.Kind != ukInsert)
                                            CheckStoredCode(db, code, row);
                                        if (row.Kind != ukDelete)
-                                           CheckEditedCode(db, code, row.NewValues);
+                                           CheckEditedCode(db, code, row.NewValues,
+                                                       row.Kind == ukModify ? row.OldValues.value(code + u'M').toString().trimmed() : QString());
                                        if (!row.Memo || !std::exchange(row.Memo->State<bool>(QStringLiteral("codeVersion")), true))
                                            BumpCodeTableVersion(db, code);
                                    });

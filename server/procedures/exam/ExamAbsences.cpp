@@ -13,6 +13,7 @@
 #include "server/rights/Rights.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/TextRules.h"
 
 namespace server::procs {
 
@@ -118,6 +119,9 @@ void CheckAbsenceRow(Store& db, const SessionContext& session, const ChangeRow& 
         throw AppError(QStringLiteral("只能登记本学期的缺考"));
     if (kh.size() != 12)
         throw AppError(QStringLiteral("考号(%1)不为12位").arg(kh));
+    // The page's number edit takes digits; a pasted letter is refused here.
+    if (!protocol::DigitsOnly(kh))
+        throw AppError(protocol::DigitsOnlyMessage(QStringLiteral("考号")));
     if (db.Scalar(QStringLiteral("SELECT 1 %1 AND KH = ?").arg(RegisteredSql(xkm)), RegisteredBinds(kh.mid(2, 6), xkm, category) + QVariantList{kh})
             .isNull())
         throw AppError(QStringLiteral("考号为(%1)的考生没有报名").arg(kh));
