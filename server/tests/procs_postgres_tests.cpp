@@ -158,9 +158,10 @@ TEST_F(ProceduresOnPostgreSQL, AnswerAsOnSQLite)
         const Answer pgAnswer = Decode(call(name, params).Data), sqliteAnswer = Open(sqliteAdmin, name, params);
         ASSERT_GT(pgAnswer.Count(), 0) << name.toStdString();
         for (const char* field : {"XSS", "HKDZ"})
-            if (pgAnswer.Fields.contains(QLatin1String(field)))
+            if (pgAnswer.Fields.contains(QLatin1String(field))) {
                 for (int i = 0; i < pgAnswer.Count(); ++i)
                     EXPECT_EQ(pgAnswer.Value(i, field).toString(), sqliteAnswer.Value(i, field).toString()) << name.toStdString();
+            }
     }
     const QString view = QStringLiteral("VQ_XS_JBXX");
     const auto pgCount = [&](const QString& where) {
@@ -378,6 +379,68 @@ TEST_F(ProceduresOnPostgreSQL, AnswerAsOnSQLite)
     } catch (const DbError& e) {
         EXPECT_EQ(e.message(), QString::fromUtf8(kDbFailedText));
         EXPECT_TRUE(e.EngineText().contains(QLatin1String("no_such_column"), Qt::CaseInsensitive)) << e.EngineText().toStdString();
+    }
+}
+
+// The rules that read stored rows (the required fields' code table, the names a list holds
+// already, the levels of an item's scoring type) store and refuse alike on both engines.
+TEST_F(ProceduresOnPostgreSQL, RulesOfStoredRowsStoreAndRefuseAlike)
+{
+    const auto pg = PostgresCounty::Create();
+    if (!pg)
+        GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
+    const auto apply = [](Store& db, ChangeSetResolver& resolver, const char* login, const QString& table, const QVariantMap& values) {
+        TDeltaPacket delta;
+        TDeltaRow row;
+        row.ChangeId = 1;
+        row.UpdateKind = ukInsert;
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+            delta.Fields.append(TFieldDef{it.key(), ftString, 100});
+            row.NewValues.append(it.value());
+        }
+        delta.Rows = {row};
+        const TRowOutcome o = resolver.Apply(DemoSession(db, QLatin1String(login)), table, delta, false).Rows.value(0);
+        return o.Applied ? QString() : o.Message;
+    };
+    const QString year = QLatin1String(demo::kSchoolYear), term = QString::fromUtf8(demo::kTerm);
+    const QString xh = Db().Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE BJBH = ?"), {QLatin1String(demo::kHeadTeacherClass)}).toString();
+    for (Store* db : {&Db(), &pg->Db()})
+        db->Exec(QStringLiteral("DELETE FROM XS_SZ WHERE XH = ? AND XN = ? AND XQ = ?"), {xh, year, term});
+    const auto note = [&](const char* guid, const QString& bz) {
+        return QVariantMap{{"GUID_ID", QLatin1String(guid)}, {"XXDM", QLatin1String(demo::kSchool1)}, {"BJBH", QLatin1String(demo::kHeadTeacherClass)},
+                           {"XH", "S001"}, {"XN", "2024/2025"}, {"XQ", QStringLiteral("上")}, {"BZ", bz}, {"BS", "1"}, {"ISSEND", "1"}};
+    };
+    const QString majorBy = DemoSession(Db(), QLatin1String(demo::kSchool2Admin)).UserId;
+    const auto major = [&](const char* zym, const char* guid) {
+        return QVariantMap{{"ZYM", QLatin1String(zym)}, {"ZYSM", QStringLiteral("动漫制作")}, {"ZYKLM", "07"}, {"PY", "DMZZ"}, {"CANM", "1"},
+                           {"GUID_ID", QLatin1String(guid)}, {"BS", "1"}, {"LRRID", majorBy}};
+    };
+    const auto town = [](const char* xzm) { return QVariantMap{{"XZM", QLatin1String(xzm)}, {"XZSM", QStringLiteral("新镇")}, {"CANM", "1"}}; };
+    const auto result = [&](const char* level) {
+        return QVariantMap{{"XH", xh}, {"XN", year}, {"XQ", term}, {"NJM", "11"}, {"BS", "1"}, {"IsSend", "1"}, {"GUID_ID", NewGuid()},
+                           {"PJNR", QStringLiteral("诚实守信")}, {"JFDJSM", QString::fromUtf8(level)}};
+    };
+    const struct {
+        const char* Case;
+        const char* Login;
+        QString Table;
+        QVariantMap Row;
+        QString Refusal; // empty: stored
+    } cases[] = {
+        {"a note without its required text", demo::kSchool1Admin, "XS_GLBZ", note("pg-1", QString()), QStringLiteral("BZ不能为空!")},
+        {"a note with it", demo::kSchool1Admin, "XS_GLBZ", note("pg-2", QStringLiteral("表现良好")), QString()},
+        {"a new major", demo::kSchool2Admin, "MB_ZY", major("070301", "aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee"), QString()},
+        {"another code of its name", demo::kSchool2Admin, "MB_ZY", major("070302", "aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeef"),
+         QStringLiteral("已存在专业名称'动漫制作'")},
+        {"a township", demo::kBureauAdmin, "MB_XZ", town("010"), QString()},
+        {"another township of its name", demo::kBureauAdmin, "MB_XZ", town("011"), QStringLiteral("存在相同的乡镇名(新镇)!")},
+        {"a level of the item's type", demo::kSchool1Admin, "XS_SZ", result("良好"), QString()},
+        {"a level of no type of it", demo::kSchool1Admin, "XS_SZ", result("很好"), QStringLiteral("'诚实守信'的评价结果'很好'非法, 请从下拉框中选择")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        EXPECT_EQ(apply(Db(), Resolver(), c.Login, c.Table, c.Row), c.Refusal);
+        EXPECT_EQ(apply(pg->Db(), *pg->Resolver, c.Login, c.Table, c.Row), c.Refusal);
     }
 }
 
