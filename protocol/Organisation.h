@@ -158,7 +158,7 @@ inline QString GradeStageFault(const QString& njm, const QString& xdm)
 // and the kinds of class it runs, "是" read as true): the server reads the same from its row.
 struct SchoolStages {
     QString Type;  // XXLXM
-    QString YJNZM; // year system of compulsory education: "1" 5+4, "2" 6+3
+    QString YJNZM; // year system of compulsory education: "1" 6+3, "2" 5+4
     QString QTDM;  // proficiency-exam school code
     bool SFXXB = false, SFCZB = false, SFZCB = false, SFGZB = false, SFZGB = false;
     bool SFMRB = false, SFLYB = false, SFRZB = false;

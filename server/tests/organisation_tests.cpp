@@ -454,6 +454,37 @@ TEST_F(OrganisationTest, GradesAndClassesHoldTheSchoolRecordsChoices)
     EXPECT_EQ(saveClass(QStringLiteral("01")), missing);
 }
 
+// The class page's choices are judged from the school's stored record on PostgreSQL as on SQLite.
+TEST_F(OrganisationTest, OnPostgreSQLTheSchoolRecordsChoicesHoldAlike)
+{
+    const auto pg = PostgresCounty::Create();
+    if (!pg)
+        GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
+    const auto saveClass = [&](Store& db, ProcedureRegistry& registry, const QString& bjlxm) {
+        const SessionContext admin = DemoSession(db, QLatin1String(demo::kSchool1Admin));
+        try {
+            registry.Call(db, admin, QStringLiteral("open_xx_bj_insertedit"),
+                          Std(admin, 2,
+                              protocol::open_xx_bj_insertedit::Values{{"XXDM", S1}, {"NJM", QStringLiteral("11")}, {"XN", QStringLiteral("2024/2025")},
+                                                                      {"XQ", QStringLiteral("上")}, {"BJBH", QLatin1String(demo::kHeadTeacherClass)},
+                                                                      {"BJMC", QStringLiteral("一年级(一)班")}, {"BJLXM", bjlxm},
+                                                                      {"SFZYB", kNo}, {"XZ", QStringLiteral("6")}, {"SFFSB", kNo}}));
+        } catch (const AppError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    const QString missing = QStringLiteral("学校信息不全(义务教育年制未设置)。\r\n\r\n请先在[学校信息管理]中登记相应信息");
+    for (Store* db : {&Db(), &pg->Db()}) {
+        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
+        ProcedureRegistry& registry = db == &Db() ? Registry() : pg->Registry;
+        EXPECT_EQ(saveClass(*db, registry, QStringLiteral("02")), QStringLiteral("本校的该年级不能开设类型为02的班级"));
+        EXPECT_EQ(saveClass(*db, registry, QStringLiteral("01")), QString());
+        db->Exec(QStringLiteral("UPDATE XX_XX SET YJNZM = '' WHERE XXDM = ?"), {S1});
+        EXPECT_EQ(saveClass(*db, registry, QStringLiteral("01")), missing);
+    }
+}
+
 TEST_F(OrganisationTest, ClassNumbersStayUniqueAndTheNinetyNinthIsGivenOnce)
 {
     const QString xn = QStringLiteral("2024/2025");
