@@ -66,7 +66,9 @@ void THKSjYdManForm::DataSetBeforePost(TClientDataSet& DataSet)
 {
     THKSjYdBaseForm::DataSetBeforePost(DataSet);
     // The server holds every saved order to the same rule.
-    const std::optional<int> cards = DataSet.FindField(QStringLiteral("DTK_DD")) ? std::optional<int>(hksjyd::Cards(DataSet)) : std::nullopt;
+    std::optional<int> cards;
+    if (DataSet.FindField(QStringLiteral("DTK_DD")))
+        cards = hksjyd::Cards(DataSet);
     if (const auto shortfall = protocol::hkrules::OrderShortfall(FieldText(DataSet, "XKM"), hksjyd::Papers(DataSet), cards, Candidates(DataSet)))
         Check(true, *shortfall, nullptr);
 }

@@ -226,7 +226,7 @@ QList<TInitEditItem> InitEditItems(const QStringList& Fields, const QStringList&
     QList<TInitEditItem> items;
     for (int i = 0; i < Fields.size(); ++i)
         items.append({Fields[i], at(CodeTables, i), at(UseFilter, i) == QLatin1String("1"), at(Filters, i), at(Captions, i),
-                      at(AllowMaintain, i) == QLatin1String("1")});
+                      at(AllowMaintain, i) == QLatin1String("1"), QString(), {}});
     return items;
 }
 

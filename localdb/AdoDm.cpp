@@ -271,7 +271,7 @@ TInProcessGateway::TInProcessGateway(const TInProcessServerOptions& options) : d
     d->sessions = std::make_unique<remoting::SessionStore>();
     d->dispatcher = std::make_unique<remoting::Dispatcher>(*d->sessions);
     server::registerHostServices(*d->dispatcher,
-                                 server::HostDeps{*d->db, *d->registry, *d->resolver, *d->files, *d->throttle});
+                                 server::HostDeps{*d->db, *d->registry, *d->resolver, *d->files, *d->throttle, nullptr, nullptr, {}, {}});
 }
 
 TInProcessGateway::~TInProcessGateway() = default;

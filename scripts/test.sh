@@ -10,7 +10,9 @@ if [[ ! -f "${TEQA_BUILD_DIR:-build}/CMakeCache.txt" ]] && command -v ninja >/de
 fi
 # The tests need no debug information: without it the build takes a fraction of the disk
 # (a full build with it filled a small CI disk) and links faster.
-bash scripts/build.sh -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+# TEQA_WERROR=ON (as CI sets it) fails the build on a compiler warning.
+bash scripts/build.sh -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
+  ${TEQA_WERROR:+-DTEQA_WERROR="$TEQA_WERROR"}
 BUILD_DIR="${TEQA_BUILD_DIR:-build}"
 # The store tests also run on PostgreSQL when a throw-away cluster can be started.
 if PG_URL="$(bash scripts/pg-test-cluster.sh start)"; then

@@ -19,6 +19,13 @@ using namespace ImportItems;
 namespace {
 
 struct Column {
+    // Cases name only the leading members they need.
+    Column(QString field, QString title, int kind = ikNone, int length = 0, bool required = false, bool key = false,
+           QString defaultValue = QString())
+        : field(std::move(field)), title(std::move(title)), kind(kind), length(length), required(required), key(key),
+          defaultValue(std::move(defaultValue))
+    {
+    }
     QString field, title;
     int kind = ikNone;
     int length = 0;
@@ -166,7 +173,7 @@ TEST(ImportChecks, APhoneRefusalNamesItsColumnOnce)
 {
     const QList<QPair<QString, QString>> cases{{"家庭电话", "家庭电话号码"}, {"电话号码", "电话号码"}, {"父亲", "父亲电话号码"}};
     for (const auto& [title, named] : cases) {
-        Fixture f({{"DH", title, ikPhone, 0, false, false, QString()}}, {title}, {{"0571/1234567"}});
+        Fixture f({{"DH", title, ikPhone}}, {title}, {{"0571/1234567"}});
         f.read();
         EXPECT_EQ(ErrorOf([&] { f.list().CheckPhone(0); }),
                   "单元格(4,1)" + named + "有非法字符! 区号之间请用\"-\"分隔，多个号码用\",\"分隔!");

@@ -64,6 +64,13 @@ TEST_F(MoveStu, TheBatchSizeIsTheSettingAndAtLeastTen)
 class MoveStuRun : public ::testing::Test {
 protected:
     struct Table {
+        // Cases name only the leading members they need.
+        Table(QString name, int rows, bool missingOnTarget = false, bool refused = false, int delivered = -1,
+              bool missingOnSource = false, QString clearRefusal = QString())
+            : Name(std::move(name)), Rows(rows), MissingOnTarget(missingOnTarget), Refused(refused), Delivered(delivered),
+              MissingOnSource(missingOnSource), ClearRefusal(std::move(clearRefusal))
+        {
+        }
         QString Name;
         int Rows = 0;
         bool MissingOnTarget = false;

@@ -190,7 +190,7 @@ AdmissionRow OutgoingAdmission(const ProcCall& call)
         throw AppError(QStringLiteral("学生%1不是本县区的毕业生").arg(Shown(xh)));
     const QVariantList& f = found.first();
     return {f[0].toInt(), TextOf(f[1]), TextOf(f[2]), TextOf(f[3]), TextOf(f[4]), TextOf(f[5]),
-            TextOf(f[6]), TextOf(f[7]), TextOf(f[8]), TextOf(f[9]), TextOf(f[10]), TextOf(f[11])};
+            TextOf(f[6]), TextOf(f[7]), TextOf(f[8]), TextOf(f[9]), TextOf(f[10]), TextOf(f[11]), QString(), {}};
 }
 
 // Op 12: the admission elsewhere is allowed on this side; sent again it changes nothing.
