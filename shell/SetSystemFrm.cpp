@@ -71,7 +71,8 @@ TSetSystemForm::TSetSystemForm(QWidget* parent) : TDialogForm(parent)
     lblNoIme = new QLabel(QStringLiteral("本机没有可以按名称选择的输入法，录入时使用桌面当前的输入法。"), general);
     lblNoIme->setWordWrap(true);
     lblNoIme->hide();
-    generalLayout->addWidget(lblNoIme);
+    // In the list's place, under its heading: the space the list would fill stays below it.
+    generalLayout->addWidget(lblNoIme, 1, Qt::AlignTop);
     lblImeNote = new QLabel(QStringLiteral("注：改变输入法后，重新启动软件才生效。"), general);
     generalLayout->addWidget(lblImeNote);
     pgcConfig->addTab(general, QStringLiteral("常规选项"));

@@ -34,6 +34,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLayout>
+#include <QTabWidget>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -182,6 +184,9 @@ TEST_F(OfficeClientTest, PageSizeIsStoredAsTypedAndShownWithinTheRange)
         EXPECT_TRUE(f.sbxIme->isHidden());
         EXPECT_FALSE(f.lblNoIme->isHidden());
         EXPECT_TRUE(f.lblImeNote->isHidden());
+        f.show();
+        f.pgcConfig->currentWidget()->layout()->activate();
+        EXPECT_LT(f.lblNoIme->y(), 3 * f.lblNoIme->fontMetrics().height()) << "the note stands far below its heading";
         EXPECT_FALSE(InputMethodOn(f.cedtPageSize)); // digits only: the input method stays off
         if (!save)
             return int(QDialog::Rejected);

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLayout>
 #include <QMenu>
@@ -94,6 +95,7 @@ TEST(Screenshot, ShellWindows)
         Save(&main, QStringLiteral("main-panel-docked.png"));
 
         auto* navi = new TPictureNavi(main.pnlNavi);
+        main.Navigator->hide(); // the stand-in: the pane holds the navigator alone, as in the client
         main.pnlNavi->layout()->addWidget(navi);
         for (const char* name : {"学籍管理", "学生基本信息登记", "学生照片导出"})
             new QTreeWidgetItem(navi->tvTreeComp, QStringList{QString::fromUtf8(name)});
@@ -111,7 +113,14 @@ TEST(Screenshot, ShellWindows)
         Save(&main, QStringLiteral("main-navigator-docked.png"));
     }
 
-    UiSeams::SetModalHook([](QDialog& d) {
+    // The about box reads the program's version block: the test binary has none, the client has.
+    QFile versioned(client.filePath(QStringLiteral("teqa-client")));
+    ASSERT_TRUE(versioned.open(QIODevice::WriteOnly));
+    versioned.write("head" + FileVersionBlock(3, 0, 9, 0) + "tail");
+    versioned.close();
+    UiSeams::SetModalHook([&versioned](QDialog& d) {
+        if (auto* about = qobject_cast<TAboutForm*>(&d))
+            about->ShowVersionInfo(versioned.fileName());
         Save(&d, QStringLiteral("dialog-%1.png").arg(d.metaObject()->className()));
         return int(QDialog::Rejected);
     });
