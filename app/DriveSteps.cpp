@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDateEdit>
 #include <QDialog>
 #include <QEventLoop>
@@ -21,7 +22,9 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QListWidget>
@@ -33,6 +36,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QTableView>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <cstdio>
@@ -373,12 +377,42 @@ void RunStep(const QString& step)
             Print(QStringLiteral("  %1").arg(shown.join(QStringLiteral(", "))));
         } else
             missing();
+    } else if (kind == QLatin1String("menu")) {
+        // A drop-down button's menu opens under the button; a list's or grid's own menu over its
+        // current row, as a right click there opens it.
+        if (auto* view = Named<QAbstractItemView>(name)) {
+            const QRect row = view->visualRect(view->currentIndex());
+            const QPoint at = row.isValid() ? row.center() : view->viewport()->rect().center();
+            QContextMenuEvent click(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+            QCoreApplication::sendEvent(view->viewport(), &click);
+        } else if (auto* button = Named<QToolButton>(name, [](QToolButton* b) { return b->text(); }); button && button->menu()) {
+            button->menu()->popup(button->mapToGlobal(QPoint(0, button->height())));
+        } else {
+            return missing();
+        }
+        QCoreApplication::processEvents();
+        if (!QApplication::activePopupWidget())
+            Print(QStringLiteral("  (no menu)"));
     } else if (kind == QLatin1String("shot")) {
         QWidget* window = Scopes().value(0);
         if (window && !qobject_cast<QDialog*>(window))
             window = Run().Main;
         QCoreApplication::processEvents();
-        Print(QStringLiteral("  %1").arg(window && window->grab().save(arg) ? QStringLiteral("saved") : QStringLiteral("failed")));
+        QPixmap picture = window ? window->grab() : QPixmap();
+        if (QWidget* menu = QApplication::activePopupWidget(); menu && window) {
+            // An open menu is drawn over the window where it stands, then closed.
+            const QPoint at = menu->mapToGlobal(QPoint(0, 0)) - window->mapToGlobal(QPoint(0, 0));
+            const QPixmap shown = menu->grab();
+            QPixmap both(picture.size().expandedTo(QSize(at.x() + shown.width(), at.y() + shown.height())));
+            both.fill(Qt::white);
+            QPainter painter(&both);
+            painter.drawPixmap(0, 0, picture);
+            painter.drawPixmap(at, shown);
+            painter.end();
+            picture = both;
+            menu->close();
+        }
+        Print(QStringLiteral("  %1").arg(!picture.isNull() && picture.save(arg) ? QStringLiteral("saved") : QStringLiteral("failed")));
     } else {
         Print(QStringLiteral("  (unknown step)"));
     }

@@ -18,7 +18,9 @@
 //   wait:SECONDS    stays signed in that long before the next step
 //   dump:NAME       prints a list's or grid's rows, a label's, edit's, spin box's or shown page's text, or
 //                   the tabs shown
-//   shot:FILE.png   saves a picture of the dialog (or the main window)
+//   menu:NAME       opens a drop-down button's menu, or a list's or grid's own menu at its current row
+//   shot:FILE.png   saves a picture of the dialog (or the main window), with the menu open over it
+//                   (the menu is then closed)
 //   end             closes the dialog (cancelled when a step has not closed it)
 #include <QString>
 #include <QStringList>
