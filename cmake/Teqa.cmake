@@ -29,8 +29,9 @@ target_precompile_headers(teqa_pch_test PRIVATE <QtCore> <gtest/gtest.h> <string
 set(TEQA_TEST_CODE_OPTIONS -O0 -Wno-subobject-linkage)
 target_compile_options(teqa_pch_test PRIVATE ${TEQA_TEST_CODE_OPTIONS})
 
-# CI turns the warnings into errors (.ci/run); off by default, since changing the flags of a build
-# tree recompiles all of it past the compiler cache.
+# -Werror for a developer's own tree; off by default, since changing the flags of a build tree
+# recompiles all of it past the compiler cache. CI reads the build's output for warnings instead
+# (scripts/test.sh).
 option(TEQA_WERROR "Fail the build on a compiler warning" OFF)
 function(teqa_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)

@@ -10,9 +10,19 @@ if [[ ! -f "${TEQA_BUILD_DIR:-build}/CMakeCache.txt" ]] && command -v ninja >/de
 fi
 # The tests need no debug information: without it the build takes a fraction of the disk
 # (a full build with it filled a small CI disk) and links faster.
-# TEQA_WERROR=ON (as CI sets it) fails the build on a compiler warning.
+# TEQA_WERROR=ON (as CI sets it) fails the build on a compiler warning. The build's own output is
+# read for them rather than passing -Werror, which would change every compile command and so miss
+# the compiler cache: the cache replays a warning with the object it kept, so none goes unseen.
+BUILD_LOG="$(mktemp)"
 bash scripts/build.sh -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
-  ${TEQA_WERROR:+-DTEQA_WERROR="$TEQA_WERROR"}
+  2>&1 | tee "$BUILD_LOG"
+if [[ "${TEQA_WERROR:-}" == ON ]] && grep -q ": warning:" "$BUILD_LOG"; then
+  echo "The build printed compiler warnings:" >&2
+  grep ": warning:" "$BUILD_LOG" | sort -u >&2
+  rm -f "$BUILD_LOG"
+  exit 1
+fi
+rm -f "$BUILD_LOG"
 BUILD_DIR="${TEQA_BUILD_DIR:-build}"
 # The store tests also run on PostgreSQL when a throw-away cluster can be started.
 if PG_URL="$(bash scripts/pg-test-cluster.sh start)"; then
