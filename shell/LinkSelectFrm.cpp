@@ -69,6 +69,9 @@ TLinkSelectForm::TLinkSelectForm(const teqa::SelectorDesc& ADesc, TControlForm* 
         explanation->setWordWrap(true);
         link->setEnabled(!l.Disabled);
         icon->setEnabled(!l.Disabled);
+        // A link that does nothing must not look like one that does.
+        if (l.Disabled)
+            link->setStyleSheet(QStringLiteral("color: gray"));
         m_links.emplace_back(link, &l);
         m_icons.emplace(icon, link);
         m_placed.push_back({caption, icon, link, explanation, *l.Group != 0});

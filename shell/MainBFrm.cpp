@@ -684,6 +684,15 @@ void TMainBaseForm::SessionLost()
     if (!SignInAgain())
         return;
     ShowUserLine();
+    // The page stays as it was, unsaved changes and all: the step that found the session gone did
+    // not run on the server, so the user is told to do it again there. A function whose opening
+    // failed opens now.
+    if (Navi && Navi->FunctionShown()) {
+        UiSeams::MessageDlg(QStringLiteral("已重新登录。会话失效时正在进行的那一步操作没有执行，页面上的数据和未保存的修改都还在，"
+                                           "请检查后重新操作（例如再次保存）。"),
+                            CcUi::mtInformation, QMessageBox::Ok, QString(), this);
+        return;
+    }
     if (Navi)
         Navi->ReopenFunction();
 }

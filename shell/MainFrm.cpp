@@ -40,7 +40,8 @@ QString TMainForm::MainCaption()
         return productName + productVersion;
     }();
     QString unit;
-    if (SysInfo.IsSchoolUser)
+    // A central school works for its own schools, not the bureau's: its caption names it.
+    if (SysInfo.IsSchoolUser || (SysInfo.IsCentralSchool && !SchoolInfo.XXMC.isEmpty()))
         unit = SchoolInfo.XXMC;
     else
         unit = SysInfo.UnitName + (SysInfo.AppId == QLatin1String("4") ? QStringLiteral("教育厅") : QStringLiteral("教育局"));

@@ -434,6 +434,8 @@ void TNaviBaseForm::ReopenFunction()
     OnOpenFunctionId(nodeId);
 }
 
+bool TNaviBaseForm::FunctionShown() const { return OpenedNodeId != 0 && !m_opening && PanelVisible(); }
+
 void TNaviBaseForm::lblCloseClick()
 {
     if (NaviProgressShown())

@@ -120,6 +120,8 @@ public:
     // pages loaded afresh (or opens the function whose opening last failed); nothing when no
     // function is open or a page refused to close.
     void ReopenFunction();
+    // A function is open on the panel with its pages: after a new sign-in the user goes on there.
+    bool FunctionShown() const;
     // One message forwarded by the main window (WM_FUNCTION_CLOSED, WM_REQUEST_FORMS, ...).
     void Dispatch(int message, qintptr wParam, qintptr lParam);
     // The picture of a person node: XBM "0" male, anything else female; one selected picture.

@@ -61,6 +61,8 @@ int SelectOne(TClientDataSet* DataSet, const QString& Caption, const QString& Hi
     form.setWindowTitle(Caption);
     form.lblHint->setText(Hint);
     form.lblInfo->setVisible(ShowInfo);
+    // Every title and value whole: a narrow field's column cut its title ("登" for 登录名).
+    form.dbgResult->FitColumnsToContents();
     const int result = UiSeams::ExecModal(form);
     if (result == QDialog::Accepted) {
         // A field the dataset lacks raises the dataset's own error after the dialog closed.

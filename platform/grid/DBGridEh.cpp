@@ -9,7 +9,10 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -757,12 +760,46 @@ bool TDBGridEh::ClickCellButton()
     return true;
 }
 
+namespace {
+
+// Ctrl+V: a column copied from a sheet fills the rows down from the current cell, a row of it the
+// cells to the right, each as if typed; the first refusal is shown and the rest left.
+void PasteDown(TDBGridEh& grid, TDataSetModel& model, const QString& text)
+{
+    QStringList lines = text.split(QRegularExpression(QStringLiteral("\\r?\\n")));
+    while (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    const QModelIndex start = grid.currentIndex();
+    if (lines.isEmpty() || !start.isValid())
+        return;
+    int last = start.row();
+    for (int i = 0; i < lines.size() && start.row() + i < model.rowCount(); ++i) {
+        const QStringList cells = lines[i].split(QLatin1Char('\t'));
+        for (int j = 0; j < cells.size() && start.column() + j < model.columnCount(); ++j) {
+            const QModelIndex cell = model.index(start.row() + i, start.column() + j);
+            if (!(model.flags(cell) & Qt::ItemIsEditable))
+                continue;
+            if (!model.setData(cell, cells[j].trimmed(), Qt::EditRole))
+                return;
+        }
+        last = start.row() + i;
+    }
+    grid.setCurrentIndex(model.index(last, start.column()));
+}
+
+} // namespace
+
 void TDBGridEh::keyPressEvent(QKeyEvent* event)
 {
     TClientDataSet* ds = DataSet();
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers().testFlag(Qt::ControlModifier)
         && state() != QAbstractItemView::EditingState && HasCellButton(currentIndex().column()) && ds && ds->Active()) {
         ClickCellButton();
+        event->accept();
+        return;
+    }
+    if (event->matches(QKeySequence::Paste) && state() != QAbstractItemView::EditingState && ds && ds->Active() && !m_model->ReadOnly()) {
+        PasteDown(*this, *m_model, QGuiApplication::clipboard()->text());
         event->accept();
         return;
     }

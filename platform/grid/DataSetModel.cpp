@@ -1,6 +1,10 @@
 #include "platform/grid/DataSetModel.h"
 
+#include "platform/grid/CellCheck.h"
 #include "platform/grid/GridUi.h"
+#include "platform/dataset/AppError.h"
+
+#include <QHash>
 
 namespace {
 bool IsNumberField(const TField* f)
@@ -400,6 +404,8 @@ bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int
             LookupKeyField(f)->SetAsString(code.toString());
             return true;
         }
+        if (const QString refusal = CellCheckRefusal(this, index.row(), index.column(), text); !refusal.isEmpty())
+            throw AppError(refusal);
         ds->Edit();
         f->SetAsString(text);
         return true;
@@ -407,4 +413,35 @@ bool TDataSetModel::setData(const QModelIndex& index, const QVariant& value, int
         TGridUi::Current().HandleError(nullptr, std::current_exception());
     }
     return false;
+}
+
+// ---- Cell checks, kept beside the models that have one
+
+namespace {
+
+QHash<const TDataSetModel*, TCellCheck>& CellChecks()
+{
+    static QHash<const TDataSetModel*, TCellCheck> checks;
+    return checks;
+}
+
+} // namespace
+
+void SetCellCheck(TDataSetModel* model, TCellCheck check)
+{
+    if (!model)
+        return;
+    if (!check) {
+        CellChecks().remove(model);
+        return;
+    }
+    if (!CellChecks().contains(model))
+        QObject::connect(model, &QObject::destroyed, [model] { CellChecks().remove(model); });
+    CellChecks().insert(model, std::move(check));
+}
+
+QString CellCheckRefusal(const TDataSetModel* model, int row, int column, const QString& text)
+{
+    const auto it = CellChecks().constFind(model);
+    return it == CellChecks().constEnd() || !*it ? QString() : (*it)(row, column, text);
 }

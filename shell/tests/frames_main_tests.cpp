@@ -403,6 +403,11 @@ TEST_F(MainWindow, CaptionEndsWithTheSchoolOrTheBureau)
     EXPECT_TRUE(TMainForm::MainCaption().endsWith(QStringLiteral("-东城区教育厅")));
     SysInfo.AppId = QStringLiteral("2");
     EXPECT_TRUE(TMainForm::MainCaption().endsWith(QStringLiteral("-东城区教育局")));
+    // A central school names itself.
+    SysInfo.IsCentralSchool = true;
+    SchoolInfo.XXMC = QStringLiteral("城关中心学校");
+    EXPECT_TRUE(TMainForm::MainCaption().endsWith(QStringLiteral("-城关中心学校")));
+    SysInfo.IsCentralSchool = false;
     // The desktop appends the application's name to the window's title: the product once.
     const QString app = QGuiApplication::applicationDisplayName();
     QGuiApplication::setApplicationDisplayName(TMainForm::MainCaption().section(QLatin1Char('-'), 0, 0));

@@ -75,6 +75,14 @@ public:
         dbgResult->SetDataSource(&dsXsGlbz);
     }
     void LoadNode() override { Load(CurNode); }
+    // A rule of the page that refuses the save, as a record's check would.
+    bool RefuseSave = false;
+    void SaveData() override
+    {
+        if (RefuseSave)
+            throw AppError(QStringLiteral("备注不符合要求"));
+        TManBaseNormalForm::SaveData();
+    }
     void Load(const TNaviNode& node)
     {
         ++Loads;
@@ -517,6 +525,43 @@ TEST_F(ManageForms, CancelUndoesStepByStepUntilTheChangeLogIsEmpty)
     EXPECT_EQ(ds.ChangeCount(), 0);
     EXPECT_FALSE(page->actCancel->isEnabled());
     EXPECT_EQ(State(), U("正常"));
+}
+
+// A refused save is given up whole: one press takes back every row it would have sent, and the
+// next edits are taken back step by step again.
+TEST_F(ManageForms, CancelAfterARefusedSaveTakesBackEveryUnsavedRowAtOnce)
+{
+    TNotesPage* page = OpenNotes();
+    ChooseNode(ClassNode());
+    AddNote(page, QStringLiteral("S0001"), QStringLiteral("a"));
+    AddNote(page, QStringLiteral("S0002"), QStringLiteral("b"));
+    TClientDataSet& ds = page->cdsXsGlbz;
+    for (const char* xh : {"S0001", "S0002"}) {
+        ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), QLatin1String(xh)));
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("BZ"))->SetAsString(QStringLiteral("x"));
+        ds.Post();
+    }
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("BZ"))->SetAsString(QStringLiteral("y"));
+    page->RefuseSave = true;
+    failures.clear();
+    ShortCut(Qt::Key_S);
+    ASSERT_EQ(failures, QStringList{U("备注不符合要求")});
+    ShortCut(Qt::Key_F);
+    EXPECT_EQ(ds.ChangeCount(), 0);
+    EXPECT_EQ(ds.State(), dsBrowse);
+    EXPECT_FALSE(page->actCancel->isEnabled());
+
+    ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), QStringLiteral("S0001")));
+    for (const char* bz : {"a1", "a2"}) {
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("BZ"))->SetAsString(QLatin1String(bz));
+        ds.Post();
+    }
+    ShortCut(Qt::Key_F);
+    EXPECT_EQ(FieldText(ds, "BZ"), QStringLiteral("a1"));
+    EXPECT_EQ(ds.ChangeCount(), 1);
 }
 
 TEST_F(ManageForms, CheckRequiredReportsTheFirstEmptyFieldOnly)

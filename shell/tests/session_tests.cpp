@@ -151,7 +151,9 @@ protected:
     std::function<int(QDialog&)> onModal;
 };
 
-TEST_F(SessionLost, AfterARestartTheUserSignsInAgainAndTheFunctionReloads)
+// The page the user worked on stays, with its index tree: he is told that the step that found the
+// session gone was not done, and does it again there.
+TEST_F(SessionLost, AfterARestartTheUserSignsInAgainAndGoesOnOnThePage)
 {
     const QString user = QString::fromLatin1(server::demo::kSchool1Admin);
     SignIn(user);
@@ -163,7 +165,7 @@ TEST_F(SessionLost, AfterARestartTheUserSignsInAgainAndTheFunctionReloads)
     QTreeWidgetItem* school = School();
     ASSERT_NE(school, nullptr);
     ASSERT_GT(school->childCount(), 0);
-    school->setData(0, kMarkRole, true); // gone once the index tree is loaded again
+    school->setData(0, kMarkRole, true); // kept: the index tree is not loaded again
 
     // The server restarts: the session it gave is unknown to the new one.
     server.reset();
@@ -189,25 +191,24 @@ TEST_F(SessionLost, AfterARestartTheUserSignsInAgainAndTheFunctionReloads)
     ClickIndex(school->child(0)); // its students: the first call after the restart
     Settle();
 
-    ASSERT_FALSE(boxes.isEmpty());
+    ASSERT_EQ(boxes.size(), 2) << boxes.join(u'\n').toStdString();
     EXPECT_TRUE(boxes.first().startsWith(QStringLiteral("请先登录服务器"))) << boxes.first().toStdString();
-    EXPECT_EQ(boxes.size(), 1) << boxes.join(u'\n').toStdString();
+    EXPECT_TRUE(boxes.last().contains(QStringLiteral("正在进行的那一步操作没有执行"))) << boxes.last().toStdString();
     EXPECT_EQ(logins, 1);
     EXPECT_FALSE(SysInfo.SessionGuid.isEmpty());
     EXPECT_NE(SysInfo.SessionGuid, firstSession);
 
-    // The function is open again with its index tree loaded afresh, and calls work again.
+    // The function is still open on the same page and tree, and the step works when repeated.
     EXPECT_EQ(main->Navi->OpenedNodeId, kStudentFunction);
     EXPECT_GT(ControlForm->PageCount(), 0);
-    QTreeWidgetItem* reloaded = School();
-    ASSERT_NE(reloaded, nullptr);
-    EXPECT_FALSE(reloaded->data(0, kMarkRole).toBool());
-    ASSERT_GT(reloaded->childCount(), 0);
+    QTreeWidgetItem* kept = School();
+    ASSERT_EQ(kept, school);
+    EXPECT_TRUE(kept->data(0, kMarkRole).toBool());
     boxes.clear();
-    ClickIndex(reloaded->child(0));
+    ClickIndex(kept->child(0));
     Settle();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
-    EXPECT_GT(reloaded->child(0)->childCount(), 0);
+    EXPECT_GT(kept->child(0)->childCount(), 0);
 }
 
 // On the screen: a function is open, the server restarts, and the user's next step is another

@@ -348,6 +348,16 @@ TEST(ShowRecords, ListsTheDataSetAndReturnsTheModalResult)
             EXPECT_EQ(gridSource, &source);
         }
     }
+    // A list that only closes shows "关闭" alone.
+    bool cancelShown = true;
+    UiSeams::SetModalHook([&](QDialog& d) {
+        d.show();
+        cancelShown = dynamic_cast<TShowRecordForm&>(d).bbtnCancel->isVisible();
+        return int(QDialog::Accepted);
+    });
+    ShowRecords(nullptr, &ds, QStringLiteral("查询结果"), QStringLiteral("关闭"));
+    UiSeams::SetModalHook({});
+    EXPECT_FALSE(cancelShown);
 }
 
 } // namespace subnode_tests
