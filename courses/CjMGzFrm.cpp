@@ -180,11 +180,14 @@ bool TCjManGzForm::CheckModuleRows()
     for (Rows.First(); !Rows.Eof(); Rows.Next()) {
         if (Rows.UpdateStatus() == usUnmodified)
             continue;
+        // The refusal names the pupil and what was typed: the grid stays on his row.
+        const QString name = FieldText(Rows, "XM");
         const QString fs = FieldText(Rows, "FS");
-        Check(ScoredType(Xflxm) && !fs.isEmpty() && !protocol::IsPlainScore(fs.trimmed()), QStringLiteral("必修课和选修IA,IB模块成绩必须输入0-100之间的分数！"),
-              nullptr);
+        Check(ScoredType(Xflxm) && !fs.isEmpty() && !protocol::IsPlainScore(fs.trimmed()),
+              QStringLiteral("学生%1的成绩\"%2\"不对：必修课和选修IA,IB模块成绩必须输入0-100之间的分数！").arg(name, fs), nullptr);
         const QString xf = FieldText(Rows, "XF");
-        Check(xf != QLatin1String("0") && xf != FieldText(Rows, "XF_MAX"), QStringLiteral("请在下拉框中选择学分！"), nullptr);
+        Check(xf != QLatin1String("0") && xf != FieldText(Rows, "XF_MAX"),
+              QStringLiteral("学生%1的学分\"%2\"不对：请在下拉框中选择学分（0或%3）！").arg(name, xf, FieldText(Rows, "XF_MAX")), nullptr);
         int filled = 0;
         for (const char* f : kEntered)
             filled += FieldText(Rows, f).isEmpty() ? 0 : 1;

@@ -24,6 +24,7 @@
 #include "shell/IndexHints.h"
 #include "shell/PageDesc.h"
 
+#include "platform/grid/CellCheck.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "platform/grid/GridPickList.h"
 
@@ -177,6 +178,26 @@ TCjManXcForm::TCjManXcForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
         grid->installEventFilter(this);
         EnterMovesToNextRow(grid);
     }
+    // A score out of its range is refused as the cell is left (typed or pasted), naming whose it
+    // is, not only by the save.
+    for (TDBGridEh* grid : {static_cast<TDBGridEh*>(dbgResult), static_cast<TDBGridEh*>(dbgResult2), static_cast<TDBGridEh*>(dbgResult3)})
+        SetCellCheck(grid->Model(), [this, grid](int row, int column, const QString& text) {
+            TColumnEh* c = grid->Column(column);
+            TClientDataSet* ds = grid->DataSet();
+            if (!c || !ds || !ds->Active() || row < 0 || row >= ds->RowCount())
+                return QString();
+            for (const auto& [field, caption] : ScoreFields()) {
+                if (field.compare(c->FieldName, Qt::CaseInsensitive) != 0)
+                    continue;
+                const QString refusal = ScoreRefusal(field, caption, text.trimmed());
+                if (refusal.isEmpty())
+                    return QString();
+                const TField* who = ds->FindField(EntryMode == emStudent ? QStringLiteral("XKSM") : QStringLiteral("XM"));
+                const QString name = who ? ds->TextAt(row, who->Index()) : QString();
+                return (EntryMode == emStudent ? name : QStringLiteral("学生") + name) + QStringLiteral("的") + refusal;
+            }
+            return QString();
+        });
     // By student the rows of the courses the user may not enter stay as they are, greyed.
     dbgResult->Model()->CellLock = [this](int row, int column) {
         TColumnEh* c = dbgResult->Column(column);

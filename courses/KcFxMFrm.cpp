@@ -70,6 +70,8 @@ const teqa::PageDesc kSubItems = {
              {Arg::School, Arg::SchoolYear, Arg::Term, Arg::Empty, Arg::Empty, Arg::Empty, Arg::Empty, Arg::Empty, Arg::Empty,
               Arg::Empty}},
     .IndexLevels = {104, 204, 314, 410, 501},
+    // The tree's last level is the course, not a pupil.
+    .Info = "提示: 操作前请先在左边索引栏里选择课程。",
 };
 const teqa::DescribedPageEntry kSubItemsPage("TKcFxManForm", kSubItems, {fx::SubItems});
 

@@ -42,8 +42,9 @@ const teqa::SelectorDesc kSeniorCourseSelector = {
               {"lblRight", "2 成绩录入权限设置", "(指定成绩录入人,以行政班为单位录入成绩)", 6, kFirstStep, Step("成绩录入权限登记(非自选模块)"), kGeneralClasses},
               {"lblXXB", "1 选修班设置", "(教务处开设选修班，设置任课教师)", 3, kSecondStep, Step("选修班设置"), kGeneralClasses},
               {"lblXKDJ", "2 学生选课登记", "(教务处登记学生选课结果，教师以教学班为单位录入成绩)", 4, kSecondStep, Step("学生选课登记"), kGeneralClasses},
-              {"lblTjjs", "按模块和教师统计选课", "", teqa::kNoPage, kSecondStep}, // the statistics open no page of this function
-              {"lblTjbj", "按班级统计选课", "", teqa::kNoPage, kSecondStep},
+              // The statistics open no page of this function: shown greyed, not as links that do nothing.
+              {"lblTjjs", "按模块和教师统计选课", "", teqa::kNoPage, kSecondStep, true},
+              {"lblTjbj", "按班级统计选课", "", teqa::kNoPage, kSecondStep, true},
               {"Label4", "第一步: 职高课程设置", "", 5, kVocational, Step("职高课程设置", "3")},
               {"lblRightZG", "第二步: 成绩录入权限设置", "", 7, kVocational, Step("成绩录入权限登记")}},
     .Datum = teqa::newDatum<TXxKCData>,

@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QLabel>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QTest>
 
 // Its own namespace: the test files of a binary are compiled together.
@@ -78,10 +80,11 @@ protected:
 
 TEST_F(GradeEntry, TheSelectorOpensTheEntriesTheSchoolRunsAndSetsTheExamType)
 {
-    // A primary school's administrator: the primary and junior entries, not the senior ones.
+    // A primary school's administrator: the primary entries, neither the junior school's entrance
+    // exam nor the senior ones and their make-ups.
     Open();
-    for (const auto& [link, enabled] : {std::pair{"lblQMXXCZ", true}, {"lblZK", true}, {"lblBYKS", true}, {"lblQMGZ", false},
-                                        {"lblMK", false}, {"lblHK", false}, {"lblGK", false}, {"lblBK", true}})
+    for (const auto& [link, enabled] : {std::pair{"lblQMXXCZ", true}, {"lblZK", false}, {"lblBYKS", true}, {"lblQMGZ", false},
+                                        {"lblMK", false}, {"lblHK", false}, {"lblGK", false}, {"lblBK", false}})
         EXPECT_EQ(Page<TLinkSelectForm>(0)->Link(link)->isEnabled(), enabled) << link;
 
     // The bureau: every entry; the vocational term entry's stage stays for the senior-entrance one.
@@ -111,12 +114,14 @@ TEST_F(GradeEntry, TheSelectorOpensTheEntriesTheSchoolRunsAndSetsTheExamType)
     EXPECT_FALSE(Shown(page->dbgResult2, "KSXH"));
     EXPECT_TRUE(Shown(page->dbgResult2, "QTPJ"));
 
-    // A teacher does not enter the make-up exams.
-    SignIn(server::demo::kSchool1User);
+    // A teacher of a senior school is not offered the make-up exams; its administrator is.
+    SignIn(server::demo::kSchool3User);
     Open();
-    Click("lblBK");
-    EXPECT_EQ(failures, QStringList{QStringLiteral("补(缓、缺)考只能由管理员(教务处)录入，学校普通用户不能操作!")});
-    EXPECT_TRUE(Page<TLinkSelectForm>(0)->Handed<TXSCJData>()->PageCaption.isEmpty());
+    EXPECT_FALSE(Page<TLinkSelectForm>(0)->Link("lblBK")->isEnabled());
+    EXPECT_TRUE(Page<TLinkSelectForm>(0)->Link("lblMK")->isEnabled());
+    SignIn(server::demo::kSchool3Admin);
+    Open();
+    EXPECT_TRUE(Page<TLinkSelectForm>(0)->Link("lblBK")->isEnabled());
 }
 
 TEST_F(GradeEntry, ATeacherEntersHisCourseByCourseAndNotAnotherClasses)
@@ -223,6 +228,29 @@ TEST_F(GradeEntry, AScoreItsCourseCannotHoldIsRefusedAtEntryAndInTheBatchSetting
     failures.clear();
     ShortCut(Qt::Key_S);
     EXPECT_EQ(Stored(xh, kMath, "FS") + u'|' + Stored(xh, kMath, "ZHPJ"), before);
+
+    // A score typed into a cell is refused as the cell is left: the row keeps what it had.
+    const int fs = ColumnOf(grid, QStringLiteral("FS"));
+    ASSERT_GE(fs, 0);
+    failures.clear();
+    EXPECT_FALSE(grid->Model()->setData(grid->Model()->index(0, fs), QStringLiteral("101"), Qt::EditRole));
+    EXPECT_EQ(failures, QStringList{QStringLiteral("学生%1的考试成绩\"101\"须是0到100的数").arg(name)});
+    EXPECT_EQ(rows.State(), dsBrowse);
+    // A column of five scores pasted fills the rows down from the current cell, each checked.
+    failures.clear();
+    grid->setCurrentIndex(grid->Model()->index(0, fs));
+    QGuiApplication::clipboard()->setText(QStringLiteral("81\r\n82\r\n83\r\n84\r\n85\r\n"));
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'|').toStdString();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(rows.TextAt(i, rows.FieldByName(QStringLiteral("FS"))->Index()), QString::number(81 + i)) << i;
+    // A refused value stops the paste there.
+    QGuiApplication::clipboard()->setText(QStringLiteral("70\n170\n72"));
+    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].contains(QStringLiteral("\"170\""))) << failures[0].toStdString();
+    EXPECT_EQ(rows.TextAt(4, rows.FieldByName(QStringLiteral("FS"))->Index()), QStringLiteral("70"));
+    page->CancelData();
 
     // The batch setting refuses 200 before it asks, and sets a score the course takes.
     const auto batch = [&](const QString& value) {

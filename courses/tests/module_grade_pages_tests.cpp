@@ -114,9 +114,10 @@ TEST_F(ModuleGradePages, ATeacherStoresAModulesRecordsAndTheSaveChecksThem)
         const char* Value;
         QString Refusal;
     };
-    const Case refused[] = {{"FS", "101", QStringLiteral("必修课和选修IA,IB模块成绩必须输入0-100之间的分数！")},
-                            {"FS", "A", QStringLiteral("必修课和选修IA,IB模块成绩必须输入0-100之间的分数！")},
-                            {"XF", "3", QStringLiteral("请在下拉框中选择学分！")}};
+    const QString name = FieldText(rows, "XM");
+    const Case refused[] = {{"FS", "101", QStringLiteral("学生%1的成绩\"101\"不对：必修课和选修IA,IB模块成绩必须输入0-100之间的分数！").arg(name)},
+                            {"FS", "A", QStringLiteral("学生%1的成绩\"A\"不对：必修课和选修IA,IB模块成绩必须输入0-100之间的分数！").arg(name)},
+                            {"XF", "3", QStringLiteral("学生%1的学分\"3\"不对：请在下拉框中选择学分（0或2）！").arg(name)}};
     const QString before = Stored("SELECT FS FROM XS_CJ WHERE ID = ?", {FieldText(rows, "IDCJ")});
     for (const Case& c : refused) {
         failures.clear();
