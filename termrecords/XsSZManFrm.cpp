@@ -10,6 +10,7 @@
 #include "core/forms/UiSeams.h"
 #include "core/widgets/DataFormUtils.h"
 #include "exchange/XsInfoFrm.h"
+#include "platform/grid/CellCheck.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "platform/grid/GridPickList.h"
 #include "protocol/TermRecords.h"
@@ -26,6 +27,12 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// A result that is no level of its scoring, with the levels that may be given.
+QString LevelRefusal(const QString& AWhose, const QString& AResult, const QString& ALevels)
+{
+    return QStringLiteral("'%1'的评价结果'%2'不是可选的等级，只能是%3").arg(AWhose, AResult, ALevels);
+}
 
 namespace sz = protocol::open_xs_sz;
 
@@ -76,6 +83,20 @@ TXsSZManForm::TXsSZManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     for (TDBGridEh* grid : {static_cast<TDBGridEh*>(dbgResult), static_cast<TDBGridEh*>(dbgResult2)}) {
         grid->installEventFilter(this);
         EnterMovesToNextRow(grid);
+        // A result that is no level of the row's scoring is refused as its cell is left.
+        SetCellCheck(grid->Model(), [this, grid](int row, int column, const QString& text) {
+            TColumnEh* c = grid->Column(column);
+            TClientDataSet* ds = grid->DataSet();
+            const QString value = text.trimmed();
+            if (!c || c->FieldName.compare(QStringLiteral("JFDJSM"), Qt::CaseInsensitive) != 0 || value.isEmpty() || !ds
+                || !ds->Active() || row < 0 || row >= ds->RowCount() || !ds->FindField(QStringLiteral("JFLXM")))
+                return QString();
+            const QStringList levels = Levels(ds->TextAt(row, ds->FieldByName(QStringLiteral("JFLXM"))->Index()));
+            if (levels.isEmpty() || levels.contains(value, Qt::CaseInsensitive))
+                return QString();
+            const TField* who = ds->FindField(EditMode == emStudent ? QStringLiteral("PJNR") : QStringLiteral("XM"));
+            return LevelRefusal(who ? ds->TextAt(row, who->Index()) : QString(), value, levels.join(QStringLiteral("、")));
+        });
     }
 
     // The rows come from the items or the students only.
@@ -297,7 +318,9 @@ void TXsSZManForm::CheckRows(TClientDataSet& ARows)
     for (ARows.First(); !ARows.Eof(); ARows.Next()) {
         const QString whose = FieldText(ARows, EditMode == emStudent ? "PJNR" : "XM");
         const QString result = FieldText(ARows, "JFDJSM");
-        Check(result.isEmpty(), QStringLiteral("'%1'的评价结果不能为空, 请从下拉框中选择").arg(whose), ModeGrid());
+        // The refusals name the levels that may be given: the cell's list is not always in view.
+        const QString levels = Levels(FieldText(ARows, "JFLXM")).join(QStringLiteral("、"));
+        Check(result.isEmpty(), QStringLiteral("'%1'的评价结果不能为空，只能是%2").arg(whose, levels), ModeGrid());
         bool exact = false;
         QString folded;
         for (int row = 0; row < cdsJFDJ.RowCount() && !exact; ++row) {
@@ -308,7 +331,7 @@ void TXsSZManForm::CheckRows(TClientDataSet& ARows)
             if (folded.isEmpty() && level.compare(result, Qt::CaseInsensitive) == 0)
                 folded = level;
         }
-        Check(!exact && folded.isEmpty(), QStringLiteral("'%1'的评价结果'%2'非法, 请从下拉框中选择").arg(whose, result), ModeGrid());
+        Check(!exact && folded.isEmpty(), LevelRefusal(whose, result, levels), ModeGrid());
         if (!exact) {
             // A level typed in another case is stored in upper case.
             ARows.Edit();

@@ -304,7 +304,9 @@ void TXsTZDCForm::actOkExecute()
     const int op = rbClass->isChecked() ? dc::Class : rbGrade->isChecked() ? dc::Grade : dc::School;
     Data.Load(op, m_school, m_grade, m_class);
     Data.Items = TXsTZDCDataModule::ItemRows(m_config);
-    const QString start = edtPathName->text().isEmpty() ? QString() : QDir(edtPathName->text()).filePath(QStringLiteral("xsstsz.xlsx"));
+    // A file name is always proposed: in the chosen folder, or in the home folder before one was chosen.
+    const QString folder = edtPathName->text().isEmpty() ? QDir::homePath() : edtPathName->text();
+    const QString start = QDir(folder).filePath(QStringLiteral("xsstsz.xlsx"));
     QString file = UiSeams::GetSaveFileName(this, QStringLiteral("导出"), start, QStringLiteral("EXCEL文件(*.xlsx)"));
     if (file.isEmpty())
         return;

@@ -649,9 +649,12 @@ TEST_F(FitnessPage, AClassIsExportedToAWorkbookWithTheItemTable)
     ChooseNode(Node(girl, 2));
 
     const QString path = files.filePath(QStringLiteral("class.xlsx"));
-    QString answer;
+    QString answer, proposed;
     QStringList shown, exported;
-    UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return answer; });
+    UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest& r) {
+        proposed = r.Directory;
+        return answer;
+    });
     UiSeams::SetModalHook([&](QDialog& d) {
         auto* form = qobject_cast<TXsTZDCForm*>(&d);
         if (!form)
@@ -665,7 +668,9 @@ TEST_F(FitnessPage, AClassIsExportedToAWorkbookWithTheItemTable)
             }
         EXPECT_FALSE(form->findChild<QLabel*>(QStringLiteral("lblPath"))->text().contains(U("数据库文件")));
         form->rbClass->setChecked(true);
+        form->edtPathName->clear();
         form->actOk2->trigger(); // cancelled
+        EXPECT_TRUE(proposed.endsWith(QStringLiteral("/xsstsz.xlsx"))) << "a file name even before a folder was chosen: " << proposed.toStdString();
         answer = path;
         messages.clear();
         form->actOk2->trigger();
