@@ -61,6 +61,8 @@ TByInitForm::TByInitForm(QWidget* parent, const QString& GradeCode, int RowCount
     // The school year's graduation day: 2008/2009 graduates on 2009/07/01.
     cedtBYRQ->setText(SysInfo.XN.mid(5, 4) + QStringLiteral("/07/01"));
     connect(actOk, &QAction::triggered, this, [this] { UiSeams::Guard([this] { bbtnOkClick(); }); });
+    // 取消 takes no focus: leaving the date for it would check a date that is being given up.
+    bbtnCancel->setFocusPolicy(Qt::NoFocus);
 }
 
 int TByInitForm::Mode() const
@@ -87,7 +89,9 @@ void TByInitForm::bbtnOkClick()
     const QString late = protocol::GraduationDateFault(QDate::fromString(digits, QStringLiteral("yyyyMMdd")), SysInfo.XN);
     CheckAndRaise(!late.isEmpty(), late, cedtBYRQ);
     // A run that wraps round within its width would give the class numbers twice.
-    CheckAndRaise(run && protocol::DiplomaRunWraps(cedtBYZS->text(), m_rowCount), QStringLiteral("证书号起点位数不足"), cedtBYZS);
+    if (run)
+        CheckAndRaise(protocol::DiplomaRunWraps(cedtBYZS->text(), m_rowCount), protocol::DiplomaRunFault(cedtBYZS->text(), m_rowCount),
+                      cedtBYZS);
     accept();
 }
 

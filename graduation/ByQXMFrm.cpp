@@ -12,6 +12,7 @@
 #include "graduation/ByGridUi.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "protocol/Graduation.h"
+#include "protocol/Shell.h"
 #include "protocol/Values.h"
 #include "shell/DescribedPages.h"
 #include "shell/PageDesc.h"
@@ -30,6 +31,8 @@ using teqa::ffReadOnly;
 namespace qx = protocol::open_xs_byqx;
 
 const QString kQxCaption = QStringLiteral("毕业去向登记");
+// The index kind of the year's graduated classes, the page's third level.
+constexpr int kGraduatedClasses = 305;
 
 const teqa::PageDesc kDestinations = {
     .DataSet = "cdsXsBYQX",
@@ -48,7 +51,7 @@ const teqa::PageDesc kDestinations = {
     .Columns = {{"BNBH", "班内编号", 64}, {"XM"}, {"XBLOOK"}, {"XSZTLook"}, {"BYQXSM"}, {"LQXXMC"}, {"BZ"}, {"SFLQ"}},
     .Open = {&qx::Proc, {Arg::School, Arg::SchoolYear, Arg::Term, Arg::Class, Arg::Empty, Arg::Empty, Arg::Empty, Arg::Empty,
                          Arg::Empty, Arg::Empty, Arg::Empty}},
-    .IndexLevels = {101, 201, 305, 0, 0},
+    .IndexLevels = {101, 201, kGraduatedClasses, 0, 0},
     .Caption = "毕业去向登记",
     .Info = "提示: 操作前请先在左边索引栏里选择毕业班级，点击[批量设置]可以为选中的学生统一设置毕业去向。",
 };
@@ -89,7 +92,21 @@ QString TByQXManForm::GraduationYear()
     return CurrentTerm() == QStringLiteral("上") ? PreviousSchoolYear(CurrentSchoolYear()) : CurrentSchoolYear();
 }
 
-void TByQXManForm::UpdatePanelState() {}
+void TByQXManForm::UpdatePanelState()
+{
+    // Before any class of the year graduated the school has no class under it to choose: the hint
+    // says what to do first instead of asking for a class that is not there.
+    bool none = false;
+    if (CurNode.Level == 1) {
+        const QVariantList levels{kGraduatedClasses, SysInfo.UserId,  SysInfo.UserType,  SysInfo.SXM, SchoolInfo.XXDM,
+                                  NodeId,            SysInfo.XN,      SysInfo.XQ,        CurNode.Level0Code,
+                                  CurNode.Level1Code, QString()};
+        TClientDataSet classes;
+        classes.SetData(teqa::openWhole(protocol::pub_open_data_third::Proc, levels));
+        none = classes.IsEmpty();
+    }
+    lblInfo->setText(none ? QStringLiteral("提示: 尚无已毕业班级，请先进行毕(结)业登记。") : QString::fromUtf8(kDestinations.Info));
+}
 
 QString TByQXManForm::NodePanelCaption() const
 {

@@ -378,13 +378,14 @@ void TZsLQManForm::AdmitRow(const QString& AInitial)
 
 void TZsLQManForm::actInsertExecute()
 {
+    // The question says how many go: nothing chosen is said before it is asked.
+    RequireSelection(cdsWLQ, QStringLiteral("请先在左边选择需要录取的学生!"));
+    const int n = CountSelected(cdsWLQ);
     if (pgcLQ->currentIndex() == 0
-        && UiSeams::MessageDlg(QStringLiteral("确实要将所选中的学生录取到%1吗? ").arg(ZSData.SchoolName), CcUi::mtConfirmation,
+        && UiSeams::MessageDlg(QStringLiteral("确实要将所选中的%1名学生录取到%2吗? ").arg(n).arg(ZSData.SchoolName), CcUi::mtConfirmation,
                                QMessageBox::Yes | QMessageBox::No)
                != QMessageBox::Yes)
         return;
-    RequireSelection(cdsWLQ, QStringLiteral("请先在左边选择需要录取的学生!"));
-    const int n = CountSelected(cdsWLQ);
     Open(zs::QuotaCheck, {}, nullptr, {}, n);
     const QString initial = InitialState();
     bool complete = false;
@@ -423,12 +424,12 @@ void TZsLQManForm::CancelRow()
 
 void TZsLQManForm::actDeleteExecute()
 {
-    if (UiSeams::MessageDlg(QStringLiteral("确实要不录取您所选中的学生吗?\r\n如果学生录取已审核通过，则不能取消录取。"), CcUi::mtWarning,
+    RequireSelection(cdsBXQ, QStringLiteral("请先在右边选择不录取的学生!"));
+    const int n = CountSelected(cdsBXQ);
+    if (UiSeams::MessageDlg(QStringLiteral("确实要不录取您所选中的%1名学生吗?\r\n如果学生录取已审核通过，则不能取消录取。").arg(n), CcUi::mtWarning,
                             QMessageBox::Yes | QMessageBox::Cancel)
         != QMessageBox::Yes)
         return;
-    RequireSelection(cdsBXQ, QStringLiteral("请先在右边选择不录取的学生!"));
-    const int n = CountSelected(cdsBXQ);
     bool complete = false;
     {
         dbgBXQ->setEnabled(false);

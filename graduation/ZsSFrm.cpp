@@ -61,7 +61,7 @@ const teqa::SelectorDesc kAdmissionSelector = {
     .Title = "网上招生",
     .Links = {{"lblBXRQ", "录取本地毕业生",
                "本操作在新学年初进行，将低年段的毕业生录取到高年段。在录取前各低年段学校应先完成学生毕业登记，同时录取学校应在"
-               "[年级班级设置]中设置好新生年级和班级。\n录取本县区毕业生(含直属学校录取招生辖区内学生)不需要教育局审核。",
+               "[年级班级设置]中设置好新生年级和班级。\n录取本县区毕业生(含直属学校录取招生辖区内学生)不需要生源地教育局审核，由本县区教育局审核后方可分班。",
                1, kStep1, teqa::sets<TZsChoice>([](TZsChoice& z) { return ChooseSchoolAndGrade(z, true); })},
               {"lblWXRQ", "录取外地毕业生", "跨县区录取需要经过生源所在县区教育局审核，跨地市录取需要经过生源所在地市教育局审核。", 1,
                kStep1, teqa::sets<TZsChoice>([](TZsChoice& z) { return ChooseSchoolAndGrade(z, false); })},

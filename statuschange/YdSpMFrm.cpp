@@ -515,51 +515,54 @@ void TYdSpManForm::RunDecisions(bool AAgree)
     if (ProgressForm)
         ProgressForm->ProgressStart(ds->RecordCount(), false);
     bool cancelled = false;
-    // Whatever ends the run, the page comes back usable and the other lists load again.
-    struct TFinally {
-        std::function<void()> Run;
-        ~TFinally() { Run(); }
-    } finally{[this, page, grid] {
-        if (TClientDataSet* current = CurrentData()) {
-            current->MergeChangeLog();
-            ShowDataSetState(current); // the ticks are gone with the decided rows
+    {
+        // Whatever ends the run, the page comes back usable and the other lists load again; the tabs
+        // count what is left before the result is told.
+        struct TFinally {
+            std::function<void()> Run;
+            ~TFinally() { Run(); }
+        } finally{[this, page, grid] {
+            if (TClientDataSet* current = CurrentData()) {
+                current->MergeChangeLog();
+                ShowDataSetState(current); // the ticks are gone with the decided rows
+            }
+            CloseOtherLists(page);
+            ShowListCount();
+            grid->setEnabled(true);
+            pgcMain->setEnabled(true);
+            if (ProgressForm)
+                ProgressForm->ProgressHide();
+            UpdateActions();
+        }};
+        bool sameForAll = false;
+        bool notWait = false; // the migration dialog's automatic continuation, kept through the run
+        QString opinion;
+        int position = 0;
+        ds->First();
+        while (!ds->Eof()) {
+            ++position;
+            if (!Ticked(*ds)) {
+                ds->Next();
+                continue;
+            }
+            if (ProgressForm)
+                ProgressForm->ProgressStep(position, QStringLiteral("正在处理%1同学(%2)%3申请,请等待...")
+                                                         .arg(FieldText(*ds, "XM"), FieldText(*ds, "XXMC"), FieldText(*ds, "YDLook")));
+            if (!AAgree && !sameForAll
+                && ShowYdSpNoForm(FieldText(*ds, "XM"), FieldText(*ds, "XXMC"), FieldText(*ds, "YDLook"), opinion, sameForAll)
+                       != QDialog::Accepted) {
+                cancelled = true;
+                break;
+            }
+            const bool cross = IsCrossCounty(*ds);
+            namespace local = protocol::open_xs_yd_sp_tmp_upate_local; // the other county's decision takes the same codes
+            const int decision = AAgree ? local::Approve : local::Refuse;
+            const QString otherState = cross ? PostOtherCountyDecision(decision, *ds, AAgree ? QString() : opinion) : QString();
+            PostLocalDecision(decision, *ds, AAgree ? QString() : opinion);
+            if (AAgree && cross && otherState == QStringLiteral("33333333"))
+                MigrateRow(*ds, notWait);
+            ds->Delete();
         }
-        CloseOtherLists(page);
-        ShowListCount();
-        grid->setEnabled(true);
-        pgcMain->setEnabled(true);
-        if (ProgressForm)
-            ProgressForm->ProgressHide();
-        UpdateActions();
-    }};
-    bool sameForAll = false;
-    bool notWait = false; // the migration dialog's automatic continuation, kept through the run
-    QString opinion;
-    int position = 0;
-    ds->First();
-    while (!ds->Eof()) {
-        ++position;
-        if (!Ticked(*ds)) {
-            ds->Next();
-            continue;
-        }
-        if (ProgressForm)
-            ProgressForm->ProgressStep(position, QStringLiteral("正在处理%1同学(%2)%3申请,请等待...")
-                                                     .arg(FieldText(*ds, "XM"), FieldText(*ds, "XXMC"), FieldText(*ds, "YDLook")));
-        if (!AAgree && !sameForAll
-            && ShowYdSpNoForm(FieldText(*ds, "XM"), FieldText(*ds, "XXMC"), FieldText(*ds, "YDLook"), opinion, sameForAll)
-                   != QDialog::Accepted) {
-            cancelled = true;
-            break;
-        }
-        const bool cross = IsCrossCounty(*ds);
-        namespace local = protocol::open_xs_yd_sp_tmp_upate_local; // the other county's decision takes the same codes
-        const int decision = AAgree ? local::Approve : local::Refuse;
-        const QString otherState = cross ? PostOtherCountyDecision(decision, *ds, AAgree ? QString() : opinion) : QString();
-        PostLocalDecision(decision, *ds, AAgree ? QString() : opinion);
-        if (AAgree && cross && otherState == QStringLiteral("33333333"))
-            MigrateRow(*ds, notWait);
-        ds->Delete();
     }
     if (!cancelled)
         UiSeams::MessageDlg(kDone, CcUi::mtInformation, QMessageBox::Yes);

@@ -240,7 +240,9 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
     state->setGeometry(cdbeSPM->geometry().right() + 2, cdbeSPM->y(), 24, cdbeSPM->height());
 
     HideBaseActions({actClose}, TBaseKey::Off);
-    actRefresh = AddPageAction("刷新", "", nullptr, [] { return false; }, OnFuncPanel);
+    // The other school's answer comes while the page is open: 刷新 reads the list again.
+    actRefresh = AddPageAction("刷新", "重新读取当前列表", &TYdXqnBaseManForm::actRefreshExecute,
+                               [this] { return List(Page()).Active(); }, OnFuncPanel);
     auto* bbtnReport = new QPushButton(QStringLiteral("表格打印"), pnlFunc);
     bbtnReport->setObjectName(QStringLiteral("bbtnReport"));
     ppmPrint = new QMenu(this);
@@ -495,6 +497,13 @@ void TYdXqnBaseManForm::actReturnExecute()
 }
 
 void TYdXqnBaseManForm::actQueryExecute() { OpenRecords(); }
+
+void TYdXqnBaseManForm::actRefreshExecute()
+{
+    if (!AskSave())
+        return;
+    OpenRecords();
+}
 
 // ---- Server calls
 

@@ -118,6 +118,7 @@ public:
     void actSPViewExecute();
     void actHistoryExecute();
     void actQueryExecute();
+    void actRefreshExecute();
     virtual void actYesExecute(bool AAgree) = 0;
     void actReturnExecute();
     void Print(int AKind, bool ABlank);

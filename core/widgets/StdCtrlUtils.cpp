@@ -365,7 +365,9 @@ void FillComboFromDataSet(QComboBox* ComboBox, TClientDataSet& DataSet, const QS
 void ShowRowPosition(QLabel* label, const TClientDataSet& dataSet, const QString& unit)
 {
     const bool rows = dataSet.Active() && dataSet.RecordCount() > 0;
-    label->setText(rows ? QStringLiteral("%1/%2").arg(dataSet.RecNo()).arg(dataSet.RecordCount()) : QStringLiteral("0"));
+    // In words on the label itself: a bare "1/7" beside "人数:" read as a fraction of pupils.
+    label->setText(rows ? QStringLiteral("共%2%3，当前第%1").arg(dataSet.RecNo()).arg(dataSet.RecordCount()).arg(unit)
+                        : QStringLiteral("共0%1").arg(unit));
     label->setToolTip(rows ? QStringLiteral("当前第%1%3，共%2%3").arg(dataSet.RecNo()).arg(dataSet.RecordCount()).arg(unit)
                            : QStringLiteral("共0%1").arg(unit));
 }

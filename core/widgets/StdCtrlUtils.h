@@ -32,8 +32,8 @@ QWidget* FindControlByTabOrder(QWidget* container, int tabOrder);
 // The tab position of a direct child among the focusable children of its parent; -1 when none.
 int TabOrderOf(QWidget* control);
 void SetFontUnderline(QWidget* control, bool underline);
-// "3/30" beside a list: the current row of the rows; the hint says so in words, counting in
-// `unit` ("人" for pupils, "个班级" for classes), as the caption beside the counter does.
+// "共30人，当前第3" beside a list: the rows and the current row in words, counting in `unit`
+// ("人" for pupils, "个班级" for classes); the hint says the same.
 void ShowRowPosition(QLabel* label, const TClientDataSet& dataSet, const QString& unit);
 // A label at (x, y) sized to its text; a link is bold, blue and shows the pointing hand.
 QLabel* NewPlacedLabel(QWidget* parent, const char* name, const QString& text, int x, int y, bool link);

@@ -161,7 +161,9 @@ TEST_F(Admission, AdmittedGraduatesMoveToThePendingListAndBack)
     Tick(page->cdsWLQ, 3);
     const QStringList admitted = Column(page->cdsWLQ, "XH").mid(0, 3);
     answers = {QMessageBox::Yes};
+    messages.clear();
     page->actInsert->trigger();
+    EXPECT_TRUE(messages.value(0).startsWith(QStringLiteral("确实要将所选中的3名学生录取到"))) << messages.value(0).toStdString();
     EXPECT_TRUE(messages.contains(QStringLiteral("已成功录取 3 位新生！")));
     EXPECT_EQ(page->cdsWLQ.RecordCount(), free - 3);
     EXPECT_EQ(page->cdsBXQ.RecordCount(), pending + 3);
@@ -302,7 +304,7 @@ TEST_F(Admission, ClassAssignmentMovesTheTickedStudentsBothWays)
     EXPECT_EQ(page->cdsWFB.RecordCount(), 5);
     EXPECT_EQ(page->cdsYFB.RecordCount(), inClass + 2);
     EXPECT_EQ(FieldText(page->cdsYFB, "XH"), moved.last()); // stands on the last one assigned
-    EXPECT_EQ(page->lblYFBCount->text(), QStringLiteral("%1/%2").arg(page->cdsYFB.RecNo()).arg(inClass + 2));
+    EXPECT_EQ(page->lblYFBCount->text(), QStringLiteral("共%2人，当前第%1").arg(page->cdsYFB.RecNo()).arg(inClass + 2));
     EXPECT_EQ(Stored(moved.first(), "LQBJMC"), page->cobBJ->currentText());
 
     for (page->cdsYFB.First(); !page->cdsYFB.Eof(); page->cdsYFB.Next())

@@ -62,6 +62,18 @@ TEST_F(Destinations, TheFirstTermKeepsLastYearsGraduates)
     SysInfo.XQ = saved;
 }
 
+// A school with no class graduated this year: the hint says to graduate one first.
+TEST_F(Destinations, ASchoolWithoutGraduatedClassesSaysToRegisterTheGraduationFirst)
+{
+    auto* page = OpenDestinations();
+    ChooseNode(SchoolNode());
+    EXPECT_EQ(page->lblInfo->text(), QStringLiteral("提示: 操作前请先在左边索引栏里选择毕业班级，点击[批量设置]可以为选中的学生统一设置毕业去向。"));
+    gateway->Db().Exec(QStringLiteral("UPDATE XX_BJ SET SFBYB = '否' WHERE XXDM = ?"), {kSchool});
+    ChooseNode(ClassNode(kOpenClass, QStringLiteral("16")));
+    ChooseNode(SchoolNode());
+    EXPECT_EQ(page->lblInfo->text(), QStringLiteral("提示: 尚无已毕业班级，请先进行毕(结)业登记。"));
+}
+
 TEST_F(Destinations, AClassIsSetInABatchAndOnlyItsChangedRowsAreSent)
 {
     auto* page = OpenDestinations();

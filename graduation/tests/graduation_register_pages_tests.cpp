@@ -77,7 +77,10 @@ TEST_F(RegisterPages, TheInitialisationRefusesAnEmptyStartAndARunThatWraps)
         const char* start;
         const char* refusal; // empty: accepted
     };
-    for (const Case& c : {Case{"", "证书号起点不能为空"}, Case{"99", "证书号起点位数不足"}, Case{"2025000001", ""}}) {
+    for (const Case& c : {Case{"", "证书号起点不能为空"},
+                          Case{"99", "证书号起点位数不足：从99起的40个证书号会超过2位，请增加起点的位数（如在前面补0）"},
+                          Case{"999999999999999990", "证书号起点999999999999999990太大：从它起的40个证书号会超过18位，请改小起点"},
+                          Case{"2025000001", ""}}) {
         TByInitForm form(nullptr, QStringLiteral("16"), 40);
         form.rabBYZS->setChecked(true);
         EXPECT_TRUE(form.cedtBYZS->isEnabled());
@@ -112,6 +115,18 @@ TEST_F(RegisterPages, TheInitialisationRefusesAnEmptyStartAndARunThatWraps)
         if (!accepted)
             EXPECT_TRUE(refusal.startsWith(QStringLiteral("毕业日期%1不在%2学年内").arg(date, kYear))) << refusal.toStdString();
     }
+
+    // 取消 leaves at once, however the date stands.
+    TByInitForm cancelled(nullptr, QStringLiteral("16"), 40);
+    cancelled.show();
+    cancelled.cedtBYRQ->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(cancelled.cedtBYRQ, QStringLiteral("2025139"));
+    failures.clear();
+    QTest::mouseClick(cancelled.bbtnCancel, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'|').toStdString();
+    EXPECT_EQ(cancelled.result(), int(QDialog::Rejected));
+    EXPECT_FALSE(cancelled.isVisible());
 }
 
 TEST_F(RegisterPages, CancellingAnInitialisationTakesBackTheWholeClass)

@@ -24,6 +24,10 @@ TEST_F(GraduationTest, OnlyTheBureauIsOfferedTheConversionAndTheReissue)
         for (const char* link : {"lblJY", "lblBF"})
             EXPECT_EQ(select->Link(link)->isEnabled(), bureau) << account << " " << link;
         EXPECT_TRUE(select->Link("lblBYXC")->isEnabled());
+        // A link that is off shows grey, not as a link that does nothing.
+        EXPECT_EQ(select->Link("lblBF")->styleSheet(), bureau ? QStringLiteral("color: blue") : QStringLiteral("color: gray"));
+        // A primary school has no general senior class to graduate.
+        EXPECT_EQ(select->Link("lblBYGZ")->isEnabled(), bureau) << account;
         // A school user's click on the bureau's link leaves the selector shown.
         if (!bureau) {
             QTest::mouseClick(select->Link("lblBF"), Qt::LeftButton);

@@ -96,7 +96,7 @@ TEST_F(ClassMoves, OnlyAGradeShowsTheListsAndSeveralSchoolsWaitForAChoice)
     ChooseNode(GradeNode());
     EXPECT_EQ(page->lblYXX->text(), kSchoolName);
     EXPECT_EQ(page->cdsXxSRC->RecordCount(), 3);
-    EXPECT_EQ(page->lblYCount->text(), QStringLiteral("1/3"));
+    EXPECT_EQ(page->lblYCount->text(), QStringLiteral("共3个班级，当前第1"));
     EXPECT_EQ(page->lblYCount->toolTip(), QStringLiteral("当前第1个班级，共3个班级")); // it counts classes, not pupils
     // The own school and the second primary school: none chosen, the right list empty.
     ASSERT_EQ(page->cobXX->count(), 2);
@@ -107,7 +107,7 @@ TEST_F(ClassMoves, OnlyAGradeShowsTheListsAndSeveralSchoolsWaitForAChoice)
 
     ChooseSchool(*page, kSchool5);
     ASSERT_TRUE(page->cdsXxDST->Active());
-    EXPECT_EQ(page->lblXCount->text(), QStringLiteral("1/%1").arg(page->cdsXxDST->RecordCount()));
+    EXPECT_EQ(page->lblXCount->text(), QStringLiteral("共%1个班级，当前第1").arg(page->cdsXxDST->RecordCount()));
     page->UpdateActions();
     EXPECT_TRUE(page->actPutOut->isEnabled());
 

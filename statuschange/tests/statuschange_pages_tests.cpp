@@ -491,9 +491,17 @@ TEST_F(Approval, TheCentralSchoolAgreesOnWhatWaitsForItAndTheRowMovesOnToTheBure
     const int rows = list.RecordCount();
     Tick(list, 1);
     messages.clear();
-    answers = {QMessageBox::Yes};
+    // The tab counts what is left when the result is told, not after its box closed.
+    QString tabWhenTold;
+    UiSeams::SetMessageHook([&](const UiSeams::TMessageRequest& r) {
+        messages << r.Text;
+        if (r.Text == U("审核(批)操作成功!"))
+            tabWhenTold = page->pgcMain->tabText(1);
+        return r.Buttons.testFlag(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+    });
     page->actInsert->trigger();
     EXPECT_EQ(messages.value(1), U("审核(批)操作成功!"));
+    EXPECT_EQ(tabWhenTold, U("待中心校审批(%1)").arg(rows - 1));
     EXPECT_EQ(list.RecordCount(), rows - 1);
     EXPECT_EQ(State(guid).mid(1, 1), QStringLiteral("3"));
     EXPECT_EQ(panel->StatusText(2), U("未保存记录: 0"));
