@@ -261,7 +261,9 @@ void THKBKDCManForm::actDCExecute()
     options.SheetName = QStringLiteral("%1补考名单").arg(SubjectName());
     WriteXlsxSheet(DataSetTextColumns(cdsMd), xlsx, options);
     WriteDbfTable(cdsMd, dbf);
-    UiSeams::MessageDlg(QStringLiteral("导出成功! 数据已保存在:\r\n%1\r\n%2").arg(QDir::toNativeSeparators(xlsx), QDir::toNativeSeparators(dbf)),
+    UiSeams::MessageDlg(QStringLiteral("导出成功! 共%1名考生，数据已保存在:\r\n%2\r\n%3")
+                            .arg(cdsMd.RecordCount())
+                            .arg(QDir::toNativeSeparators(xlsx), QDir::toNativeSeparators(dbf)),
                         CcUi::mtInformation, QMessageBox::Ok);
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // The make-up exam's seated candidates of one subject, as the rooms hold them: the county's list
-// exported to Excel and DBF ("补考名单导出成Execl/DBF", THKBKDCManForm), and the room labels and
+// exported to Excel and DBF ("补考名单导出成Excel/DBF", THKBKDCManForm), and the room labels and
 // desk labels printed from it by the county (THKBKDYXManForm) and by a school for its own
 // candidates (THKBKDYManForm), laid out by the main exam's label templates.
 #include "exam/HKBKSFrm.h"

@@ -71,6 +71,8 @@ void THKBKKdDForm::LoadSites()
     for (const auto& [name, label] : {std::pair{"KDBH", "考点编号"}, {"KD", "考点名称"}, {"KSXX", "考试学校"}})
         if (TField* f = cdsKD.FindField(QLatin1String(name)))
             f->SetDisplayLabel(QString::fromUtf8(label));
+    // The titles whole beside the values (a two-character code column cut "考点编号").
+    dbgKD->FitColumnsToContents();
     UpdateActions();
 }
 

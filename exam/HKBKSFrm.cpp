@@ -27,8 +27,8 @@ const teqa::SelectorDesc kCountyMakeupSelector = {
               {"lblXBKSJYD", "县补考试卷预定", "县教育局所需补考试卷预定", 2, "第二步", Step("县补考试卷预定")},
               {"lblBKKSSB", "补考考生信息上报", "补考考生及考场信息上报", 3, "第三步", Step("补考考生信息上报")},
               {"lblBKSJSB", "补考试卷预定信息上报", "", 4, "第三步", Step("试卷预定信息上报")},
-              {"lblBKDC", "补考名单导出成Execl/DBF", "列表中的某列可通过表格的“数据集导出”菜单导出，也可导出成DBF", 5, "", false, {},
-               Step("补考名单导出成Execl")},
+              {"lblBKDC", "补考名单导出成Excel/DBF", "列表中的某列可通过表格的“数据集导出”菜单导出，也可导出成DBF", 5, "", false, {},
+               Step("补考名单导出成Excel")},
               {"lblBKDY", "打印试场标贴及桌贴", "", 6, "", Step("打印试场标贴及桌贴")}},
     .Datum = teqa::newDatum<THKBKData, THKBMData>,
 };

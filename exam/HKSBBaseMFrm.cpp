@@ -323,7 +323,10 @@ void THKSBBaseManForm::actTestConnExecute()
         RemoteServerDataModule->ExecServerProc(protocol::upper::OpenExecSql::Proc,
                                                {QLatin1String(protocol::upper::OpenExecSql::kPing)}, UpperAppId, address, answer);
     } catch (const AppError& e) {
-        throw AppError(QStringLiteral("上级服务器IP[%1]%2").arg(address, e.message()));
+        // The port test speaks of the record server; here the upper server is the one to check.
+        QString why = e.message();
+        why.replace(QStringLiteral("学籍服务器"), QStringLiteral("上级服务器"));
+        throw AppError(QStringLiteral("上级服务器IP[%1]%2").arg(address, why));
     }
     UiSeams::MessageDlg(QStringLiteral("上级服务器连接成功!"), CcUi::mtInformation, QMessageBox::Ok);
 }

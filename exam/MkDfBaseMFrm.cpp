@@ -31,6 +31,8 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 namespace {
 
 using teqa::ffHidden;
@@ -290,13 +292,33 @@ void TMkDfBaseManForm::EnterModeChanged(bool AToRow)
     WriteEnterMode(AToRow ? QStringLiteral("1") : QStringLiteral("0"));
 }
 
-QByteArray TMkDfBaseManForm::OpenEntry(int AOp, const QString& ANumber)
+QByteArray TMkDfBaseManForm::OpenEntry(int AOp, const QString& ANumber, const QString& ATable)
 {
     return teqa::openWhole(df::Proc, protocol::Values<df::Proc>{{"operation", AOp}, {"subject", SubjectCode},
                                                                 {"category", SubjectCategory}, {"number", ANumber},
                                                                 {"count", cedtKSS->text().trimmed().toInt()},
                                                                 {"room", cedtSC->text().trimmed()},
-                                                                {"school", CurNode.Level1Code}, {"table", TableName}});
+                                                                {"school", CurNode.Level1Code},
+                                                                {"table", ATable.isEmpty() ? TableName : ATable}});
+}
+
+void TMkDfBaseManForm::NoteOwnOtherEntries(int AStoredOp, const QString& ANumber)
+{
+    const bool first = m_entryTable == QLatin1String(df::kFirstEntry);
+    TClientDataSet other;
+    other.SetData(OpenEntry(AStoredOp, ANumber, QLatin1String(first ? df::kSecondEntry : df::kFirstEntry)));
+    m_ownOther.clear();
+    for (other.First(); !other.Eof(); other.Next())
+        if (FieldText(other, "lrr") == SysInfo.UserName)
+            m_ownOther.insert(FieldText(other, "kh"));
+    if (m_ownOther.isEmpty())
+        return;
+    UiSeams::MessageDlg(QStringLiteral("%1须由另一用户完成：提取的%2名考生中有%3名的%4是您录入的，他们的成绩不能再由您录入。")
+                            .arg(first ? QStringLiteral("第一次录入") : QStringLiteral("第二次录入"))
+                            .arg(cdsHkKs.RecordCount())
+                            .arg(m_ownOther.size())
+                            .arg(first ? QStringLiteral("第二次登分") : QStringLiteral("第一次登分")),
+                        CcUi::mtInformation, QMessageBox::Ok);
 }
 
 void TMkDfBaseManForm::ActTQExecute()
@@ -314,16 +336,11 @@ void TMkDfBaseManForm::ActTQExecute()
             digits = digits && c.isDigit();
         Check(!digits, QStringLiteral("必须全部为数字"), e);
     }
-    if (radbQSKH->isChecked()) {
-        cdsHkKs.SetData(OpenEntry(df::WindowRows, cedtQSKH->text().trimmed()));
-        cdsStored.SetData(OpenEntry(df::WindowStored, cedtQSKH->text().trimmed()));
-    } else if (radbKH->isChecked()) {
-        cdsHkKs.SetData(OpenEntry(df::RoomOfRows, cedtKH->text().trimmed()));
-        cdsStored.SetData(OpenEntry(df::RoomOfStored, cedtKH->text().trimmed()));
-    } else {
-        cdsHkKs.SetData(OpenEntry(df::RoomRows, QString()));
-        cdsStored.SetData(OpenEntry(df::RoomStored, QString()));
-    }
+    const auto [rowsOp, storedOp, number] = radbQSKH->isChecked() ? std::tuple{df::WindowRows, df::WindowStored, cedtQSKH->text().trimmed()}
+                                            : radbKH->isChecked()   ? std::tuple{df::RoomOfRows, df::RoomOfStored, cedtKH->text().trimmed()}
+                                                                    : std::tuple{df::RoomRows, df::RoomStored, QString()};
+    cdsHkKs.SetData(OpenEntry(rowsOp, number));
+    cdsStored.SetData(OpenEntry(storedOp, number));
     // The extracted rows are no changes.
     UnhookDataSet(&cdsMkDf);
     for (cdsHkKs.First(); !cdsHkKs.Eof(); cdsHkKs.Next()) {
@@ -337,6 +354,7 @@ void TMkDfBaseManForm::ActTQExecute()
     cdsMkDf.First();
     ScoreModeChanged();
     UpdatePanelState();
+    NoteOwnOtherEntries(storedOp, number);
 }
 
 void TMkDfBaseManForm::CheckRow(TClientDataSet& DataSet)
@@ -367,6 +385,8 @@ void TMkDfBaseManForm::CheckEditable(TClientDataSet& DataSet)
 {
     if (FieldText(DataSet, "Hold") == QLatin1String("1"))
         throw AppError(QStringLiteral("不能对缺考的考生进行修改操作！"));
+    if (m_ownOther.contains(FieldText(DataSet, "KH")))
+        throw AppError(QStringLiteral("两次登分须由不同的用户录入：该考生的另一次登分已由%1录入").arg(SysInfo.UserName));
     const QString by = FieldText(DataSet, "lrr");
     if (by != SysInfo.UserName && protocol::IsSchoolUser(SysInfo.UserType))
         throw AppError(QStringLiteral("您不能对成绩进行修改，只有学校管理员或录入该成绩的用户(%1)才能修改").arg(by));

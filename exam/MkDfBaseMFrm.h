@@ -9,6 +9,8 @@
 
 #include "platform/dataset/ClientDataSet.h"
 
+#include <QSet>
+
 class QLabel;
 class QLineEdit;
 class QRadioButton;
@@ -67,7 +69,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    QByteArray OpenEntry(int AOp, const QString& ANumber);
+    QByteArray OpenEntry(int AOp, const QString& ANumber, const QString& ATable = QString());
+    // The candidates extracted whose other entry this user made: says so at once, before any typing.
+    void NoteOwnOtherEntries(int AStoredOp, const QString& ANumber);
     void ExtractionModeChanged();
     void ScoreModeChanged();
     void EnterModeChanged(bool AToRow);
@@ -79,6 +83,7 @@ private:
     void CheckEditable(TClientDataSet& DataSet);
     QList<QLineEdit*> ModeEdits() const;
     QString m_entryTable;
+    QSet<QString> m_ownOther; // exam numbers whose other entry is this user's
 };
 
 class TMkDf1ManForm : public TMkDfBaseManForm {

@@ -340,6 +340,33 @@ TEST_F(ExemptPages, AUserMayNotChangeTheAdministratorsScore)
     }
 }
 
+// The second entry of candidates whose first entry this user made is refused at once, not only
+// when a whole list typed is saved.
+TEST_F(ExemptPages, TheOtherEntrysAuthorIsToldOnExtractionAndCannotType)
+{
+    const QString mine = Number("22470124", 2);
+    gateway->Db().Exec(QStringLiteral("INSERT INTO HK_MK_FS1 (KH, XKM, ZXZHLB, ZF, XN, XQ, LRR) VALUES (?, '030', '*', '80', ?, ?, ?)"),
+                       {mine, SysInfo.XN, SysInfo.XQ, SysInfo.UserName});
+    auto* page = Entry<TMkDf2ManForm>("lblDF2", 2, QStringLiteral("030*"));
+    ChooseNode(School(kExempt, kExemptName));
+    page->cedtQSKH->setText(Number("22470124", 1));
+    page->cedtKSS->setText(QStringLiteral("3"));
+    messages.clear();
+    page->ActTQ->trigger();
+    ASSERT_EQ(page->cdsMkDf.RecordCount(), 3) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(messages.value(0), U("第二次录入须由另一用户完成：提取的3名考生中有1名的第一次登分是您录入的，他们的成绩不能再由您录入。"));
+    ASSERT_TRUE(page->cdsMkDf.Locate(QStringLiteral("KH"), mine));
+    try {
+        page->cdsMkDf.Edit();
+        ADD_FAILURE() << "edited";
+    } catch (const AppError& e) {
+        EXPECT_TRUE(e.message().startsWith(U("两次登分须由不同的用户录入"))) << e.message().toStdString();
+    }
+    page->cdsMkDf.First();
+    Edit(page->cdsMkDf, "ZF", QStringLiteral("70"));
+    page->cdsMkDf.Post();
+}
+
 TEST_F(ExemptPages, TheSubjectStepsHintShowsOnOneLineBesideTheirButtons)
 {
     // Beside the steps' many buttons the hint was squeezed to a few characters a line.

@@ -314,10 +314,10 @@ TEST_F(GridPrints, TheCountysMakeupRoomsArePrintedExportedAndLabelled)
     EXPECT_TRUE(printed.Shows({QStringLiteral("地理补考试场"), county, Date(), QStringLiteral("02001")}));
     rooms->ReturnToSelector();
 
-    // 补考名单导出成Execl/DBF: the subject's candidates in their rooms and seats.
+    // 补考名单导出成Excel/DBF: the subject's candidates in their rooms and seats.
     ClickLink<TLinkSelectForm>("lblBKDC");
     auto* list = Page<THKBKDCManForm>(5);
-    EXPECT_EQ(list->BMData.StepCaption, QStringLiteral("补考名单导出成Execl"));
+    EXPECT_EQ(list->BMData.StepCaption, QStringLiteral("补考名单导出成Excel"));
     EXPECT_FALSE(list->actDC->isEnabled());
     ChooseNode(MakeupSubject("060", QStringLiteral("地理")));
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
@@ -330,6 +330,7 @@ TEST_F(GridPrints, TheCountysMakeupRoomsArePrintedExportedAndLabelled)
     list->actDC->trigger();
     UiSeams::SetFileDialogHook({});
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_TRUE(messages.last().startsWith(QStringLiteral("导出成功! 共8名考生，"))) << messages.last().toStdString();
     const QStringList fields{"XXMC", "KH", "XM", "SFZ", "KD", "SCBH", "ZWH", "XKSM"};
     QList<QStringList> written;
     for (rows.First(); !rows.Eof(); rows.Next()) {

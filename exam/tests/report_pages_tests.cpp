@@ -216,6 +216,14 @@ TEST_F(ReportPages, RoomsGoUpSchoolBySchoolReplacingTheTermsRooms)
     messages.clear();
     page->actTestConn->trigger();
     EXPECT_EQ(messages.value(0).toStdString(), "上级服务器连接成功!");
+    // A failure names the upper server as the one to check, not the record server.
+    const QString upper = SysInfo.HkUpperIP;
+    SysInfo.HkUpperIP = QStringLiteral("not-an-address");
+    failures.clear();
+    page->actTestConn->trigger();
+    SysInfo.HkUpperIP = upper;
+    EXPECT_TRUE(failures.value(0).startsWith(QStringLiteral("上级服务器IP[not-an-address]连接失败：请确认上级服务器是否开机")))
+        << failures.value(0).toStdString();
     page->actYSB->trigger();
     const std::string subject = Column(s_county->db(), rooms.arg(QStringLiteral("FROM HK_SC_ZKXX WHERE NJM = '33' AND XKM = '020'")));
     EXPECT_EQ(page->cdsCKSB.RecordCount(), std::count(subject.begin(), subject.end(), '\n') + 1);
