@@ -67,12 +67,17 @@ void TSysLogManForm::AfterOpen()
     cdsUserLogs.SetData(teqa::openProc(lg::Proc, lg::Newest, NoValues()));
     teqa::applyFieldDesc(kLog, cdsUserLogs);
     SetDataSource(DescribedSource());
-    TClientDataSet total;
-    total.SetData(teqa::openProc(lg::Proc, lg::Total, NoValues()));
-    lblCount->setText(total.FieldCount() > 0 && !total.IsEmpty() ? total.Fields(0)->AsString() : QStringLiteral("0"));
+    ShowTotal();
     cdsUserLogs.First();
     ShowDataSetState(&cdsUserLogs);
     UpdateActions();
+}
+
+void TSysLogManForm::ShowTotal()
+{
+    TClientDataSet total;
+    total.SetData(teqa::openProc(lg::Proc, lg::Total, NoValues()));
+    lblCount->setText(total.FieldCount() > 0 && !total.IsEmpty() ? total.Fields(0)->AsString() : QStringLiteral("0"));
 }
 
 void TSysLogManForm::UpdatePanelState() {}
@@ -96,6 +101,7 @@ void TSysLogManForm::actDeleteExecute()
     teqa::applyFieldDesc(kLog, cdsUserLogs);
     SetDataSource(DescribedSource());
     cdsUserLogs.First();
+    ShowTotal();
     ShowDataSetState(&cdsUserLogs);
     UpdateActions();
     UiSeams::MessageDlg(QStringLiteral("操作成功!"), CcUi::mtInformation, QMessageBox::Yes);

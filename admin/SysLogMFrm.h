@@ -17,5 +17,7 @@ public:
 
     void AfterOpen() override;
     void UpdatePanelState() override;
+    // The count of every entry the log holds, beside the newest shown.
+    void ShowTotal();
     void actDeleteExecute() override;
 };

@@ -101,7 +101,14 @@ void TSysXqxxManForm::AfterOpen()
 void TSysXqxxManForm::PageActivated(const void*, int)
 {
     SetPanelCaption(NodeCaption);
-    ShowReadOnlyState(ControlPanel);
+    ShowSchoolCount();
+}
+
+// The list is read-only; its count and the current school still show beside it.
+void TSysXqxxManForm::ShowSchoolCount()
+{
+    ReadOnlyData = true;
+    ShowDataSetState(&cdsSJInfo);
 }
 
 QByteArray TSysXqxxManForm::CallXqxx(int AOp, const QString& ASchool)
@@ -117,6 +124,7 @@ void TSysXqxxManForm::LoadRolloverStates(const QString& XN, const QString& XQ)
     cedtCurrXQ->setText(XQ);
     NextTerm(XN, XQ, NextXN, NextXQ);
     actOK->setText(QStringLiteral("升级到%1学年%2学期").arg(NextXN, NextXQ));
+    cdsSJInfo.AfterScroll = nullptr;
     cdsSJInfo.SetData(CallXqxx(xq::Schools));
     dbgHint->setEnabled(false);
     TProgressRun run(cdsSJInfo.RecordCount(), false, [this] {
@@ -125,6 +133,8 @@ void TSysXqxxManForm::LoadRolloverStates(const QString& XN, const QString& XQ)
         dbgHint->FitColumnsToContents(2400);
         dbgHint->setEnabled(true);
         cdsSJInfo.First();
+        cdsSJInfo.AfterScroll = [this](TClientDataSet&) { ShowSchoolCount(); };
+        ShowSchoolCount();
         UpdateActions();
     });
     for (cdsSJInfo.First(); !cdsSJInfo.Eof(); cdsSJInfo.Next()) {

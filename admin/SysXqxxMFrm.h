@@ -43,4 +43,5 @@ public:
 private:
     QByteArray CallXqxx(int AOp, const QString& ASchool = QString());
     void RunRolloverStep(int AStep);
+    void ShowSchoolCount();
 };

@@ -61,6 +61,10 @@ TEST_F(SystemPages, TheRolloverWaitsForEverySchoolThenMovesTheCountyAndRestarts)
     EXPECT_EQ(page->actOK->text(), QStringLiteral("升级到2024/2025学年下学期"));
     const int schools = page->cdsSJInfo.RecordCount();
     ASSERT_GT(schools, 1);
+    // The read-only list still counts its schools and follows the current one.
+    EXPECT_EQ(panel->StatusText(1), QStringLiteral("共%1条，当前第1条").arg(schools));
+    page->cdsSJInfo.SetRecNo(2);
+    EXPECT_EQ(panel->StatusText(1), QStringLiteral("共%1条，当前第2条").arg(schools));
     QString notReady;
     for (page->cdsSJInfo.First(); !page->cdsSJInfo.Eof(); page->cdsSJInfo.Next())
         if (notReady.isEmpty() && FieldText(page->cdsSJInfo, "ZT") != QStringLiteral("可升级"))

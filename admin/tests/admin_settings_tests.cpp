@@ -208,13 +208,16 @@ TEST_F(AdminSettings, PupilLimitsShowTheCountysAndAreCheckedBeforeTheSave)
         ds.FieldByName(QStringLiteral("MaxStu"))->SetAsInteger(second);
         ds.Post();
     };
+    page->cdsSysZS.First();
+    const QString first = FieldText(page->cdsSysZS, "XXDMLook");
+    // A refusal names the school, and under the city's limit never offers "-1".
     const struct {
         int First, Second;
         QString Message; // empty: saved
     } cases[] = {
         {200, 150, QStringLiteral("保存失败！您设置的一年级学生各校总人数已超过市教育局设置的最大人数限制。")},
-        {-1, 150, QStringLiteral("市教育局限制了本县区一年级学生的总人数，各学校必须限制人数，不能设置为\"-1\" ！")},
-        {-2, 150, QStringLiteral("最大人数必须为-1或其他有效整数！")},
+        {-1, 150, QStringLiteral("%1：市教育局限制了本县区一年级学生的总人数，各学校必须限制人数，不能设置为\"-1\" ！").arg(first)},
+        {-2, 150, QStringLiteral("%1的最大人数必须为0或正整数！").arg(first)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.First);

@@ -101,6 +101,7 @@ TEST_F(SystemLogNewsPages, TheLogIsDeletedBetweenTwoDaysAndTheDeletionIsLogged)
     EXPECT_EQ(messages.last(), QStringLiteral("操作成功!"));
     EXPECT_EQ(onDay(), 0);
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_LOG")).toInt(), total - before + 1);
+    EXPECT_EQ(page->lblCount->text(), QString::number(total - before + 1)) << "the count follows the deletion";
     page->cdsUserLogs.First();
     EXPECT_EQ(FieldText(page->cdsUserLogs, "EVENTSM"), QStringLiteral("删除日志"));
 
