@@ -116,6 +116,12 @@ TXxXXCodeManForm::TXxXXCodeManForm(TControlForm* AControlForm, int AIndex, QWidg
         edit->setPlaceholderText(QStringLiteral("%1位数字").arg(n.Digits));
     }
     findChild<QWidget*>(QStringLiteral("cdbePXH"))->setToolTip(QStringLiteral("(义务段学校产生学籍辅号和义教卡号的基础,不能重复)"));
+    // The sort number's rule stands beside it, not only in a hint the mouse must find.
+    auto* rule = new QLabel(QStringLiteral("排序号为3位数字，是义务段学校产生学籍辅号和义教卡号的基础，不能重复"), pnlData);
+    rule->setObjectName(QStringLiteral("lblPXHRule"));
+    rule->setWordWrap(true);
+    rule->setStyleSheet(QStringLiteral("color: gray"));
+    rule->setGeometry(teqa::cellRect(1, 2).adjusted(-teqa::PanelGrid::Left + 8, -4, 0, 8));
     findChild<QWidget*>(QStringLiteral("cdbeQTDM"))->setToolTip(QStringLiteral("(普高会考学校代码由省会考办统一分配)"));
 }
 
@@ -226,6 +232,12 @@ void TXxXXCodeManForm::DataSetBeforePost(TClientDataSet& DataSet)
     }
     Check(!has, QStringLiteral("请至少选择一类附设基础教育类型(%1)，否则该校无法设置年级和班级!").arg(captions.join(QStringLiteral("、"))),
           nullptr);
+    // A short number is refused here, on its edit, before the server would refuse it.
+    const QString pxh = DataSet.FieldByName(QStringLiteral("PXH"))->AsString().trimmed();
+    if (!pxh.isEmpty()) {
+        const QString fault = protocol::school::SortNumberFault(pxh);
+        Check(!fault.isEmpty(), fault, Edit("cdbePXH"));
+    }
     if (NewSchool && SortNumbersLocked == kYes) {
         // The lock holds every school to its own 3-digit number, a school added later too.
         QStringList others;

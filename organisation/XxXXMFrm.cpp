@@ -240,9 +240,11 @@ void TXxXXManForm::DataSetBeforePost(TClientDataSet& DataSet)
     r.JuniorAge = DataSet.FieldByName(QStringLiteral("CZRXNL"))->AsString();
     r.YearSystem = DataSet.FieldByName(QStringLiteral("YJNZM"))->AsString();
     r.Postcode = DataSet.FieldByName(QStringLiteral("YZBM"))->AsString();
+    r.Email = DataSet.FieldByName(QStringLiteral("XJGLY_DZYJ"))->AsString();
     const protocol::school::RecordFault fault = protocol::school::RecordFaultOf(r);
     static const QHash<QString, const char*> edits{{QStringLiteral("XXSZDM"), "cdbeXXSZD"}, {QStringLiteral("XXRXNL"), "cdbeXXRXNL"},
-                                                   {QStringLiteral("CZRXNL"), "cdbeCZRXNL"}, {QStringLiteral("YZBM"), "cdbeYZBM"}};
+                                                   {QStringLiteral("CZRXNL"), "cdbeCZRXNL"}, {QStringLiteral("YZBM"), "cdbeYZBM"},
+                                                   {QStringLiteral("XJGLY_DZYJ"), "cdbeXJGLY_DZYJ"}};
     Check(!fault.Message.isEmpty(), fault.Message, fault.Message.isEmpty() ? nullptr : Edit(edits.value(fault.Field)));
     DataSet.FieldByName(QStringLiteral("PY"))->SetAsString(PinyinInitials(DataSet.FieldByName(QStringLiteral("XXJC"))->AsString(), 6));
 }

@@ -143,6 +143,10 @@ TEST_F(OrganisationPages, SchoolCodesChecksAddsASchoolAndLocksSortNumbers)
             page->actCancelExecute();
         }
     }
+    // A short sort number is refused on its edit with its rule, which stands beside it.
+    Set(ds, "PXH", QStringLiteral("06"));
+    EXPECT_EQ(SaveMessage(page), U("排序号必须为3位数字！"));
+    EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("lblPXHRule"))->text().startsWith(U("排序号为3位数字")));
     // The last rule passes: a new school, and an administrator with the school code as password.
     Set(ds, "PXH", QStringLiteral("006"));
     messages.clear();
@@ -264,7 +268,7 @@ TEST_F(OrganisationPages, ExamCodesOfSeniorSchoolsMustBeThere)
     EXPECT_EQ(failures.last(), U("%1有普高班，会考学校代码不能为空！").arg(U(server::demo::kSchool3Name)));
 }
 
-TEST_F(OrganisationPages, SchoolRecordChecksTownKindAndEntryAges)
+TEST_F(OrganisationPages, SchoolRecordChecksTownKindEntryAgesAndEmail)
 {
     auto* page = Open<TXxXXManForm>("TXxXXManForm");
     ChooseNode(SchoolNode());
@@ -296,6 +300,13 @@ TEST_F(OrganisationPages, SchoolRecordChecksTownKindAndEntryAges)
         EXPECT_EQ(SaveMessage(page), c.Message ? U(c.Message) : QString()) << c.Dqxz << c.Szd << c.Age;
     }
     EXPECT_EQ(Server(QStringLiteral("SELECT XXRXNL FROM XX_XX WHERE XXDM = ?"), {kSchool}).toInt(), 6);
+
+    // The registrar's address is one a mail program takes; the refusal stands on its edit.
+    Set(ds, "XJGLY_DZYJ", QStringLiteral("notanemail"));
+    EXPECT_EQ(SaveMessage(page), U("电子邮件\"notanemail\"不是有效的地址（应如 name@example.com）"));
+    EXPECT_EQ(host->focusWidget(), page->findChild<TCcDBEdit*>(QStringLiteral("cdbeXJGLY_DZYJ")));
+    Set(ds, "XJGLY_DZYJ", QStringLiteral("xj@school.edu.cn"));
+    EXPECT_EQ(SaveMessage(page), QString());
 }
 
 TEST_F(OrganisationPages, SchoolRecordCaptionsShowWhole)
