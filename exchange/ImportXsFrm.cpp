@@ -128,7 +128,7 @@ void TImportXsForm::LoadClassList()
 void TImportXsForm::CheckParams()
 {
     const QString count = cedtCount->text().trimmed();
-    Check(count.isEmpty() || !count.contains(QRegularExpression(QStringLiteral("[1-9]"))), QStringLiteral("最大记录数不能为空或0"), cedtCount);
+    Check(count.isEmpty() || !count.contains(QRegularExpression(QStringLiteral("[1-9]"))), QStringLiteral("最大学生数不能为空或0"), cedtCount);
     bool ok = false;
     const int n = count.toInt(&ok);
     Check(!ok || n > 2000, QStringLiteral("最大学生数不能超过2000"), cedtCount);

@@ -763,6 +763,8 @@ void TXsJbxxManForm::actShowPhotoExecute()
 void TXsJbxxManForm::actInsertExecute()
 {
     chkShowPhoto->setChecked(false);
+    // A new pupil has no photo yet: the one shown was the previous pupil's.
+    cdsXsZP.Close();
     TJbxxManBaseForm::actInsertExecute();
 }
 

@@ -362,6 +362,10 @@ TEST_F(ImportWizard, NewStudentsAreCheckedFirstThenSentOneByOneAndARefusalIsList
                                    protocol::Values<protocol::open_xs_jbxx::Proc>{{"school", kSchool}}));
     TestXsForm form(nullptr, "", U("学生"), "XS_JBXX", "xs3.xls", &students, kSchool, "11", "", U("否"), U("否"), &rules);
     form.LoadClassList();
+    // The count's refusals name the edit as this wizard captions it.
+    UiSeams::Guard([&] { form.actSecondNextExecute(); });
+    EXPECT_EQ(failures.value(0), U("最大学生数不能为空或0"));
+    failures.clear();
     form.cedtCount->setText("10");
     UiSeams::Guard([&] { form.actSecondNextExecute(); });
     ASSERT_EQ(form.pgcMain->currentWidget(), form.tabThird) << failures.join('|').toStdString();

@@ -183,6 +183,9 @@ TEST_F(ChildRegister, ABirthAfterTodayOrAFirstEntryBeforeTheBirthIsRefusedAtTheD
     Set(page, "RYRQ", QStringLiteral("2029/09/01"));
     EXPECT_TRUE(SaveMessage().startsWith(U("出生日期2030-01-01晚于今天"))) << failures.join(u'|').toStdString();
     EXPECT_EQ(host->focusWidget(), page->DateEdit("cdbeCSRQ"));
+    // The number that gave the birth can be mended first: the date does not hold the focus.
+    page->Edit("cdbeSFZ")->setFocus(Qt::MouseFocusReason);
+    EXPECT_EQ(host->focusWidget(), page->Edit("cdbeSFZ")) << failures.join(u'|').toStdString();
     ShortCut(Qt::Key_F);
 
     ChooseNode(Child(0));

@@ -172,6 +172,14 @@ TEST_F(Register, NodesLoadWhatTheirLevelShows)
     EXPECT_FALSE(page->cdsXsZP.Active());
     page->chkShowPhoto->click();
     EXPECT_TRUE(page->cdsXsZP.Active());
+    // A pupil added at another's node shows no photo of the pupil before him.
+    ShortCut(Qt::Key_I);
+    ASSERT_EQ(page->cdsXsJBXX.State(), dsInsert);
+    EXPECT_FALSE(page->cdsXsZP.Active());
+    EXPECT_TRUE(page->dbiZP->Picture().isNull());
+    ShortCut(Qt::Key_F);
+    page->chkShowPhoto->click();
+    EXPECT_TRUE(page->cdsXsZP.Active());
 
     // The history tab loads its own rows; leaving a tab with unsaved changes is refused.
     page->pgcInfo->setCurrentIndex(1);
