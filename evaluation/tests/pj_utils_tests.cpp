@@ -159,7 +159,7 @@ TEST_F(PjUtilsTest, ValidationUpperCasesLevelsStopsAtTheFirstBadRowAndTheServerH
         PjUtils::CheckEvaluationLimits(many, kSchool, QStringLiteral("33"), kFirst, QStringLiteral("1110"));
         ADD_FAILURE() << "thirteen A were taken";
     } catch (const AppError& e) {
-        EXPECT_TRUE(e.message().contains(QStringLiteral("最大A等比例30%(12人)"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().endsWith(QStringLiteral("A等比例不能超过30%（本班最多12人，现为13人）"))) << e.message().toStdString();
     }
     many.Last();
     many.Delete();

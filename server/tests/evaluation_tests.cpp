@@ -299,7 +299,7 @@ TEST_F(EvaluationTest, AClassKeepsItsANumberWithinTheMaximumAfterTheWholeChangeS
     const auto set = [&](const QString& xh, const char* level) {
         return Change{ukModify, Stored(xh, QStringLiteral("1110")), {{"JFDJSM", QLatin1String(level)}}};
     };
-    const QString over = QStringLiteral("高三(1)班的音乐鉴赏模块测评A等人数为13人，超过了教育局设置的最大A等比例30%(12人)");
+    const QString over = QStringLiteral("高三(1)班的音乐鉴赏模块测评：A等比例不能超过30%（本班最多12人，现为13人）");
     // One more A is refused; one A given for another taken back stays at the maximum.
     EXPECT_EQ(Save(admin, QStringLiteral("XS_PJ_DD"), {set(aP, "A")}), over);
     EXPECT_EQ(Save(admin, QStringLiteral("XS_PJ_DD"), {{ukInsert, {}, NewRow(first[36], QStringLiteral("1110"), QStringLiteral("A"))}}), over);
@@ -308,7 +308,7 @@ TEST_F(EvaluationTest, AClassKeepsItsANumberWithinTheMaximumAfterTheWholeChangeS
     // Two E are allowed, a third is not; the bureau is held to the maxima too.
     EXPECT_EQ(Save(admin, QStringLiteral("XS_PJ_DD"), {set(first[20], "E"), set(first[21], "E")}), QString());
     EXPECT_EQ(Save(Session(QLatin1String(demo::kBureauAdmin)), QStringLiteral("XS_PJ_DD"), {set(first[22], "E")}),
-              QStringLiteral("高三(1)班的音乐鉴赏模块测评E等人数为3人，超过了教育局设置的最大E等比例5%(2人)"));
+              QStringLiteral("高三(1)班的音乐鉴赏模块测评：E等比例不能超过5%（本班最多2人，现为3人）"));
     // The limit check of the page's counts says the same before a save.
     const QString limit = QStringLiteral("open_pj_limit_check");
     const auto counts = [&](int a, int e) {

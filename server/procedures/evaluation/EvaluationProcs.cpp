@@ -413,7 +413,7 @@ void RequireWithin(const Maxima& m, const QString& className, const QString& ite
 {
     const auto over = [&](const char* level, int count, int max, const QString& share) {
         if (max >= 0 && count > max)
-            throw AppError(QStringLiteral("%1的%2%3等人数为%4人，超过了教育局设置的最大%3等比例%5%(%6人)")
+            throw AppError(QStringLiteral("%1的%2：%3等比例不能超过%5%（本班最多%6人，现为%4人）")
                                .arg(className, itemName, QLatin1String(level))
                                .arg(count)
                                .arg(share)
