@@ -702,8 +702,11 @@ TServerTarget TRemoteServerDataModule::DBTarget(const QString& AppId, const QStr
             m_foreignSessions.insert(Address, TForeignSession{AppId, Function, m_homeSession, SysInfo.UserId, asked});
         } catch (const ChannelError& e) {
             // The server's own refusal is the reason; a failure of the road gets its fixed text.
-            throw refused(e.kind() == ChannelError::Kind::ServerException ? e.message()
-                                                                           : TranslateChannelError(e, m_current.Port).message());
+            // The server that could not be reached is named: the home server's ticket or the other one.
+            throw refused(e.kind() == ChannelError::Kind::ServerException
+                              ? e.message()
+                              : TranslateChannelError(e, m_current.Port, m_current.Home ? QString() : RemoteServerName(m_current.Address))
+                                    .message());
         } catch (const AppError& e) {
             throw refused(e.message());
         }

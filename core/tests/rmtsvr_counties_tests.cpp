@@ -182,8 +182,9 @@ TEST_F(RmtSvrCounties, ARefusedOrUnreachableServerStopsTheCallWithTheCountysName
     EXPECT_EQ(refused, QStringLiteral("无法连接到外地教育局(南湖区)：委托凭证被拒绝：本服务器不信任县区470102"));
 
     module->NoteRemoteCounty(QStringLiteral("127.0.0.3"), QStringLiteral("470104"), QStringLiteral("北山区"));
+    // The server that is down is named, not the user's own record server.
     EXPECT_TRUE(FailureText([&] { OtherSchools(QStringLiteral("127.0.0.3")); })
-                    .startsWith(QStringLiteral("无法连接到外地教育局(北山区)：连接失败")));
+                    .startsWith(QStringLiteral("无法连接到外地教育局(北山区)：连接失败：请确认北山区的服务器是否开机")));
     // A declined certificate of the other server is a refusal too, never a silent success.
     module->OnConfirmCertificate = [](const QString& address, const QString&) { return address == kHomeAddress; };
     module->CertificatePins().unpin(kOtherAddress);
