@@ -45,6 +45,14 @@ int Papers(const TClientDataSet& ARow)
 
 int Cards(const TClientDataSet& ARow) { return protocol::hkrules::Cards(Count(ARow, "DTK_DD"), Count(ARow, "DTK_XD")); }
 
+std::array<int, 5> Packs(const TClientDataSet& ARow)
+{
+    std::array<int, 5> counts{};
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        counts[i] = Count(ARow, protocol::hkrules::kOrderPacks[i].Field);
+    return counts;
+}
+
 void CalcOrderFields(TClientDataSet& ARow, TClientDataSet& ASubjects, TClientDataSet& AGrades)
 {
     const QString key = HkDisplayKey(FieldText(ARow, "XKM"), FieldText(ARow, "ZXZHLB"));
@@ -172,8 +180,8 @@ void THKSjYdBaseForm::SetOrderEditing()
     set("cdbeTL", english, true);
     set("cdbeBMG", infotech, true);
     set("cdbeGP", infotech, true);
-    for (const char* e : {"cdbeSJ_DD", "cdbeSJ_XD", "cdbeSJ_BY", "cdbeDTK_DD", "cdbeDTK_XD"})
-        set(e, !infotech, false);
+    for (const protocol::hkrules::OrderPack& p : protocol::hkrules::kOrderPacks)
+        set((QByteArray("cdbe") + p.Field).constData(), !infotech, false);
 }
 
 void THKSjYdBaseForm::UpdatePanelState()

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <algorithm>
+#include <array>
+#include <limits>
 #include <optional>
 
 namespace protocol::hkrules {
@@ -104,9 +107,45 @@ inline bool MayRegister(const QString& term, const QString& njm, const QString& 
     return false;
 }
 
-// Papers are ordered in packs of 30, 15 and 5, answer cards in packs of 30 and 15.
-inline int Papers(int large, int small, int spare) { return 30 * large + 15 * small + 5 * spare; }
-inline int Cards(int large, int small) { return 30 * large + 15 * small; }
+// Papers are ordered in packs of 30, 15 and 5, answer cards in packs of 30 and 15. A total too
+// large for its field stands at the field's largest value, never wrapped round to a negative.
+inline int PackTotal(qint64 total) { return int(std::clamp<qint64>(total, 0, std::numeric_limits<int>::max())); }
+inline int Papers(int large, int small, int spare) { return PackTotal(30LL * large + 15LL * small + 5LL * spare); }
+inline int Cards(int large, int small) { return PackTotal(30LL * large + 15LL * small); }
+
+// The pack counts of an order row, in the order of kOrderPacks.
+struct OrderPack {
+    const char* Field;
+    const char* Caption;
+    int Size;
+};
+inline constexpr OrderPack kOrderPacks[] = {
+    {"SJ_DD", "试卷大袋", 30}, {"SJ_XD", "试卷小袋", 15}, {"SJ_BY", "试卷备用袋", 5}, {"DTK_DD", "答题卡大袋", 30}, {"DTK_XD", "答题卡小袋", 15}};
+
+// The most packs of a size an order may hold: as many as its candidates need from that size alone.
+inline int MostPacks(int candidates, int size) { return (std::max(candidates, 0) + size - 1) / size; }
+
+// The first pack count of an order row that is negative or more than its candidates need,
+// named with its limit; 信息技术 orders no papers or cards.
+inline std::optional<QString> OrderExcess(const QString& xkm, const std::array<int, 5>& counts, int candidates)
+{
+    if (xkm == QLatin1String("101"))
+        return std::nullopt;
+    for (std::size_t i = 0; i < counts.size(); ++i) {
+        const OrderPack& p = kOrderPacks[i];
+        if (counts[i] < 0)
+            return QStringLiteral("%1的数量不能为负数").arg(QString::fromUtf8(p.Caption));
+        const int most = MostPacks(candidates, p.Size);
+        if (counts[i] > most)
+            return QStringLiteral("%1最多预定%2袋（考生%3人，每袋%4份），输入的是%5袋")
+                .arg(QString::fromUtf8(p.Caption))
+                .arg(most)
+                .arg(candidates)
+                .arg(p.Size)
+                .arg(counts[i]);
+    }
+    return std::nullopt;
+}
 
 // The first shortfall of an order row against its candidates: papers, then answer cards (where
 // the row orders cards); 信息技术 orders no papers. As many as the candidates pass.

@@ -584,7 +584,8 @@ TEST_F(ExamTest, SubjectChoicesHoldThePagesRulesWhoeverSendsThem)
     EXPECT_EQ(Save(admin, "hk_xx_xk", {earlier}), U("只能设置本学期的报考科目"));
 }
 
-// A school's papers and answer cards cover its candidates of the subject; an emptied order passes.
+// A school's papers and answer cards cover its candidates of the subject, no pack count above what
+// they need; an emptied order passes.
 TEST_F(ExamTest, PaperOrdersCoverTheCandidatesWhoeverSendsThem)
 {
     const SessionContext admin = Admin();
@@ -599,6 +600,10 @@ TEST_F(ExamTest, PaperOrdersCoverTheCandidatesWhoeverSendsThem)
         {{{"SJ_DD", ""}, {"SJ_XD", ""}, {"SJ_BY", QString::number((candidates + 4) / 5 - 1)}, {"DTK_DD", ""}, {"DTK_XD", fifteens}}, papers},
         {{{"SJ_DD", ""}, {"SJ_XD", ""}, {"SJ_BY", fives}, {"DTK_DD", ""}, {"DTK_XD", QString::number((candidates + 14) / 15 - 1)}}, cards},
         {{{"SJ_DD", "-1"}, {"SJ_XD", ""}, {"SJ_BY", ""}, {"DTK_DD", ""}, {"DTK_XD", ""}}, U("预定的数量不能为负数")},
+        {{{"SJ_DD", "99999999"}, {"SJ_XD", ""}, {"SJ_BY", ""}, {"DTK_DD", ""}, {"DTK_XD", fifteens}},
+         U("试卷大袋最多预定%1袋（考生%2人，每袋30份），输入的是99999999袋").arg((candidates + 29) / 30).arg(candidates)},
+        {{{"SJ_DD", ""}, {"SJ_XD", ""}, {"SJ_BY", QString::number((candidates + 4) / 5 + 1)}, {"DTK_DD", ""}, {"DTK_XD", fifteens}},
+         U("试卷备用袋最多预定%1袋（考生%2人，每袋5份），输入的是%3袋").arg(fives).arg(candidates).arg((candidates + 4) / 5 + 1)},
         {{{"SJ_DD", ""}, {"SJ_XD", ""}, {"SJ_BY", fives}, {"DTK_DD", ""}, {"DTK_XD", fifteens}}, QString()},
         {{{"SJ_DD", ""}, {"SJ_XD", ""}, {"SJ_BY", ""}, {"DTK_DD", ""}, {"DTK_XD", ""}}, QString()}, // 清空
     };

@@ -859,6 +859,8 @@ void CheckSchoolOrder(Store& db, const ChangeRow& row, const QString& code)
         return;
     const auto text = [&](const char* c) { return TextOf(row.NewValues.value(QLatin1String(c))).trimmed(); };
     const int candidates = RegisteredCount(db, QStringLiteral("SUBSTR(KH, 3, 6) = ?"), {code}, text("XKM"), text("ZXZHLB"));
+    if (const auto excess = hkrules::OrderExcess(text("XKM"), {n[0], n[1], n[2], n[3], n[4]}, candidates))
+        throw AppError(*excess);
     if (const auto shortfall = hkrules::OrderShortfall(text("XKM"), hkrules::Papers(n[0], n[1], n[2]), hkrules::Cards(n[3], n[4]), candidates))
         throw AppError(*shortfall);
 }
