@@ -7,9 +7,11 @@
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
 #include "protocol/Admin.h"
+#include "protocol/ServerAddress.h"
 #include "protocol/Values.h"
 #include "shell/ShowRecordFrm.h"
 
+#include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 
 #include <QAction>
@@ -176,17 +178,19 @@ TConfigCommonForm::TConfigCommonForm(QWidget* parent) : TDialogForm(parent)
             edit->setObjectName(QLatin1String(k.Control));
             grid->addWidget(new QLabel(QString::fromUtf8(k.Caption), grid->parentWidget()), row, 0);
             grid->addWidget(edit, row, 1);
-            connect(edit, &QLineEdit::textEdited, this, [this] {
-                PageDirty[0] = true;
-                UpdateSave();
-            });
+            const int page = k.Page;
+            connect(edit, &QLineEdit::textEdited, this, [this, page] { RecheckPage(page); });
         } else {
             auto* box = new QCheckBox(QString::fromUtf8(k.Caption), grid->parentWidget());
             box->setObjectName(QLatin1String(k.Control));
             box->setVisible(!k.Hidden);
             grid->addWidget(box, row, 0, 1, 2);
             // A click marks the page it stands on; a load's check states do not.
-            connect(box, &QCheckBox::toggled, this, &TConfigCommonForm::MarkPageDirty);
+            const int page = k.Page;
+            connect(box, &QCheckBox::toggled, this, [this, page] {
+                if (!m_loading)
+                    RecheckPage(page);
+            });
         }
     }
     // The county's own addresses, kept in the county list, are shown beside the settings.
@@ -280,15 +284,23 @@ void TConfigCommonForm::LoadPage()
             LineEdit(k.Control)->setText(value);
         else
             CheckBox(k.Control)->setChecked(value == QString::fromUtf8(kYes));
+        m_stored.insert(QLatin1String(k.Control), ValueOf(k));
     }
     m_loading = false;
 }
 
-void TConfigCommonForm::MarkPageDirty()
+QString TConfigCommonForm::ValueOf(const TConfigKey& AKey) const
 {
-    if (m_loading)
-        return;
-    PageDirty[pgcMain->currentIndex()] = true;
+    return AKey.Edit ? LineEdit(AKey.Control)->text().trimmed()
+                     : QString::fromUtf8(CheckBox(AKey.Control)->isChecked() ? kYes : kNo);
+}
+
+void TConfigCommonForm::RecheckPage(int APage)
+{
+    // A value changed and changed back leaves nothing to save.
+    PageDirty[APage] = std::any_of(ConfigKeys().begin(), ConfigKeys().end(), [&](const TConfigKey& k) {
+        return k.Page == APage && ValueOf(k) != m_stored.value(QLatin1String(k.Control));
+    });
     UpdateSave();
 }
 
@@ -299,17 +311,26 @@ void TConfigCommonForm::UpdateSave()
 
 void TConfigCommonForm::actSaveExecute()
 {
+    // An address the server would refuse is named before anything is written.
+    for (const TConfigKey& k : ConfigKeys())
+        if (k.Edit && PageDirty[k.Page])
+            if (const QString fault = protocol::SettingAddressFault(QString::fromUtf8(k.Key), ValueOf(k)); !fault.isEmpty()) {
+                pgcMain->setCurrentIndex(k.Page);
+                LineEdit(k.Control)->setFocus();
+                LineEdit(k.Control)->selectAll();
+                throw AppError(fault);
+            }
     for (int page = 0; page < kPages; ++page) {
         if (!PageDirty[page])
             continue;
         QStringList values;
-        for (const TConfigKey& k : ConfigKeys()) {
-            if (k.Page != page)
-                continue;
-            values << (k.Edit ? LineEdit(k.Control)->text()
-                              : QString::fromUtf8(CheckBox(k.Control)->isChecked() ? kYes : kNo));
-        }
+        for (const TConfigKey& k : ConfigKeys())
+            if (k.Page == page)
+                values << ValueOf(k);
         RemoteServerDataModule->SaveSysConfigs(ConfigPageKeys(page), values);
+        for (const TConfigKey& k : ConfigKeys())
+            if (k.Page == page)
+                m_stored.insert(QLatin1String(k.Control), ValueOf(k));
         PageDirty[page] = false;
         UpdateSave();
     }

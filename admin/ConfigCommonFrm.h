@@ -5,6 +5,7 @@
 // routine (one "pub_save_sys_Config" a key). A key the server answers empty takes its default.
 #include "core/forms/DialogFrm.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -57,9 +58,12 @@ public:
     void done(int result) override;
 
 private:
-    void MarkPageDirty();
+    // A page has changes while one of its values differs from what was loaded or last saved.
+    void RecheckPage(int APage);
+    QString ValueOf(const TConfigKey& AKey) const;
     void UpdateSave();
     bool m_loading = false;
+    QHash<QString, QString> m_stored; // control name -> its value as loaded or saved
 };
 
 // Shows the dialog modally; returns its modal result.

@@ -101,6 +101,40 @@ TEST_F(AdminSettings, AFreshCountyShowsTheDefaultsAndASaveWritesOnlyTheChangedPa
     form.hide();
 }
 
+// A mistyped address is named at the save and nothing is written; a field typed into and emptied
+// back leaves nothing to save, so closing asks nothing.
+TEST_F(AdminSettings, AnAddressIsCheckedAtTheSaveAndAFieldChangedBackLeavesNothingToSave)
+{
+    gateway->Db().Exec(QStringLiteral("DELETE FROM SYS_CONFIG WHERE CONFIG_KEY = 'IP_LOCAL_2'"));
+    TConfigCommonForm form;
+    form.show();
+    QLineEdit* edit = form.LineEdit("cedtLocalIP2");
+    ASSERT_TRUE(edit->text().isEmpty());
+    QTest::keyClicks(edit, QStringLiteral("999.300.1.abc"));
+    ASSERT_TRUE(form.actSave->isEnabled()) << "the save is offered, to say what is wrong";
+    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+    EXPECT_EQ(failures.value(0), QStringLiteral("内网地址2\"999.300.1.abc\"不是有效的IP地址（应如 192.168.1.10 或 192.168.1.10:2120，每段0到255）"));
+    EXPECT_TRUE(gateway->Db().Scalar(QStringLiteral("SELECT 1 FROM SYS_CONFIG WHERE CONFIG_KEY = 'IP_LOCAL_2'")).isNull());
+    EXPECT_TRUE(form.PageDirty[0]);
+
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_FALSE(form.PageDirty[0]);
+    EXPECT_FALSE(form.actSave->isEnabled());
+    const qsizetype asked = messages.size();
+    form.reject();
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(messages.size(), asked) << "nothing to save, nothing asked";
+
+    // A good address with its port is written.
+    TConfigCommonForm again;
+    again.show();
+    QTest::keyClicks(again.LineEdit("cedtLocalIP2"), QStringLiteral("192.168.1.10:2120"));
+    again.actSaveExecute();
+    EXPECT_EQ(Stored(QStringLiteral("IP_LOCAL_2")), QStringLiteral("192.168.1.10:2120"));
+    again.hide();
+}
+
 TEST_F(AdminSettings, TheHubOpensTheApprovalLevelsOfAGradeAndTheTogglesAlternate)
 {
     OpenFunction({QStringLiteral("TConfigSelectForm"), QStringLiteral("TConfigYdManForm")}, QStringLiteral("系统设置(教育局)"), 851);

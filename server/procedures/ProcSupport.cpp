@@ -5,6 +5,7 @@
 #include "server/core/CoreTables.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/Packet.h"
+#include "protocol/ServerAddress.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
 #include "server/rights/StudentRowGuard.h"
@@ -160,6 +161,8 @@ void CheckSettingValue(Store& db, const QString& key, const QString& value)
     if (!k || (k->Kind == SettingKind::YesNo && value != QStringLiteral("是") && value != QStringLiteral("否"))
         || (k->Kind == SettingKind::Address && !address.match(value).hasMatch()))
         throw AppError(QStringLiteral("系统设置的名称或值不正确"));
+    if (const QString fault = protocol::SettingAddressFault(key, value); !fault.isEmpty())
+        throw AppError(fault);
     QList<SettingCheck> checks;
     {
         std::lock_guard<std::mutex> lock(settingChecksMutex);
