@@ -64,6 +64,8 @@ TXsZhsjRdManForm::TXsZhsjRdManForm(TControlForm* AControlForm, int AIndex, QWidg
     : TManBase4Form(AControlForm, AIndex, ASheet)
 {
     TakesHandOver(ZHSJData);
+    // The class is chosen in the index; the page has rows only at a class.
+    UsesIndex = true;
     DataLevels = nlClass;
     FilterStudent = false;
     TableName = QStringLiteral("XS_ZHSJ_XF");

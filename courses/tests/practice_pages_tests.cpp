@@ -121,6 +121,7 @@ TEST_F(PracticePages, EachKindsSelectorNamesItsKindAndHandsItOn)
     EXPECT_EQ(page->ZHSJData.KindNo, 3);
     EXPECT_EQ(page->ZHSJData.Caption, kYear + QStringLiteral("学年社区服务学分认定"));
     EXPECT_EQ(page->MenuXF->actions().size(), 3) << "0 to 2";
+    EXPECT_TRUE(page->UsesIndex) << "its classes are chosen in the index";
 }
 
 TEST_F(PracticePages, AReviewedStudentsRecordsAreLockedAndARecordIsCopiedToClassmates)
