@@ -31,6 +31,7 @@
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
+#include <exception>
 #include <functional>
 
 class TFunctionItem : public QTreeWidgetItem {
@@ -700,6 +701,7 @@ void TNaviBaseForm::ApplyNode(QTreeWidgetItem* item, bool)
     const TNaviNode* node = IndexNode(item);
     if (!node)
         return;
+    std::exception_ptr unread;
     {
         FlagScope applying(m_applying);
         struct Restore {
@@ -713,8 +715,15 @@ void TNaviBaseForm::ApplyNode(QTreeWidgetItem* item, bool)
         tvTreeData->setEnabled(false);
         if (m_panel)
             m_panel->SetChildCount(0);
-        if (node->Level >= 0 && node->Level <= 3 && item->childCount() == 0)
-            LoadChildren(item);
+        // A level that cannot be read (another county's server out of reach) still applies its
+        // node, so the page offers what needs no level below it; choosing it again tries again.
+        if (node->Level >= 0 && node->Level <= 3 && item->childCount() == 0) {
+            try {
+                LoadChildren(item);
+            } catch (...) {
+                unread = std::current_exception();
+            }
+        }
         if (m_panel)
             m_panel->SetChildCount(item->childCount());
         ProcessPending();
@@ -727,6 +736,8 @@ void TNaviBaseForm::ApplyNode(QTreeWidgetItem* item, bool)
         Reselecting = false;
     else
         LastNode = item;
+    if (unread)
+        std::rethrow_exception(unread);
 }
 
 void TNaviBaseForm::SendIndexNode(QTreeWidgetItem* item, int how)
@@ -811,6 +822,16 @@ QTreeWidgetItem* TNaviBaseForm::FindIndexItem(const TNaviNode& node, int level) 
 
 void TNaviBaseForm::OnShowIndex(int show)
 {
+    // The node applied on opening may fail to read its level: the tree is shown all the same,
+    // so that another node can be chosen, and then the failure is told.
+    std::exception_ptr unread;
+    ShowIndexTree(show, unread);
+    if (unread)
+        std::rethrow_exception(unread);
+}
+
+void TNaviBaseForm::ShowIndexTree(int show, std::exception_ptr& unread)
+{
     if (isHidden())
         this->show();
     if (show == 0) {
@@ -818,10 +839,14 @@ void TNaviBaseForm::OnShowIndex(int show)
         SetFunctionTabVisible(true);
         return;
     }
-    const auto apply = [this](QTreeWidgetItem* item) {
+    const auto apply = [this, &unread](QTreeWidgetItem* item) {
         tvTreeData->setCurrentItem(item);
         FlagScope mouse(MouseApply);
-        tvTreeDataClick();
+        try {
+            tvTreeDataClick();
+        } catch (...) {
+            unread = std::current_exception();
+        }
     };
     if (tvTreeData->topLevelItemCount() == 1) {
         QTreeWidgetItem* root = tvTreeData->topLevelItem(0);

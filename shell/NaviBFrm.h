@@ -11,6 +11,8 @@
 #include <QString>
 #include <QWidget>
 
+#include <exception>
+
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -171,6 +173,9 @@ private:
     QTreeWidgetItem* FindIndexItem(const TNaviNode& node, int level) const;
 
     void OnShowIndex(int show);
+    // OnShowIndex's work; a node it applies that fails to read its level leaves its failure in
+    // unread.
+    void ShowIndexTree(int show, std::exception_ptr& unread);
     void OnSelectNode(const TNaviNode* node);
     void OnRefreshNode(const TNaviNode* node, int mode);
     void OnRebuildIndex(const TMsgParam* param);

@@ -191,6 +191,13 @@ TEST_F(Admission, AdmittedGraduatesMoveToThePendingListAndBack)
 TEST_F(Admission, TheImportExplainsHowItFindsTheGraduates)
 {
     auto* page = OpenAdmitting();
+    // A county alone (its schools unread while its server is out of reach) already takes a list.
+    TNaviNode county = SourceSchool();
+    county.Level = 1;
+    county.Level2Code.clear();
+    county.Level2Name.clear();
+    ChooseNode(county);
+    EXPECT_TRUE(page->actImport->isEnabled());
     ChooseNode(SourceSchool());
     ASSERT_TRUE(page->actImport->isEnabled());
     QString group, explanation;

@@ -5,6 +5,8 @@
 #include "shell/tests/navi_fixture.h"
 
 #include "core/forms/UiSeams.h"
+#include "core/widgets/CcUi.h"
+#include "platform/dataset/AppError.h"
 #include "core/widgets/CcTab.h"
 
 #include <QApplication>
@@ -148,6 +150,36 @@ TEST(NaviOpen, ASchoolUserGetsItsSchoolAppliedAndClassesLevelByLevel)
     client.Open(20);
     EXPECT_EQ(int(client.Gateway->Procs.size()), calls);
     EXPECT_EQ(client.Panel.Opened.size(), 1);
+}
+
+// The node applied on opening whose level cannot be read (another county's server out of reach):
+// the page still gets the node, the tree is shown to choose again, and the failure is told once.
+TEST(NaviOpen, ANodeWhoseLevelCannotBeReadIsStillAppliedAndTheTreeShown)
+{
+    Client client(server::demo::kSchool1Admin);
+    QStringList failures;
+    CcUi::SetExceptionHook([&](const QString& message, bool) { failures << message; });
+    client.Gateway->DuringCall = [](const QString& proc) {
+        if (proc == QLatin1String("pub_open_data_third"))
+            throw AppError(QStringLiteral("无法连接到南湖区服务器"));
+    };
+    TestNavi& navi = client.Start();
+    client.Open(20);
+    CcUi::SetExceptionHook({});
+
+    EXPECT_EQ(failures, QStringList{QStringLiteral("无法连接到南湖区服务器")});
+    ASSERT_EQ(client.Panel.Nodes.size(), 2);
+    EXPECT_EQ(client.Panel.Nodes[1].first.Level1Code, U(server::demo::kSchool1));
+    EXPECT_TRUE(navi.IndexTabVisible());
+    EXPECT_EQ(navi.pgcNavi->currentWidget(), navi.tabTreeData);
+    QTreeWidgetItem* school = navi.tvTreeData->topLevelItem(0)->child(0);
+    ASSERT_NE(school, nullptr);
+    EXPECT_EQ(school->childCount(), 0);
+
+    // Once the server answers, choosing the node again reads its level.
+    client.Gateway->DuringCall = {};
+    client.Click(school);
+    EXPECT_EQ(school->childCount(), 18);
 }
 
 TEST(NaviOpen, AFunctionWithoutIndexAndOneWhoseIndexEndsAtTheSchool)
