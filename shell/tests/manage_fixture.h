@@ -8,12 +8,14 @@
 #include "shell/ControlFrm.h"
 #include "core/widgets/CcLabel.h"
 #include "core/widgets/CcEdit.h"
+#include "core/widgets/CcUi.h"
 #include "core/forms/FormMessages.h"
 #include "core/MBDM.h"
 #include "shell/NaviDm.h"
 #include "shell/NormalFrm.h"
 #include "shell/PageRegistry.h"
 #include "shell/ShellHub.h"
+#include "platform/grid/GridUi.h"
 #include "core/forms/ShowUpdateErrorUnit.h"
 
 #include <QAbstractItemDelegate>
@@ -125,6 +127,10 @@ protected:
             ++modals;
             return int(QDialog::Rejected);
         });
+        // The grids' own refusals (a cell's check) reach the central handler, as in the client.
+        TGridUi grid;
+        grid.HandleError = [](QWidget*, std::exception_ptr error) { CcUi::HandleException(error); };
+        TGridUi::Set(grid);
         SignIn(server::demo::kSchool1Admin);
         InstallReconcileDialog(*RemoteServerDataModule);
         MBDataModule = new TMBDataModule(RemoteServerDataModule);
@@ -144,6 +150,7 @@ protected:
     void TearDown() override
     {
         SetMainWindowReceiver({});
+        TGridUi::Set(TGridUi::Defaults());
         host.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         ControlForm = nullptr;
