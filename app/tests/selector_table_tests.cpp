@@ -37,21 +37,28 @@ const struct {
     // The bureau's conversion and reissue of graduates.
     {"TBySelectForm", "lblJY", PrimaryAdmin | SeniorTeacher},
     {"TBySelectForm", "lblBF", PrimaryAdmin | SeniorTeacher},
+    // The general senior graduation, to a school without such classes.
+    {"TBySelectForm", "lblBYGZ", PrimaryAdmin},
     // A school's grade entries of the class kinds it runs: the primary school no senior ones, the
     // senior school (with vocational classes) no primary or junior ones.
     {"TCjSelectForm", "lblQMXXCZ", SeniorTeacher},
-    {"TCjSelectForm", "lblZK", SeniorTeacher},
+    {"TCjSelectForm", "lblZK", SeniorTeacher | PrimaryAdmin},
     {"TCjSelectForm", "lblBYKS", SeniorTeacher},
     {"TCjSelectForm", "lblMK", PrimaryAdmin},
     {"TCjSelectForm", "lblHK", PrimaryAdmin},
     {"TCjSelectForm", "lblGK", PrimaryAdmin},
     {"TCjSelectForm", "lblQMGZ", PrimaryAdmin},
+    // The make-ups: the academic office of a school with general senior classes.
+    {"TCjSelectForm", "lblBK", PrimaryAdmin | SeniorTeacher},
     // The general senior course setting, and the primary and junior one.
     {"TKcGzSelectForm", "lblGZMK", PrimaryAdmin},
     {"TKcGzSelectForm", "lblGZKK", PrimaryAdmin},
     {"TKcGzSelectForm", "lblRight", PrimaryAdmin},
     {"TKcGzSelectForm", "lblXXB", PrimaryAdmin},
     {"TKcGzSelectForm", "lblXKDJ", PrimaryAdmin},
+    // The electives' statistics open no page: grey for everyone.
+    {"TKcGzSelectForm", "lblTjjs", Everyone},
+    {"TKcGzSelectForm", "lblTjbj", Everyone},
     {"TKcXczSelectForm", "lblXXKC", SeniorTeacher},
     {"TKcXczSelectForm", "lblFXCJ", SeniorTeacher},
     {"TKcXczSelectForm", "lblRight", SeniorTeacher},

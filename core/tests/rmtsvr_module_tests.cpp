@@ -359,8 +359,12 @@ TEST_F(RmtSvrModule, ForeignServerCallsSignInThereWithAFreshTicketFirst)
         {"ServerLoginTicket",
          [] { throw ChannelError(Kind::ServerException, QStringLiteral("委托凭证被拒绝：本服务器不信任县区470102"), QStringLiteral("ServerError")); },
          prefix + QStringLiteral("委托凭证被拒绝：本服务器不信任县区470102")},
+        // The server that cannot be reached is named as the one to check.
         {"ServerLoginTicket", [] { throw ChannelError(Kind::ConnectionFailed, QStringLiteral("refused")); },
-         prefix + TRemoteServerDataModule::TranslateChannelError(ChannelError(Kind::ConnectionFailed, QString())).message()},
+         prefix
+             + TRemoteServerDataModule::TranslateChannelError(ChannelError(Kind::ConnectionFailed, QString()), remoting::kDirectPort,
+                                                              QStringLiteral("南湖区"))
+                   .message()},
         {"IssueDelegationTicket",
          [] { throw ChannelError(Kind::ServerException, QStringLiteral("您没有使用该功能的权限"), QStringLiteral("ServerError")); },
          prefix + QStringLiteral("您没有使用该功能的权限")},

@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QApplication>
 #include <QTest>
 
 // Its own namespace: the test files of a binary are compiled together.
@@ -177,15 +178,16 @@ TEST_F(GradeEntry, ATeacherEntersHisCourseByCourseAndNotAnotherClasses)
     EXPECT_TRUE(refusal.endsWith(QStringLiteral("您无权操作该班级的数据"))) << refusal.toStdString();
     EXPECT_FALSE(teqa::hasRows(rows));
 
-    // The senior-entrance grades are entered by hand this first term, not imported.
+    // The graduation grades are entered by hand this first term, not imported (a primary school
+    // has no senior-entrance grades at all).
     answers = {QMessageBox::No};
     page->actReturn->trigger();
-    Click("lblZK");
+    Click("lblBYKS");
     ChooseNode(Course(kClass, kMath, QStringLiteral("数学")));
     ASSERT_EQ(rows.RecordCount(), 30);
     failures.clear();
     page->actImport->trigger();
-    EXPECT_EQ(failures, QStringList{QStringLiteral("只能在下学期登记中考成绩！")});
+    EXPECT_EQ(failures, QStringList{QStringLiteral("只能在下学期登记毕业考试成绩！")});
 }
 
 TEST_F(GradeEntry, AScoreItsCourseCannotHoldIsRefusedAtEntryAndInTheBatchSetting)
@@ -398,12 +400,17 @@ TEST_F(GradeEntry, EnglishSubItemsTakeLevelsByLetterAndCheckTheirGradeType)
     QTest::keyClick(grid, Qt::Key_1, Qt::KeypadModifier);
     EXPECT_EQ(rows.RecNo(), 1);
     EXPECT_EQ(FieldText(rows, "3"), markBefore);
-    // What the letter typed into the marks is no mark: posting it is refused; Escape drops it.
-    QTest::keyClick(grid, Qt::Key_Return);
-    EXPECT_EQ(failures, QStringList{QStringLiteral("学生%1的笔试\"y\"须是0到100的数").arg(FieldText(rows, "XM"))});
+    // What the letter typed into the marks is no mark: it is refused, naming the pupil, as Enter
+    // leaves the cell, which keeps its mark.
+    const QString pupil = FieldText(rows, "XM");
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(failures, QStringList{QStringLiteral("学生%1的笔试\"y\"须是0到100的数").arg(pupil)});
     failures.clear();
     QTest::keyClick(grid, Qt::Key_Escape);
     EXPECT_EQ(rows.State(), dsBrowse);
+    rows.First();
     EXPECT_EQ(FieldText(rows, "3"), markBefore);
 
     // A grade type not in the list stops the save before anything is stored.

@@ -212,11 +212,11 @@ TEST_F(ModulePages, ASchoolWithoutGeneralSeniorClassesHasOnlyTheVocationalSteps)
     EXPECT_TRUE(selector->Link("Label4")->isEnabled());
     QTest::mouseClick(selector->Link("lblGZKK"), Qt::LeftButton);
     EXPECT_EQ(panel->ActivePageIndex, 0);
-    // The electives' two statistics stay shown and enabled, and open no page.
+    // The electives' two statistics stay shown, grey, for they open no page.
     for (const auto& [link, caption] : {std::pair{"lblTjjs", "按模块和教师统计选课"}, {"lblTjbj", "按班级统计选课"}}) {
         ASSERT_TRUE(selector->Link(link)) << link;
         EXPECT_EQ(selector->Link(link)->text(), QString::fromUtf8(caption));
-        EXPECT_TRUE(selector->Link(link)->isEnabled()) << link;
+        EXPECT_FALSE(selector->Link(link)->isEnabled()) << link;
         QTest::mouseClick(selector->Link(link), Qt::LeftButton);
         EXPECT_EQ(panel->ActivePageIndex, 0) << link;
     }

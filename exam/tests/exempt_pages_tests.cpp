@@ -329,6 +329,8 @@ TEST_F(ExemptPages, AUserMayNotChangeTheAdministratorsScore)
 {
     auto* page = Entry<TMkDf2ManForm>("lblDF2", 2);
     ChooseNode(School(kExempt, kExemptName));
+    // The first entries by another user: only the stored score's owner stands in the way.
+    gateway->Db().Exec(QStringLiteral("UPDATE HK_MK_FS1 SET LRR = 'other' WHERE LRR = ?"), {SysInfo.UserName});
     page->cedtQSKH->setText(Number("23470124", 1));
     page->ActTQ->trigger();
     ASSERT_GT(page->cdsMkDf.RecordCount(), 1);

@@ -218,12 +218,12 @@ TEST_F(ClassMoves, TickedStudentsChangeClassAndBothListsComeBackUnticked)
     EXPECT_EQ(page->cdsXsSrc->RecordCount(), left - 3);
     EXPECT_EQ(page->cdsXsDst->RecordCount(), right + 3);
     // Each counter shows the current row of its list's rows and follows the cursor.
-    EXPECT_EQ(page->lblXCount->text(), QStringLiteral("1/%1").arg(right + 3));
-    EXPECT_EQ(page->lblYCount->text(), QStringLiteral("1/%1").arg(left - 3));
+    EXPECT_EQ(page->lblXCount->text(), QStringLiteral("共%1人，当前第1").arg(right + 3));
+    EXPECT_EQ(page->lblYCount->text(), QStringLiteral("共%1人，当前第1").arg(left - 3));
     page->cdsXsDst->Last();
-    EXPECT_EQ(page->lblXCount->text(), QStringLiteral("%1/%1").arg(right + 3));
+    EXPECT_EQ(page->lblXCount->text(), QStringLiteral("共%1人，当前第%1").arg(right + 3));
     page->cdsXsSrc->SetRecNo(2);
-    EXPECT_EQ(page->lblYCount->text(), QStringLiteral("2/%1").arg(left - 3));
+    EXPECT_EQ(page->lblYCount->text(), QStringLiteral("共%1人，当前第2").arg(left - 3));
     for (TClientDataSet* ds : {page->cdsXsSrc.get(), page->cdsXsDst.get()})
         for (ds->First(); !ds->Eof(); ds->Next())
             EXPECT_EQ(ds->FieldByName(QStringLiteral("SELECT"))->AsInteger(), 0);

@@ -139,12 +139,13 @@ TEST_F(CountyMoves, TheSendingSchoolRegistersAMoveOfAStudentToAnotherSchool)
     EXPECT_EQ(ds.FieldByName(QStringLiteral("SPLXLook"))->AsString(), U("待转入方学校审批"));
     page->UpdateActions();
     EXPECT_TRUE(page->actDelete->isEnabled());
-    // The other school decides meanwhile: 刷新 shows its answer without leaving the page.
+    // The other school decides meanwhile: 刷新 reads the list again without leaving the page, and
+    // the move no longer waits for the other school.
     gateway->Db().Exec(QStringLiteral("UPDATE XS_YD_ZX_TMP SET SPLXM = '31231333' WHERE XH = ? AND ZXLXM IN ('71', '41')"), {st[0]});
     ASSERT_TRUE(page->actRefresh->isEnabled());
     page->actRefresh->trigger();
-    ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), st[0]));
-    EXPECT_EQ(FieldText(ds, "SPLXM"), QStringLiteral("31231333"));
+    EXPECT_TRUE(ds.Active());
+    EXPECT_FALSE(ds.Locate(QStringLiteral("XH"), st[0]));
 }
 
 TEST_F(CountyMoves, TheReceivingSchoolFindsAStudentOfTheOtherSchoolAndRegistersHimIntoAClass)
