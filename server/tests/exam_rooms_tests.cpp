@@ -109,13 +109,19 @@ TEST(ExamRoomRules, RenumberingGivesEachSchoolABlockAsLongAsItsLargestSubject)
     EXPECT_EQ(blocks.value("B"), (QList<int>{3, 4, 5}));
     EXPECT_EQ(blocks.value("C"), (QList<int>{6}));
     // A subject in which A has one room and C one: each takes the first of its block.
-    QList<Room> rooms{{"A", 1}, {"B", 2}, {"B", 3}, {"B", 4}, {"C", 5}};
+    const auto room = [](const char* school, int serial) {
+        Room r;
+        r.School = QString::fromLatin1(school);
+        r.Serial = serial;
+        return r;
+    };
+    QList<Room> rooms{room("A", 1), room("B", 2), room("B", 3), room("B", 4), room("C", 5)};
     RenumberSubject(rooms, blocks);
     QList<int> serials;
     for (const Room& r : rooms)
         serials << r.Serial;
     EXPECT_EQ(serials, (QList<int>{1, 3, 4, 5, 6}));
-    QList<Room> tooMany{{"C", 1}, {"C", 2}};
+    QList<Room> tooMany{room("C", 1), room("C", 2)};
     EXPECT_THROW(RenumberSubject(tooMany, blocks), AppError);
     EXPECT_THROW(RoomBlocks({"A", "B"}, {{"A", 500}, {"B", 500}}), AppError);
 }
@@ -196,7 +202,7 @@ TEST_F(ExamRoomsTest, TheRoomsArrangeTheRowsAndSpecialsThePageReads)
     for (const char* sql : tweaks)
         ASSERT_EQ(Db().ExecCount(U(sql)), 1) << sql;
     ASSERT_GT(Count("SELECT COUNT(*) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 2) = '22' AND KSCS_041 = 3 AND COALESCE(SFKH, '') <> '是'"), 1);
-    for (const QString node : {QStringLiteral("32041"), QStringLiteral("33998")}) {
+    for (const QString& node : {QStringLiteral("32041"), QStringLiteral("33998")}) {
         SCOPED_TRACE(node.toStdString());
         const bool composite = node.mid(2) == QLatin1String("998");
         QList<Room> expected;
