@@ -29,7 +29,9 @@
 #include <QPlainTextEdit>
 #include <QListWidget>
 #include <QPointer>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTextBlock>
@@ -159,6 +161,24 @@ void DumpView(QAbstractItemView& view)
         Print(QStringLiteral("  %1").arg(cells.join(QStringLiteral(" | "))));
     }
 }
+
+} // namespace
+
+QPixmap Picture(QWidget& window)
+{
+    // A drop-down or menu open over the window is a window of its own: then the screen is pictured
+    // where the window stands, so that the list shows.
+    if (QApplication::activePopupWidget())
+        if (QScreen* screen = window.screen()) {
+            const QRect frame = window.frameGeometry();
+            const QPixmap shown = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+            if (!shown.isNull())
+                return shown;
+        }
+    return window.grab();
+}
+
+namespace {
 
 void RunStep(const QString& step)
 {
@@ -344,6 +364,26 @@ void RunStep(const QString& step)
         view->setCurrentIndex(index);
         if (!view->model()->setData(index, value.section(QLatin1Char('='), 1), Qt::EditRole))
             Print(QStringLiteral("  (cell refused)"));
+    } else if (kind == QLatin1String("drop")) {
+        // Opens the cell's editor as a click into it does, and its list when it offers one.
+        auto* view = Named<QAbstractItemView>(name);
+        const QStringList at = value.split(QLatin1Char(','));
+        if (!view || at.size() != 2)
+            return missing();
+        const QModelIndex index = view->model()->index(at[0].toInt(), at[1].toInt());
+        view->window()->activateWindow();
+        view->setFocus(Qt::MouseFocusReason);
+        view->setCurrentIndex(index);
+        view->edit(index);
+        QCoreApplication::processEvents();
+        auto* combo = qobject_cast<QComboBox*>(view->indexWidget(index) ? view->indexWidget(index) : QApplication::focusWidget());
+        if (!combo)
+            return Print(QStringLiteral("  (no list in the cell)"));
+        combo->showPopup();
+        QStringList items;
+        for (int i = 0; i < combo->count(); ++i)
+            items << combo->itemText(i);
+        Print(QStringLiteral("  list: %1").arg(items.join(QStringLiteral(", "))));
     } else if (kind == QLatin1String("find")) {
         const bool found = Run().Main && Run().Main->Navi && Run().Main->Navi->SearchIndex(arg);
         QTreeWidgetItem* item = found ? Run().Main->Navi->tvTreeData->currentItem() : nullptr;

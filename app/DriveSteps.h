@@ -12,6 +12,7 @@
 //   pick:VIEW=TEXT  makes the row of a list or grid holding TEXT current and alone selected
 //   tick:VIEW=TEXT  ticks that row's check box
 //   cell:VIEW=R,C=VALUE  types VALUE into the cell (row and column from 0)
+//   drop:VIEW=R,C   opens the cell's editor and its drop-down list
 //   find:TEXT       chooses a class or student in the index tree, as "查找" does
 //   file:PATH       the answer of the file dialog the step before opened
 //   answer:no       answers the next question No (questions are answered Yes)
@@ -28,6 +29,8 @@
 #include <functional>
 
 class QDialog;
+class QPixmap;
+class QWidget;
 class TMainForm;
 
 namespace drivesteps {
@@ -41,5 +44,7 @@ bool Given();
 void Install(std::function<int(QDialog&)> login);
 // Runs the steps left on the open page (main for "find:" and pictures; may be null).
 void RunOnPage(TMainForm* main);
+// The window as it shows, with a drop-down or menu open over it.
+QPixmap Picture(QWidget& window);
 
 } // namespace drivesteps

@@ -239,7 +239,8 @@ void PrintMainWindow(TMainForm& main, const TDriveTarget& target)
     drivesteps::RunOnPage(&main);
     if (!screenshot.isEmpty()) {
         QCoreApplication::processEvents();
-        Print(QStringLiteral("screenshot: %1 %2").arg(screenshot, main.grab().save(screenshot) ? QStringLiteral("saved") : QStringLiteral("failed")));
+        const bool saved = drivesteps::Picture(main).save(screenshot);
+        Print(QStringLiteral("screenshot: %1 %2").arg(screenshot, saved ? QStringLiteral("saved") : QStringLiteral("failed")));
     }
 }
 
