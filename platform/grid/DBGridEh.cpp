@@ -585,15 +585,16 @@ int TDBGridEh::DefaultWidth(int column) const
 {
     const TColumnEh* c = Column(column);
     if (!c) return 64;
-    if (m_model->IsCheckColumn(column)) return 40;
-    const QFontMetrics cell(c->Font ? *c->Font : font());
     const QFontMetrics title(m_titleFont);
-    int chars = c->Field() ? c->Field()->DisplayWidth() : 10;
-    chars = qBound(2, chars, 40);
     const QString caption = m_model->ColumnCaption(column);
     int titleWidth = 0;
     for (const QString& line : caption.split(QLatin1Char(m_multiTitle ? '|' : '\n')))
         titleWidth = qMax(titleWidth, title.horizontalAdvance(line));
+    // A tick box needs little room, its title all of its own.
+    if (m_model->IsCheckColumn(column)) return qBound(40, titleWidth + 12, 400);
+    const QFontMetrics cell(c->Font ? *c->Font : font());
+    int chars = c->Field() ? c->Field()->DisplayWidth() : 10;
+    chars = qBound(2, chars, 40);
     return qBound(24, qMax(chars * cell.horizontalAdvance(QLatin1Char('0')), titleWidth) + 12, 400);
 }
 

@@ -289,6 +289,18 @@ TEST_F(GridFixture, KeyedCheckColumnEditsItsRowWithTheTwoTexts)
     EXPECT_EQ(ds->ChangeCount(), 1);
 }
 
+// A tick column is narrow, but never narrower than its title.
+TEST_F(GridFixture, ATickColumnShowsItsWholeTitle)
+{
+    const QString title = QStringLiteral("需要本县区教育局审核(批)");
+    grid.AddColumn(QStringLiteral("XM"), QStringLiteral("姓名"));
+    grid.AddColumn(QStringLiteral("XBM"), title)->CheckKeys = {QStringLiteral("1"), QStringLiteral("0")};
+    grid.AddColumn(QStringLiteral("XH"), QStringLiteral("选"))->CheckKeys = {QStringLiteral("1"), QStringLiteral("0")};
+    grid.ColumnsChanged();
+    EXPECT_GE(grid.columnWidth(Col("XBM")), grid.horizontalHeader()->fontMetrics().horizontalAdvance(title));
+    EXPECT_EQ(grid.columnWidth(Col("XH")), 40);
+}
+
 TEST_F(GridFixture, ACellButtonRunsItsClickWithItsCellCurrent)
 {
     QStringList clicked;
