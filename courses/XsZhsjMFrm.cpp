@@ -12,6 +12,7 @@
 #include "exchange/SelectMoreFrm.h"
 #include "exchange/XsInfoFrm.h"
 #include "protocol/Modules.h"
+#include "protocol/PracticeRecords.h"
 #include "protocol/Values.h"
 #include "shell/DescribedPages.h"
 #include "shell/PageDesc.h"
@@ -32,14 +33,15 @@ using teqa::ffHidden;
 using teqa::ffLookup;
 using teqa::ffRequired;
 namespace zhsj = protocol::open_xs_zhsj;
+namespace pt = protocol::practice_texts;
 
 // The kind's own fields, then what every practice record carries.
 std::vector<teqa::FieldDesc> PracticeFields(std::vector<teqa::FieldDesc> AOwn)
 {
     std::vector<teqa::FieldDesc> fields = {{"ID", "序号", ftAutoInc, 0, ffHidden}, {"XH", "学号", ftString, 21, ffHidden}};
     fields.insert(fields.end(), AOwn.begin(), AOwn.end());
-    const std::vector<teqa::FieldDesc> tail = {{"PJ", "评价", ftString, 400, 0, 0},
-                                                {"BZ", "备注", ftString, 400, 0, 0},
+    const std::vector<teqa::FieldDesc> tail = {{"PJ", "评价", ftString, pt::Size(pt::kSocial, "PJ"), 0, 0},
+                                                {"BZ", "备注", ftString, pt::Size(pt::kSocial, "BZ"), 0, 0},
                                                 {"XN", "学年", ftString, 9},
                                                 {"XQ", "学期", ftString, 2},
                                                 {"NJM", "", ftString, 2, ffHidden},
@@ -63,10 +65,10 @@ const std::vector<Arg> kOpenArgs{Arg::School, Arg::Class, Arg::SchoolYear, Arg::
 const teqa::PageDesc kResearch = {
     .DataSet = "cdsYJXXX",
     .TableName = "XS_ZHSJ_YJXXX",
-    .Fields = PracticeFields({{"KTMC", "课题名称", ftString, 100, 0, 0},
-                              {"KTCY", "课题成员", ftString, 300, 0, 0},
-                              {"CDRW", "承担任务", ftString, 300, 0, 0},
-                              {"CGXS", "成果形式", ftString, 100, 0, 0},
+    .Fields = PracticeFields({{"KTMC", "课题名称", ftString, pt::Size(pt::kResearch, "KTMC"), 0, 0},
+                              {"KTCY", "课题成员", ftString, pt::Size(pt::kResearch, "KTCY"), 0, 0},
+                              {"CDRW", "承担任务", ftString, pt::Size(pt::kResearch, "CDRW"), 0, 0},
+                              {"CGXS", "成果形式", ftString, pt::Size(pt::kResearch, "CGXS"), 0, 0},
                               {"KTRQ", "开题日期", ftDate, 0, ffRequired, 3},
                               {"WCRQ", "完成日期", ftDate, 0, 0, 3}}),
     .Edits = {{"cdbeKTMC", "KTMC", "课题名称", EditKind::Text, "", 0, 0, 2},
@@ -89,11 +91,11 @@ const teqa::DescribedPageEntry kResearchPage("TXsYjxxxManForm", kResearch, {1, 1
 const teqa::PageDesc kSocial = {
     .DataSet = "cdsSHSJ",
     .TableName = "XS_ZHSJ_SHSJ",
-    .Fields = PracticeFields({{"SJNR", "实践内容", ftString, 100, 0, 0},
-                              {"SJDD", "实践地点", ftString, 100, 0, 0},
-                              {"SJDW", "实践单位", ftString, 100, 0, 0},
+    .Fields = PracticeFields({{"SJNR", "实践内容", ftString, pt::Size(pt::kSocial, "SJNR"), 0, 0},
+                              {"SJDD", "实践地点", ftString, pt::Size(pt::kSocial, "SJDD"), 0, 0},
+                              {"SJDW", "实践单位", ftString, pt::Size(pt::kSocial, "SJDW"), 0, 0},
                               {"SJRQ", "实践时间", ftDate, 0, ffRequired, 3},
-                              {"SJSJ", "实践天数", ftString, 10, 0, 0}}),
+                              {"SJSJ", "实践天数", ftString, pt::Size(pt::kSocial, "SJSJ"), 0, 0}}),
     .Edits = {{"cdbeSJNR", "SJNR", "实践内容", EditKind::Text, "", 0, 0, 2},
               {"cdbeSJDD", "SJDD", "实践地点", EditKind::Text, "", 1, 0},
               {"cdbeSJDW", "SJDW", "实践单位", EditKind::Text, "", 1, 1},
@@ -113,11 +115,11 @@ const teqa::DescribedPageEntry kSocialPage("TXsShsjManForm", kSocial, {2, 12});
 const teqa::PageDesc kService = {
     .DataSet = "cdsSQFW",
     .TableName = "XS_ZHSJ_SQFW",
-    .Fields = PracticeFields({{"FWNR", "服务内容", ftString, 100, 0, 0},
-                              {"FWDD", "服务地点", ftString, 100, 0, 0},
-                              {"JNDW", "接纳单位", ftString, 100, 0, 0},
+    .Fields = PracticeFields({{"FWNR", "服务内容", ftString, pt::Size(pt::kService, "FWNR"), 0, 0},
+                              {"FWDD", "服务地点", ftString, pt::Size(pt::kService, "FWDD"), 0, 0},
+                              {"JNDW", "接纳单位", ftString, pt::Size(pt::kService, "JNDW"), 0, 0},
                               {"FWRQ", "服务时间", ftDate, 0, ffRequired, 3},
-                              {"FWSJ", "服务天数", ftString, 10, 0, 0}}),
+                              {"FWSJ", "服务天数", ftString, pt::Size(pt::kService, "FWSJ"), 0, 0}}),
     .Edits = {{"cdbeFWNR", "FWNR", "服务内容", EditKind::Text, "", 0, 0, 2},
               {"cdbeFWDD", "FWDD", "服务地点", EditKind::Text, "", 1, 0},
               {"cdbeJNDW", "JNDW", "接纳单位", EditKind::Text, "", 1, 1},

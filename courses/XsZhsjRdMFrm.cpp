@@ -138,14 +138,28 @@ TXsZhsjRdManForm::TXsZhsjRdManForm(TControlForm* AControlForm, int AIndex, QWidg
     cdsZhsjXF.AfterScroll = [this](TClientDataSet&) { ShowDataSetState(&cdsZhsjXF); };
 
 
+    // The rows are the class's students: none is added or deleted here.
     for (QAction* a : {actInsert, actDelete})
         EnableWhen(a, [] { return false; });
+    HideBaseActions({actInsert, actDelete});
     const auto entry = [this] { return !QuerySheetShown() && teqa::hasRows(cdsZhsjXF); };
     actXSInfo = AddPageAction(QStringLiteral("查看"), QStringLiteral("查看历史数据"), &TXsZhsjRdManForm::actXSInfoExecute, entry, OnFuncPanel);
-    actInit = AddPageAction(QStringLiteral("批量设学分"), QStringLiteral("全班统一设置学分"), &TXsZhsjRdManForm::actInitExecute,
-                            entry, OnFuncPanel);
-    actPJ = AddPageAction(QStringLiteral("批量设评价"), QStringLiteral("一次性设置多个学生评价"), &TXsZhsjRdManForm::actPJExecute,
-                          entry, OnFuncPanel);
+    // The review form has the two batch buttons the other way round.
+    const auto addCredits = [&] {
+        actInit = AddPageAction(QStringLiteral("批量设学分"), QStringLiteral("全班统一设置学分"), &TXsZhsjRdManForm::actInitExecute,
+                                entry, OnFuncPanel);
+    };
+    const auto addComments = [&] {
+        actPJ = AddPageAction(QStringLiteral("批量设评价"), QStringLiteral("一次性设置多个学生评价"), &TXsZhsjRdManForm::actPJExecute,
+                              entry, OnFuncPanel);
+    };
+    if (AReview) {
+        addComments();
+        addCredits();
+    } else {
+        addCredits();
+        addComments();
+    }
     MenuXF = new QMenu(this);
     AddReturnAction();
 }

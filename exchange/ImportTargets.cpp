@@ -1,8 +1,11 @@
 #include "exchange/ImportTargets.h"
 
 #include "platform/dataset/ClientDataSet.h"
+#include "protocol/PracticeRecords.h"
 
 namespace {
+
+namespace pt = protocol::practice_texts;
 
 // The columns every per-term record carries and nobody imports.
 QList<TImportColumn> WithTermColumns(QList<TImportColumn> columns)
@@ -36,15 +39,20 @@ const QList<TImportTarget>& ImportTargets()
                           {"JTNSR", "家庭年收入/人口", 0, 20}, {"BZRQ", "补助日期", 3, 10}, {"BZJE", "补助金额", 0, 10},
                           {"BZ", "备注", 0, 200}})},
         {"XS_ZHSJ_YJXXX", "普高研究性学习", 201, false,
-         WithTermColumns({{"KTMC", "课题名称", 0, 100}, {"KTCY", "课题成员", 0, 300}, {"CDRW", "承担任务", 0, 300},
-                          {"CGXS", "成果形式", 0, 200}, {"KTRQ", "开题日期", 3, 10}, {"WCRQ", "完成日期", 3, 10},
-                          {"PJ", "评价", 0, 400}, {"BZ", "备注", 0, 400}})},
+         WithTermColumns({{"KTMC", "课题名称", 0, pt::Size(pt::kResearch, "KTMC")}, {"KTCY", "课题成员", 0, pt::Size(pt::kResearch, "KTCY")},
+                          {"CDRW", "承担任务", 0, pt::Size(pt::kResearch, "CDRW")}, {"CGXS", "成果形式", 0, pt::Size(pt::kResearch, "CGXS")},
+                          {"KTRQ", "开题日期", 3, 10}, {"WCRQ", "完成日期", 3, 10}, {"PJ", "评价", 0, pt::Size(pt::kResearch, "PJ")},
+                          {"BZ", "备注", 0, pt::Size(pt::kResearch, "BZ")}})},
         {"XS_ZHSJ_SQFW", "普高社区服务", 202, false,
-         WithTermColumns({{"FWNR", "服务内容", 0, 200}, {"FWDD", "服务地点", 0, 100}, {"JNDW", "接纳单位", 0, 100},
-                          {"FWRQ", "服务日期", 3, 10}, {"FWSJ", "服务时间", 0, 20}, {"PJ", "评价", 0, 400}, {"BZ", "备注", 0, 400}})},
+         WithTermColumns({{"FWNR", "服务内容", 0, pt::Size(pt::kService, "FWNR")}, {"FWDD", "服务地点", 0, pt::Size(pt::kService, "FWDD")},
+                          {"JNDW", "接纳单位", 0, pt::Size(pt::kService, "JNDW")}, {"FWRQ", "服务日期", 3, 10},
+                          {"FWSJ", "服务时间", 0, pt::Size(pt::kService, "FWSJ")}, {"PJ", "评价", 0, pt::Size(pt::kService, "PJ")},
+                          {"BZ", "备注", 0, pt::Size(pt::kService, "BZ")}})},
         {"XS_ZHSJ_SHSJ", "普高社会实践", 203, false,
-         WithTermColumns({{"SJNR", "实践内容", 0, 200}, {"SJDD", "实践地点", 0, 100}, {"SJDW", "实践单位", 0, 100},
-                          {"SJRQ", "实践日期", 3, 10}, {"SJSJ", "实践时间", 0, 20}, {"PJ", "评价", 0, 400}, {"BZ", "备注", 0, 400}})},
+         WithTermColumns({{"SJNR", "实践内容", 0, pt::Size(pt::kSocial, "SJNR")}, {"SJDD", "实践地点", 0, pt::Size(pt::kSocial, "SJDD")},
+                          {"SJDW", "实践单位", 0, pt::Size(pt::kSocial, "SJDW")}, {"SJRQ", "实践日期", 3, 10},
+                          {"SJSJ", "实践时间", 0, pt::Size(pt::kSocial, "SJSJ")}, {"PJ", "评价", 0, pt::Size(pt::kSocial, "PJ")},
+                          {"BZ", "备注", 0, pt::Size(pt::kSocial, "BZ")}})},
         // The student import: the columns of the student record it takes, with the register's kinds.
         {"XS_JBXX", "学生", 20, false,
          {{"BJBH", "班级", 9, 8}, {"SFZ", "学籍主号(身份证号)", 0, 18}, {"XM", "姓名", 0, 30}, {"CYM", "曾用名", 0, 30},

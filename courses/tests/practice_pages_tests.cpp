@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -439,6 +440,35 @@ TEST_F(PracticePages, TheReviewGridsColumnsInTheirOrderAndEnterGoesDown)
                                   "认定日期"}));
     ChooseNode(ClassOf(kMaths));
     ExpectEnterGoesDown(sh->dbgResult, sh->cdsZhsjXF);
+}
+
+// Neither form adds or deletes rows, so neither shows those buttons; the review form has its two
+// batch buttons the other way round.
+void ExpectBatchButtons(TXsZhsjRdManForm* page, const QStringList& order)
+{
+    QMap<int, QString> shown; // by position from the left
+    for (QPushButton* b : page->findChildren<QPushButton*>())
+        if (b->isVisibleTo(page))
+            shown.insert(b->mapTo(page, QPoint()).x(), b->text().remove(u'&'));
+    QStringList batch;
+    for (const QString& text : shown)
+        if (text.startsWith(QStringLiteral("批量")))
+            batch << text;
+    EXPECT_EQ(batch, order);
+    for (const QString& text : shown)
+        EXPECT_FALSE(text.startsWith(QStringLiteral("增加")) || text.startsWith(QStringLiteral("删除"))) << text.toStdString();
+}
+
+TEST_F(PracticePages, TheRecognitionShowsTheBatchCreditFirstAndNoAddOrDelete)
+{
+    Open(server::demo::kSchool3Admin, kResearchPages, QStringLiteral("研究性学习"), 201, "lblRD");
+    ExpectBatchButtons(Page<TXsZhsjRdManForm>(2), {QStringLiteral("批量设学分"), QStringLiteral("批量设评价")});
+}
+
+TEST_F(PracticePages, TheReviewShowsTheBatchEvaluationFirstAndNoAddOrDelete)
+{
+    Open(server::demo::kSchool3Admin, {"TXsZhsjShSelectForm", "TXsZhsjShManForm"}, QStringLiteral("综合实践活动学分审核"), 204, "lblYJXXX");
+    ExpectBatchButtons(Page<TXsZhsjRdManForm>(1), {QStringLiteral("批量设评价"), QStringLiteral("批量设学分")});
 }
 
 // An evaluation set for the class or typed into the grid is stored whole, far beyond twenty

@@ -211,6 +211,35 @@ TEST_F(PracticeTest, LongTextsAreStoredWhole)
     EXPECT_EQ(Text(QStringLiteral("SELECT BZ FROM XS_ZHSJ_XF WHERE XH = ? AND TJSJM = '1' AND XN = ?"), {xh, kYear}), remark);
 }
 
+// An activity's content holds the 100 characters its page takes, and a longer one is refused
+// rather than kept where no page shows it whole.
+TEST_F(PracticeTest, AnActivitysContentHoldsWhatItsPageTakes)
+{
+    const SessionContext admin = Admin();
+    const QString xh = Student(3);
+    const struct {
+        const char* Table;
+        const char* Content;
+        const char* Date;
+    } cases[] = {{"XS_ZHSJ_SHSJ", "SJNR", "SJRQ"}, {"XS_ZHSJ_SQFW", "FWNR", "FWRQ"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Table);
+        const auto row = [&](int length) {
+            return QVariantMap{{"ID", -1},        {"XH", xh},          {"XN", kYear},
+                               {"XQ", kTerm},     {"NJM", "32"},       {QLatin1String(c.Date), Today()},
+                               {"GUID_ID", NewGuid()}, {QLatin1String(c.Content), QString(length, QChar(0x5185))}};
+        };
+        const QVariantMap whole = row(100);
+        ASSERT_TRUE(SendRow(admin, c.Table, ukInsert, whole).Applied);
+        EXPECT_EQ(Text(QStringLiteral("SELECT %1 FROM %2 WHERE GUID_ID = ?").arg(QLatin1String(c.Content), QLatin1String(c.Table)),
+                       {whole.value("GUID_ID")}),
+                  whole.value(QLatin1String(c.Content)).toString());
+        const TRowOutcome longer = SendRow(admin, c.Table, ukInsert, row(101));
+        EXPECT_FALSE(longer.Applied);
+        EXPECT_FALSE(longer.Message.isEmpty());
+    }
+}
+
 // A database made when these texts were narrower takes them whole after the server starts on it
 // (PostgreSQL holds a column to its declared length).
 class PracticeTextsOnEngines : public ::testing::TestWithParam<Engine> {};

@@ -1,13 +1,18 @@
 // The declarations of the students' sub-record tables and their registration as per-student data.
 #include "server/procedures/records/Records.h"
 
+#include "protocol/PracticeRecords.h"
 #include "server/rights/Rights.h"
+
+#include <initializer_list>
+#include <string_view>
 
 namespace server::procs {
 
 namespace {
 
 using namespace records;
+namespace pt = protocol::practice_texts;
 
 // Text columns of one size, in order.
 void Texts(TableDef& t, const char* names, int size)
@@ -239,18 +244,25 @@ void AddRecordTables(Schema& schema)
                            .Text(QStringLiteral("SFSH"), 2, 0, QStringLiteral("否"));
     AddTermRecordColumns(senior);
     senior.Unique({QStringLiteral("XH"), QStringLiteral("PJFLGZM"), QStringLiteral("XN"), QStringLiteral("XQ")});
-    TableDef& research = Record(schema, kResearch).Text(QStringLiteral("KTMC"), 100);
-    Texts(research, "KTCY CDRW", 300);
-    research.Text(QStringLiteral("CGXS"), 200);
-    research.Date(QStringLiteral("KTRQ")).Date(QStringLiteral("WCRQ")).Text(QStringLiteral("PJ"), 400).Text(QStringLiteral("BZ"), 400);
+    // The practice records' texts hold what their pages and the import take.
+    const auto texts = [](TableDef& t, const auto& sizes, std::initializer_list<std::string_view> fields) {
+        for (std::string_view f : fields)
+            t.Text(QString::fromLatin1(f.data(), qsizetype(f.size())), pt::Size(sizes, f));
+    };
+    TableDef& research = Record(schema, kResearch);
+    texts(research, pt::kResearch, {"KTMC", "KTCY", "CDRW", "CGXS"});
+    research.Date(QStringLiteral("KTRQ")).Date(QStringLiteral("WCRQ"));
+    texts(research, pt::kResearch, {"PJ", "BZ"});
     AddTermRecordColumns(research);
-    TableDef& service = Record(schema, kService).Text(QStringLiteral("FWNR"), 200);
-    Texts(service, "FWDD JNDW", 100);
-    service.Date(QStringLiteral("FWRQ")).Text(QStringLiteral("FWSJ"), 20).Text(QStringLiteral("PJ"), 400).Text(QStringLiteral("BZ"), 400);
+    TableDef& service = Record(schema, kService);
+    texts(service, pt::kService, {"FWNR", "FWDD", "JNDW"});
+    service.Date(QStringLiteral("FWRQ"));
+    texts(service, pt::kService, {"FWSJ", "PJ", "BZ"});
     AddTermRecordColumns(service);
-    TableDef& practice = Record(schema, kPractice).Text(QStringLiteral("SJNR"), 200);
-    Texts(practice, "SJDD SJDW", 100);
-    practice.Date(QStringLiteral("SJRQ")).Text(QStringLiteral("SJSJ"), 20).Text(QStringLiteral("PJ"), 400).Text(QStringLiteral("BZ"), 400);
+    TableDef& practice = Record(schema, kPractice);
+    texts(practice, pt::kSocial, {"SJNR", "SJDD", "SJDW"});
+    practice.Date(QStringLiteral("SJRQ"));
+    texts(practice, pt::kSocial, {"SJSJ", "PJ", "BZ"});
     AddTermRecordColumns(practice);
 
     // A change of status (YDM of code table YD) once it took effect.
