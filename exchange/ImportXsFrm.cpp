@@ -51,6 +51,8 @@ TImportXsForm::TImportXsForm(QWidget* AOwner, const QString& ImeName, const QStr
     lblDownload = new QPushButton(QStringLiteral("Excel导入模板下载"), tabCommon);
     lblDownload->setFlat(true);
     lblDownload->setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
+    // Every row becomes a new student: the hint on how students are found does not apply.
+    lbl4->hide();
     CommonLayout()->insertWidget(0, Label2);
     CommonLayout()->insertWidget(1, lblDownload, 0, Qt::AlignLeft);
     const QList<QLabel*> excelLabels = grbExcel->findChildren<QLabel*>();
@@ -391,7 +393,9 @@ void TImportXsForm::SaveStudentRow(const TBuiltStudent& Student)
         return;
     }
     Imported = true;
-    QVariantList params{1, SysInfo.UserType, SysInfo.UserId, SysInfo.XN, SysInfo.XQ};
+    // The server waives what the option waives only when the option was ticked.
+    QVariantList params{ChecksEnabled() ? protocol::open_xs_jbxx_import::Checked : protocol::open_xs_jbxx_import::ChecksWaived,
+                        SysInfo.UserType, SysInfo.UserId, SysInfo.XN, SysInfo.XQ};
     params += Student.Fields;
     try {
         QStringList answer;

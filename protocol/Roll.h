@@ -124,6 +124,9 @@ inline constexpr Procedure Proc{"open_xs_jbxx_sfz", {"student", "school", "grade
 // record's fields by their names. The server gives the numbers, the state and the stamps itself.
 namespace open_xs_jbxx_import {
 inline constexpr int kFirstField = 5;
+// The op: every check of a new student, or those the bureau's option waives left out (the
+// server waives them for a bureau user only).
+enum Op { Checked = 1, ChecksWaived = 2 };
 inline constexpr Procedure Proc{
     "open_xs_jbxx_import",
     {"op",     "kind",   "id",      "year", "term", "XXDM", "BJBH",  "BJMC",   "XM",   "NJM",   "LRR",     "LRRQ",

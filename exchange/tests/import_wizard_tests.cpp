@@ -352,6 +352,8 @@ TEST_F(ImportWizard, TheStudentImportExplainsItsOptionsAndItsSaveStep)
     EXPECT_EQ(form.lblSave->text(), U("在Excel中按要求调整好格式后，点击“保存数据”。导入时将按要求进行数据有效性验证。"));
     EXPECT_TRUE(form.grbSaveData->isAncestorOf(form.lblSave));
     EXPECT_TRUE(form.tabThird->isAncestorOf(form.lblExelHint));
+    // It creates students and finds none: the lookup imports' hint on finding them is not shown.
+    EXPECT_FALSE(form.lbl4->isVisibleTo(&form));
 }
 
 TEST_F(ImportWizard, NewStudentsAreCheckedFirstThenSentOneByOneAndARefusalIsListed)

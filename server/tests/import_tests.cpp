@@ -284,7 +284,9 @@ TEST_F(StudentImportTest, TheRecordRulesOfTheWizardAreTheServersToo)
         const SessionContext* Caller;
         QVariantMap Changes;
         const char* Refusal;
+        int Op = protocol::open_xs_jbxx_import::Checked;
     };
+    const int waived = protocol::open_xs_jbxx_import::ChecksWaived;
     const QList<Case> cases{
         {&admin, {{"JTYM", "31000"}}, "邮政编码长度应为6位"},
         {&admin, {{"HKSXM", "470100"}}, "户籍省县不符要求"},
@@ -304,8 +306,11 @@ TEST_F(StudentImportTest, TheRecordRulesOfTheWizardAreTheServersToo)
         {&admin, {{"HKSXM", "470102"}, {"XZSM", QStringLiteral("城关镇")}, {"JTYM", "310000"}, {"RXFSSM", QStringLiteral("施教区内")}}, ""},
         {&admin, {{"BJBH", special}, {"TJM", "11"}}, ""},
         {&admin, {{"SXM", "470103"}, {"SFZS", QStringLiteral("是")}}, ""},
-        // The bureau's import may waive the relations its option waives on the page.
-        {&bureau, {{"HKSXM", "810000"}, {"GATQM", "0"}}, ""},
+        // The bureau's import waives the relations its option waives on the page only when the
+        // option is ticked; a school's import never waives them.
+        {&bureau, {{"HKSXM", "810000"}, {"GATQM", "0"}}, "港澳台侨不能为空或无"},
+        {&bureau, {{"HKSXM", "810000"}, {"GATQM", "0"}}, "", waived},
+        {&admin, {{"HKSXM", "810000"}, {"GATQM", "0"}}, "港澳台侨不能为空或无", waived},
     };
     int serial = 101;
     for (const Case& c : cases) {
@@ -314,8 +319,10 @@ TEST_F(StudentImportTest, TheRecordRulesOfTheWizardAreTheServersToo)
         for (auto it = c.Changes.cbegin(); it != c.Changes.cend(); ++it)
             values.insert(it.key(), it.value());
         QString refusal;
+        QVariantList params = Student(*c.Caller, values);
+        params[0] = c.Op;
         try {
-            Call(*c.Caller, QStringLiteral("open_xs_jbxx_import"), Student(*c.Caller, values));
+            Call(*c.Caller, QStringLiteral("open_xs_jbxx_import"), params);
         } catch (const AppError& e) {
             refusal = e.message();
         }

@@ -648,8 +648,10 @@ ProcResult ImportStudent(const ProcCall& call)
     call.Db.ExecCount(QStringLiteral("INSERT INTO XS_JBXX_NEWXH (XH, XJFH, XXDM, BJBH, USER_ID, LRRQ) VALUES (?, ?, ?, ?, ?, ?)"),
                       {xh, xjfh.isEmpty() ? QVariant() : QVariant(xjfh), xxdm, bjbh, s.UserId,
                        call.Db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime())});
-    // A record without a number needs sex and birth date, unless the bureau waived the checks.
-    const bool checksEnabled = !protocol::IsBureau(s.UserKind);
+    // A record without a number needs sex and birth date, unless the bureau ticked its option
+    // to waive the checks.
+    const bool checksEnabled =
+        !(protocol::IsBureau(s.UserKind) && call.Text("op").toInt() == protocol::open_xs_jbxx_import::ChecksWaived);
     if (checksEnabled) {
         const QString missing = protocol::student::MissingWithoutNumber(Value(row, "SFZ"), Value(row, "XBM"), Value(row, "CSRQ"));
         if (!missing.isEmpty())
