@@ -9,6 +9,18 @@
 
 namespace protocol {
 
+// Kinds of change (YDM, code table YD) whose student the approving county's register holds only
+// once the change is approved: he comes from another county or from outside the roll.
+namespace change_kind {
+inline constexpr const char* FromProvince = "04";
+inline constexpr const char* OtherIncrease = "52";
+inline constexpr const char* FromOutsideProvince = "62";
+inline bool JoinsOnApproval(const QString& ydm)
+{
+    return ydm == QLatin1String(FromProvince) || ydm == QLatin1String(OtherIncrease) || ydm == QLatin1String(FromOutsideProvince);
+}
+} // namespace change_kind
+
 // The lists and lookups of every status-change page, the transfers' included. Every op sends the
 // same seven values, so one list serves them all and the contract holds one count for the
 // procedure; "extra" is the op's own value (a student number, a searched text, a county, a

@@ -661,7 +661,8 @@ void TYdSpManForm::dbgResultDblClick()
     if (!ds || ds->IsEmpty())
         return;
     const QString ydm = FieldText(*ds, "YDM");
-    const int code = ydm == QLatin1String("22") || ydm == QLatin1String("23") ? 2 : 1;
+    // A student the register does not hold yet is shown by his change record and its basic tab.
+    const int code = protocol::change_kind::JoinsOnApproval(ydm) ? 2 : 1;
     ShowXsInfo(code, EditSource, ydm, SysInfo.ServerIP, QStringLiteral("2"), QString(), QStringLiteral("01"),
                FieldText(*ds, "XM"), FieldText(*ds, "XH"), FieldText(*ds, "GUID_ID"));
 }

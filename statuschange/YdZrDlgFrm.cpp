@@ -134,6 +134,8 @@ TYdZrDialogForm::TYdZrDialogForm(QWidget* parent)
     EnableWhen({actSelSx, actTest}, [this] { return !SameCounty; });
     EnableWhen(actOk, [this] { return ResultDataSet && ResultDataSet->Active() && ResultDataSet->RecordCount() > 0; });
     FollowRules();
+    // Room for the found students' columns and a few rows without scrolling.
+    resize(760, 560);
 }
 
 TYdZrDialogForm::~TYdZrDialogForm() { dbgResult->SetDataSource(nullptr); }

@@ -48,6 +48,9 @@ TYdZrXqnManForm::TYdZrXqnManForm(TControlForm* AControlForm, int AIndex, QWidget
         ShowPickColumns(ds, {{"XM", "姓名"}, {"XBLook", "性别"}, {"SFZ", "学籍主号"}, {"XJFH", "学籍副号"}, {"XXMC", "所在学校"},
                              {"BJMC", "所在班级"}, {"JHR", "监护人"}, {"JTDZ", "家庭地址"}, {"HKSXLook", "户籍所在省县"}});
     };
+    // Until a search fills it the list shows nothing, rather than the two look-ups under their names.
+    for (int i = 0; i < cdsZrXs->FieldCount(); ++i)
+        cdsZrXs->Fields(i)->SetVisible(false);
     cdbeYXX = AddEdit("cdbeYXX", "YBJ", Province ? "*对方学校" : "对方学校", 1, 0);
     cdbeXBJ = Province ? AddEdit("cdbeXBJ", "XBJ", "*转入班级", 3, 0) : AddEdit("cdbeXBJ", "XBJ", "*转入班级", 2, 1);
     // Named as its button: the button takes the action's caption whenever the action changes.

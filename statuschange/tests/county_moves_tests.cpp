@@ -157,6 +157,9 @@ TEST_F(CountyMoves, TheReceivingSchoolFindsAStudentOfTheOtherSchoolAndRegistersH
     sfz = st[2].toString();
     auto* page = OpenKind<TYdZrXqnManForm>(9);
     ChooseNode(SchoolNode());
+    // Before a search the result list shows no column under a field's bare name.
+    for (int i = 0; i < page->cdsZrXs->FieldCount(); ++i)
+        EXPECT_FALSE(page->cdsZrXs->Fields(i)->Visible()) << page->cdsZrXs->Fields(i)->FieldName().toStdString();
     // Within the county the approval form names the receiving school alone.
     EXPECT_EQ(page->PrintExtra(11, false), SchoolNode().Level1Name);
     page->UpdateActions();

@@ -24,6 +24,8 @@
 #include "statuschange/YdIncreaseDlgs.h"
 #include "statuschange/YdZrDlg2Frm.h"
 #include "statuschange/YdZrDlgFrm.h"
+#include "exchange/XsInfoFrm.h"
+#include "protocol/StatusChange.h"
 #include "platform/grid/DataSetModel.h"
 
 #include <QAction>
@@ -451,6 +453,39 @@ TEST_F(Approval, SchoolUsersAreTurnedAway)
 {
     OpenApproval(server::demo::kSchool1User);
     EXPECT_TRUE(failures.contains(U("学籍变更审核(批)只能由教育局和中心校用户使用，学校用户不能使用")));
+}
+
+// "查看学生" on a pending change: a student who joins the roll only once approved is shown by his
+// change record and basic tab, without asking the register for him; any other by his whole record.
+TEST_F(Approval, TheDetailOfAPendingIncreaseShowsItsChangeWithoutTheRegister)
+{
+    auto* page = OpenApproval(server::demo::kBureauAdmin);
+    TClientDataSet& list = page->List(TYdSpManForm::lsXX);
+    ASSERT_TRUE(list.Active());
+    const struct {
+        const char* Ydm;
+        bool RecordTabs;
+    } cases[] = {{protocol::change_kind::OtherIncrease, false}, {"31", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Ydm);
+        ASSERT_TRUE(list.Locate(QStringLiteral("YDM"), QString::fromLatin1(c.Ydm)));
+        int shownTabs = -1, current = -1;
+        UiSeams::SetModalHook([&](QDialog& d) {
+            if (auto* info = qobject_cast<TXsInfoForm*>(&d)) {
+                shownTabs = 0;
+                for (int i = 0; i < info->pgcInfo->count(); ++i)
+                    shownTabs += info->pgcInfo->isTabVisible(i) ? 1 : 0;
+                current = info->pgcInfo->currentIndex();
+            }
+            return int(QDialog::Rejected);
+        });
+        failures.clear();
+        page->UpdateActions();
+        page->actDetail->trigger();
+        EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(current, int(TXsInfoForm::TabSP));
+        EXPECT_EQ(shownTabs > 2, c.RecordTabs) << shownTabs;
+    }
 }
 
 // The frozen leading columns leave the rest of every list room to scroll into view (the refusal

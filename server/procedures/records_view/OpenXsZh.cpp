@@ -22,6 +22,12 @@ namespace {
 
 using namespace records;
 
+// The status changes' approval register, and the student records their registrations hold until
+// the change is approved.
+const char* const kChangeRegister = "XS_YD_SP_TMP";
+const char* const kPendingRecords = "XS_YD_JBXX";
+const char* const kPendingPhotos = "XS_YD_JBXX_ZP";
+
 struct Tab {
     const char* Table;
     const char* Columns; // the tab's columns, as its dataset declares them
@@ -109,9 +115,54 @@ QString RequireStudent(const ProcCall& call)
     return xh;
 }
 
-ProcResult TabRows(const ProcCall& call, const QString& table, const QString& columns, const QString& order)
+// The approval's detail of a change whose student joins the roll once it is approved shows only
+// the change and the basic tab: until then the register holds no record of him, and the tab shows
+// the record and photo his registration holds (none where they stay with another county's
+// server). The change's key once the caller may see its school; empty when the register holds
+// the student, no change is named or the view is not the approval's.
+QString PendingChange(const ProcCall& call)
 {
-    const QString xh = RequireStudent(call);
+    Store& db = call.Db;
+    const QString xh = call.Text("student").trimmed();
+    const QString change = call.Text("change").trimmed();
+    if (call.Text("basic").trimmed() != QStringLiteral("否") || change.isEmpty()
+        || db.Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XH = ?"), {xh}).toInt() > 0)
+        return QString();
+    const QList<QVariantList> registered = db.Rows(
+        QStringLiteral("SELECT COALESCE(j.XXDM, r.XXXDM, r.YXXDM) FROM %1 r LEFT JOIN %2 j ON j.GUID_ID = r.GUID_ID "
+                       "WHERE r.GUID_ID = ? AND r.XH = ?")
+            .arg(QLatin1String(kChangeRegister), QLatin1String(kPendingRecords)),
+        {change, xh});
+    if (registered.isEmpty())
+        return QString();
+    RequireQuerySchool(call, TextOf(registered[0][0]));
+    return change;
+}
+
+// The pending student's basic record (op 11) or photo (op 2) as his registration holds it.
+ProcResult PendingRows(const ProcCall& call, const QString& change)
+{
+    Store& db = call.Db;
+    const QString xh = call.Text("student").trimmed();
+    if (call.OpCode == protocol::open_xs_zh::Photo) {
+        const QString photos = QLatin1String(kPendingPhotos);
+        return ProcResult::FromPacket(SelectPacket(db, Declared(db, photos, QStringLiteral("p"), QStringLiteral("XH ZP")),
+                                                   QStringLiteral("FROM %1 p WHERE p.GUID_ID = ?").arg(photos), {change}));
+    }
+    QList<AnswerColumn> columns = Declared(db, QLatin1String(kPendingRecords), QStringLiteral("j"), QLatin1String(kBasicColumns));
+    columns.append({QStringLiteral("x.XXMC"), QStringLiteral("XXMC"), ColumnType::Text, 60});
+    return ProcResult::FromPacket(
+        SelectPacket(db, columns,
+                     QStringLiteral("FROM %1 j LEFT JOIN %2 x ON x.XXDM = j.XXDM WHERE j.GUID_ID = ? AND j.XH = ?")
+                         .arg(QLatin1String(kPendingRecords), QLatin1String(core::kSchoolTable)),
+                     {change, xh}));
+}
+
+// pending: the key of a change whose student the register does not hold yet (PendingChange).
+ProcResult TabRows(const ProcCall& call, const QString& table, const QString& columns, const QString& order,
+                   const QString& pending = QString())
+{
+    const QString xh = pending.isEmpty() ? RequireStudent(call) : call.Text("student").trimmed();
     return ProcResult::FromPacket(SelectPacket(call.Db, Declared(call.Db, table, QStringLiteral("r"), columns),
                                                QStringLiteral("FROM %1 r WHERE r.XH = ? ORDER BY %2").arg(table, order), {xh}));
 }
@@ -121,9 +172,12 @@ ProcResult OpenXsZh(const ProcCall& call)
     Store& db = call.Db;
     switch (call.OpCode) {
     case 1:
+        // A pending student has no history yet: his empty list.
         return TabRows(call, QStringLiteral("XS_GRJL"), QStringLiteral("NJM XN XH QSRQ JSRQ SZXX JDBJ ZMR ZW BZ LRR LRRQ XGR XGRQ"),
-                    QStringLiteral("QSRQ, ID"));
+                       QStringLiteral("QSRQ, ID"), PendingChange(call));
     case 2:
+        if (const QString pending = PendingChange(call); !pending.isEmpty())
+            return PendingRows(call, pending);
         return TabRows(call, QStringLiteral("XS_JBXX_ZP"), QStringLiteral("XH ZP"), QStringLiteral("XH"));
     case 3: {
         // The change record the approval tab shows, by its key: an approval at home, never a query's.
@@ -146,6 +200,8 @@ ProcResult OpenXsZh(const ProcCall& call)
         return ProcResult::FromPacket(SelectPacket(db, columns, QStringLiteral("FROM XS_JBXX s WHERE s.XH = ?"), {xh}));
     }
     case 11: {
+        if (const QString pending = PendingChange(call); !pending.isEmpty())
+            return PendingRows(call, pending);
         const QString xh = RequireStudent(call);
         QList<AnswerColumn> columns = Declared(db, QStringLiteral("XS_JBXX"), QStringLiteral("s"), QLatin1String(kBasicColumns));
         columns.append({QStringLiteral("x.XXMC"), QStringLiteral("XXMC"), ColumnType::Text, 60});

@@ -531,8 +531,10 @@ void CheckPhotoRow(Store& db, const SessionContext&, const ChangeRow& row)
 const QList<Kind>& IncreaseKinds()
 {
     static const QList<Kind> kinds{
-        {"其它增加", "其它增加", "52", kOtherIncreases, "QTZJSM", "01", "", false, "", false, false, true},
-        {"省外转入", "省外转入", "62", kTransfers, "ZXYY", "01", kFromOutside, true, "", false, false, true},
+        {"其它增加", "其它增加", protocol::change_kind::OtherIncrease, kOtherIncreases, "QTZJSM", "01", "", false, "", false, false,
+         true},
+        {"省外转入", "省外转入", protocol::change_kind::FromOutsideProvince, kTransfers, "ZXYY", "01", kFromOutside, true, "", false,
+         false, true},
     };
     return kinds;
 }
