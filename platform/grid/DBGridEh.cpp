@@ -142,6 +142,8 @@ public:
             auto* combo = new QComboBox(parent);
             combo->setEditable(true);
             combo->addItems(PickList(m_grid, c->FieldName));
+            // The list opens on the cell's value, not on its first item.
+            combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString()));
             m_grid->m_editor = combo;
             return combo;
         }

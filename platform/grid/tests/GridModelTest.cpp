@@ -1,10 +1,12 @@
 // The grid over a dataset: lazy model, cursor in step both ways, editing and posting, the check
 // column, footers, frozen columns and titles.
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/GridPickList.h"
 #include "platform/grid/tests/GridFixtures.h"
 
 #include <QAbstractItemModelTester>
 #include <QClipboard>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -299,6 +301,19 @@ TEST_F(GridFixture, ATickColumnShowsItsWholeTitle)
     grid.ColumnsChanged();
     EXPECT_GE(grid.columnWidth(Col("XBM")), grid.horizontalHeader()->fontMetrics().horizontalAdvance(title));
     EXPECT_EQ(grid.columnWidth(Col("XH")), 40);
+}
+
+// A column's drop-down opens on the value the cell holds.
+TEST_F(GridFixture, APickListOpensOnTheCellsValue)
+{
+    SetPickList(&grid, QStringLiteral("CJ"), {QStringLiteral("60"), QStringLiteral("78"), QStringLiteral("85"), QStringLiteral("92")});
+    grid.edit(Index(2, "CJ"));
+    QComboBox* combo = nullptr;
+    for (QComboBox* c : grid.viewport()->findChildren<QComboBox*>())
+        if (!c->isHidden()) combo = c;
+    ASSERT_TRUE(combo);
+    EXPECT_EQ(combo->currentIndex(), 3);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("92"));
 }
 
 TEST_F(GridFixture, ACellButtonRunsItsClickWithItsCellCurrent)
