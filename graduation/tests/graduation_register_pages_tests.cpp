@@ -112,8 +112,9 @@ TEST_F(RegisterPages, TheInitialisationRefusesAnEmptyStartAndARunThatWraps)
             refusal = e.message();
         }
         EXPECT_EQ(refusal.isEmpty(), accepted) << date.toStdString();
-        if (!accepted)
+        if (!accepted) {
             EXPECT_TRUE(refusal.startsWith(QStringLiteral("毕业日期%1不在%2学年内").arg(date, kYear))) << refusal.toStdString();
+        }
     }
 
     // 取消 leaves at once, however the date stands.
