@@ -79,7 +79,7 @@ protected:
         m_resolver = std::make_unique<ChangeSetResolver>(*m_db);
         m_files = std::make_unique<FileArea>(m_dir.filePath(QStringLiteral("files")));
         m_dispatcher = std::make_unique<Dispatcher>(m_sessions);
-        registerHostServices(*m_dispatcher, HostDeps{*m_db, m_registry, *m_resolver, *m_files, m_throttle, nullptr, nullptr});
+        registerHostServices(*m_dispatcher, HostDeps{*m_db, m_registry, *m_resolver, *m_files, m_throttle, nullptr, nullptr, {}, {}});
     }
 
     Response Call(const QString& service, const QString& op, ParamList params, const QString& session = {})
