@@ -628,8 +628,9 @@ TEST_P(ResolverTest, APacketAppliesAsItsDecodedValues)
         const QString asBytes = outcome([&] { return DecodeApplyAnswer(bytes.Apply(m_session, QStringLiteral("XS_TEST"), packet, false)); });
         const QString asDecoded = outcome([&] { return decoded.Apply(m_session, QStringLiteral("XS_TEST"), DecodeDelta(packet), false); });
         EXPECT_EQ(asBytes.toStdString(), asDecoded.toStdString()) << stored[set[0]].Key;
-        if (set.first() < 2) // valid texts, and bytes decoded into the stored text, find their rows
+        if (set.first() < 2) { // valid texts, and bytes decoded into the stored text, find their rows
             EXPECT_EQ(asBytes.count(QStringLiteral("applied")), set.size()) << asBytes.toStdString();
+        }
     }
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_TEST WHERE GUID_ID IN ('C', 'D', 'E') AND NL = 2")), 3);
     EXPECT_EQ(written(Db()), written(second->Db()));

@@ -92,7 +92,7 @@ TEST(PasswordHash, HashesOfBothLibrariesVerifyAtEveryOwaspRow)
         ASSERT_EQ(crypto_pwhash_str_alg(sodium, digest.constData(), quint64(digest.size()), r.Passes, size_t(r.MemoryKiB) * 1024,
                                         crypto_pwhash_ALG_ARGON2ID13),
                   0);
-        for (const QString hash : {QString::fromLatin1(reference), QString::fromLatin1(sodium)}) {
+        for (const QString& hash : {QString::fromLatin1(reference), QString::fromLatin1(sodium)}) {
             SCOPED_TRACE(hash.toStdString());
             EXPECT_EQ(PasswordHashRefusal(hash), QString());
             EXPECT_TRUE(VerifyPasswordDigest(hash, QString::fromLatin1(digest)));
