@@ -1,6 +1,7 @@
 // The main window: its routing of the shell's messages, exit and relogin (each closes the open
 // function first), the user line and the caption.
 #include "platform/dataset/AppError.h"
+#include "shell/tests/stand_in_navi.h"
 #include "shell/ControlFrm.h"
 #include "core/forms/FormMessages.h"
 #include "shell/MainFrm.h"
@@ -51,23 +52,7 @@ public:
     }
 };
 
-// A navigator without a server: enough to be dragged and docked.
-class TStandInNavi : public TNaviBaseForm {
-public:
-    using TNaviBaseForm::TNaviBaseForm;
-
-protected:
-    void CreateFunctionForms(int, TRequestObj*) override {}
-    void ShowNaviStatus() override {}
-    TClientDataSet* OpenDataFirst(int, int) override { return nullptr; }
-    TClientDataSet* OpenDataSecond(int, int, const QString&) override { return nullptr; }
-    TClientDataSet* OpenDataThird(int, int, const QString&, const QString&, bool&) override { return nullptr; }
-    TClientDataSet* OpenDataFourth(int, int, const QString&, const QString&, const QString&, bool&) override { return nullptr; }
-    TClientDataSet* OpenDataFifth(int, int, const QString&, const QString&, const QString&, const QString&, bool&) override
-    {
-        return nullptr;
-    }
-};
+using shell_stand_in::TStandInNavi;
 
 // Drags by a handle as a user would: press, move past the drag distance, release at the target.
 void DragTo(QWidget* handle, const QPoint& target)

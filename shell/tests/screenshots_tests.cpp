@@ -10,6 +10,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Packet.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "shell/tests/stand_in_navi.h"
 #include "shell/ControlFrm.h"
 #include "shell/DockSite.h"
 #include "shell/MainBFrm.h"
@@ -33,22 +34,7 @@ namespace screenshot_tests {
 
 namespace {
 
-class TPictureNavi : public TNaviBaseForm {
-public:
-    using TNaviBaseForm::TNaviBaseForm;
-
-protected:
-    void CreateFunctionForms(int, TRequestObj*) override {}
-    void ShowNaviStatus() override {}
-    TClientDataSet* OpenDataFirst(int, int) override { return nullptr; }
-    TClientDataSet* OpenDataSecond(int, int, const QString&) override { return nullptr; }
-    TClientDataSet* OpenDataThird(int, int, const QString&, const QString&, bool&) override { return nullptr; }
-    TClientDataSet* OpenDataFourth(int, int, const QString&, const QString&, const QString&, bool&) override { return nullptr; }
-    TClientDataSet* OpenDataFifth(int, int, const QString&, const QString&, const QString&, const QString&, bool&) override
-    {
-        return nullptr;
-    }
-};
+using shell_stand_in::TStandInNavi;
 
 void Save(QWidget* widget, const QString& file)
 {
@@ -94,7 +80,7 @@ TEST(Screenshot, ShellWindows)
         main.PanelDock->ManualDock(main.pnlDock);
         Save(&main, QStringLiteral("main-panel-docked.png"));
 
-        auto* navi = new TPictureNavi(main.pnlNavi);
+        auto* navi = new TStandInNavi(main.pnlNavi);
         main.Navigator->hide(); // the stand-in: the pane holds the navigator alone, as in the client
         main.pnlNavi->layout()->addWidget(navi);
         for (const char* name : {"学籍管理", "学生基本信息登记", "学生照片导出"})
