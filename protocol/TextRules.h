@@ -21,6 +21,15 @@ inline qsizetype TextLength(const QString& text)
     return length;
 }
 
+// The first count characters of text, a character beyond the basic plane kept whole.
+inline QString TextLeft(const QString& text, qsizetype count)
+{
+    qsizetype units = 0;
+    for (qsizetype taken = 0; taken < count && units < text.size(); ++taken)
+        units += units + 1 < text.size() && text[units].isHighSurrogate() && text[units + 1].isLowSurrogate() ? 2 : 1;
+    return text.left(units);
+}
+
 // Longer than its size in characters (0: unbounded).
 inline bool TextTooLong(const QString& text, int size)
 {

@@ -1,5 +1,7 @@
 #include "core/widgets/TextLimit.h"
 
+#include "protocol/TextRules.h"
+
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QToolTip>
@@ -41,7 +43,8 @@ void TTextLimit::Changed()
         return;
     const QString text = m_edit->toPlainText();
     // Shortening is always taken, so a text that was already too long can be cut down.
-    if (m_limit <= 0 || text.size() <= m_limit || text.size() <= m_last.size()) {
+    const qsizetype length = protocol::TextLength(text);
+    if (m_limit <= 0 || length <= m_limit || length <= protocol::TextLength(m_last)) {
         m_last = text;
         return;
     }
@@ -53,5 +56,5 @@ void TTextLimit::Changed()
     m_edit->setTextCursor(c);
     m_restoring = false;
     QToolTip::showText(m_edit->mapToGlobal(QPoint(0, m_edit->height())),
-                       QStringLiteral("最多%1字，输入的内容有%2字，请删减后再输入").arg(m_limit).arg(text.size()), m_edit);
+                       QStringLiteral("最多%1字，输入的内容有%2字，请删减后再输入").arg(m_limit).arg(length), m_edit);
 }

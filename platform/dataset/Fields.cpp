@@ -1,5 +1,7 @@
 #include "platform/dataset/DataSetImpl.h"
 
+#include "protocol/TextRules.h"
+
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
@@ -492,8 +494,9 @@ void TField::SetValue(const QVariant& value)
     }
     QVariant v = value;
     if (m_size > 0 && !IsBlobType(m_type) && v.typeId() == QMetaType::QString) {
+        // The size counts characters, as the store's columns do.
         const QString text = v.toString();
-        if (text.size() > m_size) v = text.left(m_size);
+        if (protocol::TextTooLong(text, m_size)) v = protocol::TextLeft(text, m_size);
     }
     SetCellFromVariant(d->store, rec, m_column, m_type, v, DisplayLabel());
     d->AfterWrite(this);

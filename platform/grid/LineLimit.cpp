@@ -30,7 +30,7 @@ QValidator::State TLineLimit::validate(QString& input, int& pos) const
     const int size = m_size();
     if (!protocol::TextTooLong(input, size))
         return Acceptable;
-    m_tried = input.size();
+    m_tried = protocol::TextLength(input);
     return Invalid;
 }
 

@@ -171,6 +171,34 @@ TEST(DataForm, AMemoStopsAtItsFieldsSizeWithTheLimitShownAndKeepsAnOlderLongerTe
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("一二三四五六七八九十十"));
 }
 
+TEST(DataForm, AMemoCountsCharactersBeyondTheBasicPlaneOnceAsTheStoreDoes)
+{
+    // Each of these takes two UTF-16 units: counted by units, a name would keep half its characters.
+    const QString four = QStringLiteral("𠀀𠮷𡈽𤭢");
+    TClientDataSet dataSet;
+    TDataSource source{&dataSet};
+    LoadRows(dataSet, {Def("BZ2", ftString, 4)}, {{""}});
+    QWidget form;
+    auto* memo = new TDBMemo(&form);
+    auto* last = new QLineEdit(&form);
+    memo->SetDataField("BZ2");
+    memo->SetDataSource(&source);
+    ShowActive(form);
+    memo->setFocus(Qt::TabFocusReason);
+    QGuiApplication::clipboard()->setText(four);
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(memo->toPlainText(), four) << "four characters fill a field of four";
+    last->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(dataSet.FieldByName("BZ2")->AsString(), four) << "the record keeps all four";
+
+    memo->setFocus(Qt::TabFocusReason);
+    memo->moveCursor(QTextCursor::End);
+    QGuiApplication::clipboard()->setText(QStringLiteral("𠀀"));
+    QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(memo->toPlainText(), four) << "a fifth is refused";
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("最多4字，输入的内容有5字，请删减后再输入"));
+}
+
 TEST(DataForm, AFieldShownAgainResetsTheUsersTypingEvenToTheSameText)
 {
     // Unchanged text is not set again, but an edit the user typed in is no longer at rest: showing

@@ -405,6 +405,8 @@ TEST(Fields, ConversionsAndTextForms)
     ds.Append();
     ds.FieldByName("S")->SetAsString("学籍管理系统"); // Size counts characters
     EXPECT_EQ(ds.FieldByName("S")->AsString(), "学籍管理");
+    ds.FieldByName("S")->SetAsString(QStringLiteral("𠀀𠮷𡈽𤭢𠀀")); // two UTF-16 units each, kept whole
+    EXPECT_EQ(ds.FieldByName("S")->AsString(), QStringLiteral("𠀀𠮷𡈽𤭢"));
     ds.FieldByName("I")->SetAsString(" 42 ");
     EXPECT_EQ(ds.FieldByName("I")->AsInteger(), 42);
     EXPECT_THROW(ds.FieldByName("I")->SetAsString("4x"), AppError);

@@ -227,6 +227,28 @@ TEST_F(GridFixture, ACellRefusesTextPastItsFieldSizeWithTheLimitShownAndKeepsOne
     EXPECT_EQ(ColumnValues(*ds, "XM")[1], QStringLiteral("张 老师")) << "a pasted line break becomes a space";
 }
 
+TEST_F(GridFixture, ACellCountsCharactersBeyondTheBasicPlaneOnceAsTheStoreDoes)
+{
+    // XM holds 10 characters; each of these takes two UTF-16 units.
+    QString ten;
+    for (char32_t c = 0x20000; c < 0x2000a; ++c)
+        ten += QString::fromUcs4(&c, 1);
+    ASSERT_EQ(ten.size(), 20);
+    Click(1, "XM");
+    grid.edit(Index(1, "XM"));
+    QLineEdit* editor = OpenEditor();
+    ASSERT_NE(editor, nullptr);
+    editor->selectAll();
+    QGuiApplication::clipboard()->setText(ten);
+    QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(editor->text(), ten) << "ten characters fill a field of ten";
+    QTest::keyClicks(editor, QStringLiteral("x"));
+    EXPECT_EQ(editor->text(), ten) << "an eleventh is refused";
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("最多10字，输入的内容有11字，请删减后再输入"));
+    ds->CheckBrowseMode();
+    EXPECT_EQ(ColumnValues(*ds, "XM")[1], ten) << "the record keeps all ten";
+}
+
 TEST_F(GridFixture, AFailedPostShowsItsMessageAndRefusesTheMove)
 {
     ds->BeforePost = [](TClientDataSet& d) {
