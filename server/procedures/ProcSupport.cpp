@@ -6,6 +6,7 @@
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/Packet.h"
 #include "protocol/ServerAddress.h"
+#include "protocol/TextRules.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
 #include "server/rights/StudentRowGuard.h"
@@ -243,7 +244,7 @@ bool ChangesColumn(const ChangeRow& row, const QString& column)
 
 QString Shown(const QString& text)
 {
-    return text.size() > 40 ? text.left(40) + QStringLiteral("…") : text;
+    return protocol::TextTooLong(text, 40) ? protocol::TextLeft(text, 40) + QStringLiteral("…") : text;
 }
 
 bool Flag(Store& db, const protocol::SystemFlag& flag)

@@ -136,6 +136,53 @@ TEST_F(CoursesTest, SubItemsFollowTheSameBansAndCopyAsAnUpsert)
     EXPECT_EQ(Count(copied, {S1}), 1);
 }
 
+// Every change set row holds what the course pages check: grades entered before a course or a
+// sub-item goes, and evaluation types of the code table.
+TEST_F(CoursesTest, ChangeSetRowsHoldTheCoursePagesRules)
+{
+    const SessionContext bureau = Bureau();
+    const QString english = QStringLiteral("041");
+    const QList<QVariantList> part = Db().Rows(QStringLiteral("SELECT GUID_ID FROM XX_KC_FX WHERE XXDM = ? AND NJM = '21' AND BJLXM = '01' "
+                                                              "AND XKM = ? AND XN = ? AND XQ = ? AND FXM = '1'"),
+                                               {S2, english, kYear, kTerm});
+    ASSERT_EQ(part.size(), 1);
+    QVariantMap course = StoredCourse(kJunior, QStringLiteral("030"));
+    ASSERT_FALSE(course.isEmpty());
+    course.insert(QStringLiteral("JFLXM3"), Text(QStringLiteral("SELECT JFLXM3 FROM XX_BJKC WHERE GUID_ID = ?"), {course.value("GUID_ID")}));
+    QVariantMap oddType = NewCourse(S2, kJunior, "120", "是");
+    oddType.insert(QStringLiteral("JFLXM"), QStringLiteral("99"));
+    QVariantMap otherTeacher = NewCourse(S2, kJunior, "120", "是");
+    otherTeacher.insert(QStringLiteral("GUID_RKJS"), Text(QStringLiteral("SELECT MIN(USER_ID) FROM SYS_USER WHERE XXDM = ?"), {S1}));
+    const QVariantMap newPart{{"GUID_ID", NewGuid()}, {"XXDM", S2}, {"NJM", "21"},    {"BJLXM", "01"}, {"XKM", english}, {"XN", kYear},
+                              {"XQ", kTerm},          {"FXM", "5"}, {"FXSM", "阅读"}, {"JFLXM", "98"}, {"SFJYJ", "是"}};
+    const struct {
+        const char* Case;
+        QString Table;
+        TUpdateKind Kind;
+        QVariantMap Row;
+        QVariantMap Changes; // of a modification
+        QString Refusal;     // empty: stored
+    } cases[] = {
+        {"a course with grades entered", "XX_BJKC", ukDelete, StoredCourse(kJunior, QStringLiteral("020")), {},
+         QStringLiteral("删除失败！本学期该班已录入该课程的成绩，\r\n如确要删除本课程，请先删除已录入的成绩。")},
+        {"a sub-item with grades entered", "XX_KC_FX", ukDelete, {{"GUID_ID", part[0][0]}}, {},
+         QStringLiteral("删除失败！本学期已有部分班级录入该分项的成绩，\r\n如确要删除该分项，请先删除已录入的成绩。")},
+        {"a course of an unknown exam type", "XX_BJKC", ukInsert, oddType, {}, QStringLiteral("考试成绩评价方式\"99\"不在评价方式代码表中")},
+        {"an overall type changed to an unknown one", "XX_BJKC", ukModify, course, {{"JFLXM3", "77"}},
+         QStringLiteral("总评成绩评价方式\"77\"不在评价方式代码表中")},
+        {"a course the school does not list", "XX_BJKC", ukInsert, NewCourse(S2, kJunior, "999", "是"), {}, QStringLiteral("课程码999不存在")},
+        {"a teacher of another school", "XX_BJKC", ukInsert, otherTeacher, {}, QStringLiteral("任课教师须是本校的用户")},
+        {"a sub-item of an unknown type", "XX_KC_FX", ukInsert, newPart, {}, QStringLiteral("评价方式\"98\"不在评价方式代码表中")},
+        {"the overall type changed to a known one", "XX_BJKC", ukModify, course, {{"JFLXM3", "02"}}, {}},
+        {"a course of a known type", "XX_BJKC", ukInsert, NewCourse(S2, kJunior, "120", "是"), {}, {}},
+    };
+    for (const auto& c : cases) {
+        const TRowOutcome o = c.Kind == ukModify ? ModifyRow(bureau, c.Table, c.Row, c.Changes) : SendRow(bureau, c.Table, c.Kind, c.Row);
+        EXPECT_EQ(o.Applied ? QString() : o.Message, c.Refusal) << c.Case;
+    }
+    EXPECT_EQ(CoursesOf(kJunior, QStringLiteral("XKM || JFLXM3")).filter(QStringLiteral("030")), QStringList{QStringLiteral("03002")});
+}
+
 // A class copy replaces the target's courses in one transaction: the loop's third class fails
 // and keeps its own rows, the two before it are copied.
 TEST_F(CoursesTest, ACopyFailingAtItsThirdClassLeavesThatClassUnchanged)

@@ -193,6 +193,29 @@ TEST_F(EvaluationTest, ValidationHoldsAnItemToItsDerivedLevelOnlyWhileItsSwitchI
               QStringLiteral("A"));
 }
 
+// The stored total of 审美与艺术 is held to the level its rule derives from the student's music and
+// fine-art levels on the server, as the check before the page's save holds it, while its switch is on.
+TEST_F(EvaluationTest, AStoredArtsTotalIsItsDerivedLevelWhileItsSwitchIsOn)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool3Admin));
+    const QStringList second = StudentsOf(kSecond);
+    const QString both = second.value(30), musicOnly = second.value(31);
+    Db().Exec(QStringLiteral("DELETE FROM XS_PJ_DD WHERE XH IN (?, ?) AND PJFLGZM IN ('1000', '1100', '1200')"), {both, musicOnly});
+    ASSERT_EQ(Save(admin, QStringLiteral("XS_PJ_DD"),
+                   {{ukInsert, {}, NewRow(both, QStringLiteral("1100"), QStringLiteral("P"))},
+                    {ukInsert, {}, NewRow(both, QStringLiteral("1200"), QStringLiteral("P"))},
+                    {ukInsert, {}, NewRow(musicOnly, QStringLiteral("1100"), QStringLiteral("A"))}}),
+              QString());
+    const auto total = [&](const QString& xh, const char* level) {
+        return Save(admin, QStringLiteral("XS_PJ_DD"), {{ukInsert, {}, NewRow(xh, QStringLiteral("1000"), QLatin1String(level))}});
+    };
+    EXPECT_EQ(total(both, "A"), QStringLiteral("学生%1的审美与艺术总等第合成按认定条件应为'P'，不能是'A'").arg(Name(both)));
+    EXPECT_EQ(total(musicOnly, "A"), QStringLiteral("学生%1的审美与艺术总等第合成缺少组成等第，不能认定等第").arg(Name(musicOnly)));
+    EXPECT_EQ(total(both, "P"), QString());
+    SetSetting(QStringLiteral("SF_GZPJ_RESULT_CHECK_1000"), QStringLiteral("否"));
+    EXPECT_EQ(total(musicOnly, "A"), QString());
+}
+
 TEST_F(EvaluationTest, ChangeSetsOfTheLevelsKeepTheReviewLockScopeTermAndSets)
 {
     const QStringList first = StudentsOf(kFirst);

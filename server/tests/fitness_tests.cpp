@@ -160,7 +160,8 @@ TEST_F(FitnessTest, EveryResultIsHeldToItsItemAndTheBonusComesFromItsCodeTable)
         {{{"ZSXQ", 35}}, "掷实心球应是一个不大于20且不小于1的浮点数!"}, // the last item of the table
         {{{"ZSXQ", 0.5}}, "掷实心球应是一个不大于20且不小于1的浮点数!"},
         {{{"BZ", QString(201, QChar(0x597D))}}, "备注的长度不能超过200个字"},
-        {{{"ZSXQ", 4.5}, {"M1000", "3:40"}, {"M50", 7.9}, {"LQYQ", 99}}, ""},
+        // A character beyond the basic plane counts once in the remark's 200.
+        {{{"ZSXQ", 4.5}, {"M1000", "3:40"}, {"M50", 7.9}, {"LQYQ", 99}, {"BZ", QStringLiteral("𠮷").repeated(200)}}, ""},
     };
     for (const Case& c : cases) {
         const QString before = Stored(boy, QStringLiteral("M50")).value(0).toString();

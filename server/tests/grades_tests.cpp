@@ -182,6 +182,10 @@ TEST_F(GradesTest, AGradeRowHoldsOnlyWhatItsCourseGradeTypeTermAndClassAllow)
          QStringLiteral("笔试\"良好\"须是0到100的数")},
         {"over the entrance exam's full marks", admin, store(admin, xh, chinese, {{"KSLXM", "21"}, {"FS", "151"}}),
          QStringLiteral("考试成绩\"151\"须是0到150的数")},
+        // The remark holds 40 characters, one beyond the basic plane counted once.
+        {"a remark of 41 characters", admin, store(admin, xh, chinese, {{"BZ", QStringLiteral("𠮷").repeated(41)}}),
+         QStringLiteral("BZ的内容\"%1…\"超过40个字符").arg(QStringLiteral("𠮷").repeated(40))},
+        {"a remark of 40 characters", admin, store(admin, xh, sport, {{"BZ", QStringLiteral("𠮷").repeated(40)}}), {}},
         {"a sound score", admin, store(admin, xh, chinese, {{"FS", "87.5"}, {"QTPJ", "100"}, {"ZHPJ", "0"}}), {}},
         {"a level of its course", admin, store(admin, xh, sport, {{"FS", "优秀"}, {"ZHPJ", "不合格"}}), {}},
         {"an absence with its zero", admin, store(admin, xh, sport, {{"CJLXM", "4"}, {"FS", "0"}}), {}},

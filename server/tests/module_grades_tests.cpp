@@ -41,9 +41,10 @@ protected:
     SessionContext Teacher() { return Session(QLatin1String(demo::kSchool3User)); }
 
     // The demo's records of a credit of the class: reviewed or not, of this term or last.
-    Row DemoRow(const QString& bjbh, const QString& xkm, bool reviewed, bool lastTerm)
+    Row DemoRow(const QString& bjbh, const QString& xkm, bool reviewed, bool lastTerm) { return DemoRow(Db(), bjbh, xkm, reviewed, lastTerm); }
+    Row DemoRow(Store& db, const QString& bjbh, const QString& xkm, bool reviewed, bool lastTerm)
     {
-        const QList<QVariantList> r = Db().Rows(
+        const QList<QVariantList> r = db.Rows(
             QStringLiteral("SELECT f.ID, f.XH, f.XN, f.XQ, f.XKM, f.MKM, (SELECT g.ID FROM XS_CJ g WHERE g.XH = f.XH AND g.KSLXM = '24' AND "
                            "g.XKM = f.XKM AND g.FXM = f.MKM), (SELECT k.ID FROM XS_KCXX k WHERE k.XH = f.XH AND k.XKM = f.XKM AND "
                            "k.MKM = f.MKM) FROM XS_ZHSJ_XF f JOIN XS_JBXX s ON s.XH = f.XH WHERE s.BJBH = ? AND f.XKM = ? AND f.SFSH = ? "
@@ -286,6 +287,60 @@ TEST_F(ModuleGradesTest, MakeUpsKeepToTheirTermsTypesAndStudent)
     EXPECT_EQ(Text(QStringLiteral("SELECT CJLXM || FS FROM XS_CJ WHERE ID = ?"), {r.IdCj}), QStringLiteral("40"));
     const Answer modules = Open(admin, "open_xs_cj_bk", Std(admin, 2, {S3, kYear, kTerm, kLastYear, kLastTerm, r.Xh, QString(), QString()}));
     EXPECT_EQ(modules.Count(), Records("XS_ZHSJ_XF", r.Xh, "020") + Records("XS_ZHSJ_XF", r.Xh, "030") + Records("XS_ZHSJ_XF", r.Xh, "041"));
+}
+
+// The rules judged from the stored records hold alike on both engines: a record changes only by
+// a save of its own term, a module's make-up stands only with its study record, and a grade type
+// is one of the code table's.
+TEST_F(ModuleGradesTest, RulesOfStoredRecordsHoldAlikeOnBothEngines)
+{
+    const auto pg = PostgresCounty::Create();
+    struct Engine {
+        const char* Name;
+        Store* Db;
+        ProcedureRegistry* Registry;
+    };
+    QList<Engine> engines{{"SQLite", &Db(), &Registry()}};
+    if (pg)
+        engines.append({"PostgreSQL", &pg->Db(), &pg->Registry});
+    const QString store = QStringLiteral("open_xs_cj_gz_save"), makeUp = QStringLiteral("open_xs_cj_bk_save");
+    for (const Engine& e : engines) {
+        SCOPED_TRACE(e.Name);
+        const SessionContext admin = DemoSession(*e.Db, QLatin1String(demo::kSchool3Admin));
+        const Row r = DemoRow(*e.Db, kClass, "020", false, true);
+        ASSERT_GT(r.IdXx, 0);
+        Row current = r;
+        current.Xn = kYear;
+        current.Xq = kTerm;
+        QVariantList oddType = SaveCall(admin, save::Store, r, "88");
+        oddType[4 + 17] = QStringLiteral("9"); // CJLXM
+        QVariantList noAttitude = MakeUp(admin, bks::Module, r.IdCj, r.IdXx, r.IdXf, "4", "0");
+        noAttitude[4 + 11] = QString(); // XXTD
+        const QString name = e.Db->Scalar(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {r.Xh}).toString();
+        const struct {
+            const char* Case;
+            QString Proc;
+            QVariantList Params;
+            QString Refusal; // empty: stored
+        } cases[] = {
+            {"last term's record saved for this term", store, SaveCall(admin, save::Store, current, "98"), QStringLiteral("不能修改非当前学期的数据!")},
+            {"a grade type the code table lacks", store, oddType, QStringLiteral("成绩类型\"9\"不在成绩类型代码表中")},
+            {"a module's make-up without its study record", makeUp, noAttitude,
+             QStringLiteral("学生%1的成绩和课程修习情况不完整，无法保存！").arg(name)},
+            {"the record saved in its own term", store, SaveCall(admin, save::Store, r, "99"), {}},
+            {"a module's make-up with its study record", makeUp, MakeUp(admin, bks::Module, r.IdCj, r.IdXx, r.IdXf, "4", "0"), {}},
+        };
+        for (const auto& c : cases) {
+            QString refusal;
+            try {
+                e.Registry->Call(*e.Db, admin, c.Proc, c.Params);
+            } catch (const AppError& x) {
+                refusal = x.message();
+            }
+            EXPECT_EQ(refusal, c.Refusal) << c.Case;
+        }
+        EXPECT_EQ(e.Db->Scalar(QStringLiteral("SELECT CJLXM || FS FROM XS_CJ WHERE ID = ?"), {r.IdCj}).toString(), QStringLiteral("40"));
+    }
 }
 
 // The proficiency exam's letters by subject or by student; a subject is one of the exam's.

@@ -38,6 +38,8 @@ QString Right()
 
 const QString kBureauCourse = QStringLiteral("该课程由教育局设置，无法删除!");
 const QString kBureauSubItem = QStringLiteral("该分项由教育局设置，无法删除!");
+const QString kCourseHasGrades = QStringLiteral("删除失败！本学期该班已录入该课程的成绩，\r\n如确要删除本课程，请先删除已录入的成绩。");
+const QString kSubItemHasGrades = QStringLiteral("删除失败！本学期已有部分班级录入该分项的成绩，\r\n如确要删除该分项，请先删除已录入的成绩。");
 const QString kUnifiedCourses = QStringLiteral(
     "为保证成绩录入格式的一致性，教育局需要统一设置课程，学校课程设置必须在教育局初始化完成后才能进行，请联系教育局管理员先设置好各年级统一开设的课程!");
 const QString kUnifiedSubItems = QStringLiteral(
@@ -185,7 +187,7 @@ ProcResult RemoveCourse(const ProcCall& call)
     if (sfjyj.toString() == Yes() && !Bureau(call.Session))
         throw AppError(kBureauCourse);
     if (ClassHasGrades(call.Db, xxdm, bjbh, xn, xq, xkm))
-        throw AppError(QStringLiteral("删除失败！本学期该班已录入该课程的成绩，\r\n如确要删除本课程，请先删除已录入的成绩。"));
+        throw AppError(kCourseHasGrades);
     DeleteCourse(call, bjbh, xn, xq, xkm);
     return Done(call.Db);
 }
@@ -341,16 +343,22 @@ RowsQuery SubItems()
     return q;
 }
 
+// Grades entered this term for the sub-item in a class of the school's grade and kind: binds
+// XXDM, XN, XQ, NJM, BJLXM, XKM, FXM.
+bool SubItemHasGrades(Store& db, const QVariantList& binds)
+{
+    return !db.Scalar(QStringLiteral("SELECT 1 FROM %1 c JOIN XS_JBXX s ON s.XH = c.XH JOIN XX_BJ b ON b.XXDM = s.XXDM AND "
+                                     "b.BJBH = s.BJBH AND b.XN = c.XN AND b.XQ = c.XQ WHERE s.XXDM = ? AND c.XN = ? AND c.XQ = ? AND "
+                                     "c.NJM = ? AND b.BJLXM = ? AND c.XKM = ? AND c.FXM = ? LIMIT 1")
+                          .arg(QLatin1String(records::kGrades)),
+                      binds)
+                .isNull();
+}
+
 bool SubItemHasGrades(const ProcCall& call, const QString& xxdm)
 {
-    return !call.Db
-                .Scalar(QStringLiteral("SELECT 1 FROM %1 c JOIN XS_JBXX s ON s.XH = c.XH JOIN XX_BJ b ON b.XXDM = s.XXDM AND "
-                                       "b.BJBH = s.BJBH AND b.XN = c.XN AND b.XQ = c.XQ WHERE s.XXDM = ? AND c.XN = ? AND c.XQ = ? AND "
-                                       "c.NJM = ? AND b.BJLXM = ? AND c.XKM = ? AND c.FXM = ? LIMIT 1")
-                            .arg(QLatin1String(records::kGrades)),
-                        {xxdm, call.Text("year"), call.Text("term"), call.Text("grade"), call.Text("classKind"), call.Text("course"),
-                         call.Text("value1")})
-                .isNull();
+    return SubItemHasGrades(call.Db, {xxdm, call.Text("year"), call.Text("term"), call.Text("grade"), call.Text("classKind"),
+                                      call.Text("course"), call.Text("value1")});
 }
 
 ProcResult SubItemHasGradesOp(const ProcCall& call)
@@ -379,7 +387,7 @@ ProcResult RemoveSubItem(const ProcCall& call)
     if (rows[0][SubItemColumns().indexOf(QStringLiteral("SFJYJ"))].toString() == Yes() && !Bureau(call.Session))
         throw AppError(kBureauSubItem);
     if (SubItemHasGrades(call, xxdm))
-        throw AppError(QStringLiteral("删除失败！本学期已有部分班级录入该分项的成绩，\r\n如确要删除该分项，请先删除已录入的成绩。"));
+        throw AppError(kSubItemHasGrades);
     call.Db.Exec(QStringLiteral("DELETE FROM XX_KC_FX WHERE GUID_ID = ?"), {rows[0][0]});
     LogRow(call, QLatin1String(kSubItems), rows[0][0].toString(), QStringLiteral("D"), SubItemColumns(), rows[0]);
     return Done(call.Db);
@@ -464,16 +472,35 @@ void RequireMadeBy(const SessionContext& s, const ChangeRow& row)
         throw AppError(QStringLiteral("是否教育局设置须为'%1'").arg(MadeBy(s)));
 }
 
+// Each evaluation type a row sets is one of the code table's: the grade entry offers the levels of
+// the type, and a type it does not know offers none.
+void RequireEvaluationTypes(Store& db, const ChangeRow& row, const QList<QPair<const char*, const char*>>& columns)
+{
+    for (const auto& [column, label] : columns) {
+        const QString name = QLatin1String(column);
+        if (row.Kind == ukModify && !ChangesColumn(row, name))
+            continue;
+        const QString code = Value(row.NewValues, column);
+        if (!code.isEmpty() && db.Scalar(QStringLiteral("SELECT 1 FROM MB_JFLX WHERE JFLXM = ?"), {code}).isNull())
+            throw AppError(QStringLiteral("%1\"%2\"不在评价方式代码表中").arg(QString::fromUtf8(label), Shown(code)));
+    }
+}
+
 void CheckClassCourseRow(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     if (row.Kind == ukDelete) {
-        if (Value(row.OldValues, "SFJYJ") == Yes() && !Bureau(s))
+        const RowValues& o = row.OldValues;
+        if (Value(o, "SFJYJ") == Yes() && !Bureau(s))
             throw AppError(kBureauCourse);
+        // As the delete of the course page: the grades entered go first.
+        if (ClassHasGrades(db, Value(o, "XXDM"), Value(o, "BJBH"), Value(o, "XN"), Value(o, "XQ"), Value(o, "XKM")))
+            throw AppError(kCourseHasGrades);
         return;
     }
     const RowValues& v = row.NewValues;
     if (row.Kind == ukModify)
         RequireSameKeys(row, QStringLiteral("XXDM BJBH NJM BJLXM XN XQ XKM SFJYJ").split(QLatin1Char(' ')));
+    RequireEvaluationTypes(db, row, {{"JFLXM", "考试成绩评价方式"}, {"JFLXM2", "平时成绩评价方式"}, {"JFLXM3", "总评成绩评价方式"}});
     const QString xxdm = Value(v, "XXDM"), bjbh = Value(v, "BJBH"), xn = Value(v, "XN"), xq = Value(v, "XQ");
     if (row.Kind == ukInsert) {
         RequireMadeBy(s, row);
@@ -496,10 +523,15 @@ void CheckClassCourseRow(Store& db, const SessionContext& s, const ChangeRow& ro
 void CheckSubItemRow(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     if (row.Kind == ukDelete) {
-        if (Value(row.OldValues, "SFJYJ") == Yes() && !Bureau(s))
+        const RowValues& o = row.OldValues;
+        if (Value(o, "SFJYJ") == Yes() && !Bureau(s))
             throw AppError(kBureauSubItem);
+        if (SubItemHasGrades(db, {Value(o, "XXDM"), Value(o, "XN"), Value(o, "XQ"), Value(o, "NJM"), Value(o, "BJLXM"), Value(o, "XKM"),
+                                  Value(o, "FXM")}))
+            throw AppError(kSubItemHasGrades);
         return;
     }
+    RequireEvaluationTypes(db, row, {{"JFLXM", "评价方式"}});
     const RowValues& v = row.NewValues;
     if (row.Kind == ukModify) {
         RequireSameKeys(row, QStringLiteral("XXDM NJM BJLXM XKM XN XQ FXM SFJYJ").split(QLatin1Char(' ')));

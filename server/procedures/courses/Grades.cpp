@@ -13,6 +13,7 @@
 #include "protocol/GradeScores.h"
 #include "protocol/Grades.h"
 #include "protocol/Terms.h"
+#include "protocol/TextRules.h"
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/RowsQuery.h"
 #include "server/procedures/records/Records.h"
@@ -182,12 +183,6 @@ QString GradeOfTerm(Store& db, const Student& s, const QString& xn, const QStrin
     return njm.isEmpty() ? s.Njm : njm;
 }
 
-void RequireGradeType(Store& db, const QString& cjlxm)
-{
-    if (HasTable(db, "MB_CJLX") && db.Scalar(QStringLiteral("SELECT 1 FROM MB_CJLX WHERE CJLXM = ?"), {cjlxm}).isNull())
-        throw AppError(QStringLiteral("成绩类型\"%1\"不在成绩类型代码表中").arg(Shown(cjlxm)));
-}
-
 // The captions of the score columns, as the entry page heads them.
 const QPair<const char*, const char*> kScores[] = {{"FS", "考试成绩"}, {"QTPJ", "平时成绩"}, {"ZHPJ", "总评成绩"}};
 
@@ -206,7 +201,7 @@ ProcResult StoreGrade(const ProcCall& call)
     if (xh.isEmpty() || kslxm.isEmpty() || xn.isEmpty() || xq.isEmpty() || xkm.isEmpty())
         throw AppError(QStringLiteral("成绩记录不完整：学号、考试类型、学年、学期和课程不能为空"));
     for (const Value& v : kValues) {
-        if (call.Text(v.Name).trimmed().size() > v.Size)
+        if (protocol::TextTooLong(call.Text(v.Name).trimmed(), v.Size))
             throw AppError(QStringLiteral("%1的内容\"%2\"超过%3个字符").arg(QLatin1String(v.Name), Shown(call.Text(v.Name))).arg(v.Size));
     }
     const QString refusal = grades::ChangeRefusal(db, kslxm);
@@ -223,7 +218,7 @@ ProcResult StoreGrade(const ProcCall& call)
     QString cjlxm = call.Text("CJLXM").trimmed();
     if (cjlxm.isEmpty())
         cjlxm = QStringLiteral("0");
-    RequireGradeType(db, cjlxm);
+    grades::RequireGradeType(db, cjlxm);
 
     const QVariantList key{xh, kslxm, xn, xq, xkm, fxm};
     std::optional<QVariantList> stored;
@@ -621,6 +616,12 @@ ProcResult DeleteClassGrades(const ProcCall& call)
 } // namespace
 
 namespace grades {
+
+void RequireGradeType(Store& db, const QString& cjlxm)
+{
+    if (HasTable(db, "MB_CJLX") && db.Scalar(QStringLiteral("SELECT 1 FROM MB_CJLX WHERE CJLXM = ?"), {cjlxm}).isNull())
+        throw AppError(QStringLiteral("成绩类型\"%1\"不在成绩类型代码表中").arg(Shown(cjlxm)));
+}
 
 QString ChangeRefusal(Store& db, const QString& examType, qint64 id)
 {

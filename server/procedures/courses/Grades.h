@@ -22,6 +22,8 @@ namespace grades {
 // ID (0: none yet) may not change; empty when it may. Module grades change only through the
 // senior-high save and its review.
 QString ChangeRefusal(Store& db, const QString& examType, qint64 id = 0);
+// Refuses a grade type (CJLXM) that the code table of grade types does not hold.
+void RequireGradeType(Store& db, const QString& cjlxm);
 // Why score may not stand in column (FS, QTPJ or ZHPJ) of a grade of course xkm and sub-item fxm
 // ("*" the whole course) of class bjbh in the term: the scoring type the class's course (or the
 // sub-item) gives that column decides; a course the class does not list takes any level; the

@@ -384,6 +384,7 @@ ProcResult StoreModuleRow(const ProcCall& call)
         values.insert(QLatin1String(c), call.Text(QLatin1String(c)).trimmed());
     if (values.value(QStringLiteral("CJLXM")).toString().isEmpty())
         values.insert(QStringLiteral("CJLXM"), QStringLiteral("0"));
+    grades::RequireGradeType(call.Db, values.value(QStringLiteral("CJLXM")).toString());
     return ProcResult::FromStrings(StoreRecords(call, IdsOf(call), call.Text("XH").trimmed(), call.Text("XKM").trimmed(),
                                                 call.Text("FXM").trimmed(), values, TermOf(call, "XN", core::kCfgSchoolYear),
                                                 TermOf(call, "XQ", core::kCfgTerm)));

@@ -139,6 +139,10 @@ void CheckCredit(Store& db, const SessionContext& s, const ChangeRow& row)
     } else if (row.Kind == ukModify && (ChangesColumn(row, QStringLiteral("RDUser")) || ChangesColumn(row, QStringLiteral("RDRQ")))) {
         throw AppError(QStringLiteral("认定人和认定日期不能修改"));
     }
+    // A recognised credit has its number, as the recognition page asks before it saves; a row
+    // stored empty before stays reviewable.
+    if (Value(v, "XF").trimmed().isEmpty() && (row.Kind == ukInsert || ChangesColumn(row, QStringLiteral("XF"))))
+        throw AppError(QStringLiteral("学生%1学分不能为空！").arg(TextOf(db.Scalar(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {xh}))));
     bool ok = false;
     const int xf = Value(v, "XF").toInt(&ok);
     if (!Value(v, "XF").isEmpty() && (!ok || xf < 0 || xf > k->MaxCredits))

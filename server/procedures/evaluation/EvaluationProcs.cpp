@@ -344,6 +344,14 @@ QByteArray LevelPacket(Store& db, const QString& level)
     return Packet(db, {Field(QStringLiteral("JFDJSM"), ColumnType::Text, 8)}, {ColumnType::Text}, {{level}});
 }
 
+// The refusal of a level other than the one the item's rule derives.
+QString DerivedLevelFault(const EvaluationItem& item, const QString& name, const QString& derived, const QString& level)
+{
+    if (derived.isEmpty())
+        return QStringLiteral("学生%1的%2缺少组成等第，不能认定等第").arg(name, QString::fromUtf8(item.Name));
+    return QStringLiteral("学生%1的%2按认定条件应为'%3'，不能是'%4'").arg(name, QString::fromUtf8(item.Name), derived, level);
+}
+
 // The domain's items: the first digit of the code.
 ProcHandler Check(char domain)
 {
@@ -368,11 +376,8 @@ ProcHandler Check(char domain)
                     throw AppError(protocol::WrongLevelText(item, name));
             }
         }
-        if (!level.isEmpty() && ChecksDerivedLevel(call.Db, QLatin1String(item.Code)) && level != derived) {
-            if (derived.isEmpty())
-                throw AppError(QStringLiteral("学生%1的%2缺少组成等第，不能认定等第").arg(name, QString::fromUtf8(item.Name)));
-            throw AppError(QStringLiteral("学生%1的%2按认定条件应为'%3'，不能是'%4'").arg(name, QString::fromUtf8(item.Name), derived, level));
-        }
+        if (!level.isEmpty() && ChecksDerivedLevel(call.Db, QLatin1String(item.Code)) && level != derived)
+            throw AppError(DerivedLevelFault(item, name, derived, level));
         return ProcResult::FromPacket(LevelPacket(call.Db, level));
     };
 }
@@ -612,6 +617,22 @@ void CheckClassMaxima(Store& db, const ChangeRow& row, const QString& xh, const 
                   e > eBefore ? e : qMin(e, m.E));
 }
 
+// The domain total of 审美与艺术 is the one its rule derives from the student's latest music and
+// fine-art levels where the check is on, as the page's check before its save asks; the items whose
+// rules read the page's other values (grades, credits, awards) are judged by that check alone.
+void RequireDerivedLevel(Store& db, const EvaluationItem& item, const QString& xh, const QString& level)
+{
+    if (QLatin1String(item.Code) != QLatin1String("1000") || !ChecksDerivedLevel(db, QStringLiteral("1000")))
+        return;
+    QStringList parts;
+    for (const char* part : {"1100", "1200"})
+        parts << TextOf(db.Scalar(QStringLiteral("SELECT JFDJSM FROM %1 WHERE XH = ? AND PJFLGZM = ? ORDER BY XN DESC, XQ DESC LIMIT 1").arg(kLevels),
+                                  {xh, QLatin1String(part)}));
+    const QString derived = DeriveLevel(QStringLiteral("1000"), parts);
+    if (level != derived)
+        throw AppError(DerivedLevelFault(item, StudentName(db, xh), derived, level));
+}
+
 void CheckLevelRow(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     CheckReviewAndTerm(db, s, row, kLevels, true);
@@ -623,6 +644,7 @@ void CheckLevelRow(Store& db, const SessionContext& s, const ChangeRow& row)
         const QString level = Value(row.NewValues, "JFDJSM");
         if (protocol::LevelIn(known.Set, level) != level || level.isEmpty())
             throw AppError(protocol::WrongLevelText(known, StudentName(db, xh)));
+        RequireDerivedLevel(db, known, xh, level);
     }
     CheckClassMaxima(db, row, xh, item);
 }

@@ -11,6 +11,7 @@
 
 #include "protocol/Fitness.h"
 #include "protocol/HealthRules.h"
+#include "protocol/TextRules.h"
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/Procedures.h"
 #include "server/procedures/records/Records.h"
@@ -239,7 +240,7 @@ void RequireTextsFit(const QString& table, const QVariantMap& fields, const std:
     const TableDef* def = ServerSchema()->Table(table);
     for (auto it = fields.begin(); it != fields.end(); ++it) {
         const ColumnDef* c = def->Column(it.key());
-        if (c && c->Type == ColumnType::Text && c->Size > 0 && Text(it.value()).size() > c->Size)
+        if (c && c->Type == ColumnType::Text && protocol::TextTooLong(Text(it.value()), c->Size))
             throw AppError(QStringLiteral("%1的长度不能超过%2个字").arg(label(it.key())).arg(c->Size));
     }
 }
