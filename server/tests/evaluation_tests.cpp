@@ -193,27 +193,61 @@ TEST_F(EvaluationTest, ValidationHoldsAnItemToItsDerivedLevelOnlyWhileItsSwitchI
               QStringLiteral("A"));
 }
 
-// The stored total of 审美与艺术 is held to the level its rule derives from the student's music and
-// fine-art levels on the server, as the check before the page's save holds it, while its switch is on.
-TEST_F(EvaluationTest, AStoredArtsTotalIsItsDerivedLevelWhileItsSwitchIsOn)
+// A combined level is held to the level its rule derives from what the server has stored (the
+// student's latest component levels, the project's own content levels) while its check is on, as
+// the check before the page's save holds it: the arts total by default, the others once switched on.
+TEST_F(EvaluationTest, StoredCombinedLevelsAreTheirDerivedLevelsWhileTheirChecksAreOn)
 {
     const SessionContext admin = Session(QLatin1String(demo::kSchool3Admin));
     const QStringList second = StudentsOf(kSecond);
-    const QString both = second.value(30), musicOnly = second.value(31);
-    Db().Exec(QStringLiteral("DELETE FROM XS_PJ_DD WHERE XH IN (?, ?) AND PJFLGZM IN ('1000', '1100', '1200')"), {both, musicOnly});
+    const QString both = second.value(30), musicOnly = second.value(31), physics = second.value(32), project = second.value(33);
+    Db().Exec(QStringLiteral("DELETE FROM XS_PJ_DD WHERE XH IN (?, ?, ?) AND PJFLGZM IN ('1000', '1100', '1200', '3100', '3110', '3120')"),
+              {both, musicOnly, physics});
+    Db().Exec(QStringLiteral("DELETE FROM XS_PJ_LDJN_TYJSCP WHERE XH = ?"), {project});
     ASSERT_EQ(Save(admin, QStringLiteral("XS_PJ_DD"),
                    {{ukInsert, {}, NewRow(both, QStringLiteral("1100"), QStringLiteral("P"))},
                     {ukInsert, {}, NewRow(both, QStringLiteral("1200"), QStringLiteral("P"))},
-                    {ukInsert, {}, NewRow(musicOnly, QStringLiteral("1100"), QStringLiteral("A"))}}),
+                    {ukInsert, {}, NewRow(musicOnly, QStringLiteral("1100"), QStringLiteral("A"))},
+                    {ukInsert, {}, NewRow(physics, QStringLiteral("3110"), QStringLiteral("P"))},
+                    {ukInsert, {}, NewRow(physics, QStringLiteral("3120"), QStringLiteral("E"))}}),
               QString());
-    const auto total = [&](const QString& xh, const char* level) {
-        return Save(admin, QStringLiteral("XS_PJ_DD"), {{ukInsert, {}, NewRow(xh, QStringLiteral("1000"), QLatin1String(level))}});
+    const auto level = [&](const QString& xh, const char* item, const char* value) {
+        return Save(admin, QStringLiteral("XS_PJ_DD"), {{ukInsert, {}, NewRow(xh, QLatin1String(item), QLatin1String(value))}});
     };
-    EXPECT_EQ(total(both, "A"), QStringLiteral("学生%1的审美与艺术总等第合成按认定条件应为'P'，不能是'A'").arg(Name(both)));
-    EXPECT_EQ(total(musicOnly, "A"), QStringLiteral("学生%1的审美与艺术总等第合成缺少组成等第，不能认定等第").arg(Name(musicOnly)));
-    EXPECT_EQ(total(both, "P"), QString());
+    const auto projectLevel = [&](const char* value) {
+        const QVariantMap row{{"XH", project},  {"XXDM", kSchool},  {"NR_FXWT", "N"}, {"NR_ZDFA", "N"}, {"NR_GZTY", "N"},
+                              {"NR_ZZMX", "M"}, {"NR_JSBG", "M"},   {"JFDJSM", QLatin1String(value)},   {"XN", kYear},
+                              {"XQ", kTerm},    {"SFSH", "否"},     {"GUID_ID", NewGuid()}};
+        return Save(admin, QStringLiteral("XS_PJ_LDJN_TYJSCP"), {{ukInsert, {}, row}});
+    };
+    const QString arts = QStringLiteral("学生%1的审美与艺术总等第合成");
+    // While its check is off, a level of the item's set is stored as given.
+    EXPECT_EQ(level(physics, "3100", "P"), QString());
+    EXPECT_EQ(projectLevel("M"), QString());
+    SetSetting(QStringLiteral("SF_GZPJ_RESULT_CHECK_3100"), QStringLiteral("是"));
+    SetSetting(QStringLiteral("SF_GZPJ_RESULT_CHECK_3510"), QStringLiteral("是"));
+    Db().Exec(QStringLiteral("DELETE FROM XS_PJ_DD WHERE XH = ? AND PJFLGZM = '3100'"), {physics});
+    Db().Exec(QStringLiteral("DELETE FROM XS_PJ_LDJN_TYJSCP WHERE XH = ?"), {project});
+    const struct {
+        const char* Case;
+        std::function<QString()> Save;
+        QString Refusal; // empty: stored
+    } cases[] = {
+        {"an arts total above its parts", [&] { return level(both, "1000", "A"); }, arts.arg(Name(both)) + QStringLiteral("按认定条件应为'P'，不能是'A'")},
+        {"an arts total without fine art", [&] { return level(musicOnly, "1000", "A"); },
+         arts.arg(Name(musicOnly)) + QStringLiteral("缺少组成等第，不能认定等第")},
+        {"physics passed with a failed skills test", [&] { return level(physics, "3100", "P"); },
+         QStringLiteral("学生%1的物理实验总评按认定条件应为'E'，不能是'P'").arg(Name(physics))},
+        {"a project below its content levels", [&] { return projectLevel("M"); },
+         QStringLiteral("学生%1的通用技术项目测评按认定条件应为'N'，不能是'M'").arg(Name(project))},
+        {"the arts total of its parts", [&] { return level(both, "1000", "P"); }, {}},
+        {"physics of its parts", [&] { return level(physics, "3100", "E"); }, {}},
+        {"the project of its content levels", [&] { return projectLevel("N"); }, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.Save(), c.Refusal) << c.Case;
     SetSetting(QStringLiteral("SF_GZPJ_RESULT_CHECK_1000"), QStringLiteral("否"));
-    EXPECT_EQ(total(musicOnly, "A"), QString());
+    EXPECT_EQ(level(musicOnly, "1000", "A"), QString());
 }
 
 TEST_F(EvaluationTest, ChangeSetsOfTheLevelsKeepTheReviewLockScopeTermAndSets)

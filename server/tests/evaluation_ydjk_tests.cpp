@@ -164,6 +164,35 @@ TEST_F(YdjkTest, TheServerStoresItsOwnScoreAndRefusesWhatTheItemDoesNotTake)
               QStringLiteral("学生%1的数据已审核，学校无法修改！").arg(Name(reviewed)));
 }
 
+// A result is of an item of the student's sex and, of the second class, of the item the school
+// prescribed for his grade and sex this year, as the page's tree offers them.
+TEST_F(YdjkTest, AResultIsOfHisSexsItemAndOfHisGroupsPrescribedChoice)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool3Admin));
+    const QString boy = StudentsOf(kSecond, QStringLiteral("0")).value(1);
+    const QString younger = Text(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE XXDM = ? AND NJM = '32' AND XBM = '0' AND XSZT = '01'"), {kSchool});
+    ASSERT_FALSE(younger.isEmpty());
+    Db().Exec(QStringLiteral("DELETE FROM XS_PJ_YDJK_TNCS WHERE XH = ? AND TNCSM = '25'"), {boy});
+    QVariantMap youngerResult = NewResult(younger, QStringLiteral("25"), QStringLiteral("200"));
+    youngerResult.insert("NJM", QStringLiteral("32"));
+    const struct {
+        const char* Case;
+        QVariantMap Row;
+        QString Refusal; // empty: stored
+    } cases[] = {
+        {"a girls' item", NewResult(boy, QStringLiteral("22"), QStringLiteral("8.5")),
+         QStringLiteral("50 米跑是女生的测试项目，学生%1不能测试").arg(Name(boy))},
+        {"a second-class item not prescribed", NewResult(boy, QStringLiteral("21"), QStringLiteral("8.5")),
+         QStringLiteral("高三男生%1学年的规定选测项目不是50 米跑").arg(kYear)},
+        {"a group that has not chosen", youngerResult, QStringLiteral("请先设置本校%1学年高二男生第二类规定选测项目！").arg(kYear)},
+        {"the prescribed item", NewResult(boy, QStringLiteral("25"), QStringLiteral("200")), {}},
+    };
+    for (const auto& c : cases) {
+        const TRowOutcome o = SendRow(admin, kResults, ukInsert, c.Row);
+        EXPECT_EQ(o.Applied ? QString() : o.Message, c.Refusal) << c.Case;
+    }
+}
+
 TEST_F(YdjkTest, AStudentTakesOnePersonalItemAYear)
 {
     const SessionContext admin = Session(QLatin1String(demo::kSchool3Admin));

@@ -617,18 +617,23 @@ void CheckClassMaxima(Store& db, const ChangeRow& row, const QString& xh, const 
                   e > eBefore ? e : qMin(e, m.E));
 }
 
-// The domain total of 审美与艺术 is the one its rule derives from the student's latest music and
-// fine-art levels where the check is on, as the page's check before its save asks; the items whose
-// rules read the page's other values (grades, credits, awards) are judged by that check alone.
+// A level combined from the student's latest levels of other items (the arts total from music and
+// fine art, the physics experiments from process and skills) is the one its rule derives while
+// its check is on, as the page's check before its save asks. The items whose rules read the page's
+// other values (grades, credits, awards, criteria saved beside the level) are judged by that check
+// alone.
 void RequireDerivedLevel(Store& db, const EvaluationItem& item, const QString& xh, const QString& level)
 {
-    if (QLatin1String(item.Code) != QLatin1String("1000") || !ChecksDerivedLevel(db, QStringLiteral("1000")))
+    static const QHash<QString, QStringList> kCombined{{QStringLiteral("1000"), {QStringLiteral("1100"), QStringLiteral("1200")}},
+                                                       {QStringLiteral("3100"), {QStringLiteral("3110"), QStringLiteral("3120")}}};
+    const QString code = QLatin1String(item.Code);
+    if (!kCombined.contains(code) || !ChecksDerivedLevel(db, code))
         return;
     QStringList parts;
-    for (const char* part : {"1100", "1200"})
+    for (const QString& part : kCombined.value(code))
         parts << TextOf(db.Scalar(QStringLiteral("SELECT JFDJSM FROM %1 WHERE XH = ? AND PJFLGZM = ? ORDER BY XN DESC, XQ DESC LIMIT 1").arg(kLevels),
-                                  {xh, QLatin1String(part)}));
-    const QString derived = DeriveLevel(QStringLiteral("1000"), parts);
+                                  {xh, part}));
+    const QString derived = DeriveLevel(code, parts);
     if (level != derived)
         throw AppError(DerivedLevelFault(item, StudentName(db, xh), derived, level));
 }
@@ -667,6 +672,16 @@ void CheckProjectRow(Store& db, const SessionContext& s, const ChangeRow& row)
     }
     if (!any)
         throw AppError(QStringLiteral("学生%1的通用技术项目测评没有任何等第").arg(StudentName(db, Value(row.NewValues, "XH"))));
+    // While its check is on, the level is the one the row's five content levels derive.
+    const QString level = Value(row.NewValues, "JFDJSM");
+    if (!level.isEmpty() && ChecksDerivedLevel(db, QStringLiteral("3510"))) {
+        QStringList parts;
+        for (const char* part : kProjectParts)
+            parts << TextOf(row.NewValues.value(QLatin1String(part)));
+        const QString derived = DeriveLevel(QStringLiteral("3510"), parts);
+        if (level != derived)
+            throw AppError(DerivedLevelFault(item, StudentName(db, Value(row.NewValues, "XH")), derived, level));
+    }
 }
 
 // The criteria of a student's term as the page reads them: no row meets none.

@@ -332,6 +332,35 @@ void CheckKindRow(Store& db, const SessionContext& s, const ChangeRow& row)
         throw AppError(StudentName(db, Value(row.NewValues, "XH")) + QStringLiteral("：") + protocol::YdjkWrongLevelText(kind, QString()));
 }
 
+QString GroupText(Store& db, const QString& njm, const QString& sex)
+{
+    const QString grade = TextOf(db.Scalar(QStringLiteral("SELECT COALESCE(MAX(NJSM), ?) FROM MB_NJ WHERE NJM = ?"), {njm, njm}));
+    return grade + (sex == QLatin1String("1") ? QStringLiteral("女生") : QStringLiteral("男生"));
+}
+
+// The page lists an item's results by the student's sex, and a prescribed item's by the school's
+// choice for his grade and sex: a result is of an item of his sex, and of the second class only the
+// one prescribed for his group in the year.
+void RequireItemOfStudent(Store& db, const FitnessItem& item, const QString& xh, const QString& xn)
+{
+    const QList<QVariantList> student = db.Rows(QStringLiteral("SELECT XXDM, NJM, XBM FROM XS_JBXX WHERE XH = ?"), {xh});
+    if (student.isEmpty())
+        return;
+    const QString xxdm = TextOf(student[0][0]), njm = TextOf(student[0][1]), sex = TextOf(student[0][2]);
+    if (item.Sex != QLatin1String("*") && item.Sex != sex) {
+        const QString of = item.Sex == QLatin1String("1") ? QStringLiteral("女") : QStringLiteral("男");
+        throw AppError(QStringLiteral("%1是%2生的测试项目，学生%3不能测试").arg(item.Rule.Name, of, StudentName(db, xh)));
+    }
+    if (item.TestClass != QLatin1String("2"))
+        return;
+    const QString prescribed = TextOf(db.Scalar(QStringLiteral("SELECT TNCSM FROM %1 WHERE XXDM = ? AND XN = ? AND NJM = ? AND XBM = ?").arg(QLatin1String(kPrescribed)),
+                                                {xxdm, xn, njm, sex}));
+    if (prescribed.isEmpty())
+        throw AppError(QStringLiteral("请先设置本校%1学年%2第二类规定选测项目！").arg(xn, GroupText(db, njm, sex)));
+    if (prescribed != item.Code)
+        throw AppError(QStringLiteral("%1%2学年的规定选测项目不是%3").arg(GroupText(db, njm, sex), xn, item.Rule.Name));
+}
+
 void CheckResultRow(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     CheckReviewAndTerm(db, s, row, QLatin1String(kFitnessResults), false, true);
@@ -341,6 +370,7 @@ void CheckResultRow(Store& db, const SessionContext& s, const ChangeRow& row)
     const std::optional<FitnessItem> item = FindFitnessItem(db, code);
     if (!item)
         throw AppError(QStringLiteral("体能测试项目%1不存在").arg(Shown(code)));
+    RequireItemOfStudent(db, *item, xh, Value(row.NewValues, "XN"));
     if (item->TestClass == QLatin1String("3")) {
         const QString other = TextOf(db.Scalar(kOwnItemSql, {xh, Value(row.NewValues, "XN"), code}));
         if (!other.isEmpty())
@@ -367,12 +397,6 @@ void CheckResultRow(Store& db, const SessionContext& s, const ChangeRow& row)
         throw AppError(protocol::tncs::UnreadableResult());
     row.ServerValues->insert(QStringLiteral("DF"), scored->Score);
     row.ServerValues->insert(QStringLiteral("JFDJSM"), scored->Grade);
-}
-
-QString GroupText(Store& db, const QString& njm, const QString& sex)
-{
-    const QString grade = TextOf(db.Scalar(QStringLiteral("SELECT COALESCE(MAX(NJSM), ?) FROM MB_NJ WHERE NJM = ?"), {njm, njm}));
-    return grade + (sex == QLatin1String("1") ? QStringLiteral("女生") : QStringLiteral("男生"));
 }
 
 // A choice holds for a school, year, grade and sex; it does not change while that group has
