@@ -166,8 +166,7 @@ void THKSjYdBaseForm::SetOrderEditing()
 {
     const bool rows = teqa::hasRows(cdsHkSjyd);
     const QString xkm = rows ? FieldText(cdsHkSjyd, "XKM") : QString();
-    const bool english = xkm == QLatin1String("041");
-    const bool infotech = xkm == QLatin1String("101");
+    const auto orders = [&xkm](const char* field) { return protocol::hkrules::OrdersQuantity(xkm, QLatin1String(field)); };
     // AClose: the edit is disabled, not only read-only, where it does not apply. The fields stay
     // writable: "清空" empties them all.
     const auto set = [this](const char* edit, bool writable, bool close) {
@@ -177,11 +176,11 @@ void THKSjYdBaseForm::SetOrderEditing()
                 e->setEnabled(writable);
         }
     };
-    set("cdbeTL", english, true);
-    set("cdbeBMG", infotech, true);
-    set("cdbeGP", infotech, true);
+    set("cdbeTL", orders("TL"), true);
+    set("cdbeBMG", orders("BMG"), true);
+    set("cdbeGP", orders("GP"), true);
     for (const protocol::hkrules::OrderPack& p : protocol::hkrules::kOrderPacks)
-        set((QByteArray("cdbe") + p.Field).constData(), !infotech, false);
+        set((QByteArray("cdbe") + p.Field).constData(), orders(p.Field), false);
 }
 
 void THKSjYdBaseForm::UpdatePanelState()

@@ -419,7 +419,7 @@ void TMkDfBaseManForm::SaveData()
     // the numbers go in their canonical form. The cursor stays on a row without its total.
     for (cdsMkDf.First(); !cdsMkDf.Eof(); cdsMkDf.Next()) {
         const QString zf = FieldText(cdsMkDf, "ZF").trimmed();
-        Check(zf.isEmpty(), QStringLiteral("分数不能为空！必须全部录入完。"), dbgResult);
+        Check(zf.isEmpty(), QString::fromUtf8(protocol::mkscores::kEmptyTotal), dbgResult);
         if (!MkIsMark(zf) && MkCanonical(zf) != FieldText(cdsMkDf, "ZF")) {
             cdsMkDf.Edit();
             cdsMkDf.FieldByName(QStringLiteral("ZF"))->SetAsString(MkCanonical(zf));

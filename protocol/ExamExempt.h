@@ -16,6 +16,8 @@ namespace protocol {
 // parts wherever parts are given.
 namespace mkscores {
 inline bool IsMark(const QString& text) { return text == QLatin1String("-1") || text == QLatin1String("-2"); }
+// Every saved entry carries its total ("-1" and "-2" count as given).
+inline constexpr const char* kEmptyTotal = "分数不能为空！必须全部录入完。";
 // The value of a text that is a number, else 0.
 inline double Value(const QString& text)
 {

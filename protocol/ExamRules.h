@@ -147,6 +147,42 @@ inline std::optional<QString> OrderExcess(const QString& xkm, const std::array<i
     return std::nullopt;
 }
 
+// What a subject's order holds: listening tapes for 英语 only, dongles and discs for 信息技术
+// only, paper and card packs for every subject but 信息技术.
+inline bool OrdersQuantity(const QString& xkm, const QString& field)
+{
+    if (field == QLatin1String("TL"))
+        return xkm == QLatin1String("041");
+    if (field == QLatin1String("BMG") || field == QLatin1String("GP"))
+        return xkm == QLatin1String("101");
+    return xkm != QLatin1String("101");
+}
+
+// Every quantity an order row may hold, with its caption.
+inline constexpr OrderPack kOrderQuantities[] = {{"SJ_DD", "试卷大袋", 30}, {"SJ_XD", "试卷小袋", 15}, {"SJ_BY", "试卷备用袋", 5}, {"DTK_DD", "答题卡大袋", 30}, {"DTK_XD", "答题卡小袋", 15}, {"TL", "英语听力磁带", 0}, {"BMG", "信息技术保密狗", 0}, {"GP", "信息技术光盘", 0}};
+
+// The refusal of a quantity (empty: nothing ordered) in a subject's order row: a negative one, or
+// one of what the subject does not order.
+inline std::optional<QString> OrderQuantityRefusal(const QString& xkm, const QString& field, const QString& value)
+{
+    const QString v = value.trimmed();
+    if (v.isEmpty())
+        return std::nullopt;
+    bool number = false;
+    const qint64 n = v.toLongLong(&number);
+    QString caption = field;
+    for (const OrderPack& q : kOrderQuantities)
+        if (field == QLatin1String(q.Field))
+            caption = QString::fromUtf8(q.Caption);
+    if (!number)
+        return QStringLiteral("%1的数量必须为整数").arg(caption);
+    if (n < 0)
+        return QStringLiteral("%1的数量不能为负数").arg(caption);
+    if (n > 0 && !OrdersQuantity(xkm, field))
+        return QStringLiteral("%1不能预定%2").arg(SubjectName(xkm), caption);
+    return std::nullopt;
+}
+
 // The first shortfall of an order row against its candidates: papers, then answer cards (where
 // the row orders cards); 信息技术 orders no papers. As many as the candidates pass.
 inline std::optional<QString> OrderShortfall(const QString& xkm, int papers, std::optional<int> cards, int candidates)

@@ -204,6 +204,7 @@ TEST_F(ExamExemptTest, ScoreRowsHoldTheRulesWhoeverSendsThem)
         {"a total typed 085", User(), "HK_MK_FS1", Score(maths1, "", "", "085"), nullptr},
         {"parts and their sum", Admin(), "HK_MK_FS2", Score(maths1, "40", "45.5", "85.5"), nullptr},
         {"-3", User(), "HK_MK_FS1", Score(maths2, "", "", "-3"), "输入错误"},
+        {"no total", User(), "HK_MK_FS1", Score(maths2, "", "", ""), "分数不能为空！必须全部录入完。"},
         {"8a", User(), "HK_MK_FS1", Score(maths2, "8a", "", "8"), "输入错误"},
         {"a total that is not the sum", User(), "HK_MK_FS1", Score(maths2, "40", "45.5", "85"), "不一致"},
         {"absent where the parts are numbers", User(), "HK_MK_FS1", Score(maths2, "40", "45.5", "-1"), "不一致"},
@@ -308,6 +309,39 @@ TEST_F(ExamExemptTest, TheServersImportAloneMarksAFirstEntryProofread)
     EXPECT_EQ(Text("SELECT ZF FROM HK_MK_FS1 WHERE KH = ? AND XKM = '030'", {n6}), QStringLiteral("85"));
     EXPECT_EQ(import(n7 + "\t\t\t66", User()), QString());
     EXPECT_EQ(Text("SELECT ZF FROM HK_MK_FS1 WHERE KH = ? AND XKM = '030'", {n7}), QStringLiteral("66"));
+}
+
+// The import's author rule reads the stored entry: it holds on PostgreSQL as on SQLite.
+TEST_F(ExamExemptTest, OnPostgreSQLTheImportRewritesOnlyAScoreTheImporterMayChange)
+{
+    const auto pg = PostgresCounty::Create();
+    if (!pg)
+        GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
+    const QString n6 = Number(kGrade3, 6), n7 = Number(kGrade3, 7);
+    for (Store* db : {&Db(), &pg->Db()}) {
+        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
+        ProcedureRegistry& registry = db == &Db() ? Registry() : pg->Registry;
+        const SessionContext admin = DemoSession(*db, QLatin1String(demo::kSchool7Admin));
+        const SessionContext user = DemoSession(*db, QLatin1String(demo::kSchool7User));
+        const auto import = [&](const QString& rows, const SessionContext& by) {
+            try {
+                registry.Call(*db, by, QStringLiteral("open_hk_mkfsjd"), {protocol::open_hk_mkfsjd::Import, "030", "*", kExempt, rows});
+            } catch (const AppError& e) {
+                return e.message();
+            }
+            return QString();
+        };
+        const auto stored = [&](const QString& kh) {
+            return db->Scalar(QStringLiteral("SELECT ZF || '|' || ISJD || '|' || LRR FROM HK_MK_FS1 WHERE KH = ? AND XKM = '030'"), {kh}).toString();
+        };
+        EXPECT_EQ(import(n6 + "\t\t\t85", admin), QString());
+        EXPECT_EQ(import(n7 + "\t\t\t50", user), QString());
+        EXPECT_EQ(import(n6 + "\t\t\t99", user), U("您不能对成绩进行修改，只有学校管理员或录入该成绩的用户(%1)才能修改").arg(admin.FullName));
+        EXPECT_EQ(stored(n6), QStringLiteral("85|1|%1").arg(admin.FullName));
+        EXPECT_EQ(import(n7 + "\t\t\t66", user), QString());
+        EXPECT_EQ(import(n7 + "\t\t\t67", admin), QString());
+        EXPECT_EQ(stored(n7), QStringLiteral("67|1|%1").arg(user.FullName));
+    }
 }
 
 // The second entry is another user's, and a score is proofread only where both entries hold the

@@ -213,6 +213,24 @@ TEST_F(ExamMakeupTest, ASchoolsMakeupPapersCoverItsCandidates)
     }
 }
 
+// A make-up order holds what its subject orders, as the order page opens its edits: 历史 orders
+// papers, no listening tapes, dongles or discs.
+TEST_F(ExamMakeupTest, AMakeupOrderHoldsOnlyTheQuantitiesItsSubjectOrders)
+{
+    const QString guid = Text("SELECT GUID_ID FROM HK_BK_SJYD WHERE HKXXDM = '470123' AND XKM = '050'");
+    const struct {
+        const char *Field, *Value;
+        const char* Refused; // nullptr: stored
+    } cases[] = {{"TL", "1", "历史不能预定英语听力磁带"}, {"GP", "2", "历史不能预定信息技术光盘"}, {"BMG", "-1", "信息技术保密狗的数量不能为负数"}, {"TL", "0", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Field) + "=" + c.Value);
+        const TRowOutcome out = ModifyRow(School(), "hk_bk_sjyd", {{"GUID_ID", guid}, {"HKXXDM", kFirstCode}, {c.Field, QVariant()}},
+                                          {{c.Field, QLatin1String(c.Value)}});
+        EXPECT_EQ(out.Message, c.Refused ? U(c.Refused) : QString());
+        EXPECT_EQ(out.Applied, c.Refused == nullptr);
+    }
+}
+
 TEST_F(ExamMakeupTest, DeletionKeepsToTheCallersExamSchoolSubjectAndTerm)
 {
     const QString registered = Text("SELECT KH FROM HK_KS_BKXX WHERE XKM = '050' ORDER BY KH LIMIT 1");
@@ -285,6 +303,7 @@ TEST_F(ExamMakeupTest, AStoredSiteChangesOnlyInTheMakeupTermAndKeepsItsSchoolSub
         {"subject", stored, {{"XKM", "060"}}, fixed},
         {"term", stored, {{"XN", "2023/2024"}}, fixed},
         {"earlier term", earlier, {{"KD", "new"}}, U("只能修改本次补考的考点")},
+        {"name cleared", stored, {{"KD", ""}}, U("考点名称不能为空")},
         {"renamed", stored, {{"KD", U("一中考点")}}, {}},
     };
     for (const auto& c : cases) {

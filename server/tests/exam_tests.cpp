@@ -393,6 +393,13 @@ TEST_F(ExamTest, TransferListsTakeBoundNumbersOfTheOwnExamSchool)
         EXPECT_FALSE(Refusal(admin, proc, Changes(admin, c.Key, c.Table, U("是"))).isEmpty());
     }
     EXPECT_EQ(Count("SELECT COUNT(*) FROM HK_KS_ZCXX WHERE KH = ?", {kh}), 0);
+    // As the pick dialog offers them: empty numbers go out, sitting candidates come in.
+    const QString empty = Text("SELECT MIN(KH) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '23470123' AND SFKH = ?", {U("是")});
+    ASSERT_FALSE(empty.isEmpty());
+    EXPECT_EQ(Refusal(admin, proc, Changes(admin, "'" + kh + "'", "HK_KS_ZCXX", U("是"))), U("考号为%1的考生不是空号，不能列入本次转出信息").arg(kh));
+    EXPECT_EQ(Refusal(admin, proc, Changes(admin, "'" + empty + "'", "HK_KS_ZRXX", U("是"))), U("考号为%1的考生是空号，不能列入本次转入信息").arg(empty));
+    Exec(admin, proc, Changes(admin, "'" + empty + "'", "HK_KS_ZCXX", U("是")));
+    EXPECT_EQ(Text("SELECT SFZC FROM HK_KS_JBXX WHERE KH = ?", {empty}), U("是"));
 
     const QString second = Text("SELECT MIN(KH) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '23470123' AND KH > ?", {kh});
     Exec(admin, proc, Changes(admin, "'" + kh + "','" + second + "'", "hk_ks_zrxx", U("是")));
@@ -612,6 +619,32 @@ TEST_F(ExamTest, PaperOrdersCoverTheCandidatesWhoeverSendsThem)
         const TRowOutcome out = ModifyRow(admin, "hk_xx_xk", ChoiceRow("32", "041"), c.Order);
         EXPECT_EQ(out.Message, c.Refused);
         EXPECT_EQ(out.Applied, c.Refused.isEmpty());
+    }
+}
+
+// An order holds what its subject orders: listening tapes for 英语 alone, dongles and discs for
+// 信息技术 alone, as the order page opens its edits; no quantity is negative.
+TEST_F(ExamTest, AnOrderHoldsOnlyTheQuantitiesItsSubjectOrders)
+{
+    const struct {
+        const char *Njm, *Xkm, *Field, *Value;
+        const char* Refused; // nullptr: stored
+    } cases[] = {
+        {"32", "041", "TL", "2", nullptr},
+        {"32", "041", "TL", "-1", "英语听力磁带的数量不能为负数"},
+        {"32", "041", "BMG", "1", "英语不能预定信息技术保密狗"},
+        {"33", "030", "TL", "1", "数学不能预定英语听力磁带"},
+        {"33", "030", "GP", "1", "数学不能预定信息技术光盘"},
+        {"33", "030", "GP", "0", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Xkm) + " " + c.Field + "=" + c.Value);
+        QVariantMap old = ChoiceRow(c.Njm, c.Xkm);
+        const QVariant stored = Db().Scalar(QStringLiteral("SELECT %1 FROM hk_xx_xk WHERE GUID_ID = ?").arg(QLatin1String(c.Field)), {old["GUID_ID"]});
+        old.insert(QLatin1String(c.Field), stored.isNull() ? QVariant() : QVariant(stored.toString()));
+        const TRowOutcome out = ModifyRow(Admin(), "hk_xx_xk", old, {{c.Field, c.Value}});
+        EXPECT_EQ(out.Message, c.Refused ? U(c.Refused) : QString());
+        EXPECT_EQ(out.Applied, c.Refused == nullptr);
     }
 }
 

@@ -135,9 +135,14 @@ protected:
             ds.FieldByName(QStringLiteral("HKSXM"))->SetAsString(region);
             ds.Post();
         }
+        return Save(QStringLiteral("HK_KS_JBXX_D"), ds);
+    }
+    // Sends the dataset's changes into the upper table; the first refusal, "" when saved.
+    QString Save(const QString& table, TClientDataSet& ds)
+    {
         QString refusal;
         const QString failure = upper->Refusal([&] {
-            for (const TRowOutcome& row : DecodeApplyAnswer(DBService(*upper->channel).SaveMidasData(QStringLiteral("HK_KS_JBXX_D"), ds.Delta(), true)).Rows)
+            for (const TRowOutcome& row : DecodeApplyAnswer(DBService(*upper->channel).SaveMidasData(table, ds.Delta(), true)).Rows)
                 if (!row.Applied && refusal.isEmpty())
                     refusal = row.Message;
         });
@@ -280,6 +285,36 @@ TEST_F(ExamUpper, WhatACallerMayNotDoIsRefused)
     EXPECT_EQ(s_upper->db().Scalar(QStringLiteral("SELECT XM FROM HK_KS_JBXX_D WHERE KH = ?"), {neighbourKh}).toString(),
               QStringLiteral("南湖区考生"));
     EXPECT_EQ(s_upper->db().Scalar(QStringLiteral("SELECT COUNT(*) FROM HK_KS_JBXX_D WHERE HKSXM = ?"), {kHome}).toInt(), 0);
+}
+
+// A transfer within the province reaches the upper server with the candidate's former number,
+// as the report page asks before it sends; a transfer from outside needs none.
+TEST_F(ExamUpper, AnInProvinceTransferInIsReportedWithItsFormerNumber)
+{
+    const QString school = ExamSchools().value(0);
+    const auto send = [&](const QString& kh, const QString& kind, const QString& former) {
+        TClientDataSet ds;
+        ds.SetData(Report(up::TransfersIn, {QStringLiteral("33"), QStringLiteral("22"), QStringLiteral("000000"), QString(), QString(), QString()}));
+        ds.Append();
+        for (const auto& [field, value] : {std::pair{"KH", kh}, {"HKZRLXM", kind}, {"YKH", former}, {"ND", QStringLiteral("2024")}, {"PC", QStringLiteral("1")}, {"HKSXM", kHome}})
+            ds.FieldByName(QLatin1String(field))->SetAsString(value);
+        ds.Post();
+        return Save(QStringLiteral("HK_KS_ZRXX_D"), ds);
+    };
+    const QString kh = QStringLiteral("22") + school + QStringLiteral("9901");
+    const struct {
+        const char *What, *Kind, *Former;
+        bool Refused;
+    } cases[] = {{"within the province, no former number", "1", "", true},
+                 {"within the province with it", "1", "224701239999", false},
+                 {"from outside the province", "2", "", false}};
+    for (const auto& c : cases) {
+        const QString refusal = send(kh, QLatin1String(c.Kind), QLatin1String(c.Former));
+        EXPECT_EQ(refusal, c.Refused ? QStringLiteral("考号为%1的考生是省内转入的学生，原考号没有填写,请到第二步：核对考籍变更信息中进行填写").arg(kh)
+                                     : QString())
+            << c.What;
+    }
+    s_upper->db().Exec(QStringLiteral("DELETE FROM HK_KS_ZRXX_D WHERE KH = ?"), {kh});
 }
 
 TEST_F(ExamUpper, WindowsTouchWithoutSharingANumberAndOnlyTheCountysRowsShow)

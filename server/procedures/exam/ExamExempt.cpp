@@ -550,14 +550,16 @@ void CheckScoreRow(Store& db, const SessionContext& session, const QString& tabl
         return v.contains(QLatin1String(c)) ? ValueText(v, c) : ValueText(row.OldValues, c);
     };
     const ExemptScore s = CheckExemptScores(after("CJ_KG"), after("CJ_ZG"), after("ZF"));
+    const bool scoresChange = insert || ChangesColumn(row, QStringLiteral("ZF")) || ChangesColumn(row, QStringLiteral("CJ_KG"))
+                              || ChangesColumn(row, QStringLiteral("CJ_ZG"));
+    if (scoresChange && s.Total.isEmpty())
+        throw AppError(QString::fromUtf8(protocol::mkscores::kEmptyTotal));
     if (absent && (s.Total != QLatin1String("-1") || (!s.Objective.isEmpty() && s.Objective != QLatin1String("-1"))
                    || (!s.Subjective.isEmpty() && s.Subjective != QLatin1String("-1"))))
         throw AppError(QStringLiteral("不能对缺考的考生进行修改操作！"));
     const QString isjd = after("ISJD");
     if (isjd != QLatin1String("1") && !isjd.isEmpty())
         throw AppError(QStringLiteral("校对标志%1不正确").arg(Shown(isjd)));
-    const bool scoresChange = insert || ChangesColumn(row, QStringLiteral("ZF")) || ChangesColumn(row, QStringLiteral("CJ_KG"))
-                              || ChangesColumn(row, QStringLiteral("CJ_ZG"));
     const bool proofreading = isjd == QLatin1String("1") && (insert || scoresChange || ChangesColumn(row, QStringLiteral("ISJD")));
     // The author is the stored row's (the resolver shows it as the old side); a new row is the saver's.
     const QString enteredBy = insert ? session.FullName : ValueText(row.OldValues, "LRR");

@@ -428,10 +428,14 @@ void CheckOrderRow(Store& db, const SessionContext& session, const ChangeRow& ro
     } else {
         RequireExamSchool(db, session, holder, "会考学校代码%1不是您可以预定试卷的学校");
     }
-    for (const char* c : {"SJ_DD", "SJ_XD", "SJ_BY", "TL", "BMG", "GP"}) {
-        const QVariant value = row.NewValues.value(QLatin1String(c));
-        if (!TextOf(value).trimmed().isEmpty() && value.toInt() < 0)
-            Refuse(QStringLiteral("预定的数量不能为负数"));
+    // Each quantity set is one the subject orders (tapes for 英语, dongles and discs for 信息技术).
+    for (const protocol::hkrules::OrderPack& q : protocol::hkrules::kOrderQuantities) {
+        const QString field = QLatin1String(q.Field);
+        if (!ChangesColumn(row, field))
+            continue;
+        if (const auto refusal = protocol::hkrules::OrderQuantityRefusal(TextOf(row.OldValues.value(QStringLiteral("XKM"))).trimmed(), field,
+                                                                         TextOf(row.NewValues.value(field))))
+            Refuse(*refusal);
     }
     // A school's papers cover its make-up candidates of the subject, as the order page checks; an
     // order emptied of papers (the page's "清空") orders nothing and passes.
@@ -658,6 +662,9 @@ void CheckSiteRow(Store& db, const SessionContext& session, const ChangeRow& row
     const QString kdbh = row.NewValues.contains(QStringLiteral("KDBH")) ? text(row.NewValues, "KDBH") : text(row.OldValues, "KDBH");
     if (!number.match(kdbh).hasMatch())
         Refuse(QStringLiteral("考点编号%1不正确，应为01至99").arg(Shown(kdbh)));
+    // A site is named: its labels and the schools' registrations show the name.
+    if ((row.Kind == ukInsert || row.NewValues.contains(QStringLiteral("KD"))) && text(row.NewValues, "KD").isEmpty())
+        Refuse(QStringLiteral("考点名称不能为空"));
     if (row.Kind != ukInsert)
         return;
     const QString hkxxdm = text(row.NewValues, "HKXXDM");

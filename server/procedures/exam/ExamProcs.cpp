@@ -385,10 +385,16 @@ ProcResult ChangeTransfers(const ProcCall& call)
     const QString xn = SchoolYear(db);
     const QVariant today = Today(db);
     for (const QString& kh : numbers) {
-        const QList<QVariantList> candidate = db.Rows(QStringLiteral("SELECT XM, XXDM, XH FROM %1 WHERE KH = ?").arg(kCandidates), {kh});
+        const QList<QVariantList> candidate = db.Rows(QStringLiteral("SELECT XM, XXDM, XH, SFKH FROM %1 WHERE KH = ?").arg(kCandidates), {kh});
         if (candidate.isEmpty())
             throw AppError(QStringLiteral("考号为%1的考生不存在").arg(kh));
         RequireNotGraduated(db, TextOf(candidate[0].value(2)));
+        // As the pick dialog offers them: an empty number goes out, a sitting candidate comes in.
+        const bool empty = TextOf(candidate[0].value(3)).trimmed() == Yes();
+        if (adding && out && !empty)
+            throw AppError(QStringLiteral("考号为%1的考生不是空号，不能列入本次转出信息").arg(kh));
+        if (adding && !out && empty)
+            throw AppError(QStringLiteral("考号为%1的考生是空号，不能列入本次转入信息").arg(kh));
         const QString njm = QStringLiteral("3%1").arg(xn.mid(2, 2).toInt() - kh.left(2).toInt() + 1);
         if (adding) {
             if (!db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE KH = ? AND XN = ?").arg(table), {kh, xn}).isNull())
@@ -840,6 +846,19 @@ void CheckSchoolChoices(Store& db, const ChangeRow& row, const QString& code)
         throw AppError(refusal->Message);
 }
 
+// Each quantity an order row sets is one its subject orders, and none is negative: the school's
+// and the county's rows alike.
+void CheckOrderQuantities(const ChangeRow& row, const QString& xkm)
+{
+    for (const hkrules::OrderPack& q : hkrules::kOrderQuantities) {
+        const QString field = QLatin1String(q.Field);
+        if (row.Kind != ukInsert && !ChangesColumn(row, field))
+            continue;
+        if (const auto refusal = hkrules::OrderQuantityRefusal(xkm, field, TextOf(row.NewValues.value(field))))
+            throw AppError(*refusal);
+    }
+}
+
 // A school's order row covers its candidates of the subject (the order page's check); an order
 // emptied of papers and cards (the page's "清空") orders nothing and passes.
 void CheckSchoolOrder(Store& db, const ChangeRow& row, const QString& code)
@@ -902,6 +921,8 @@ void CheckChoiceRow(Store& db, const SessionContext& session, const ChangeRow& r
     const bool school = text(values, "SFJYJ") != Yes() && text(values, "HKXXDM") != county;
     if (school && row.Kind != ukDelete)
         CheckSchoolOrder(db, row, text(values, "HKXXDM"));
+    if (row.Kind != ukDelete)
+        CheckOrderQuantities(row, text(values, "XKM"));
     if (row.Kind != ukDelete || !school)
         return;
     const QString xkm = text(values, "XKM");

@@ -306,6 +306,11 @@ rights::ExtraRowCheck ReportRowCheck(const UpperTable& t)
             return;
         if ((row.Kind == ukInsert || row.NewValues.contains(QStringLiteral("HKSXM"))) && region(row.NewValues) != county)
             throw AppError(QStringLiteral("上报的数据须是本县区(%1)的").arg(county));
+        // A transfer within the province is reported with the number the candidate had before.
+        if (t.County == QLatin1String(kTransfersIn) && TextOf(row.NewValues.value(QStringLiteral("HKZRLXM"))).trimmed() == QLatin1String("1")
+            && TextOf(row.NewValues.value(QStringLiteral("YKH"))).trimmed().isEmpty())
+            throw AppError(QStringLiteral("考号为%1的考生是省内转入的学生，原考号没有填写,请到第二步：核对考籍变更信息中进行填写")
+                               .arg(Shown(TextOf(row.NewValues.value(QStringLiteral("KH"))))));
         if (row.Kind != ukInsert)
             return;
         QStringList where;
