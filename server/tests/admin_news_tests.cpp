@@ -51,6 +51,11 @@ TEST_F(AdminNewsTest, EachSidePublishesInItsOwnCategory)
     const SessionContext school = Session(QLatin1String(demo::kSchool1Admin));
     QVariantMap forged = Item(school, QStringLiteral("5"), QStringLiteral("实验小学"));
     forged[QStringLiteral("LRR_ID")] = bureau.UserId;
+    const auto without = [&](const char* column) {
+        QVariantMap item = Item(bureau, QStringLiteral("2"));
+        item[QLatin1String(column)] = QStringLiteral(" ");
+        return item;
+    };
     QVariantMap badFile = Item(bureau, QStringLiteral("2"));
     badFile[QStringLiteral("FILEEXT")] = QStringLiteral("../x");
     const struct {
@@ -66,6 +71,9 @@ TEST_F(AdminNewsTest, EachSidePublishesInItsOwnCategory)
         {"six Chinese characters of publisher", bureau, Item(bureau, QStringLiteral("2"), QStringLiteral("示范县教育局")),
          "发布单位长度不能超过10个字节"},
         {"an extension with a path", bureau, badFile, "附件的扩展名不正确：../x"},
+        {"no title", bureau, without("TITLE"), "公告标题不能为空"},
+        {"no publisher", bureau, without("XXMC"), "发布单位不能为空"},
+        {"no content", bureau, without("XWNR"), "公告内容不能为空"},
         {"the bureau", bureau, Item(bureau, QStringLiteral("2"), QStringLiteral("示范教育局")), ""},
         {"a school", school, Item(school, QStringLiteral("5"), QStringLiteral("实验小学")), ""},
     };

@@ -5,6 +5,7 @@
 
 #include "protocol/Admin.h"
 #include "protocol/Passwords.h"
+#include "protocol/PhoneNumbers.h"
 #include "protocol/TextRules.h"
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
@@ -287,6 +288,67 @@ TEST_F(AdminUsersTest, TheBureauTakesSchoolAccountsInAndOutOfItsSchoolGroups)
 // reaches the store only as the hash of its digest.
 // A real name and a group's name hold one line and fit their columns, however the procedure is
 // called; the rightful names pass.
+// What the account dialog picks from its lists (a teacher and a subject of the school, a grade) or
+// holds to its key sets (telephone numbers, a QQ number of digits), for a new account and a change;
+// a stored value the change keeps is not judged again.
+TEST_F(AdminUsersTest, AnAccountsPickedAndTypedValuesAreTheDialogs)
+{
+    const SessionContext admin = Admin();
+    const QString staff = Group(S1, {U(rights::group::kBasic), U(rights::group::kStaff)});
+    const QString jsbh = Text(QStringLiteral("SELECT MIN(JSBH) FROM XX_JZG WHERE XXDM = ?"), {S1});
+    const QString xkm = Text(QStringLiteral("SELECT MIN(XKM) FROM MB_XK WHERE XXDM = ?"), {S1});
+    const QString otherTeacher = Text(QStringLiteral("SELECT MIN(JSBH) FROM XX_JZG WHERE XXDM = ?"), {S2});
+    ASSERT_FALSE(jsbh.isEmpty());
+    ASSERT_FALSE(xkm.isEmpty());
+    ASSERT_FALSE(otherTeacher.isEmpty());
+    constexpr int Jsbh = 6, Sj = 9, Qq = 11, Xkm = 12, Njm = 13; // places of the values
+    const struct {
+        const char* What;
+        int At;
+        QString Value;
+        QString Refusal; // empty: stored
+    } cases[] = {
+        {"a teacher of the school", Jsbh, jsbh, QString()},
+        {"another school's teacher", Jsbh, otherTeacher, QStringLiteral("教职工编号%1不是本校教职工的编号").arg(otherTeacher)},
+        {"a subject of the school", Xkm, xkm, QString()},
+        {"no subject of it", Xkm, QStringLiteral("ZZZ"), QStringLiteral("主教学科ZZZ不是本校的学科")},
+        {"a grade", Njm, QStringLiteral("11"), QString()},
+        {"no grade", Njm, QStringLiteral("A1"), QStringLiteral("主教年级A1不正确")},
+        {"two mobile numbers", Sj, QStringLiteral("13800000000,0571-8888888"), QString()},
+        {"a mobile number with letters", Sj, QStringLiteral("138abc"), protocol::PhoneNumberFault(QStringLiteral("手机"), QStringLiteral("a"))},
+        {"a QQ number", Qq, QStringLiteral("10001"), QString()},
+        {"a QQ number with letters", Qq, QStringLiteral("10001x"), protocol::DigitsOnlyMessage(QStringLiteral("QQ"))},
+    };
+    const auto attempt = [&](int op, const QVariantList& values) {
+        try {
+            Exec(admin, kUserEdit, Std(admin, op, values));
+        } catch (const AppError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    const QString teacher = UserId(QLatin1String(demo::kSchool1User));
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const QString login = QStringLiteral("picked%1").arg(++n);
+        QVariantList added = UserValues(S1, NewGuid(), login, QStringLiteral("pw123456"), staff);
+        added[c.At] = c.Value;
+        EXPECT_EQ(attempt(uie::Insert, added), c.Refusal);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER WHERE USER_NM = ?"), {login}), c.Refusal.isEmpty() ? 1 : 0);
+        QVariantList changed = UserValues(S1, teacher, QLatin1String(demo::kSchool1User), QString(), QString());
+        changed[c.At] = c.Value;
+        EXPECT_EQ(attempt(uie::Edit, changed), c.Refusal);
+    }
+    // A value stored before the rule stays through a change of another field.
+    Db().Exec(QStringLiteral("UPDATE SYS_USER SET QQ = 'old-qq' WHERE USER_ID = ?"), {teacher});
+    QVariantList kept = UserValues(S1, teacher, QLatin1String(demo::kSchool1User), QString(), QString());
+    kept[Qq] = QStringLiteral("old-qq");
+    kept[7] = QStringLiteral("备注");
+    Exec(admin, kUserEdit, Std(admin, uie::Edit, kept));
+    EXPECT_EQ(Text(QStringLiteral("SELECT USER_REMARK FROM SYS_USER WHERE USER_ID = ?"), {teacher}), QStringLiteral("备注"));
+}
+
 TEST_F(AdminUsersTest, NamesHoldOneLineAndFitTheirColumns)
 {
     const SessionContext admin = Admin();

@@ -68,9 +68,17 @@ void CheckNewsRow(Store&, const SessionContext& s, const ChangeRow& row)
     if (row.Kind == ukInsert ? Text(v, "LRR_ID") != s.UserId || Text(v, "XXDM") != s.XXDM
                              : Text(v, "LRR_ID") != author || Text(v, "XXDM") != Text(row.OldValues, "XXDM"))
         throw AppError(QStringLiteral("公告的发布人与当前登录用户不符"));
-    // Items stored before the rule keep their publisher until it is edited.
-    if (GbkBytes(Text(v, "XXMC")) > 10 && (row.Kind == ukInsert || Text(v, "XXMC") != Text(row.OldValues, "XXMC")))
+    // Items stored before the rules keep their values until they are edited.
+    const auto sets = [&](const char* column) { return row.Kind == ukInsert || Text(v, column) != Text(row.OldValues, column); };
+    const auto required = [&](const char* column, const char* label) {
+        if (sets(column) && Text(v, column).isEmpty())
+            throw AppError(QStringLiteral("%1不能为空").arg(QString::fromUtf8(label)));
+    };
+    required("TITLE", "公告标题");
+    required("XXMC", "发布单位");
+    if (GbkBytes(Text(v, "XXMC")) > 10 && sets("XXMC"))
         throw AppError(QStringLiteral("发布单位长度不能超过10个字节"));
+    required("XWNR", "公告内容");
     const QString ext = Text(v, "FILEEXT");
     static const QRegularExpression extension(QStringLiteral("^(\\.[A-Za-z0-9]{1,10})?$"));
     if (!extension.match(ext).hasMatch())

@@ -9,6 +9,7 @@
 #include "protocol/TextRules.h"
 #include "protocol/Admin.h"
 #include "protocol/Passwords.h"
+#include "protocol/PhoneNumbers.h"
 #include "protocol/UserKind.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
@@ -196,6 +197,38 @@ QString YesNo(const QString& value)
     return value.trimmed() == No() ? No() : Yes();
 }
 
+// The values the account dialog picks from its lists or holds to its key sets: a teacher of the
+// school, a subject of the school, a grade, telephone numbers, a QQ number of digits. Only a value
+// the call changes is judged: storedText gives the stored one (empty for a new account).
+void RequireAccountValues(const ProcCall& call, const QString& xxdm, const std::function<QString(const QString&)>& storedText)
+{
+    Store& db = call.Db;
+    const auto sent = [&](const char* c) {
+        const QString v = call.Text(QLatin1String(c)).trimmed();
+        return v == storedText(QLatin1String(c)).trimmed() ? QString() : v;
+    };
+    const QString jsbh = sent("JSBH");
+    if (!jsbh.isEmpty() && db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE XXDM = ? AND JSBH = ?").arg(QLatin1String(kTeachers)), {xxdm, jsbh}).isNull())
+        throw AppError(QStringLiteral("教职工编号%1不是本校教职工的编号").arg(Shown(jsbh)));
+    if (const QString xkm = sent("XKM"); !xkm.isEmpty() && db.Scalar(QStringLiteral("SELECT 1 FROM MB_XK WHERE XXDM = ? AND XKM = ?"), {xxdm, xkm}).isNull())
+        throw AppError(QStringLiteral("主教学科%1不是本校的学科").arg(Shown(xkm)));
+    if (const QString njm = sent("NJM"); !njm.isEmpty()) {
+        // The grade list of the dialog: the grades, then the kindergarten's.
+        QString sql = QStringLiteral("SELECT 1 FROM MB_NJ WHERE NJM = ?");
+        QVariantList binds{njm};
+        if (db.GetSchema().Table(QStringLiteral("MB_YENJ"))) {
+            sql += QStringLiteral(" UNION ALL SELECT 1 FROM MB_YENJ WHERE YENJM = ?");
+            binds << njm;
+        }
+        if (db.Scalar(sql, binds).isNull())
+            throw AppError(QStringLiteral("主教年级%1不正确").arg(Shown(njm)));
+    }
+    if (const QString fault = protocol::PhoneNumberFault(QStringLiteral("手机"), sent("SJ")); !fault.isEmpty())
+        throw AppError(fault);
+    if (const QString qq = sent("QQ"); !qq.isEmpty() && !protocol::DigitsOnly(qq))
+        throw AppError(protocol::DigitsOnlyMessage(QStringLiteral("QQ")));
+}
+
 // The group a new account joins: a group without sub-groups under 基本组 (a school) or under
 // 教育局组 (the bureau).
 GroupInfo NewUserGroup(Store& db, const QString& xxdm, const QString& groupId)
@@ -225,6 +258,7 @@ void InsertUser(const ProcCall& call, const QString& xxdm)
     if (!DigestPattern().match(digest).hasMatch())
         throw AppError(QStringLiteral("新用户必须设置密码"));
     RequirePassword(call, name, digest);
+    RequireAccountValues(call, xxdm, [](const QString&) { return QString(); });
     const GroupInfo grpInfo = NewUserGroup(db, xxdm, call.Text("GROUP_ID"));
     const QString sxm = IsBureauTree(xxdm) ? call.Session.SXM
                                             : TextOf(db.Scalar(QStringLiteral("SELECT JYJSXM FROM %1 WHERE XXDM = ?")
@@ -282,6 +316,7 @@ bool EditUser(const ProcCall& call, const QString& xxdm)
         throw AppError(QString::fromUtf8(kRenameNeedsPassword));
     if (call.Text("USER_FULL_NM").trimmed().isEmpty())
         throw AppError(QStringLiteral("用户真实姓名不能为空"));
+    RequireAccountValues(call, xxdm, [&](const QString& column) { return TextOf(stored[0].value(ContactColumns().indexOf(column) + 1)); });
 
     QList<ChangeLogEntry> changes;
     QStringList sets;
