@@ -893,14 +893,14 @@ bool TImportBaseForm::TrySaveRow(TClientDataSet& DataSet, TClientDataSet& Studen
     }
 }
 
-void TImportBaseForm::ReportRowFailure(const QString& Name, int Row, const QString& Message)
+void TImportBaseForm::ReportRowFailure(const QString& Name, int Row, const QString& Message, int Col)
 {
     if (ProgressForm) ProgressForm->ProgressHide();
     if (UiSeams::MessageDlg(QStringLiteral("由于意外原因，学生%1导入保存失败! \r\n是否继续导入其它学生数据?\r\n\r\n错误原因：%2").arg(Name, Message),
                             CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         throw SilentAbort();
     // The refused row is listed, never lost.
-    AddImportError(*cdsNotFind, Name, Row, Message, -1, ImportFirstRow, ImportFirstCol);
+    AddImportError(*cdsNotFind, Name, Row, Message, Col, ImportFirstRow, ImportFirstCol);
 }
 
 void TImportBaseForm::ApplyRow(TClientDataSet& DataSet, TClientDataSet& Student)

@@ -141,7 +141,8 @@ public:
     bool TrySaveRow(TClientDataSet& DataSet, TClientDataSet& Student, int Row, const QString& Name);
     // A row the server refused: the user decides whether the run goes on (else SilentAbort); the
     // row is listed with the refusal.
-    void ReportRowFailure(const QString& Name, int Row, const QString& Message);
+    // Col: the sheet column whose cell the server refused, -1 when the row as a whole was.
+    void ReportRowFailure(const QString& Name, int Row, const QString& Message, int Col = -1);
     // Condition true: focus the control (when given and focusable) and raise the message.
     void Check(bool Condition, const QString& Message, QWidget* Control);
     // The template file from the server, read; a subclass or a test may give its own.

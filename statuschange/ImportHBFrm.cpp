@@ -70,7 +70,7 @@ void TImportHBForm::SaveRow(TClientDataSet&, TClientDataSet& Student, const QStr
             const bool moved = ChangeClassByImport(Student, Excel().Cell(Row, c), movedTo);
             AddClassCount(*cdsSuc, moved ? movedTo : QStringLiteral("已在所填班级，未换班"), 1);
         } catch (const AppError& e) {
-            ReportRowFailure(Name, Row, e.message());
+            ReportRowFailure(Name, Row, e.message(), c);
         }
         return;
     }

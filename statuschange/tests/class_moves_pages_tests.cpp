@@ -251,7 +251,7 @@ protected:
             if (auto* wizard = qobject_cast<TImportHBForm*>(&d)) {
                 wizard->cedtStartRow->setText(QStringLiteral("2"));
                 wizard->cedtCount->setText(QStringLiteral("10"));
-                answers = {QMessageBox::Yes};
+                answers = {QMessageBox::Yes, QMessageBox::Yes};
                 importtest::RunWizard(*wizard, file);
                 found = wizard->cdsSuc->Active() ? wizard->cdsSuc->RecordCount() : 0;
                 result.clear();
@@ -259,6 +259,13 @@ protected:
                     for (wizard->cdsSuc->First(); !wizard->cdsSuc->Eof(); wizard->cdsSuc->Next())
                         result.insert(FieldText(*wizard->cdsSuc, "BJMC"), wizard->cdsSuc->FieldByName(QStringLiteral("Count"))->AsInteger());
                 notFound = wizard->cdsNotFind->RecordCount();
+                refused.clear();
+                for (wizard->cdsNotFind->First(); !wizard->cdsNotFind->Eof(); wizard->cdsNotFind->Next()) {
+                    const QString col = FieldText(*wizard->cdsNotFind, "COL");
+                    refused.insert(FieldText(*wizard->cdsNotFind, "XM"),
+                                   {FieldText(*wizard->cdsNotFind, "ROW"), col,
+                                    col.isEmpty() ? QString() : wizard->Template.Cell(3, col.toInt())});
+                }
                 // Every list's rows read whole, the reason of a student not found within the dialog.
                 for (const QTableView* list : {static_cast<QTableView*>(wizard->dbgSuc), static_cast<QTableView*>(wizard->dbgNotFind),
                                                static_cast<QTableView*>(wizard->dbgDup)})
@@ -283,6 +290,7 @@ protected:
     int found = 0, notFound = 0, duplicates = 0, conversions = 0, rowWidth = 0, dialogWidth = 0;
     QStringList cut; // result cells narrower than their text
     QMap<QString, int> result; // the wizard's "已导入记录": rows by class
+    QMap<QString, QStringList> refused; // by name: the listed row, column and that column's title
     TReportTemplates templates;
 };
 
@@ -319,6 +327,26 @@ void ClassChangeSheet::ExpectSheetRun(const char* ext)
 TEST_F(ClassChangeSheet, AnXlsxSheetMovesExactlyTheStudentsFoundOnce) { ExpectSheetRun("xlsx"); }
 
 TEST_F(ClassChangeSheet, AnXlsSheetMovesExactlyTheStudentsFoundOnce) { ExpectSheetRun("xls"); }
+
+// A move the server refuses is listed at the cell that asked for it, and the run goes on; a
+// pupil nobody has is listed by row alone.
+TEST_F(ClassChangeSheet, ARefusedMoveIsListedAtItsNewClassCell)
+{
+    const QString zhang = Named("张诗涵"), li = Named("李雨");
+    FailOn(zhang);
+    auto* page = OpenClassChange();
+    Import(*page, Sheet("xlsx"), true);
+    EXPECT_EQ(Class(zhang), QStringLiteral("20241102"));
+    EXPECT_EQ(Class(li), QStringLiteral("20241102")) << "the rows after the refused one still move";
+    ASSERT_TRUE(refused.contains(U("张诗涵"))) << failures.join('|').toStdString();
+    const QStringList cell = refused.value(U("张诗涵"));
+    EXPECT_FALSE(cell.value(1).isEmpty());
+    EXPECT_TRUE(cell.value(2).endsWith(U("新班级"))) << cell.value(2).toStdString();
+    const QStringList nobody = refused.value(U("查无此人"));
+    ASSERT_EQ(nobody.size(), 3);
+    EXPECT_FALSE(nobody[0].isEmpty());
+    EXPECT_TRUE(nobody[1].isEmpty());
+}
 
 TEST_F(ClassChangeSheet, AClassNobodyKnowsEndsTheRunBeforeAnyoneMoves)
 {
