@@ -52,6 +52,19 @@ protected:
         }
         return n;
     }
+    // 基本组/教职工组 gets a third-level group 语文组 through 增加, which stays the current row.
+    void AddLanguageGroup(TUserGroupManForm& page)
+    {
+        ChooseNode(GroupNode({QStringLiteral("基本组"), QStringLiteral("教职工组")}));
+        drive = [](QDialog& d) {
+            auto& f = dynamic_cast<TUserGroupEditForm&>(d);
+            f.edtName->setText(QStringLiteral("语文组"));
+            f.actOk->trigger();
+            return f.result();
+        };
+        ShortCut(Qt::Key_I);
+        ASSERT_TRUE(page.cdsGroup.Locate(QStringLiteral("GROUP_NM"), QStringLiteral("语文组")));
+    }
     static QStringList Names(TClientDataSet& ds)
     {
         QStringList names;
@@ -201,15 +214,7 @@ TEST_F(AdminGroups, TheListsLinksEditAndDeleteAndItsCountsButtonEditsTheMembers)
     EXPECT_EQ(FieldText(page->cdsGroup, "BZ"), QStringLiteral("管理员"));
 
     // A group of the last level: its count's button ticks its members; its 删除 deletes it.
-    ChooseNode(GroupNode({QStringLiteral("基本组"), QStringLiteral("教职工组")}));
-    drive = [](QDialog& d) {
-        auto& f = dynamic_cast<TUserGroupEditForm&>(d);
-        f.edtName->setText(QStringLiteral("语文组"));
-        f.actOk->trigger();
-        return f.result();
-    };
-    ShortCut(Qt::Key_I);
-    ASSERT_TRUE(page->cdsGroup.Locate(QStringLiteral("GROUP_NM"), QStringLiteral("语文组")));
+    ASSERT_NO_FATAL_FAILURE(AddLanguageGroup(*page));
     const int row = page->cdsGroup.RecNo() - 1;
     QString picked;
     drive = [&](QDialog& d) {
@@ -241,15 +246,7 @@ TEST_F(AdminGroups, MembersAreTickedInAndOut)
     };
     EXPECT_EQ(members(), 2);
     // A group of the third level under 教职工组 gets xxuser.
-    ChooseNode(GroupNode({QStringLiteral("基本组"), QStringLiteral("教职工组")}));
-    drive = [](QDialog& d) {
-        auto& f = dynamic_cast<TUserGroupEditForm&>(d);
-        f.edtName->setText(QStringLiteral("语文组"));
-        f.actOk->trigger();
-        return f.result();
-    };
-    ShortCut(Qt::Key_I);
-    ASSERT_TRUE(page->cdsGroup.Locate(QStringLiteral("GROUP_NM"), QStringLiteral("语文组")));
+    ASSERT_NO_FATAL_FAILURE(AddLanguageGroup(*page));
     ASSERT_TRUE(page->actUser->isEnabled());
     drive = [&](QDialog& d) {
         auto& f = dynamic_cast<TSelectMoreForm&>(d);

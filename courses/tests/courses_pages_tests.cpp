@@ -32,6 +32,21 @@ namespace {
 const QString kPages = QStringLiteral("TKcXczSelectForm,TKcManForm,TKcFxManForm");
 const QString kJunior = QString::fromLatin1(server::demo::kSchool2);
 
+// The index's course node of the junior school's 初一 普通班 英语.
+TNaviNode JuniorEnglishNode()
+{
+    TNaviNode n = SchoolNode();
+    n.Level = 4;
+    n.Level1Code = kJunior;
+    n.Level2Code = QStringLiteral("21");
+    n.Level2Name = QStringLiteral("初一");
+    n.Level3Code = QStringLiteral("01");
+    n.Level3Name = QStringLiteral("普通班");
+    n.Level4Code = QStringLiteral("041");
+    n.Level4Name = QStringLiteral("英语");
+    return n;
+}
+
 class CoursesPages : public CoursesTest {
 protected:
     // The function opened on its selector, and its first or second step clicked.
@@ -176,15 +191,7 @@ TEST_F(CoursesPages, SubItemsOfTheBureauStayAndLastYearNeedsAnEmptyCourse)
     SignIn(server::demo::kSchool2Admin);
     auto* page = OpenStep<TKcFxManForm>("lblFXCJ", 2);
     EXPECT_EQ(IndexLevels.NaviLevel5, 501);
-    TNaviNode course = SchoolNode();
-    course.Level = 4;
-    course.Level1Code = kJunior;
-    course.Level2Code = QStringLiteral("21");
-    course.Level2Name = QStringLiteral("初一");
-    course.Level3Code = QStringLiteral("01");
-    course.Level3Name = QStringLiteral("普通班");
-    course.Level4Code = QStringLiteral("041");
-    course.Level4Name = QStringLiteral("英语");
+    const TNaviNode course = JuniorEnglishNode();
     panel->ChildCount = 0;
     ChooseNode(course);
     ASSERT_EQ(page->cdsFX.RecordCount(), 3);
@@ -223,15 +230,7 @@ TEST_F(CoursesPages, LastYearsSubItemsShowTheirEvaluationTypeByName)
                        course + QVariantList{kTerm});
     const QString type = gateway->Db().Scalar(QStringLiteral("SELECT JFLXSM FROM mb_jflx WHERE JFLXM = '02'")).toString();
     ASSERT_FALSE(type.isEmpty());
-    TNaviNode node = SchoolNode();
-    node.Level = 4;
-    node.Level1Code = kJunior;
-    node.Level2Code = QStringLiteral("21");
-    node.Level2Name = QStringLiteral("初一");
-    node.Level3Code = QStringLiteral("01");
-    node.Level3Name = QStringLiteral("普通班");
-    node.Level4Code = QStringLiteral("041");
-    node.Level4Name = QStringLiteral("英语");
+    const TNaviNode node = JuniorEnglishNode();
     panel->ChildCount = 0;
     ChooseNode(node);
     ASSERT_TRUE(page->cdsFX.IsEmpty());

@@ -145,6 +145,23 @@ protected:
         page->Load(page->LoadedNode);
         ASSERT_TRUE(ds.Locate(QStringLiteral("GUID_ID"), guid));
     }
+    // The notes page on a class with two saved notes, S0001's "a" and S0002's "b".
+    TNotesPage* OpenTwoNotes()
+    {
+        TNotesPage* page = OpenNotes();
+        ChooseNode(ClassNode());
+        AddNote(page, QStringLiteral("S0001"), QStringLiteral("a"));
+        AddNote(page, QStringLiteral("S0002"), QStringLiteral("b"));
+        return page;
+    }
+    // The student's note changed in the page's data, not yet saved.
+    static void EditNote(TClientDataSet& ds, const QString& xh, const QString& bz)
+    {
+        ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), xh));
+        ds.Edit();
+        ds.FieldByName(QStringLiteral("BZ"))->SetAsString(bz);
+        ds.Post();
+    }
     QVariant ServerValue(const QString& column, const QString& guid)
     {
         return gateway->Db().Scalar(QStringLiteral("SELECT %1 FROM XS_GLBZ WHERE GUID_ID = ?").arg(column), {guid});
@@ -381,10 +398,7 @@ TEST_F(ManageForms, DeletedRowLeavesTheServerOnSave)
 
 TEST_F(ManageForms, ARowChangedMeanwhileOnTheServerIsReconciledAndStaysModified)
 {
-    TNotesPage* page = OpenNotes();
-    ChooseNode(ClassNode());
-    AddNote(page, QStringLiteral("S0001"), QStringLiteral("a"));
-    AddNote(page, QStringLiteral("S0002"), QStringLiteral("b"));
+    TNotesPage* page = OpenTwoNotes();
     TClientDataSet& ds = page->cdsXsGlbz;
     ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), QStringLiteral("S0001")));
     const QString guid = FieldText(ds, "GUID_ID");
@@ -418,17 +432,10 @@ TEST_F(ManageForms, ARuleRefusalIsAPlainMessageWithTheCursorInItsField)
         return true;
     }();
     ASSERT_TRUE(registered);
-    TNotesPage* page = OpenNotes();
-    ChooseNode(ClassNode());
-    AddNote(page, QStringLiteral("S0001"), QStringLiteral("a"));
-    AddNote(page, QStringLiteral("S0002"), QStringLiteral("b"));
+    TNotesPage* page = OpenTwoNotes();
     TClientDataSet& ds = page->cdsXsGlbz;
-    for (const char* xh : {"S0001", "S0002"}) {
-        ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), QLatin1String(xh)));
-        ds.Edit();
-        ds.FieldByName(QStringLiteral("BZ"))->SetAsString(xh == QLatin1String("S0001") ? U("改过") : U("拒收"));
-        ds.Post();
-    }
+    EditNote(ds, QStringLiteral("S0001"), U("改过"));
+    EditNote(ds, QStringLiteral("S0002"), U("拒收"));
     ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), QStringLiteral("S0001")));
     page->cdbeXH->setFocus();
     messages.clear();
@@ -483,17 +490,9 @@ TEST_F(ManageForms, ARowEditedTwiceIsOneUnsavedRow)
 
 TEST_F(ManageForms, CancelUndoesStepByStepUntilTheChangeLogIsEmpty)
 {
-    TNotesPage* page = OpenNotes();
-    ChooseNode(ClassNode());
-    AddNote(page, QStringLiteral("S0001"), QStringLiteral("a"));
-    AddNote(page, QStringLiteral("S0002"), QStringLiteral("b"));
+    TNotesPage* page = OpenTwoNotes();
     TClientDataSet& ds = page->cdsXsGlbz;
-    auto edit = [&](const char* xh, const char* bz) {
-        ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), QLatin1String(xh)));
-        ds.Edit();
-        ds.FieldByName(QStringLiteral("BZ"))->SetAsString(QLatin1String(bz));
-        ds.Post();
-    };
+    const auto edit = [&](const char* xh, const char* bz) { EditNote(ds, QLatin1String(xh), QLatin1String(bz)); };
     edit("S0001", "a1");
     edit("S0001", "a2");
     edit("S0002", "b1");
@@ -531,17 +530,10 @@ TEST_F(ManageForms, CancelUndoesStepByStepUntilTheChangeLogIsEmpty)
 // next edits are taken back step by step again.
 TEST_F(ManageForms, CancelAfterARefusedSaveTakesBackEveryUnsavedRowAtOnce)
 {
-    TNotesPage* page = OpenNotes();
-    ChooseNode(ClassNode());
-    AddNote(page, QStringLiteral("S0001"), QStringLiteral("a"));
-    AddNote(page, QStringLiteral("S0002"), QStringLiteral("b"));
+    TNotesPage* page = OpenTwoNotes();
     TClientDataSet& ds = page->cdsXsGlbz;
-    for (const char* xh : {"S0001", "S0002"}) {
-        ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), QLatin1String(xh)));
-        ds.Edit();
-        ds.FieldByName(QStringLiteral("BZ"))->SetAsString(QStringLiteral("x"));
-        ds.Post();
-    }
+    for (const char* xh : {"S0001", "S0002"})
+        EditNote(ds, QLatin1String(xh), QStringLiteral("x"));
     ds.Edit();
     ds.FieldByName(QStringLiteral("BZ"))->SetAsString(QStringLiteral("y"));
     page->RefuseSave = true;
