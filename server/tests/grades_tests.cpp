@@ -182,6 +182,13 @@ TEST_F(GradesTest, AGradeRowHoldsOnlyWhatItsCourseGradeTypeTermAndClassAllow)
          QStringLiteral("笔试\"良好\"须是0到100的数")},
         {"over the entrance exam's full marks", admin, store(admin, xh, chinese, {{"KSLXM", "21"}, {"FS", "151"}}),
          QStringLiteral("考试成绩\"151\"须是0到150的数")},
+        // A course the class takes, by its sub-items where it has some.
+        {"a course the class does not take", admin, store(admin, xh, QStringLiteral("514"), {{"FS", "80"}}),
+         QStringLiteral("班级课程(514)不存在或无权录入!")},
+        {"a whole grade of a course in parts", admin2, store(admin2, junior, kEnglish, {{"FS", "80"}}),
+         QStringLiteral("课程%1定义了分项，必须按分项录入成绩").arg(kEnglish)},
+        {"a sub-item the course lacks", admin, store(admin, xh, chinese, {{"ZHPJ", "80"}}, QStringLiteral("1")),
+         QStringLiteral("课程020没有成绩分项1")},
         // The remark holds 40 characters, one beyond the basic plane counted once.
         {"a remark of 41 characters", admin, store(admin, xh, chinese, {{"BZ", QStringLiteral("𠮷").repeated(41)}}),
          QStringLiteral("BZ的内容\"%1…\"超过40个字符").arg(QStringLiteral("𠮷").repeated(40))},

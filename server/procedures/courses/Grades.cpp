@@ -176,6 +176,37 @@ void RequireOwnTerm(Store& db, const Student& s, const QString& xn, const QStrin
         throw AppError(refusal);
 }
 
+// The course's sub-items for the class's grade and kind.
+const QString kSubItemsOfClass = QStringLiteral("SELECT FXM FROM XX_KC_FX WHERE XXDM = ? AND NJM = ? AND BJLXM = ? AND XKM = ? "
+                                                "AND XN = ? AND XQ = ?");
+
+// The course and sub-item a grade is entered in, as the pages and the imports offer them: a term or
+// graduation grade in a course of the student's class in the term, by the course's sub-items where
+// it has some and whole where it has none; an entrance exam's in a course of his grade.
+void RequireCourseOfClass(Store& db, const Student& s, const QString& kslxm, const QString& xn, const QString& xq, const QString& njm,
+                          const QString& xkm, const QString& fxm)
+{
+    if (!HasTable(db, "XX_BJKC") || !HasTable(db, "XX_KC_FX"))
+        return;
+    const bool termExam = kslxm == QLatin1String("10") || kslxm == QLatin1String("23");
+    const QString ofClass = QStringLiteral("SELECT 1 FROM XX_BJKC WHERE BJBH = ? AND XN = ? AND XQ = ? AND XKM = ?");
+    const QString ofGrade = QStringLiteral("SELECT 1 FROM XX_BJKC k JOIN XX_BJ b ON b.BJBH = k.BJBH AND b.XN = k.XN AND b.XQ = k.XQ "
+                                           "WHERE b.NJM = ? AND k.XN = ? AND k.XQ = ? AND k.XKM = ? LIMIT 1");
+    const QVariant listed = termExam ? db.Scalar(ofClass, {s.Bjbh, xn, xq, xkm}) : db.Scalar(ofGrade, {njm, xn, xq, xkm});
+    if (listed.isNull())
+        throw AppError(QStringLiteral("班级课程(%1)不存在或无权录入!").arg(Shown(xkm)));
+    if (!termExam)
+        return;
+    const QString bjlxm = TextOf(db.Scalar(QStringLiteral("SELECT BJLXM FROM XX_BJ WHERE BJBH = ? AND XN = ? AND XQ = ?"), {s.Bjbh, xn, xq}));
+    QStringList items;
+    for (const QVariantList& r : db.Rows(kSubItemsOfClass, {s.Xxdm, njm, bjlxm, xkm, xn, xq}))
+        items << TextOf(r[0]);
+    if (fxm == kWhole && !items.isEmpty())
+        throw AppError(QStringLiteral("课程%1定义了分项，必须按分项录入成绩").arg(Shown(xkm)));
+    if (fxm != kWhole && !items.contains(fxm))
+        throw AppError(QStringLiteral("课程%1没有成绩分项%2").arg(Shown(xkm), Shown(fxm)));
+}
+
 // The grade a student's row of the term is of: his class's in that term, else his own.
 QString GradeOfTerm(Store& db, const Student& s, const QString& xn, const QString& xq)
 {
@@ -215,6 +246,7 @@ ProcResult StoreGrade(const ProcCall& call)
     const QString sentGrade = call.Text("NJM").trimmed();
     if (!sentGrade.isEmpty() && sentGrade != njm)
         throw AppError(QStringLiteral("年级\"%1\"不是该学生所在班级的年级").arg(Shown(sentGrade)));
+    RequireCourseOfClass(db, student, kslxm, xn, xq, njm, xkm, fxm);
     QString cjlxm = call.Text("CJLXM").trimmed();
     if (cjlxm.isEmpty())
         cjlxm = QStringLiteral("0");
@@ -432,10 +464,6 @@ QByteArray ClassCourses(const ProcCall& call, const ClassOf& c)
                               .arg(QString(QStringLiteral(", ?")).repeated(int(locked.size()))),
                           binds);
 }
-
-// The course's sub-items for the class's grade and kind.
-const QString kSubItemsOfClass = QStringLiteral("SELECT FXM FROM XX_KC_FX WHERE XXDM = ? AND NJM = ? AND BJLXM = ? AND XKM = ? "
-                                                "AND XN = ? AND XQ = ?");
 
 // op 24's rows: the student's stored rows of the course, sub-item, exam type and term.
 QByteArray StoredRowsOf(const ProcCall& call, const QString& xh)
