@@ -199,6 +199,12 @@ TEST_F(ModulesTest, TeachingClassesAndRegistrationsKeepWhatStudentsHave)
                                {"MKM", "201"},  {"NJM", "32"},          {"XN", kYear},     {"XQ", kTerm},
                                {"USER_ID", Text(QStringLiteral("SELECT USER_ID FROM SYS_USER WHERE USER_NM = ?"), {QLatin1String(demo::kSchool3Admin)})}};
     EXPECT_EQ(SendRow(admin, "XX_BJKC_JXB", ukInsert, newClass).Message, QStringLiteral("教学班名称\"%1\"已存在").arg(name));
+    QVariantMap unnamed = newClass, strangerTaught = newClass;
+    unnamed["JXBMC"] = QString();
+    strangerTaught["JXBMC"] = QStringLiteral("数学专题选修四班");
+    strangerTaught["USER_ID"] = Text(QStringLiteral("SELECT USER_ID FROM SYS_USER WHERE USER_NM = ?"), {QLatin1String(demo::kSchool1Admin)});
+    EXPECT_EQ(SendRow(admin, "XX_BJKC_JXB", ukInsert, unnamed).Message, QStringLiteral("请输入教学班名称"));
+    EXPECT_EQ(SendRow(admin, "XX_BJKC_JXB", ukInsert, strangerTaught).Message, QStringLiteral("任课教师须是本校的用户"));
     QVariantMap renamed = newClass;
     renamed["JXBMC"] = QStringLiteral("数学专题选修三班");
     EXPECT_TRUE(SendRow(admin, "XX_BJKC_JXB", ukInsert, renamed).Applied);
