@@ -180,6 +180,9 @@ TEST_F(CoursesTest, ChangeSetRowsHoldTheCoursePagesRules)
         const TRowOutcome o = c.Kind == ukModify ? ModifyRow(bureau, c.Table, c.Row, c.Changes) : SendRow(bureau, c.Table, c.Kind, c.Row);
         EXPECT_EQ(o.Applied ? QString() : o.Message, c.Refusal) << c.Case;
     }
+    // The copy to classes reaches only the other classes of the grade and kind.
+    EXPECT_EQ(Refusal(bureau, kBjkc, Course(bureau, bjkc::CopyToClass, S2, kJunior, QString(), {QStringLiteral("20232201"), S2})),
+              QStringLiteral("只能复制到本年级同类型的其它班级"));
     EXPECT_EQ(CoursesOf(kJunior, QStringLiteral("XKM || JFLXM3")).filter(QStringLiteral("030")), QStringList{QStringLiteral("03002")});
 }
 

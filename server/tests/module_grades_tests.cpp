@@ -314,6 +314,8 @@ TEST_F(ModuleGradesTest, RulesOfStoredRecordsHoldAlikeOnBothEngines)
         current.Xq = kTerm;
         QVariantList oddType = SaveCall(admin, save::Store, r, "88");
         oddType[4 + 17] = QStringLiteral("9"); // CJLXM
+        QVariantList otherCreditType = SaveCall(admin, save::Store, r, "88");
+        otherCreditType[4 + 28] = QStringLiteral("3"); // XFLXM of a 语文 module
         QVariantList noAttitude = MakeUp(admin, bks::Module, r.IdCj, r.IdXx, r.IdXf, "4", "0");
         noAttitude[4 + 11] = QString(); // XXTD
         const QString name = e.Db->Scalar(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {r.Xh}).toString();
@@ -325,6 +327,8 @@ TEST_F(ModuleGradesTest, RulesOfStoredRecordsHoldAlikeOnBothEngines)
         } cases[] = {
             {"last term's record saved for this term", store, SaveCall(admin, save::Store, current, "98"), QStringLiteral("不能修改非当前学期的数据!")},
             {"a grade type the code table lacks", store, oddType, QStringLiteral("成绩类型\"9\"不在成绩类型代码表中")},
+            {"a credit type its course keeps", store, otherCreditType,
+             QStringLiteral("本模块课程不允许修改学分类型,只有化学、信息技术、音乐、美术、体育与健康等科目的部分模块可以修改学分类型！")},
             {"a module's make-up without its study record", makeUp, noAttitude,
              QStringLiteral("学生%1的成绩和课程修习情况不完整，无法保存！").arg(name)},
             {"the record saved in its own term", store, SaveCall(admin, save::Store, r, "99"), {}},
