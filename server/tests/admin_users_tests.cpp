@@ -349,6 +349,40 @@ TEST_F(AdminUsersTest, AnAccountsPickedAndTypedValuesAreTheDialogs)
     EXPECT_EQ(Text(QStringLiteral("SELECT USER_REMARK FROM SYS_USER WHERE USER_ID = ?"), {teacher}), QStringLiteral("备注"));
 }
 
+// The sort dialog's change set moves a group among its siblings and changes nothing else, within
+// the administrator's school.
+TEST_F(AdminUsersTest, TheGroupSortChangesOnlyTheOrderOfTheOwnSchoolsGroups)
+{
+    const auto group = [&](const QString& xxdm, const QStringList& path) {
+        const QString id = Group(xxdm, path);
+        const QList<QVariantList> r = Db().Rows(QStringLiteral("SELECT GROUP_NM, GROUP_ORDER, PARENT_ID FROM SYS_GROUP WHERE GROUP_ID = ?"), {id});
+        return QVariantMap{{"GROUP_ID", id}, {"GROUP_NM", r.value(0).value(0).toString()}, {"GROUP_ORDER", r.value(0).value(1).toString()}, {"PARENT_ID", r.value(0).value(2).toString()}, {"XXDM", xxdm}};
+    };
+    const QVariantMap office = group(S1, {U(rights::group::kOffice)});
+    const struct {
+        const char* What;
+        TUpdateKind Kind;
+        QVariantMap Old;
+        QVariantMap Changes;
+        QString Refusal; // empty: stored
+    } cases[] = {
+        {"a new order", ukModify, office, {{"GROUP_ORDER", "7"}}, QString()},
+        {"a new name", ukModify, office, {{"GROUP_NM", QStringLiteral("新名")}}, QStringLiteral("这里只能修改用户组的顺序")},
+        {"another parent", ukModify, office, {{"PARENT_ID", QStringLiteral("x")}}, QStringLiteral("这里只能修改用户组的顺序")},
+        {"another school's group", ukModify, group(S2, {U(rights::group::kOffice)}), {{"GROUP_ORDER", "7"}}, U(rights::kOtherSchool)},
+        {"a deletion", ukDelete, office, {}, QStringLiteral("用户组只能在用户组管理中增加或删除")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        const TRowOutcome out = c.Kind == ukModify ? ModifyRow(Admin(), QStringLiteral("SYS_GROUP"), c.Old, c.Changes)
+                                                   : SendRow(Admin(), QStringLiteral("SYS_GROUP"), c.Kind, c.Old);
+        EXPECT_EQ(out.Message, c.Refusal);
+        EXPECT_EQ(out.Applied, c.Refusal.isEmpty());
+    }
+    EXPECT_EQ(Text(QStringLiteral("SELECT GROUP_NM || '|' || GROUP_ORDER FROM SYS_GROUP WHERE GROUP_ID = ?"), {office["GROUP_ID"]}),
+              office["GROUP_NM"].toString() + QStringLiteral("|7"));
+}
+
 TEST_F(AdminUsersTest, NamesHoldOneLineAndFitTheirColumns)
 {
     const SessionContext admin = Admin();
