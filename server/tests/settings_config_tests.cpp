@@ -84,6 +84,9 @@ TEST_F(SettingsConfig, ChangeSetsOfTheSettingsPagesAreCheckedOnTheServer)
                            {"PJFLM", "1"}, {"JFLXM", "02"}};
     };
     const QString text = item.value(QStringLiteral("PJNR")).toString();
+    QVariantMap noClass = newItem("14", 93, QStringLiteral("新项目")), noMethod = noClass;
+    noClass[QStringLiteral("PJFLM")] = QStringLiteral("Z");
+    noMethod[QStringLiteral("JFLXM")] = QStringLiteral("ZZ");
     const auto flip = [&](const char* column) {
         return grade.value(QLatin1String(column)).toString() == QLatin1String("1") ? QStringLiteral("0") : QStringLiteral("1");
     };
@@ -115,6 +118,10 @@ TEST_F(SettingsConfig, ChangeSetsOfTheSettingsPagesAreCheckedOnTheServer)
          {{ukInsert, {}, newItem("13", 91, QStringLiteral("新项目"))}, {ukInsert, {}, newItem("13", 92, QStringLiteral("新项目"))}},
          "存在相同的评价项目(新项目)!"},
         {"items by a school", admin, "XS_SZ_ITEM", {{ukInsert, {}, newItem("14", 90, QStringLiteral("新项目"))}}, "您没有使用该功能的权限"},
+        {"an item's class of no code", bureau, "XS_SZ_ITEM", {{ukInsert, {}, noClass}}, "评价项目分类Z不存在"},
+        {"an item's method of no code", bureau, "XS_SZ_ITEM", {{ukInsert, {}, noMethod}}, "评价方式ZZ不存在"},
+        {"a stored item's text changed", bureau, "XS_SZ_ITEM", {{ukModify, item, {{"PJNR", QStringLiteral("改过的项目")}}}},
+         "评价项目只能增加或删除，不能修改"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);

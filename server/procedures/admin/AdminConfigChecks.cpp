@@ -2,7 +2,8 @@
 // approval rows only updated and only at the central-school and county levels; the evaluation
 // shares of a school's grade replaced as a whole, whole percentages, present where the county has
 // a share; the pupil limits within the county's; each permission column written only by the
-// caller kind it belongs to; no two items of a grade with the same text or number.
+// caller kind it belongs to; no two items of a grade with the same text or number, items only added
+// or deleted, their class and method codes of their tables.
 #include "server/procedures/admin/AdminConfig.h"
 
 #include "server/procedures/ProcSupport.h"
@@ -284,6 +285,9 @@ void CheckItemRow(Store& db, const SessionContext& s, const ChangeRow& row)
     RequireBureau(s);
     if (row.Kind == ukDelete)
         return;
+    // The page adds and deletes items; a stored item's text is what its pupils' results name.
+    if (row.Kind == ukModify)
+        throw AppError(QStringLiteral("评价项目只能增加或删除，不能修改"));
     const QString njm = Value(row.NewValues, "NJM");
     if (db.Scalar(QStringLiteral("SELECT 1 FROM MB_NJ WHERE NJM = ?"), {njm}).isNull())
         throw AppError(QStringLiteral("年级%1不存在").arg(Shown(njm)));
@@ -293,6 +297,17 @@ void CheckItemRow(Store& db, const SessionContext& s, const ChangeRow& row)
     Value(row.NewValues, "ID").toInt(&ok);
     if (!ok)
         throw AppError(QStringLiteral("序号必须是整数"));
+    // The class and the method are picked from their code tables.
+    const struct {
+        const char* Column;
+        const char* Table;
+        const char* Caption;
+    } codes[] = {{"PJFLM", "MB_PJFL", "评价项目分类"}, {"JFLXM", "MB_JFLX", "评价方式"}};
+    for (const auto& c : codes) {
+        const QString code = Value(row.NewValues, c.Column);
+        if (!code.isEmpty() && db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(QLatin1String(c.Table), QLatin1String(c.Column)), {code}).isNull())
+            throw AppError(QStringLiteral("%1%2不存在").arg(QString::fromUtf8(c.Caption), Shown(code)));
+    }
     if (!FirstTimeFor(row, QStringLiteral("sz|") + njm))
         return;
     GroupRows stored;
