@@ -90,11 +90,93 @@ struct PostgresAnswer {
     qsizetype LastBytes = 0;
 };
 
+} // namespace
+
+// Statements prepared on SQLite itself with their "?" as written. Qt's driver names each "?"
+// anew and the engine finds each name by walking the names before it, so that a statement of n
+// values cost n²/2 compares to prepare (a change log's 640 values, a check's 500 keys). Qt's
+// driver finalizes only its own statements before it closes a connection, and SQLite leaves a
+// connection with a live statement open: the store finalizes a connection's own first.
+class EngineStatements {
+public:
+    class Held {
+    public:
+        Held(std::shared_ptr<EngineStatements> owner, sqlite3_stmt* stmt, quint64 token)
+            : m_owner(std::move(owner)), m_stmt(stmt), m_token(token) {}
+        ~Held() { m_owner->Finalize(m_stmt, m_token); }
+        Held(const Held&) = delete;
+        Held& operator=(const Held&) = delete;
+        sqlite3_stmt* Get() const { return m_stmt; }
+
+    private:
+        std::shared_ptr<EngineStatements> m_owner;
+        sqlite3_stmt* m_stmt;
+        quint64 m_token;
+    };
+
+    // The statement of the text on the connection's handle; null with the engine's refusal in
+    // *error.
+    static std::unique_ptr<Held> Prepare(const std::shared_ptr<EngineStatements>& self, sqlite3* db, const QString& connection,
+                                         const QString& sql, QSqlError* error)
+    {
+        const QByteArray text = sql.toUtf8();
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v3(db, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK
+            || !stmt) {
+            *error = QSqlError(QString(), QString::fromUtf8(sqlite3_errmsg(db)), QSqlError::StatementError,
+                               QString::number(sqlite3_extended_errcode(db)));
+            sqlite3_finalize(stmt);
+            return nullptr;
+        }
+        const std::lock_guard lock(self->m_mutex);
+        const quint64 token = ++self->m_next;
+        self->m_live[stmt] = {connection, token};
+        return std::make_unique<Held>(self, stmt, token);
+    }
+
+    // Before the connection closes: its statements are finalized now, their holders' later
+    // finalizing does nothing.
+    void FinalizeConnection(const QString& connection)
+    {
+        const std::lock_guard lock(m_mutex);
+        for (auto it = m_live.begin(); it != m_live.end();) {
+            if (it->second.first == connection) {
+                sqlite3_finalize(it->first);
+                it = m_live.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+private:
+    // A statement once: its address may serve a later statement after a connection's were
+    // finalized, which the token tells apart.
+    void Finalize(sqlite3_stmt* stmt, quint64 token)
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto it = m_live.find(stmt);
+        if (it == m_live.end() || it->second.second != token)
+            return;
+        sqlite3_finalize(stmt);
+        m_live.erase(it);
+    }
+
+    std::mutex m_mutex;
+    std::unordered_map<sqlite3_stmt*, std::pair<QString, quint64>> m_live;
+    quint64 m_next = 0;
+};
+
+namespace {
+
 struct ThreadState {
     QString Name;
     int Depth = 0;
     bool RollbackOnly = false;
     QHash<QString, QSqlQuery> Statements;
+    // The reads the store steps itself, prepared on the engine, by their SQL (taken out while
+    // they run, as Statements).
+    std::unordered_map<QString, std::unique_ptr<EngineStatements::Held>> EngineReads;
     QHash<QString, AnswerColumns> Answers; // by SQL, kept and dropped with the statements
     quint64 SchemaGeneration = 0;
     // The table each statement text writes, found once (a change set runs its few statements
@@ -370,6 +452,7 @@ struct Store::Impl {
     std::mutex WritesMutex;
     QHash<QString, std::shared_ptr<std::atomic<quint64>>> TableWrites;
     std::atomic<quint64> UnknownWrites{0};
+    std::shared_ptr<EngineStatements> Engines = std::make_shared<EngineStatements>();
     // The count of a table, made at 0 where it has none; under WritesMutex.
     std::atomic<quint64>& TableCount(const QString& table)
     {
@@ -523,8 +606,10 @@ Store::~Store()
 {
     t_states.erase(d->Id);
     std::lock_guard<std::mutex> lock(d->Mutex);
-    for (const QString& name : d->Names)
+    for (const QString& name : d->Names) {
+        d->Engines->FinalizeConnection(name);
         QSqlDatabase::removeDatabase(name);
+    }
 }
 
 void Store::LoadSqliteDriver()
@@ -591,6 +676,7 @@ QSqlDatabase Store::Connection()
         QSqlDatabase db = QSqlDatabase::database(state.Name, false);
         if (db.isValid() && db.isOpen())
             return db;
+        d->Engines->FinalizeConnection(state.Name);
         QSqlDatabase::removeDatabase(state.Name);
         state = ThreadState();
     }
@@ -616,18 +702,10 @@ void Store::ReleaseThreadConnection()
     t_states.erase(it);
     if (name.isEmpty())
         return;
+    d->Engines->FinalizeConnection(name);
     QSqlDatabase::removeDatabase(name);
     std::lock_guard<std::mutex> lock(d->Mutex);
     d->Names.removeAll(name);
-}
-
-QSqlQuery Store::Prepare(const QString& sql)
-{
-    QSqlQuery q(Connection());
-    q.setForwardOnly(true);
-    if (!q.prepare(sql))
-        Fail(q.lastError(), sql);
-    return q;
 }
 
 template <class Binds>
@@ -762,8 +840,38 @@ Store::WriteCounts Store::TablesCounts(const QStringList& tables) const
 
 namespace {
 
+// A statement that returns no rows, prepared on SQLite itself (EngineStatements): the store runs
+// it there, and exec() runs it there too for a caller that binds through the query.
+class EngineWriteResult final : public QSqlResult {
+public:
+    EngineWriteResult(const QSqlDriver* driver, std::unique_ptr<EngineStatements::Held> stmt, const QString& sql)
+        : QSqlResult(driver), m_stmt(std::move(stmt))
+    {
+        setQuery(sql);
+        setForwardOnly(true);
+    }
+    sqlite3_stmt* Statement() const { return m_stmt->Get(); }
+
+protected:
+    QVariant data(int) override { return QVariant(); }
+    bool isNull(int) override { return true; }
+    bool reset(const QString&) override { return false; }
+    bool fetch(int) override { return false; }
+    bool fetchFirst() override { return false; }
+    bool fetchLast() override { return false; }
+    int size() override { return -1; }
+    int numRowsAffected() override { return m_affected; }
+    bool exec() override;
+
+private:
+    std::unique_ptr<EngineStatements::Held> m_stmt;
+    int m_affected = -1;
+};
+
 sqlite3_stmt* SqliteStatement(const QSqlQuery& q)
 {
+    if (const auto* own = dynamic_cast<const EngineWriteResult*>(q.result()))
+        return own->Statement();
     return q.result() ? SqliteHandle<sqlite3_stmt>(q.result()->handle(), "sqlite3_stmt*") : nullptr;
 }
 
@@ -931,6 +1039,36 @@ void EndSqlite(sqlite3_stmt* stmt, int rc, const QString& sql)
     sqlite3_clear_bindings(stmt);
 }
 
+bool EngineWriteResult::exec()
+{
+    sqlite3_stmt* stmt = Statement();
+    const QVariantList values = boundValues();
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    int rc = sqlite3_bind_parameter_count(stmt) == values.size() ? SQLITE_OK : SQLITE_RANGE;
+    Utf8Texts texts(values);
+    for (int i = 0; i < values.size() && rc == SQLITE_OK; ++i)
+        rc = BindSqlite(stmt, i + 1, values[i], texts);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        while (rc == SQLITE_ROW)
+            rc = sqlite3_step(stmt);
+    }
+    if (rc != SQLITE_DONE) {
+        setLastError(SqliteError(stmt));
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+        setActive(false);
+        return false;
+    }
+    m_affected = sqlite3_changes(sqlite3_db_handle(stmt));
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    setSelect(false);
+    setActive(true);
+    return true;
+}
+
 // One value of the current row as Qt's driver reads it (NULL as an invalid QVariant).
 QVariant SqliteValue(sqlite3_stmt* stmt, int i)
 {
@@ -1041,6 +1179,28 @@ QSqlQuery Store::Exec(const QString& sql, const QVariantList& binds)
     return q;
 }
 
+QSqlQuery Store::Prepare(const QString& sql)
+{
+    QSqlDatabase db = Connection();
+    // On SQLite a write is prepared on the engine, which the store runs it on anyway; a read stays
+    // with the driver, which its caller may read through.
+    if (d->Engine == DbEngine::SQLite && !OnlyReads(sql)) {
+        if (sqlite3* h = SqliteHandle<sqlite3>(db.driver()->handle(), "sqlite3*")) {
+            QSqlError error;
+            std::unique_ptr<EngineStatements::Held> stmt = EngineStatements::Prepare(d->Engines, h, d->State().Name, sql, &error);
+            if (!stmt)
+                Fail(error, sql);
+            if (sqlite3_column_count(stmt->Get()) == 0)
+                return QSqlQuery(new EngineWriteResult(db.driver(), std::move(stmt), sql));
+        }
+    }
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        Fail(q.lastError(), sql);
+    return q;
+}
+
 bool Store::Cacheable(const QString& sql, const QVariantList& binds) const
 {
     // Without values PostgreSQL may be asked for DDL, which it cannot prepare.
@@ -1054,6 +1214,7 @@ QSqlQuery Store::TakeCached(const QString& sql)
     if (state.SchemaGeneration != generation) {
         state.Statements.clear();
         state.Answers.clear();
+        state.EngineReads.clear();
         state.SchemaGeneration = generation;
     }
     const auto kept = state.Name.isEmpty() ? state.Statements.end() : state.Statements.find(sql);
@@ -1133,12 +1294,37 @@ bool Store::ReadOnEngine(const QString& sql, const QVariantList& binds, const st
 {
     if (d->Engine != DbEngine::SQLite || !Cacheable(sql, binds) || !OnlyReads(sql))
         return false;
-    QSqlQuery q = TakeCached(sql);
-    sqlite3_stmt* stmt = SqliteStatement(q);
-    if (!stmt)
-        return false;
-    StepOnEngine(stmt, binds, sql, eachRow);
-    Recycle(sql, binds, q);
+    ThreadState& state = d->State();
+    const quint64 generation = d->SchemaGeneration.load();
+    if (state.SchemaGeneration != generation) {
+        state.Statements.clear();
+        state.Answers.clear();
+        state.EngineReads.clear();
+        state.SchemaGeneration = generation;
+    }
+    std::unique_ptr<EngineStatements::Held> stmt;
+    if (const auto kept = state.EngineReads.find(sql); kept != state.EngineReads.end() && !state.Name.isEmpty()) {
+        stmt = std::move(kept->second);
+        state.EngineReads.erase(kept);
+    } else {
+        QSqlDatabase db = Connection();
+        sqlite3* h = SqliteHandle<sqlite3>(db.driver()->handle(), "sqlite3*");
+        if (!h)
+            return false;
+        QSqlError error;
+        stmt = EngineStatements::Prepare(d->Engines, h, state.Name, sql, &error);
+        if (!stmt)
+            Fail(error, sql);
+    }
+    StepOnEngine(stmt->Get(), binds, sql, eachRow);
+    // Kept while the schema is the one it was prepared for (a read run inside another of the
+    // same text made its own, and the last one back is kept).
+    ThreadState& after = d->State();
+    if (after.SchemaGeneration == d->SchemaGeneration.load() && !after.Name.isEmpty()) {
+        if (after.EngineReads.size() >= size_t(kMaxCachedStatements))
+            after.EngineReads.clear();
+        after.EngineReads[sql] = std::move(stmt);
+    }
     return true;
 }
 
