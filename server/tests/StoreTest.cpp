@@ -10,10 +10,14 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QStringList>
+#include <QTemporaryDir>
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 // Its own namespace: the test files of a binary are compiled together.
@@ -418,11 +422,17 @@ TEST(StoreSqliteRuns, PreparedWritesStoreWhatTheDriverStoresAndCountTheirRows)
         driver.bindValue(0, -1 - i);
         driver.bindValue(1, values[i]);
         ASSERT_TRUE(driver.exec());
+        // And bound through the store's prepared query itself, as the driver's would be.
+        insert.bindValue(0, 700 + i);
+        insert.bindValue(1, values[i]);
+        ASSERT_TRUE(insert.exec()) << insert.lastError().text().toStdString();
+        EXPECT_EQ(insert.numRowsAffected(), 1);
     }
     const QString stored = QStringLiteral("SELECT typeof(V), quote(V) FROM T_BIND WHERE K = ?");
     for (int i = 0; i < values.size(); ++i) {
         EXPECT_EQ(db.Rows(stored, {i}), db.Rows(stored, {-1 - i})) << "value " << i;
         EXPECT_EQ(db.Rows(stored, {500 + i}), db.Rows(stored, {-1 - i})) << "value " << i;
+        EXPECT_EQ(db.Rows(stored, {700 + i}), db.Rows(stored, {-1 - i})) << "value " << i;
     }
     db.ExecCount(QStringLiteral("DELETE FROM T_BIND WHERE K >= 500"));
     // A text holding a NUL character is refused on either way, nothing stored, the statement
@@ -651,6 +661,45 @@ TEST(StoreThreads, ConcurrentWritersOnSqliteAllSucceed)
     b.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(t->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM T_COUNT")).toInt(), 80);
+}
+
+// A store closes its connections while a thread that used them still lives, with the statements
+// it kept: SQLite closes a connection only without live statements, and the last connection to
+// close folds the write-ahead log into the file and removes it.
+TEST(StoreThreads, AStoreClosesTheConnectionsOfAThreadThatOutlivesIt)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("t.db"));
+    auto db = Store::Open(path);
+    db->Exec(QStringLiteral("CREATE TABLE T_LIVE (K INTEGER, V TEXT)"));
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool used = false, closed = false;
+    std::thread user([&] {
+        QSqlQuery insert = db->Prepare(QStringLiteral("INSERT INTO T_LIVE (K, V) VALUES (?, ?)"));
+        db->Run(insert, {1, QStringLiteral("a")});
+        db->Keep(QStringLiteral("INSERT INTO T_LIVE (K, V) VALUES (?, ?)"), insert);
+        db->Rows(QStringLiteral("SELECT V FROM T_LIVE WHERE K = ?"), {1});
+        std::unique_lock lock(mutex);
+        used = true;
+        changed.notify_all();
+        changed.wait(lock, [&] { return closed; }); // the thread's kept statements live on
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return used; });
+    }
+    db->Rows(QStringLiteral("SELECT V FROM T_LIVE WHERE K = ?"), {1});
+    db.reset();
+    EXPECT_FALSE(QFile::exists(path + QStringLiteral("-wal")));
+    {
+        std::lock_guard lock(mutex);
+        closed = true;
+        changed.notify_all();
+    }
+    user.join();
+    EXPECT_EQ(Store::Open(path)->Scalar(QStringLiteral("SELECT V FROM T_LIVE WHERE K = 1")).toString(), QStringLiteral("a"));
 }
 
 } // namespace
