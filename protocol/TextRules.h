@@ -33,7 +33,8 @@ inline QString TextLeft(const QString& text, qsizetype count)
 // Longer than its size in characters (0: unbounded).
 inline bool TextTooLong(const QString& text, int size)
 {
-    return size > 0 && TextLength(text) > size;
+    // No more UTF-16 units than the size: no more characters either, without counting them.
+    return size > 0 && text.size() > size && TextLength(text) > size;
 }
 
 inline QString TextTooLongMessage(const QString& label, int size)

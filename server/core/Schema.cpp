@@ -292,6 +292,10 @@ QString ColumnTextFault(const ColumnDef& c, const QString& text)
 {
     if (c.Type != ColumnType::Text)
         return QString();
+    // The store asks this of every text a statement writes: one that fits is answered without
+    // the refusal's words made.
+    if (!protocol::TextTooLong(text, c.Size) && !(c.OneLine && protocol::HasLineBreak(text)))
+        return QString();
     const QString fault = protocol::FieldTextFault(QStringLiteral("内容"), text, c.Size, c.OneLine);
     return fault.isEmpty() ? fault : QStringLiteral("字段%1：%2").arg(c.Name, fault);
 }

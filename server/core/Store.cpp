@@ -734,9 +734,10 @@ void Store::Impl::RefuseUnfitTexts(const QString& sql, const Binds& binds)
     }
     if (state.LastTextColumns.isEmpty())
         return;
-    const QString fault = BoundTextFault(state.LastTextColumns, BindCount(binds), [&](qsizetype i) {
+    static const QString none;
+    const QString fault = BoundTextFault(state.LastTextColumns, BindCount(binds), [&](qsizetype i) -> const QString& {
         const QVariant* v = ValueAt(binds, i);
-        return v && v->typeId() == QMetaType::QString ? v->toString() : QString();
+        return v && v->typeId() == QMetaType::QString ? *static_cast<const QString*>(v->constData()) : none;
     });
     if (!fault.isEmpty())
         throw AppError(fault);
