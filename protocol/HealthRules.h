@@ -109,6 +109,18 @@ inline QString BloodPressureFault(const QString& label, const QString& text)
     return NumberFault(label + QStringLiteral("的舒张压"), t.mid(slash + 1), 20, 200, true);
 }
 
+// The examination's and the fitness test's standards go by the student's sex: neither record is
+// kept for a student without one, and the refusal says where to record it.
+inline QString NoSexForExamination(const QString& name)
+{
+    return QStringLiteral("学生%1的性别未设置! \r\n\r\n请先到'学生成长档案管理->学生基本信息登记'功能中登记完整，否则会影响数据的准确性。").arg(name);
+}
+inline QString NoSexForFitness(const QString& name)
+{
+    return QStringLiteral("学生%1的性别未设置! \r\n\r\n请先到'学生成长档案管理->学生基本信息登记'功能中登记完整，否则会影响体育健康数据的不准确。")
+        .arg(name);
+}
+
 // A value of the examination's field; fields without a rule pass.
 inline QString ExamValueFault(const char* field, const QString& text)
 {

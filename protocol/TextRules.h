@@ -1,7 +1,7 @@
 #pragma once
 // What a typed value must hold, checked alike by the pages and by the record server: a text
 // within its column's size counted in characters (never cut: the user decides what goes), a
-// one-line field without line breaks, a code of digits only, and a child's dates.
+// one-line field without line breaks, a code of digits only, a typed date and a child's dates.
 #include <QDate>
 #include <QString>
 
@@ -116,6 +116,21 @@ inline QString OneLine(const QString& text)
         line += IsLineBreak(c) ? QLatin1Char(' ') : c;
     }
     return line;
+}
+
+// A date typed into a date edit: not before its first year and, unless the edit takes dates to
+// come (an expiry), not after today. "" when it holds or is empty; the edit and the server that
+// stores it refuse it in the same words.
+inline constexpr int kFirstEnteredYear = 1900;
+inline QString EnteredDateFault(const QDate& date, const QDate& today, bool future = false, int minYear = kFirstEnteredYear)
+{
+    if (!date.isValid())
+        return QString();
+    if (date.year() < minYear)
+        return QStringLiteral("输入日期不得小于%1年").arg(minYear);
+    if (!future && date > today)
+        return QStringLiteral("输入日期不得大于当前日期");
+    return QString();
 }
 
 // A child's birth date not after today and first day in the kindergarten not before the birth;

@@ -371,10 +371,7 @@ void TXsTJManForm::UpdatePanelState()
         SetControlsReadOnly(locked, true);
     }
     if (!missingSex.isEmpty() && !m_loading)
-        Check(true,
-              QStringLiteral("学生%1的性别未设置! \r\n\r\n请先到'学生成长档案管理->学生基本信息登记'功能中登记完整，否则会影响数据的准确性。")
-                  .arg(missingSex),
-              nullptr);
+        Check(true, protocol::health::NoSexForExamination(missingSex), nullptr);
 }
 
 void TXsTJManForm::SaveData()

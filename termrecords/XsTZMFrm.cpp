@@ -198,9 +198,6 @@ const TPanelRow kSecondaryRows[] = {
 constexpr int kRunRow = 5;
 constexpr int kStrengthRow = 6;
 
-const QString kNoSex = QStringLiteral(
-    "学生%1的性别未设置! \r\n\r\n请先到'学生成长档案管理->学生基本信息登记'功能中登记完整，否则会影响体育健康数据的不准确。");
-
 TCcDBEdit* NewEdit(QWidget* parent, const QString& name, int width)
 {
     auto* edit = new TCcDBEdit(parent);
@@ -460,7 +457,7 @@ void TXsTZManForm::UpdatePanelState()
         if (cdsXsTZ.State() == dsEdit || cdsXsTZ.State() == dsInsert)
             cdsXsTZ.Cancel();
         // Told, and the panel stays read-only: the node itself is shown.
-        const QString message = kNoSex.arg(CurNode.Level3Name);
+        const QString message = protocol::health::NoSexForFitness(CurNode.Level3Name);
         UiSeams::Guard([&message] { throw AppError(message); });
         return;
     }

@@ -6,6 +6,7 @@
 #include "core/widgets/StdCtrlUtils.h"
 #include "core/widgets/FullEditAdvance.h"
 #include "core/widgets/InputMethodUtils.h"
+#include "protocol/TextRules.h"
 
 #include <QApplication>
 #include <QFocusEvent>
@@ -249,13 +250,9 @@ void TCcCustomDateEdit::DoExit()
     }
     m_dateValue = date;
     if (!isReadOnly() && property(kTypedDate).toBool()) {
-        if (date.year() < m_minYear) {
+        if (const QString fault = protocol::EnteredDateFault(date, QDate::currentDate(), !m_enableToday, m_minYear); !fault.isEmpty()) {
             Refocus();
-            throw EInvalidDate(QStringLiteral("输入日期不得小于%1年").arg(m_minYear));
-        }
-        if (m_enableToday && date > QDate::currentDate()) {
-            Refocus();
-            throw EInvalidDate(QStringLiteral("输入日期不得大于当前日期"));
+            throw EInvalidDate(fault);
         }
     }
     setProperty(kTypedDate, false);

@@ -101,6 +101,13 @@ TEST_F(BureauTest, CompletedStudentsBecomeGraduatesOnlyByTheBureau)
     const SessionContext school = Session(QLatin1String(demo::kSchool1Admin));
     EXPECT_EQ(Refusal(school, proc, Bf(school, bf::Convert, {}, xh, QStringLiteral("2024000900"))), QStringLiteral("此功能只能由教育局用户使用！"));
     EXPECT_TRUE(Refusal(bureau, proc, Bf(bureau, bf::Convert, {}, xh, QStringLiteral("2024000001"))).contains(QStringLiteral("已被学生")));
+    // What the dialog requires, the server requires: a number, a date, and 毕业 as the new state.
+    QVariantList noDate = Bf(bureau, bf::Convert, {}, xh, QStringLiteral("2024000900")), completedAgain = noDate;
+    noDate[4 + 7] = QString();
+    completedAgain[4 + 4] = QStringLiteral("99");
+    EXPECT_TRUE(Refusal(bureau, proc, Bf(bureau, bf::Convert, {}, xh, QString())).endsWith(QStringLiteral("的'毕业证书号'信息不能为空")));
+    EXPECT_TRUE(Refusal(bureau, proc, noDate).endsWith(QStringLiteral("的'毕业日期'信息不能为空")));
+    EXPECT_EQ(Refusal(bureau, proc, completedAgain), QStringLiteral("结业生只能转为毕业"));
     Open(bureau, proc, Bf(bureau, bf::Convert, {}, xh, QStringLiteral("2024000900")));
     EXPECT_EQ(Open(bureau, proc, Bf(bureau, bf::Completed)).Count(), 2);
     const Answer converted = Open(bureau, proc, Bf(bureau, bf::Converted));

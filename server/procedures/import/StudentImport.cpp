@@ -13,6 +13,7 @@
 #include "server/procedures/graduation/Admission.h"
 #include "server/procedures/graduation/Graduation.h"
 #include "server/procedures/roll/Roll.h"
+#include "server/procedures/termrecords/TermRecords.h"
 
 #include "platform/dataset/AppError.h"
 #include "protocol/StudentImport.h"
@@ -528,7 +529,10 @@ void AddImportProcedures(ProcedureRegistry& registry)
         scope.School = table == QLatin1String("XS_KQ") ? QStringLiteral("XXDM") : QString();
         scope.Student = QStringLiteral("XH");
         // The practice records lock while their credit is reviewed.
-        rights::RegisterChangeSetTable(table, rights::Nodes({t.Node}), scope, modules::PracticeRecordCheck(table));
+        rights::ExtraRowCheck check = modules::PracticeRecordCheck(table);
+        if (!check)
+            check = TermRecordRowCheck(table);
+        rights::RegisterChangeSetTable(table, rights::Nodes({t.Node}), scope, check);
     }
     // No standard head: the operation is one of the values.
     registry.Add(Procedure(lookup::Proc, QLatin1String(rights::kRightLogin)).Open(0, [](const ProcCall& call) {

@@ -73,6 +73,31 @@ RowsQuery TermRecords(const QString& table, bool withStudent)
     return q;
 }
 
+QVariant RowValue(const ChangeRow& row, const char* column)
+{
+    const QString name = QLatin1String(column);
+    return row.NewValues.contains(name) ? row.NewValues.value(name) : row.OldValues.value(name);
+}
+
+QDate RowDate(const ChangeRow& row, const char* column)
+{
+    const QVariant v = RowValue(row, column);
+    return v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10).replace(u'/', u'-'), Qt::ISODate) : v.toDate();
+}
+
+void RequireEnteredDates(const ChangeRow& row, std::initializer_list<EnteredDate> dates)
+{
+    if (row.Kind == ukDelete)
+        return;
+    const QDate today = QDate::currentDate();
+    for (const EnteredDate& d : dates) {
+        if (!row.NewValues.contains(QLatin1String(d.Field)))
+            continue;
+        if (const QString fault = protocol::EnteredDateFault(RowDate(row, d.Field), today, d.Future); !fault.isEmpty())
+            throw AppError(QStringLiteral("%1：%2").arg(QString::fromUtf8(d.Label), fault));
+    }
+}
+
 namespace {
 
 const QString kAwards = QStringLiteral("XS_JL");
@@ -112,20 +137,22 @@ RowsQuery StudentsOf()
 
 // A punishment's date is required and its expiry and cancellation fall on or after it, as the
 // page checks; a punishment is deleted only in the term it was registered in, earlier ones are
-// cancelled.
+// cancelled, and only a cancellation date cancels one (else it would vanish from the entry page
+// with nothing to say when).
 void CheckPunishmentRow(Store& db, const SessionContext&, const ChangeRow& row)
 {
     if (row.Kind != ukDelete) {
-        const auto date = [&](const char* c) {
-            const QString column = QLatin1String(c);
-            const QVariant v = row.NewValues.contains(column) ? row.NewValues.value(column) : row.OldValues.value(column);
-            return v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10).replace(u'/', u'-'), Qt::ISODate) : v.toDate();
-        };
-        if (!date("CFRQ").isValid())
+        RequireEnteredDates(row, {{"CFRQ", "处分日期"}, {"DQRQ", "到期日期", true}, {"CXRQ", "撤消日期"}});
+        if (!RowDate(row, "CFRQ").isValid())
             throw AppError(QStringLiteral("处分日期不能为空!"));
-        if (const protocol::PunishmentDatesFault fault = protocol::PunishmentDatesFaultOf(date("CFRQ"), date("DQRQ"), date("CXRQ"));
+        if (const protocol::PunishmentDatesFault fault = protocol::PunishmentDatesFaultOf(RowDate(row, "CFRQ"), RowDate(row, "DQRQ"), RowDate(row, "CXRQ"));
             !fault.Message.isEmpty())
             throw AppError(fault.Message);
+        const QString cancelled = TextOf(RowValue(row, "SFCX")).trimmed();
+        if (!cancelled.isEmpty() && cancelled != QStringLiteral("是") && cancelled != QStringLiteral("否"))
+            throw AppError(QStringLiteral("是否撤消处分只能是“是”或“否”"));
+        if (cancelled == QStringLiteral("是") && !RowDate(row, "CXRQ").isValid())
+            throw AppError(QStringLiteral("如要撤消处分，请填写撤消日期。"));
         return;
     }
     if (row.OldValues.value(QStringLiteral("XN")).toString() != Setting(db, QLatin1String(core::kCfgSchoolYear))
@@ -133,8 +160,9 @@ void CheckPunishmentRow(Store& db, const SessionContext&, const ChangeRow& row)
         throw AppError(QStringLiteral("操作失败！不能删除非当前学期的记录，如要撤消处分，请填写撤消日期。"));
 }
 
-// An award keeps its content, level and type: a new row brings them, a change never empties one.
-void CheckAward(Store&, const SessionContext&, const ChangeRow& row)
+// An award keeps its content, level and type: a new row brings them, a change never empties one;
+// the level and the type are codes of their tables, as the page's code edits take nothing else.
+void CheckAward(Store& db, const SessionContext&, const ChangeRow& row)
 {
     if (row.Kind == ukDelete)
         return;
@@ -143,6 +171,16 @@ void CheckAward(Store&, const SessionContext&, const ChangeRow& row)
         if ((row.Kind == ukInsert || row.NewValues.contains(name)) && row.NewValues.value(name).toString().trimmed().isEmpty())
             throw AppError(protocol::award::MissingMessage(r));
     }
+    for (const auto& [table, label] : {std::pair{"JLJB", "奖励级别"}, std::pair{"JLLX", "奖励类型"}}) {
+        const QString column = QLatin1String(table) + QLatin1Char('M');
+        if (!row.NewValues.contains(column))
+            continue;
+        const QString code = TextOf(row.NewValues.value(column)).trimmed();
+        if (!code.isEmpty()
+            && db.Scalar(QStringLiteral("SELECT COUNT(*) FROM MB_%1 WHERE %2 = ?").arg(QLatin1String(table), column), {code}).toInt() == 0)
+            throw AppError(QStringLiteral("%1的值“%2”不是代码表中的值").arg(QString::fromUtf8(label), Shown(code)));
+    }
+    RequireEnteredDates(row, {{"JLRQ", "奖励日期"}});
 }
 
 // ---- Demo rows

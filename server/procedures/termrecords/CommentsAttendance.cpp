@@ -75,6 +75,29 @@ void CheckComment(Store&, const SessionContext&, const ChangeRow& row)
         throw AppError(QStringLiteral("评语内容在%1字以内（输入的内容有%2字），请删减后再保存").arg(kMaxComment).arg(protocol::TextLength(text)));
 }
 
+// A comment's grade is one of the grades the student's school grades its comments by (the
+// school setting "XS_PY_JFLXM", type "18" without it), as the page's list offers no other. Not a
+// content check: an archive moving here keeps the grades its own county gave.
+void CheckCommentGrade(Store& db, const SessionContext&, const ChangeRow& row)
+{
+    if (row.Kind == ukDelete || !row.NewValues.contains(QStringLiteral("JFDJSM")))
+        return;
+    const QString grade = TextOf(row.NewValues.value(QStringLiteral("JFDJSM"))).trimmed();
+    if (grade.isEmpty())
+        return;
+    const QString school = TextOf(db.Scalar(QStringLiteral("SELECT XXDM FROM XS_JBXX WHERE XH = ?"), {TextOf(RowValue(row, "XH")).trimmed()}));
+    QString type = TextOf(db.Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG_SCHOOL WHERE XXDM = ? AND CONFIG_KEY = 'XS_PY_JFLXM'"),
+                                    {school}))
+                       .trimmed();
+    if (type.isEmpty())
+        type = QStringLiteral("18");
+    QStringList grades;
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT JFDJSM FROM MB_JFDJ WHERE JFLXM = ? ORDER BY JFDJM"), {type}))
+        grades << TextOf(r[0]);
+    if (!grades.contains(grade))
+        throw AppError(QStringLiteral("评语等级“%1”不是本校的评语等级，只能是%2").arg(Shown(grade), grades.join(QStringLiteral("、"))));
+}
+
 // Each counted kind is a number in range followed by its unit, whoever saves it.
 void CheckAttendance(Store&, const SessionContext&, const ChangeRow& row)
 {
@@ -89,6 +112,13 @@ void CheckAttendance(Store&, const SessionContext&, const ChangeRow& row)
 }
 
 } // namespace
+
+rights::ExtraRowCheck TermRecordRowCheck(const QString& table)
+{
+    if (table == QLatin1String(records::kComments))
+        return CheckCommentGrade;
+    return {};
+}
 
 void AddCommentAttendanceProcedures(ProcedureRegistry& registry)
 {
@@ -110,6 +140,10 @@ void AddCommentAttendanceProcedures(ProcedureRegistry& registry)
         if (row.NewValues.contains(QStringLiteral("BZJE")))
             if (const QString fault = protocol::HardshipAmountFault(TextOf(row.NewValues.value(QStringLiteral("BZJE")))); !fault.isEmpty())
                 throw AppError(fault);
+        RequireEnteredDates(row, {{"BZRQ", "补助日期"}});
+    });
+    rights::RegisterRowContentCheck(QLatin1String(records::kPositions), [](Store&, const SessionContext&, const ChangeRow& row) {
+        RequireEnteredDates(row, {{"RZKSRQ", "任职开始日期"}, {"RZJSRQ", "任职结束日期"}});
     });
     rights::RegisterRowContentCheck(QLatin1String(records::kAttendance), CheckAttendance);
 }

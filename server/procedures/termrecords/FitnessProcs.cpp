@@ -12,6 +12,7 @@
 #include "protocol/Fitness.h"
 #include "protocol/HealthRules.h"
 #include "protocol/TextRules.h"
+#include "protocol/UserKind.h"
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/Procedures.h"
 #include "server/procedures/records/Records.h"
@@ -263,13 +264,14 @@ void CheckExamination(const ProcCall& call, const QString& xh, const QString& ye
     }
 }
 
+QString NameOf(Store& db, const QString& xh) { return Text(db.Scalar(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {xh})); }
+
 ProcResult StoreExamination(const ProcCall& call)
 {
     const Student s = StoreTarget(call, ExamRight());
     // The findings are judged by the student's sex: without it the record would mislead.
     if (s.Sex.trimmed().isEmpty())
-        throw AppError(QStringLiteral("学生%1的性别未设置! \r\n\r\n请先到'学生成长档案管理->学生基本信息登记'功能中登记完整，否则会影响数据的准确性。")
-                           .arg(Text(call.Db.Scalar(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {s.Xh}))));
+        throw AppError(health::NoSexForExamination(NameOf(call.Db, s.Xh)));
     const QString year = call.Text("year").trimmed();
     const QVariantMap fields = SentFields(call, tjEdit::Proc, tjEdit::kFirstField, [](const QString&, const QVariant& v) {
         return Text(v).isEmpty() ? QVariant() : QVariant(Text(v));
@@ -404,6 +406,9 @@ QString FitnessLabel(const QString& field)
 ProcResult StoreFitness(const ProcCall& call)
 {
     const Student s = StoreTarget(call, FitnessRight());
+    // The items are scored by the standards of the student's sex.
+    if (s.Sex.trimmed().isEmpty())
+        throw AppError(health::NoSexForFitness(NameOf(call.Db, s.Xh)));
     const QString year = call.Text("year").trimmed();
     QVariantMap fields = SentFields(call, tzEdit::Proc, tzEdit::kFirstField, [](const QString& n, const QVariant& v) {
         if (pf::FindItem(n.toLatin1().constData())) return ItemText(v);
@@ -586,7 +591,7 @@ ProcResult ExportRows(const ProcCall& call)
 // administrator: the rows are the server's, the dialog only picks among a group's items.
 void CheckConfigRow(Store& db, const SessionContext& session, const ChangeRow& row)
 {
-    if (session.UserKind == QLatin1String("4")) throw AppError(QString::fromUtf8(protocol::kNoOptionalItemsRight));
+    if (protocol::IsSchoolUser(session.UserKind)) throw AppError(QString::fromUtf8(protocol::kNoOptionalItemsRight));
     if (row.Kind != ukModify) throw AppError(QStringLiteral("选测项目只能修改，不能增加或删除"));
     for (qsizetype i = 0; i < row.NewValues.size(); ++i) {
         const QString c = row.NewValues.keyAt(i).toUpper();

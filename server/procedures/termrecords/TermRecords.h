@@ -4,9 +4,12 @@
 #include "server/core/ProcedureRegistry.h"
 #include "server/procedures/RowsQuery.h"
 #include "server/core/Schema.h"
+#include "server/rights/Rights.h"
 
 #include <QDate>
 #include <QList>
+
+#include <initializer_list>
 
 namespace server {
 class Store;
@@ -34,6 +37,23 @@ struct DemoTerm {
     int GradeBack;
 };
 QList<DemoTerm> DemoTerms(int day);
+
+// A change set row's value of a column: the new one it sends, else the old one; and as a date
+// (a text "yyyy/MM/dd" or "yyyy-MM-dd", or a date; invalid when empty).
+QVariant RowValue(const ChangeRow& row, const char* column);
+QDate RowDate(const ChangeRow& row, const char* column);
+// The dates a row sends as the pages' date edits hold them: none before 1900, and none after
+// today unless Future (an expiry); the refusal names the field by Label.
+struct EnteredDate {
+    const char* Field;
+    const char* Label;
+    bool Future = false;
+};
+void RequireEnteredDates(const ChangeRow& row, std::initializer_list<EnteredDate> dates);
+
+// The check of a term record's change set row beyond its scope, for the tables whose change
+// sets the import's registration serves (empty when the table has none).
+rights::ExtraRowCheck TermRecordRowCheck(const QString& table);
 
 void AddTermRecordTables(Schema& schema);
 void AddTermRecordProcedures(ProcedureRegistry& registry);
