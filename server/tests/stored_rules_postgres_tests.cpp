@@ -132,6 +132,66 @@ TEST_F(StoredRulesOnBothEngines, ReportCardSettingsAndExaminationsAreRefusedAlik
     }
 }
 
+// The term records' rules that read code tables and school settings: an award's level, a
+// comment's grade by its school's grading type, a library sentence's type.
+TEST_F(StoredRulesOnBothEngines, TermRecordCodesAreRefusedAlike)
+{
+    const auto pg = PostgresCounty::Create();
+    if (!pg)
+        GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
+    const auto apply = [](Store& db, ProcedureRegistry& registry, ChangeSetResolver& resolver, const QString& table, const QVariantMap& values) {
+        if (table.isEmpty()) {
+            // Not a change set: a library sentence of type values["PYLXM"] through its procedure.
+            const SessionContext s = DemoSession(db, QLatin1String(demo::kSchool1Admin));
+            try {
+                registry.Call(db, s, QStringLiteral("open_xs_py_detail"),
+                              Std(s, 1, {-1, QStringLiteral("学习主动。"), values.value("PYLXM"), QString(), QString(), "1", s.FullName, "2024/09/01", QString()}));
+                return QString();
+            } catch (const AppError& e) {
+                return e.message();
+            }
+        }
+        TDeltaPacket delta;
+        TDeltaRow row;
+        row.ChangeId = 1;
+        row.UpdateKind = ukInsert;
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+            delta.Fields.append(TFieldDef{it.key(), ftString, 100});
+            row.NewValues.append(it.value());
+        }
+        delta.Rows = {row};
+        const TRowOutcome o = resolver.Apply(DemoSession(db, QLatin1String(demo::kSchool1Admin)), table, delta, false).Rows.value(0);
+        return o.Applied ? QString() : o.Message;
+    };
+    const QString xh = Db().Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01'"), {QLatin1String(demo::kHeadTeacherClass)}).toString();
+    const auto award = [&](const char* level) {
+        return QVariantMap{{"XH", xh}, {"XN", QLatin1String(demo::kSchoolYear)}, {"XQ", QString::fromUtf8(demo::kTerm)}, {"NJM", "11"}, {"BS", "1"}, {"ISSEND", "1"}, {"GUID_ID", NewGuid()}, {"JLNRSM", QStringLiteral("三好学生")}, {"JLJBM", QLatin1String(level)}, {"JLLXM", "01"}};
+    };
+    // A term without comments yet, so that each engine inserts the same row.
+    const auto comment = [&](const QString& grade) {
+        return QVariantMap{{"XH", xh}, {"XN", "2022/2023"}, {"XQ", QStringLiteral("上")}, {"NJM", "11"}, {"BS", "1"}, {"ISSEND", "1"}, {"GUID_ID", NewGuid()}, {"QMPY", QStringLiteral("该生学习认真。")}, {"JFDJSM", grade}};
+    };
+    const struct {
+        const char* Case;
+        QString Table;
+        QVariantMap Row;
+        bool Stored;
+    } cases[] = {
+        {"an award of a known level", "XS_JL", award("02"), true},
+        {"an award of an unknown level", "XS_JL", award("99"), false},
+        {"a comment graded by another type", "XS_PY", comment(QStringLiteral("很好")), false},
+        {"a comment graded by the school's type", "XS_PY", comment(QStringLiteral("良好")), true},
+        {"a sentence of a known type", QString(), {{"PYLXM", "01"}}, true},
+        {"a sentence of an unknown type", QString(), {{"PYLXM", "09"}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const QString onSqlite = apply(Db(), Registry(), Resolver(), c.Table, c.Row);
+        EXPECT_EQ(onSqlite.isEmpty(), c.Stored) << onSqlite.toStdString();
+        EXPECT_EQ(apply(pg->Db(), pg->Registry, *pg->Resolver, c.Table, c.Row), onSqlite);
+    }
+}
+
 } // namespace
 
 } // namespace stored_rules_postgres_tests

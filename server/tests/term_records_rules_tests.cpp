@@ -171,6 +171,40 @@ TEST_F(TermRecordsRulesTest, ACommentsGradeIsOneOfItsSchoolsGrades)
     }
 }
 
+// A library sentence is filed under a type or a category of the library's code tables, added or
+// changed.
+TEST_F(TermRecordsRulesTest, ALibrarySentenceIsFiledUnderItsCodeTables)
+{
+    const QString proc = QStringLiteral("open_xs_py_detail");
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const auto sentence = [&](int op, int id, const char* type, const char* category) {
+        return Std(admin, op, {id, QStringLiteral("学习主动。"), QLatin1String(type), QLatin1String(category), QStringLiteral("优秀"), "1", admin.FullName, "2024/09/01", NewGuid()});
+    };
+    const int own = Open(admin, proc, sentence(1, -1, "01", "")).Value(0, "ID").toInt();
+    const struct {
+        const char* Case;
+        int Op;
+        const char *Type, *Category;
+        QString Refusal;
+    } cases[] = {
+        {"a category alone", 1, "", "02", kStored},
+        {"neither", 1, "", "", QStringLiteral("请先选择评语类型或评语类别")},
+        {"an unknown type", 1, "09", "", QStringLiteral("评语类型的值“09”不是代码表中的值")},
+        {"an unknown category", 1, "01", "X", QStringLiteral("评语类别的值“X”不是代码表中的值")},
+        {"changed to an unknown type", 2, "99", "01", QStringLiteral("评语类型的值“99”不是代码表中的值")},
+        {"changed to known codes", 2, "02", "03", kStored},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Case);
+        const QVariantList values = sentence(c.Op, c.Op == 1 ? -1 : own, c.Type, c.Category);
+        if (c.Refusal.isEmpty())
+            Call(admin, proc, values);
+        else
+            EXPECT_EQ(Refusal(admin, proc, values), c.Refusal);
+    }
+    EXPECT_EQ(Text(QStringLiteral("SELECT PYLXM || PYLBM FROM XS_PY_DETAIL WHERE ID = ?"), {own}), QStringLiteral("0203"));
+}
+
 } // namespace
 
 } // namespace term_records_rules_tests

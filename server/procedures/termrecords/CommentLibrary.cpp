@@ -21,6 +21,8 @@
 #include <QDate>
 #include <QUuid>
 
+#include <tuple>
+
 namespace server::procs {
 
 namespace {
@@ -86,6 +88,17 @@ QString CheckedSentence(const ProcCall& call)
     return py;
 }
 
+// A sentence is filed under a type or a category of the library's code tables, as the editor
+// files it under the node it shows: a code of neither table would hide it from every list.
+void RequireSentenceCodes(Store& db, const QString& type, const QString& category)
+{
+    if (type.isEmpty() && category.isEmpty())
+        throw AppError(QStringLiteral("请先选择评语类型或评语类别"));
+    for (const auto& [table, label, code] : {std::tuple{"PYLX", "评语类型", type}, std::tuple{"PYLB", "评语类别", category}})
+        if (!code.isEmpty() && db.Scalar(QStringLiteral("SELECT COUNT(*) FROM MB_%1 WHERE %1M = ?").arg(QLatin1String(table)), {code}).toInt() == 0)
+            throw AppError(QStringLiteral("%1的值“%2”不是代码表中的值").arg(QString::fromUtf8(label), Shown(code)));
+}
+
 // Op 1: a new sentence of the caller's unit. Only the bureau administrator adds shared ones.
 ProcResult AddSentence(const ProcCall& call)
 {
@@ -97,6 +110,7 @@ ProcResult AddSentence(const ProcCall& call)
     if (guid.size() != 36)
         guid = NewGuid();
     const QString type = call.Text("PYLXM").trimmed(), category = call.Text("PYLBM").trimmed(), grade = call.Text("PYDJ").trimmed();
+    RequireSentenceCodes(call.Db, type, category);
     Transaction tx(call.Db);
     call.Db.Exec(QStringLiteral("INSERT INTO %1 (PYLXM, PYLBM, PYDJ, PY, IsLocal, XXDM, LRR, LRRQ, GUID_ID, BS, ISSEND) "
                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '1', '1')")
@@ -118,6 +132,7 @@ ProcResult ChangeSentence(const ProcCall& call)
     Transaction tx(call.Db);
     const QVariantList old = ChangeableSentence(call, id);
     const QVariantList now{py, call.Text("PYLXM").trimmed(), call.Text("PYLBM").trimmed(), call.Text("PYDJ").trimmed()};
+    RequireSentenceCodes(call.Db, now[1].toString(), now[2].toString());
     call.Db.Exec(QStringLiteral("UPDATE %1 SET PY = ?, PYLXM = ?, PYLBM = ?, PYDJ = ?, XGR = ?, XGRQ = ?, "
                                 "BS = CASE WHEN BS = '1' THEN '1' ELSE '2' END WHERE ID = ?")
                      .arg(QLatin1String(kCommentLibrary)),
