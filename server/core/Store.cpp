@@ -463,6 +463,20 @@ struct Store::Impl {
     }
 
     ThreadState& State() { return t_states[Id]; }
+    // The thread's state with its kept statements dropped when the schema changed since they
+    // were prepared.
+    ThreadState& CurrentState()
+    {
+        ThreadState& state = State();
+        const quint64 generation = SchemaGeneration.load();
+        if (state.SchemaGeneration != generation) {
+            state.Statements.clear();
+            state.Answers.clear();
+            state.EngineReads.clear();
+            state.SchemaGeneration = generation;
+        }
+        return state;
+    }
     void NoteWrite(const QString& sql);
     void NoteTransactionEnd(ThreadState& state);
     // Refuses a bound text longer than its column or with a line break in a one-line column,
@@ -1210,14 +1224,7 @@ bool Store::Cacheable(const QString& sql, const QVariantList& binds) const
 
 QSqlQuery Store::TakeCached(const QString& sql)
 {
-    ThreadState& state = d->State();
-    const quint64 generation = d->SchemaGeneration.load();
-    if (state.SchemaGeneration != generation) {
-        state.Statements.clear();
-        state.Answers.clear();
-        state.EngineReads.clear();
-        state.SchemaGeneration = generation;
-    }
+    ThreadState& state = d->CurrentState();
     const auto kept = state.Name.isEmpty() ? state.Statements.end() : state.Statements.find(sql);
     if (kept == state.Statements.end())
         return Prepare(sql);
@@ -1295,14 +1302,7 @@ bool Store::ReadOnEngine(const QString& sql, const QVariantList& binds, const st
 {
     if (d->Engine != DbEngine::SQLite || !Cacheable(sql, binds) || !OnlyReads(sql))
         return false;
-    ThreadState& state = d->State();
-    const quint64 generation = d->SchemaGeneration.load();
-    if (state.SchemaGeneration != generation) {
-        state.Statements.clear();
-        state.Answers.clear();
-        state.EngineReads.clear();
-        state.SchemaGeneration = generation;
-    }
+    ThreadState& state = d->CurrentState();
     std::unique_ptr<EngineStatements::Held> stmt;
     if (const auto kept = state.EngineReads.find(sql); kept != state.EngineReads.end() && !state.Name.isEmpty()) {
         stmt = std::move(kept->second);

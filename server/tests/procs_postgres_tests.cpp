@@ -390,15 +390,7 @@ TEST_F(ProceduresOnPostgreSQL, RulesOfStoredRowsStoreAndRefuseAlike)
     if (!pg)
         GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
     const auto apply = [](Store& db, ChangeSetResolver& resolver, const char* login, const QString& table, const QVariantMap& values) {
-        TDeltaPacket delta;
-        TDeltaRow row;
-        row.ChangeId = 1;
-        row.UpdateKind = ukInsert;
-        for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-            delta.Fields.append(TFieldDef{it.key(), ftString, 100});
-            row.NewValues.append(it.value());
-        }
-        delta.Rows = {row};
+        const TDeltaPacket delta = ChangeSet({{ukInsert, {}, values}});
         const TRowOutcome o = resolver.Apply(DemoSession(db, QLatin1String(login)), table, delta, false).Rows.value(0);
         return o.Applied ? QString() : o.Message;
     };

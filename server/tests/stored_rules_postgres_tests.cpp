@@ -151,15 +151,7 @@ TEST_F(StoredRulesOnBothEngines, TermRecordCodesAreRefusedAlike)
                 return e.message();
             }
         }
-        TDeltaPacket delta;
-        TDeltaRow row;
-        row.ChangeId = 1;
-        row.UpdateKind = ukInsert;
-        for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
-            delta.Fields.append(TFieldDef{it.key(), ftString, 100});
-            row.NewValues.append(it.value());
-        }
-        delta.Rows = {row};
+        const TDeltaPacket delta = ChangeSet({{ukInsert, {}, values}});
         const TRowOutcome o = resolver.Apply(DemoSession(db, QLatin1String(demo::kSchool1Admin)), table, delta, false).Rows.value(0);
         return o.Applied ? QString() : o.Message;
     };
