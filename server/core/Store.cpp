@@ -1772,11 +1772,11 @@ void DescribePostgresAnswer(const Store& store, const Libpq& pq, const PGresult*
 }
 
 // A read's result on PostgreSQL straight from libpq, for a packet (packet) or for its values: the
-// driver would turn every cell into a QVariant (and run a kept read row by row). A read with values
-// is prepared once per connection under a name of the store's own; one without runs as it is, in
-// one round trip, as the driver runs it. Null (nothing run) when the driver must run it: the
-// connection is busy with another read, a value is of a kind bound here, or a column of a kind read
-// here. The caller clears the result.
+// driver would turn every cell into a QVariant (and run a kept read row by row). Every read, with
+// values or without, is prepared once per connection under a name of the store's own: run as text
+// each time, the backend would parse and plan it again on every call. Null (nothing run) when the
+// driver must run it: the connection is busy with another read, a value is of a kind bound here,
+// or a column of a kind read here. The caller clears the result.
 PGresult* PostgresRead(Store& store, ThreadState& state, quint64 schemaGeneration, const QString& sql,
                        const QVariantList& binds, bool packet, PostgresAnswer*& described)
 {
@@ -1832,48 +1832,35 @@ PGresult* PostgresRead(Store& store, ThreadState& state, quint64 schemaGeneratio
             DropPostgresAnswers(state);
         return state.PostgresAnswers.insert(sql, std::move(a));
     };
-    if (binds.isEmpty()) {
-        result = pq.Exec(pg, sql.toUtf8().constData());
-        if (pq.ResultStatus(result) != PGRES_TUPLES_OK)
+    if (answer == state.PostgresAnswers.end()) {
+        static std::atomic<quint64> s_names{0};
+        PostgresAnswer a;
+        a.Name = "teqa_read_" + QByteArray::number(++s_names);
+        int params = 0;
+        const QByteArray text = NumberedPlaceholders(sql, params);
+        if (params != binds.size())
+            return nullptr;
+        result = pq.Prepare(pg, a.Name.constData(), text.constData(), 0, nullptr);
+        if (pq.ResultStatus(result) != PGRES_COMMAND_OK)
             FailPostgres(pq, pg, result, sql);
-        if (answer == state.PostgresAnswers.end()) {
-            PostgresAnswer a;
-            DescribePostgresAnswer(store, pq, result, a);
-            answer = made(std::move(a));
-            if (!readable(*answer))
-                return nullptr; // read again by the driver, this once
-        }
-    } else {
-        if (answer == state.PostgresAnswers.end()) {
-            static std::atomic<quint64> s_names{0};
-            PostgresAnswer a;
-            a.Name = "teqa_read_" + QByteArray::number(++s_names);
-            int params = 0;
-            const QByteArray text = NumberedPlaceholders(sql, params);
-            if (params != binds.size())
-                return nullptr;
-            result = pq.Prepare(pg, a.Name.constData(), text.constData(), 0, nullptr);
-            if (pq.ResultStatus(result) != PGRES_COMMAND_OK)
-                FailPostgres(pq, pg, result, sql);
-            pq.Clear(result);
-            result = pq.DescribePrepared(pg, a.Name.constData());
-            if (pq.ResultStatus(result) != PGRES_COMMAND_OK)
-                FailPostgres(pq, pg, result, sql);
-            DescribePostgresAnswer(store, pq, result, a);
-            pq.Clear(result);
-            result = nullptr;
-            answer = made(std::move(a));
-            if (!readable(*answer))
-                return nullptr;
-        }
-        result = pq.ExecPrepared(pg, answer->Name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
-        if (pq.ResultStatus(result) != PGRES_TUPLES_OK) {
-            // The prepared read may be what failed (a table's columns changed under it): prepared
-            // anew next time.
-            state.PostgresStale.append(answer->Name);
-            state.PostgresAnswers.erase(answer);
+        pq.Clear(result);
+        result = pq.DescribePrepared(pg, a.Name.constData());
+        if (pq.ResultStatus(result) != PGRES_COMMAND_OK)
             FailPostgres(pq, pg, result, sql);
-        }
+        DescribePostgresAnswer(store, pq, result, a);
+        pq.Clear(result);
+        result = nullptr;
+        answer = made(std::move(a));
+        if (!readable(*answer))
+            return nullptr;
+    }
+    result = pq.ExecPrepared(pg, answer->Name.constData(), int(values.size()), values.data(), nullptr, nullptr, 0);
+    if (pq.ResultStatus(result) != PGRES_TUPLES_OK) {
+        // The prepared read may be what failed (a table's columns changed under it): prepared
+        // anew next time.
+        state.PostgresStale.append(answer->Name);
+        state.PostgresAnswers.erase(answer);
+        FailPostgres(pq, pg, result, sql);
     }
     if (pq.Fields(result) != int(answer->Oids.size()))
         FailPostgres(pq, pg, nullptr, sql);

@@ -74,15 +74,16 @@ TEST_P(StoreTest, ASchemaChangeHoweverSpelledDropsTheKeptStatements)
 {
     Db().Exec(QStringLiteral("CREATE TABLE T_GROWS (ID INTEGER)"));
     Db().Exec(QStringLiteral("INSERT INTO T_GROWS (ID) VALUES (?)"), {1});
-    const QString read = QStringLiteral("SELECT * FROM T_GROWS WHERE ID = ?");
+    // With a value and without: both are kept prepared.
     const auto fieldsRead = [&] {
-        TClientDataSet ds;
-        ds.SetData(Db().QueryPacket(read, {1}));
-        return ds.FieldCount();
+        TClientDataSet byKey, all;
+        byKey.SetData(Db().QueryPacket(QStringLiteral("SELECT * FROM T_GROWS WHERE ID = ?"), {1}));
+        all.SetData(Db().QueryPacket(QStringLiteral("SELECT * FROM T_GROWS")));
+        return QList<int>{byKey.FieldCount(), all.FieldCount()};
     };
-    EXPECT_EQ(fieldsRead(), 1);
+    EXPECT_EQ(fieldsRead(), (QList<int>{1, 1}));
     Db().Exec(QStringLiteral("\n  alter table T_GROWS add column EXTRA_N INTEGER"));
-    EXPECT_EQ(fieldsRead(), 2);
+    EXPECT_EQ(fieldsRead(), (QList<int>{2, 2}));
 }
 
 TEST_P(StoreTest, UniqueKeysAreEnforcedAndRecognised)
@@ -361,6 +362,9 @@ TEST(StorePostgresPackets, LibpqReadsEqualTheDriversAndSqlitesForEveryKindOfValu
         EXPECT_EQ(direct, lite->Db().QueryPacket(sql, {from}));
         EXPECT_EQ(direct, pg->Db().QueryPacket(sql, {from})); // kept and run again
     }
+    const QString everyRow = QStringLiteral("SELECT ID, T, M, I, B, F, D, X FROM T_KINDS ORDER BY ID");
+    for (int run = 0; run < 2; ++run)
+        EXPECT_EQ(pg->Db().QueryPacket(everyRow), lite->Db().QueryPacket(everyRow)) << run;
     // Inside a transaction, and after a failure in one, as the driver's way answers.
     {
         Transaction tx(pg->Db());
