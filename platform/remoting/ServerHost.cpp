@@ -9,6 +9,7 @@
 #include <QDebug>
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/defer.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -21,6 +22,7 @@
 #include <sys/socket.h>
 
 #include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstring>
@@ -48,6 +50,8 @@ constexpr std::size_t kReadChunk = 64 * 1024;
 // answer arrive instead of being destroyed by a reset.
 constexpr std::size_t kLingerBytes = 4 * 1024 * 1024;
 constexpr int kLingerSeconds = 2;
+// The most a connection keeps of a request's body for the next one.
+constexpr std::size_t kKeptBodyBytes = 4 * 1024;
 
 // The head of an HTTP/1.1 answer of bodyBytes: the status line and its fields, at most
 // kAnswerHeadRoom bytes (the longest reason phrase, the content type, a length of 20 digits and
@@ -276,6 +280,7 @@ private:
     {
         const HostSettings& s = m_host.settings;
         m_parser.emplace();
+        m_parser->get().body().swap(m_body);
         m_parser->header_limit(static_cast<std::uint32_t>(std::max(1024, s.maxHeadBytes)));
         m_parser->body_limit(static_cast<std::uint64_t>(s.maxPayloadBytes));
         // The head alone first: it is checked before any of the body is taken.
@@ -412,24 +417,88 @@ private:
     // and three fields at most, and the serializer's machinery cost more than the encryption of
     // the head itself. It goes into the room the answer keeps before its bytes (kAnswerHeadRoom),
     // so head and body are one buffer, encrypted from where the answer was encoded and sent in
-    // one write; an answer without that room is copied once here.
+    // one write; an answer without that room is copied once here. An answer the socket takes at
+    // once is done here too: the connection goes on to its next request without an operation and
+    // its completion in between.
     void write(http::status status, QByteArray answer, bool keepAlive)
     {
         m_answerBytes = std::move(answer);
         char head[kAnswerHeadRoom];
         const std::size_t headBytes = answerHead(head, status, static_cast<std::size_t>(m_answerBytes.size()), keepAlive);
         m_answerBytes.prepend(QByteArrayView(head, static_cast<qsizetype>(headBytes)));
-        expiresAfter(seconds(m_host.settings.writeTimeoutSeconds));
         const auto out = asio::buffer(m_answerBytes.constData(), static_cast<std::size_t>(m_answerBytes.size()));
-        asio::async_write(m_stream, out, continued([self = this->shared_from_this(), keepAlive](error_code ec, std::size_t) {
-            self->m_answerBytes.clear();
-            self->m_body = std::string();
-            if (ec)
+        error_code ec;
+        const std::size_t taken = writeNow(out, ec);
+        if (ec) {
+            m_answerBytes.clear();
+            return close();
+        }
+        if (taken == out.size() && !pendingOutput())
+            return written(keepAlive, true);
+        expiresAfter(seconds(m_host.settings.writeTimeoutSeconds));
+        auto done = continued([self = this->shared_from_this(), keepAlive](error_code ec, std::size_t) {
+            if (ec) {
+                self->m_answerBytes.clear();
                 return self->close();
-            if (!keepAlive)
-                return self->linger();
-            self->awaitRequest(false);
-        }));
+            }
+            self->written(keepAlive, false);
+        });
+        if (taken < out.size())
+            asio::async_write(m_stream, out + taken, std::move(done));
+        else if constexpr (std::is_same_v<Stream, TlsStream>)
+            m_stream.async_flush(std::move(done));
+    }
+
+    std::size_t writeNow(asio::const_buffer out, error_code& ec)
+    {
+        if constexpr (std::is_same_v<Stream, TlsStream>) {
+            return m_stream.write_now(out, ec);
+        } else {
+            std::size_t sent = 0;
+            while (sent < out.size()) {
+                const ssize_t n = ::send(m_stream.native_handle(), static_cast<const char*>(out.data()) + sent, out.size() - sent,
+                                         MSG_DONTWAIT | MSG_NOSIGNAL);
+                if (n >= 0)
+                    sent += static_cast<std::size_t>(n);
+                else if (errno == EAGAIN || errno == EWOULDBLOCK)
+                    break;
+                else if (errno != EINTR) {
+                    ec = error_code(errno, boost::system::system_category());
+                    break;
+                }
+            }
+            return sent;
+        }
+    }
+    bool pendingOutput() const
+    {
+        if constexpr (std::is_same_v<Stream, TlsStream>)
+            return m_stream.has_pending_output();
+        else
+            return false;
+    }
+
+    // The answer is out. A request that came behind it is parsed after this handler rather than
+    // within it, so that a client's pipelined requests never nest one another on the stack.
+    void written(bool keepAlive, bool withinHandler)
+    {
+        m_answerBytes.clear();
+        recycleBody();
+        if (!keepAlive)
+            return linger();
+        if (withinHandler && m_buffer.size() > 0)
+            return asio::defer(lowest().get_executor(), continued([self = this->shared_from_this()] { self->awaitRequest(false); }));
+        awaitRequest(false);
+    }
+
+    // A request's body keeps its room for the next request of the connection, unless one large
+    // request grew it: an idle connection then holds it no longer.
+    void recycleBody()
+    {
+        if (m_body.capacity() > kKeptBodyBytes)
+            std::string().swap(m_body);
+        else
+            m_body.clear();
     }
 
     void refuse(http::status status, QByteArray answer) { write(status, std::move(answer), false); }

@@ -29,19 +29,26 @@ struct TlsEngineBio {
     {
         BIO_clear_retry_flags(bio);
         TlsEngine* e = engine(bio);
-        const std::size_t available = e->m_in.size() - e->m_inRead;
-        if (available == 0) {
-            BIO_set_retry_read(bio);
-            return -1;
+        const std::size_t wanted = static_cast<std::size_t>(std::max(size, 0));
+        // The queue holds what came before the lent bytes.
+        if (e->m_inRead < e->m_in.size()) {
+            const std::size_t n = std::min(e->m_in.size() - e->m_inRead, wanted);
+            std::memcpy(data, e->m_in.data() + e->m_inRead, n);
+            e->m_inRead += n;
+            if (e->m_inRead == e->m_in.size()) {
+                std::string().swap(e->m_in);
+                e->m_inRead = 0;
+            }
+            return static_cast<int>(n);
         }
-        const std::size_t n = std::min(available, static_cast<std::size_t>(std::max(size, 0)));
-        std::memcpy(data, e->m_in.data() + e->m_inRead, n);
-        e->m_inRead += n;
-        if (e->m_inRead == e->m_in.size()) {
-            std::string().swap(e->m_in);
-            e->m_inRead = 0;
+        if (e->m_lentRead < e->m_lentSize) {
+            const std::size_t n = std::min(e->m_lentSize - e->m_lentRead, wanted);
+            std::memcpy(data, e->m_lent + e->m_lentRead, n);
+            e->m_lentRead += n;
+            return static_cast<int>(n);
         }
-        return static_cast<int>(n);
+        BIO_set_retry_read(bio);
+        return -1;
     }
 
     static long control(BIO* bio, int command, long, void*)
@@ -51,7 +58,7 @@ struct TlsEngineBio {
             return 1;
         case BIO_CTRL_PENDING: {
             const TlsEngine* e = engine(bio);
-            return static_cast<long>(e->m_in.size() - e->m_inRead);
+            return static_cast<long>(e->m_in.size() - e->m_inRead + e->m_lentSize - e->m_lentRead);
         }
         default:
             return 0;
@@ -172,6 +179,20 @@ TlsEngine::Want TlsEngine::write(const void* data, std::size_t size, std::size_t
     return Want::Nothing;
 }
 
+TlsEngine::Want TlsEngine::writeTo(std::string& into, const void* data, std::size_t size, std::size_t& done)
+{
+    into.clear();
+    m_out.swap(into);
+    const Want want = write(data, size, done);
+    m_out.swap(into);
+    return want;
+}
+
+void TlsEngine::keepOutput(const char* data, std::size_t size)
+{
+    m_out.append(data, size);
+}
+
 void TlsEngine::reserveOutput(std::size_t plainBytes)
 {
     // Room for the records' own bytes too, so that the queue grows once.
@@ -199,6 +220,28 @@ void TlsEngine::inputReceived(std::size_t received)
     m_in.resize(m_inSpaceAt + received);
     if (m_in.empty())
         std::string().swap(m_in);
+}
+
+void TlsEngine::lendInput(const char* data, std::size_t size)
+{
+    keepLentInput();
+    m_lent = data;
+    m_lentSize = size;
+    m_lentRead = 0;
+}
+
+void TlsEngine::keepLentInput()
+{
+    if (m_lentRead < m_lentSize) {
+        if (m_inRead > 0) {
+            m_in.erase(0, m_inRead);
+            m_inRead = 0;
+        }
+        m_in.append(m_lent + m_lentRead, m_lentSize - m_lentRead);
+    }
+    m_lent = nullptr;
+    m_lentSize = 0;
+    m_lentRead = 0;
 }
 
 } // namespace remoting

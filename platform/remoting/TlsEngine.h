@@ -34,6 +34,11 @@ public:
     Want read(void* data, std::size_t size, std::size_t& done);
     // Encrypts up to size bytes, as many records as they need; `done` tells how many were taken.
     Want write(const void* data, std::size_t size, std::size_t& done);
+    // The same into `into` (emptied first) instead of the output, which must be empty: the caller
+    // sends the records at once from a buffer of its own, which the output would not keep.
+    Want writeTo(std::string& into, const void* data, std::size_t size, std::size_t& done);
+    // What the caller could not send of `into`: it becomes the output, to be sent before anything else.
+    void keepOutput(const char* data, std::size_t size);
     // Room in the output for the records of plainBytes more, made once for writes that follow.
     void reserveOutput(std::size_t plainBytes);
 
@@ -45,7 +50,12 @@ public:
     // many arrived.
     char* inputSpace(std::size_t size);
     void inputReceived(std::size_t received);
-    bool hasInput() const { return m_inRead < m_in.size(); }
+    // Bytes of the peer in a buffer the caller owns, taken after the queue's: the next steps read
+    // them without a copy, and keepLentInput() copies what they left into the queue before the
+    // buffer is used again.
+    void lendInput(const char* data, std::size_t size);
+    void keepLentInput();
+    bool hasInput() const { return m_inRead < m_in.size() || m_lentRead < m_lentSize; }
 
     boost::system::error_code error() const { return m_error; }
 
@@ -57,6 +67,9 @@ private:
     std::string m_in;
     std::size_t m_inRead = 0;
     std::size_t m_inSpaceAt = 0;
+    const char* m_lent = nullptr;
+    std::size_t m_lentSize = 0;
+    std::size_t m_lentRead = 0;
     std::string m_out;
     boost::system::error_code m_error;
     Want m_ended = Want::Nothing;  // the session's end or failure, seen after data still to be given

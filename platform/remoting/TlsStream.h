@@ -1,8 +1,9 @@
 #pragma once
 // A server's TLS stream over a TCP socket, for the host's reads and writes, built on TlsEngine:
-// between messages it holds no record buffers (see TlsEngine.h). The host's deadline sweep bounds
-// every wait. One operation at a time: a read and a write must not be pending together (the
-// server answers a request only after reading it).
+// between messages it holds no record buffers (see TlsEngine.h): the bytes of a message are read
+// and encrypted in buffers of the thread that runs its step, and only what is left over when the
+// step ends is kept. The host's deadline sweep bounds every wait. One operation at a time: a read
+// and a write must not be pending together (the server answers a request only after reading it).
 #include "platform/remoting/TlsEngine.h"
 
 #include <boost/asio/buffer.hpp>
@@ -17,9 +18,13 @@
 #include <boost/asio/ssl/stream_base.hpp>
 #include <boost/asio/write.hpp>
 
+#include <sys/socket.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <string>
 #include <type_traits>
 #include <utility>
 
@@ -72,9 +77,53 @@ public:
                          std::forward<Handler>(handler), pieces.total == 0);
     }
 
+    // Encrypts data of at most kBatch bytes and sends it without waiting, from this thread's
+    // buffer: an answer the socket takes whole costs no operation, no completion and no buffer of
+    // the connection's. What the socket does not take stays in the output for async_flush.
+    // Returns the bytes taken: all of them, or 0 when the data must go through async_write_some
+    // (larger, output still pending, or the session wants the peer's bytes first).
+    std::size_t write_now(boost::asio::const_buffer data, boost::system::error_code& ec)
+    {
+        ec = {};
+        if (data.size() == 0 || data.size() > kBatch || !m_engine.output().empty())
+            return 0;
+        thread_local std::string records;
+        std::size_t done = 0;
+        const TlsEngine::Want want = m_engine.writeTo(records, data.data(), data.size(), done);
+        if (want == TlsEngine::Want::Closed || want == TlsEngine::Want::Failed) {
+            ec = m_engine.error();
+            return 0;
+        }
+        std::size_t sent = 0;
+        while (sent < records.size()) {
+            const ssize_t n = ::send(m_next.native_handle(), records.data() + sent, records.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n >= 0)
+                sent += static_cast<std::size_t>(n);
+            else if (errno == EAGAIN || errno == EWOULDBLOCK)
+                break;
+            else if (errno != EINTR) {
+                ec = boost::system::error_code(errno, boost::system::system_category());
+                return 0;
+            }
+        }
+        if (sent < records.size())
+            m_engine.keepOutput(records.data() + sent, records.size() - sent);
+        return done;
+    }
+    bool has_pending_output() const { return !m_engine.output().empty(); }
+    // Sends what write_now left in the output.
+    template <class Handler> auto async_flush(Handler&& handler)
+    {
+        return run<true>([](TlsEngine&, std::size_t& done) {
+            done = 0;
+            return TlsEngine::Want::Nothing;
+        }, std::forward<Handler>(handler));
+    }
+
 private:
-    // What a connection waiting for its next request reads at first: small, since it is held for
-    // as long as the client stays idle; larger once a request is coming in.
+    // What a connection waiting for its next request reads at first, into a buffer of its own: small,
+    // since it is held for as long as the client stays idle. The rest of a message is read into the
+    // thread's buffer, a record or more at once.
     static constexpr std::size_t kIdleRead = 512;
     static constexpr std::size_t kBusyRead = 17 * 1024;
     // The most plain text one write encrypts and sends (four records).
@@ -142,11 +191,24 @@ private:
         TlsStream& stream;
         Step step;
         bool empty;
-        enum { Starting, Stepping, Sent, Received, Finishing } state = Starting;
+        enum { Starting, Stepping, Sent, Received, ReceivedIdle, Finishing } state = Starting;
         std::size_t done = 0;
         TlsEngine::Want want = TlsEngine::Want::Nothing;
-        bool waited = false;
-        std::size_t asked = 0;
+        bool waited = false;    // an operation was started: the handler no longer runs within the call
+        bool underway = false;  // bytes of the message came: the rest is most likely there already
+
+        boost::system::error_code failure = {};  // told by Finishing
+
+        // A failure met without waiting is told after the call, as any completion.
+        template <class Self> void finishLater(Self& self, boost::system::error_code ec)
+        {
+            if (waited)
+                return finish(self, ec, 0);
+            failure = ec;
+            done = 0;
+            state = Finishing;
+            later(stream, std::move(self));
+        }
 
         template <class Self> static void finish(Self& self, boost::system::error_code ec, std::size_t n)
         {
@@ -169,6 +231,7 @@ private:
                 [[fallthrough]];
             case Stepping:
                 want = step(e, done);
+                e.keepLentInput();
                 if (!e.output().empty()) {
                     state = Sent;
                     waited = true;
@@ -179,15 +242,24 @@ private:
                 e.outputSent();
                 if (ec)
                     return finish(self, ec, 0);
+                underway = false;  // what the peer says to it comes later
                 break;
             case Received:
                 e.inputReceived(n);
                 if (ec)
                     return finish(self, ec, 0);
                 state = Stepping;
+                underway = true;
+                return (*this)(self);
+            case ReceivedIdle:
+                if (ec)
+                    return finish(self, ec, 0);
+                e.lendInput(stream.m_idleRead.data(), n);
+                state = Stepping;
+                underway = true;
                 return (*this)(self);
             case Finishing:
-                return finish(self, boost::system::error_code(), done);
+                return finish(self, failure, done);
             }
             switch (want) {
             case TlsEngine::Want::Nothing:
@@ -197,13 +269,28 @@ private:
                     return later(stream, std::move(self));
                 }
                 return finish(self, boost::system::error_code(), done);
-            case TlsEngine::Want::Input: {
-                // A request under way reads in records; a connection that waits, a little.
-                asked = e.hasInput() || waited ? kBusyRead : kIdleRead;
-                state = Received;
+            case TlsEngine::Want::Input:
+                if (e.hasInput() || underway) {
+                    // The rest of a message is read at once into the thread's buffer; only when
+                    // it has not come yet is it waited for, a record at a time, in the queue.
+                    char* into = readBuffer();
+                    const ssize_t got = ::recv(stream.m_next.native_handle(), into, kBusyRead, MSG_DONTWAIT);
+                    if (got > 0) {
+                        e.lendInput(into, static_cast<std::size_t>(got));
+                        state = Stepping;
+                        return (*this)(self);
+                    }
+                    if (got == 0)
+                        return finishLater(self, boost::asio::error::eof);
+                    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
+                        return finishLater(self, boost::system::error_code(errno, boost::system::system_category()));
+                    state = Received;
+                    waited = true;
+                    return stream.m_next.async_read_some(boost::asio::buffer(e.inputSpace(kBusyRead), kBusyRead), std::move(self));
+                }
+                state = ReceivedIdle;
                 waited = true;
-                return stream.m_next.async_read_some(boost::asio::buffer(e.inputSpace(asked), asked), std::move(self));
-            }
+                return stream.m_next.async_read_some(boost::asio::buffer(stream.m_idleRead), std::move(self));
             case TlsEngine::Want::Closed:
             case TlsEngine::Want::Failed:
                 return finish(self, e.error(), 0);
@@ -228,8 +315,16 @@ private:
         return boost::asio::async_compose<Handler, Signature>(Operation<Step, Sized>{*this, std::move(step), empty}, handler, m_next);
     }
 
+    // The thread's buffer for the rest of a message: lent to the engine for one step at a time.
+    static char* readBuffer()
+    {
+        thread_local std::array<char, kBusyRead> buffer;
+        return buffer.data();
+    }
+
     next_layer_type m_next;
     TlsEngine m_engine;
+    std::array<char, kIdleRead> m_idleRead;
 };
 
 } // namespace remoting

@@ -12,10 +12,15 @@
 #include "platform/remoting/WireClient.h"
 
 #include <QFile>
+#include <QHostAddress>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace host_load_tests {
@@ -281,6 +286,95 @@ TEST_F(HostLoad, RequestsAreAnsweredWholeWhateverPiecesTheyComeIn)
         ASSERT_TRUE(conn.send(request.mid(cut)));
         answered("in two pieces");
     }
+}
+
+// Each answer reaches the request it belongs to, byte for byte, whether it went out at once or had
+// to wait for the socket: requests pipelined in one write, answers on both sides of the size that
+// is encrypted and sent at once, clients that read only once all their requests are sent (their
+// sockets fill up), several at the same time on two threads, over TLS and plain HTTP.
+TEST(HostAnswers, EveryAnswerGoesWholeToItsOwnRequestPipelinedAndSideBySide)
+{
+    // The body "client request size"; the answer is size bytes that only that request gets.
+    const auto answerTo = [](const QByteArray& body) {
+        const QList<QByteArray> f = body.split(' ');
+        const int seed = f.value(0).toInt() * 131 + f.value(1).toInt();
+        QByteArray out(f.value(2).toInt(), Qt::Uninitialized);
+        for (qsizetype i = 0; i < out.size(); ++i)
+            out[i] = char('a' + (seed + i / 97) % 26);
+        return out;
+    };
+    // The first requests' answers fill the socket while the client waits; the others are mixed.
+    const int filling[] = {60000, 64 * 1024 - 120, 50000, 21696};
+    const int sizes[] = {0, 120, 21696, 64 * 1024 - 120, 64 * 1024, 64 * 1024 + 1, 300000, 60000, 7};
+    constexpr int kFilling = 200;
+    constexpr int kRequests = 230;
+    constexpr int kClients = 4;
+    for (const bool tls : {true, false}) {
+        SCOPED_TRACE(tls ? "TLS" : "plain HTTP");
+        HostSettings hs;
+        hs.bindAddress = kLocal;
+        hs.port = 0;
+        hs.tls = tls;
+        hs.certificateFile = material().cert;
+        hs.privateKeyFile = material().key;
+        hs.workerThreads = 2;
+        ServerHost host(hs, [&](const QByteArray& body, const PeerInfo&) { return answerTo(body); });
+        host.start();
+
+        std::vector<std::thread> clients;
+        std::vector<QString> failures(kClients);
+        for (int c = 0; c < kClients; ++c)
+            clients.emplace_back([&, c] {
+                WireConnection conn(kLocal, host.port(), tls);
+                if (!conn.open()) {
+                    failures[c] = QStringLiteral("no connection");
+                    return;
+                }
+                QByteArray burst;
+                QList<QByteArray> bodies;
+                for (int r = 0; r < kRequests; ++r) {
+                    bodies.append(QByteArray::number(c) + ' ' + QByteArray::number(r) + ' ' +
+                                  QByteArray::number(r < kFilling ? filling[(c + r) % std::size(filling)] : sizes[(c + r) % std::size(sizes)]));
+                    burst += "POST /bin HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(bodies.last().size()) +
+                             "\r\n\r\n" + bodies.last();
+                }
+                if (!conn.send(burst)) {
+                    failures[c] = QStringLiteral("send failed");
+                    return;
+                }
+                QThread::msleep(200);  // the server meanwhile fills the socket
+                for (int r = 0; r < kRequests; ++r) {
+                    const WireConnection::Answer a = conn.readAnswer(10000);
+                    if (a.status != 200 || !a.keepAlive || a.body != answerTo(bodies[r])) {
+                        failures[c] = QStringLiteral("request %1: status %2, %3 bytes").arg(r).arg(a.status).arg(a.body.size());
+                        return;
+                    }
+                }
+            });
+        for (std::thread& t : clients)
+            t.join();
+        for (int c = 0; c < kClients; ++c)
+            EXPECT_TRUE(failures[c].isEmpty()) << "client " << c << ": " << failures[c].toStdString();
+    }
+
+    // The bytes on the wire, head included, for two requests in one write.
+    HostSettings hs;
+    hs.bindAddress = kLocal;
+    hs.port = 0;
+    hs.tls = false;
+    ServerHost host(hs, [&](const QByteArray& body, const PeerInfo&) { return answerTo(body); });
+    host.start();
+    QTcpSocket raw;
+    raw.connectToHost(QHostAddress(kLocal), host.port());
+    ASSERT_TRUE(raw.waitForConnected(5000));
+    raw.write("POST /bin HTTP/1.1\r\nHost: x\r\nContent-Length: 7\r\n\r\n0 1 300"
+              "POST /bin HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\nConnection: close\r\n\r\n0 2 0");
+    const QByteArray expected = "HTTP/1.1 200 OK\r\nContent-Type: application/x-msgpack\r\nContent-Length: 300\r\n\r\n" +
+                                answerTo("0 1 300") + "HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: 0\r\n\r\n";
+    QByteArray wire;
+    while (wire.size() < expected.size() && raw.waitForReadyRead(5000))
+        wire += raw.readAll();
+    EXPECT_EQ(wire, expected);
 }
 
 TEST_F(HostLoad, HugeHeadsAreRefusedAsTheyArrive)
