@@ -1137,11 +1137,21 @@ int main(int argc, char** argv)
         BenchClient& client = *server.clients[0];
         const QByteArray request = client.openRowsRequest();
         const PeerInfo peer{QStringLiteral("127.0.0.1"), 40000, true};
-        PlainRows plain(server.dir.filePath(QStringLiteral("bench.db")));
+        // The plain read of the server's engine: sqlite3 on its file, or bare libpq on its database.
+        std::unique_ptr<PlainRows> lite;
+        std::unique_ptr<PlainLibpqRows> pg;
+        if (pgCluster().isEmpty()) {
+            lite = std::make_unique<PlainRows>(server.dir.filePath(QStringLiteral("bench.db")));
+        } else {
+            QUrl url(pgCluster());
+            url.setPath(QLatin1Char('/') + server.database);
+            pg = std::make_unique<PlainLibpqRows>(url.toString());
+        }
+        const auto plainRead = [&] { return lite ? lite->read() : pg->read(); };
         for (int i = 0; i < 20; ++i) {
             client.openRows();
             server.runtime->dispatcher().handle(request, peer);
-            plain.read();
+            plainRead();
         }
         CALLGRIND_ZERO_STATS;
         for (int i = 0; i < n; ++i)
@@ -1151,8 +1161,10 @@ int main(int argc, char** argv)
             benchmark::DoNotOptimize(server.runtime->dispatcher().handle(request, peer));
         CALLGRIND_DUMP_STATS_AT("dispatch");
         for (int i = 0; i < n; ++i)
-            benchmark::DoNotOptimize(plain.read());
+            benchmark::DoNotOptimize(plainRead());
         CALLGRIND_DUMP_STATS_AT("plain read");
+        lite.reset();
+        pg.reset();
         benchServerHolder().reset();
         return 0;
     }

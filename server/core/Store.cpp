@@ -34,6 +34,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -78,6 +79,14 @@ enum class PgCell : quint8 {
     Bytes,   // bytea
 };
 
+// How a cell of a column goes into its packet field, decided once when the answer is described.
+enum class PgWay : quint8 {
+    Utf8,  // into a text field: its bytes as they are
+    Whole, // a whole number into a BigInt or identity field
+    Int32, // a whole number into an Integer field, when it fits
+    Value, // as the driver's value, converted as the store converts any engine value
+};
+
 // A read prepared on a PostgreSQL connection, described once.
 struct PostgresAnswer {
     QByteArray Name;
@@ -85,7 +94,7 @@ struct PostgresAnswer {
     bool Values = false; // false: its values need the driver's reading (times, other types)
     QList<Oid> Oids;
     QList<ColumnType> Types;
-    QList<PgCell> Cells;
+    QList<PgWay> Ways;
     std::shared_ptr<const TPacketWriter::Layout> Fields;
     qsizetype LastBytes = 0;
 };
@@ -1695,7 +1704,7 @@ QVariant PostgresValue(const Libpq& pq, const char* text, int bytes, Oid oid)
 
 // A cell's text and its length, or false for NULL. libpq gives a NULL the length 0, so only an
 // empty cell costs the further call that tells it from an empty text (a page has thousands).
-bool PostgresText(const Libpq& pq, const PGresult* result, int row, int i, const char*& text, int& bytes)
+inline bool PostgresText(const Libpq& pq, const PGresult* result, int row, int i, const char*& text, int& bytes)
 {
     bytes = pq.Length(result, row, i);
     if (bytes == 0 && pq.IsNull(result, row, i))
@@ -1704,37 +1713,24 @@ bool PostgresText(const Libpq& pq, const PGresult* result, int row, int i, const
     return true;
 }
 
-// One cell of the current row as the driver's value of it would go in (see AddSqliteCell).
-void AddPostgresCell(const Store& store, const Libpq& pq, TPacketWriter& writer, const PGresult* result, int row, int i,
-                     ColumnType type, PgCell cell, Oid oid)
+// A whole number as PostgreSQL writes it (its digits, '-' first when negative).
+qint64 PostgresWhole(const char* text, int bytes)
 {
-    const char* text = nullptr;
-    int bytes = 0;
-    if (!PostgresText(pq, result, row, i, text, bytes)) {
-        writer.AddNull();
-        return;
-    }
-    switch (cell) {
-    case PgCell::Utf8:
-        if (type == ColumnType::Text || type == ColumnType::Memo) {
-            writer.AddUtf8(std::string_view(text, size_t(bytes)));
-            return;
-        }
-        break;
-    case PgCell::Integer:
-        if (type == ColumnType::BigInt || type == ColumnType::Identity || type == ColumnType::Integer) {
-            const qint64 n = std::strtoll(text, nullptr, 10);
-            if (type != ColumnType::Integer || (n >= INT32_MIN && n <= INT32_MAX)) {
-                writer.AddInt64(n);
-                return;
-            }
-        }
-        break;
-    default: break;
-    }
-    // Into a field of another type a cell goes as the driver's value, converted as the store
-    // converts any engine value.
-    writer.AddValue(store.FromDb(type, PostgresValue(pq, text, bytes, oid)));
+    qint64 n = 0;
+    std::from_chars(text, text + bytes, n);
+    return n;
+}
+
+// How a cell of the column goes into a field of the type.
+PgWay PostgresWay(PgCell cell, ColumnType type)
+{
+    if (cell == PgCell::Utf8 && (type == ColumnType::Text || type == ColumnType::Memo))
+        return PgWay::Utf8;
+    if (cell == PgCell::Integer && (type == ColumnType::BigInt || type == ColumnType::Identity))
+        return PgWay::Whole;
+    if (cell == PgCell::Integer && type == ColumnType::Integer)
+        return PgWay::Int32;
+    return PgWay::Value;
 }
 
 // The columns of a read as its packet's fields and its values' types, from a result or a prepared
@@ -1759,7 +1755,7 @@ void DescribePostgresAnswer(const Store& store, const Libpq& pq, const PGresult*
             continue;
         }
         answer.Types.append(type);
-        answer.Cells.append(*cell);
+        answer.Ways.append(PostgresWay(*cell, type));
         TFieldDef f;
         f.Name = def ? def->Name : name;
         f.DataType = FieldTypeOf(type);
@@ -1879,11 +1875,37 @@ std::optional<QByteArray> PostgresPacket(Store& store, ThreadState& state, quint
     const Libpq& pq = *LoadedLibpq();
     const auto clear = qScopeGuard([&] { pq.Clear(result); });
     const int columns = int(answer->Types.size());
+    const PgWay* ways = answer->Ways.constData();
     TPacketWriter rows(answer->Fields, answer->LastBytes);
+    // Each cell as the driver's value of it would go in (see AddSqliteCell); a page has thousands,
+    // so the common ones go straight from libpq's text.
     for (int r = 0, n = pq.Tuples(result); r < n; ++r) {
         rows.BeginRow();
-        for (int i = 0; i < columns; ++i)
-            AddPostgresCell(store, pq, rows, result, r, i, answer->Types[i], answer->Cells[i], answer->Oids[i]);
+        for (int i = 0; i < columns; ++i) {
+            const char* text = nullptr;
+            int bytes = 0;
+            if (!PostgresText(pq, result, r, i, text, bytes)) {
+                rows.AddNull();
+                continue;
+            }
+            switch (ways[i]) {
+            case PgWay::Utf8:
+                rows.AddUtf8(std::string_view(text, size_t(bytes)));
+                continue;
+            case PgWay::Whole:
+                rows.AddInt64(PostgresWhole(text, bytes));
+                continue;
+            case PgWay::Int32:
+                if (const qint64 n = PostgresWhole(text, bytes); n >= INT32_MIN && n <= INT32_MAX) {
+                    rows.AddInt64(n);
+                    continue;
+                }
+                break;
+            case PgWay::Value:
+                break;
+            }
+            rows.AddValue(store.FromDb(answer->Types.at(i), PostgresValue(pq, text, bytes, answer->Oids.at(i))));
+        }
         rows.EndRow();
     }
     QByteArray packet = rows.TakePacket();
