@@ -212,6 +212,9 @@ struct HostCore {
     std::unique_ptr<asio::steady_timer> sweeper;
     std::atomic<bool> running{false};
     quint16 ports[2] = {0, 0};
+    // Calls running on the serving threads, and when the last one ended (steady clock, ns).
+    std::atomic<int> callsRunning{0};
+    std::atomic<std::int64_t> lastCallEnded{0};
     // What prepareThreads asked every serving thread to run once (see prepareThread).
     std::mutex prepareMutex;
     std::shared_ptr<const std::function<void()>> prepare;
@@ -398,7 +401,10 @@ private:
         }
         m_host.prepareThread();
         int status = 200;
+        m_host.callsRunning.fetch_add(1, std::memory_order_relaxed);
         QByteArray answer = handle(status);
+        m_host.lastCallEnded.store(std::chrono::steady_clock::now().time_since_epoch().count(), std::memory_order_relaxed);
+        m_host.callsRunning.fetch_sub(1, std::memory_order_relaxed);
         write(static_cast<http::status>(status), std::move(answer), m_keepAlive);
     }
 
@@ -786,6 +792,14 @@ quint16 ServerHost::secondPort() const
 int ServerHost::connectionCount() const
 {
     return d->limits ? d->limits->open() : 0;
+}
+
+bool ServerHost::callsUnderWay(std::chrono::milliseconds within) const
+{
+    if (d->callsRunning.load(std::memory_order_relaxed) > 0)
+        return true;
+    const std::int64_t ended = d->lastCallEnded.load(std::memory_order_relaxed);
+    return ended != 0 && std::chrono::steady_clock::now().time_since_epoch() - std::chrono::steady_clock::duration(ended) < within;
 }
 
 } // namespace remoting

@@ -7,6 +7,7 @@
 #include <QByteArrayView>
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -69,6 +70,9 @@ public:
     quint16 secondPort() const;
     // Connections open now.
     int connectionCount() const;
+    // Whether a call (a request off the slow lane) runs now or ended within the last `within`:
+    // the slow lane's long work makes way for calls while they come.
+    bool callsUnderWay(std::chrono::milliseconds within) const;
 
     // The answer for a body beyond the cap (encoded error response).
     static QByteArray tooLargeAnswer();

@@ -8,15 +8,14 @@
 #include <dlfcn.h>
 #include <sodium.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -53,6 +52,16 @@ void DropArea(CheckArea& area)
     area = {};
 }
 
+// Whether calls are under way (SetCallsUnderWay); never when unset.
+std::mutex g_probeMutex;
+std::function<bool()> g_callsUnderWay;
+
+bool CallsUnderWay()
+{
+    std::lock_guard lock(g_probeMutex);
+    return g_callsUnderWay && g_callsUnderWay();
+}
+
 class HashSlots {
 public:
     void setCount(int n)
@@ -65,11 +74,15 @@ public:
                 DropArea(g_areas[i]);
         m_free.notify_all();
     }
-    // The index of a free slot, once one is free.
+    // The index of a free slot, once one is free. While calls are under way only one check computes:
+    // each holds a core for several milliseconds, and a call that finds its core taken waits up to a
+    // scheduler tick behind it, so with every core checking the calls waited many times their usual
+    // time. One core is left to the calls and the sign-ins queue for the other. A check waiting
+    // meanwhile takes the next free slot by the rule of that moment.
     int acquire()
     {
         std::unique_lock lock(m_mutex);
-        m_free.wait(lock, [this] { return m_busy < m_count; });
+        m_free.wait(lock, [this] { return m_busy < (CallsUnderWay() ? 1 : m_count); });
         ++m_busy;
         for (int i = 0;; ++i) {
             if (!(m_taken & (1u << i))) {
@@ -86,11 +99,6 @@ public:
         if (slot >= m_count)
             DropArea(g_areas[slot]);
         m_free.notify_one();
-    }
-    int count()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_count;
     }
 
 private:
@@ -110,49 +118,6 @@ HashSlots& Slots()
 // The recent time of one check (a moving average, in microseconds); 0 before the first.
 std::atomic<qint64> g_checkMicros{0};
 
-// While it computes, a check in half the slots (at least one) runs at this nice value. At the
-// ordinary priority a rush of sign-ins gets no more of the cores than each busy call's thread, and
-// the sign-ins wait behind the calls for seconds; raising every slot would starve the calls in
-// turn. So half the cores go to the checks first and the rest is shared. A server not allowed to
-// raise a thread's priority computes at the ordinary one.
-constexpr int kCheckNice = -10;
-std::atomic<int> g_raisedChecks{0};
-
-class CheckPriority {
-public:
-    CheckPriority()
-        : m_thread(pid_t(syscall(SYS_gettid)))
-    {
-        if (g_raisedChecks.fetch_add(1) >= std::max(1, Slots().count() / 2)) {
-            g_raisedChecks.fetch_sub(1);
-            return;
-        }
-        m_counted = true;
-        errno = 0;
-        m_before = getpriority(PRIO_PROCESS, id_t(m_thread));
-        if (errno == 0 && m_before > kCheckNice)
-            m_raised = setpriority(PRIO_PROCESS, id_t(m_thread), kCheckNice) == 0;
-        static std::once_flag told;
-        if (!m_raised && errno != 0)
-            std::call_once(told, [] { qInfo("password checks run at the ordinary priority: the server may not raise a thread's"); });
-    }
-    ~CheckPriority()
-    {
-        if (m_raised)
-            setpriority(PRIO_PROCESS, id_t(m_thread), m_before);
-        if (m_counted)
-            g_raisedChecks.fetch_sub(1);
-    }
-    CheckPriority(const CheckPriority&) = delete;
-    CheckPriority& operator=(const CheckPriority&) = delete;
-
-private:
-    pid_t m_thread;
-    int m_before = 0;
-    bool m_counted = false;
-    bool m_raised = false;
-};
-
 template <class F> auto InSlot(F&& compute)
 {
     struct Slot {
@@ -166,7 +131,6 @@ template <class F> auto InSlot(F&& compute)
             Slots().release(Index);
         }
     } slot;
-    const CheckPriority priority;
     return compute();
 }
 
@@ -324,6 +288,12 @@ bool PasswordHashIsCurrent(const QString& storedHash)
         return true;
     const QByteArray hash = storedHash.toLatin1();
     return crypto_pwhash_str_needs_rehash(hash.constData(), kPasswordHashPasses, size_t(kPasswordHashMemory)) == 0;
+}
+
+void SetCallsUnderWay(std::function<bool()> probe)
+{
+    std::lock_guard lock(g_probeMutex);
+    g_callsUnderWay = std::move(probe);
 }
 
 void SetPasswordHashSlots(int count)

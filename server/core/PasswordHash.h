@@ -5,6 +5,8 @@
 // digests.
 #include <QString>
 
+#include <functional>
+
 namespace server {
 
 // The login digest as the client computes it (protocol::PasswordDigest).
@@ -42,6 +44,9 @@ bool PasswordHashIsCurrent(const QString& storedHash);
 // many run at once in the process (the others wait), so that memory stays bounded however many
 // sign in together. At least one, at most 32. Each slot keeps its work area once it has computed.
 void SetPasswordHashSlots(int count);
+// Whether calls other than sign-ins are under way; while they are, one check computes at a time
+// (the others wait for its slot), so that the calls keep the other cores. Without it, never.
+void SetCallsUnderWay(std::function<bool()> probe);
 // How many slots keep a work area.
 int KeptPasswordCheckAreas();
 // Waits as long as a password check takes lately, without computing one (nor taking a slot):

@@ -403,6 +403,9 @@ void ServerRuntime::Impl::listen()
     };
     host = std::make_unique<remoting::ServerHost>(s, std::move(handle), dispatcher->bodyGate(), isSignInRequest);
     host->start();
+    // Calls count as under way for a moment after the last one ends: a client's next call comes
+    // a fraction of a millisecond after its answer, and a check lasts several.
+    SetCallsUnderWay([h = host.get()] { return h->callsUnderWay(std::chrono::milliseconds(50)); });
 }
 
 ServerRuntime::ServerRuntime(ServerOptions options, std::function<void(const QString&)> print)
@@ -565,8 +568,10 @@ void ServerRuntime::start()
 
 void ServerRuntime::stop()
 {
-    if (d->host)
+    if (d->host) {
         d->host->stop();
+        SetCallsUnderWay({});
+    }
     d->host.reset();
     // The start's tasks write to the store: they end before the store may go.
     settle();

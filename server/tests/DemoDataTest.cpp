@@ -162,6 +162,45 @@ TEST(PasswordHash, ChecksAtOnceKeepOneWorkAreaASlotAndJudgeTheirOwnDigests)
     EXPECT_LE(KeptPasswordCheckAreas(), kSlots);
 }
 
+// While calls are under way the checks take turns in one slot, so one core stays with the calls:
+// however many sign in at once, no second work area is ever used, and each check still judges its
+// own digest. Once the calls end, checks take every slot again.
+TEST(PasswordHash, ChecksBesideCallsComputeOneAtATime)
+{
+    constexpr int kSlots = 4;
+    SetPasswordHashSlots(1); // drops the areas of slots past the first, kept by earlier tests
+    SetPasswordHashSlots(kSlots);
+    std::atomic<bool> calls{true};
+    SetCallsUnderWay([&calls] { return calls.load(); });
+    const auto restore = qScopeGuard([] {
+        SetCallsUnderWay({});
+        SetPasswordHashSlots(2);
+    });
+    const QString digest = LoginDigest(QStringLiteral("xxuser"), QStringLiteral("beside-calls"));
+    const QString other = LoginDigest(QStringLiteral("xxuser"), QStringLiteral("other"));
+    const QString hash = HashPasswordDigest(digest);
+    const auto checkAtOnce = [&](int threads) {
+        std::atomic<int> wrong{0};
+        std::vector<std::thread> running;
+        for (int t = 0; t < threads; ++t)
+            running.emplace_back([&] {
+                if (!VerifyPasswordDigest(hash, digest) || VerifyPasswordDigest(hash, other))
+                    ++wrong;
+            });
+        for (std::thread& t : running)
+            t.join();
+        return wrong.load();
+    };
+    EXPECT_EQ(checkAtOnce(6), 0);
+    EXPECT_EQ(KeptPasswordCheckAreas(), 1);
+
+    // The calls end while checks wait for the one slot: those waiting go on, none is left behind.
+    std::thread ending([&] { calls = false; });
+    EXPECT_EQ(checkAtOnce(6), 0);
+    ending.join();
+    EXPECT_LE(KeptPasswordCheckAreas(), kSlots);
+}
+
 class DemoDataTest : public ::testing::TestWithParam<Engine> {};
 
 TEST_P(DemoDataTest, FillsAnEmptyDatabaseOnce)

@@ -6,6 +6,7 @@
 #include "platform/remoting/Certificates.h"
 #include "platform/remoting/Dispatcher.h"
 #include "platform/remoting/RemoteChannel.h"
+#include "platform/remoting/RemoteMessage.h"
 #include "platform/remoting/ServerHost.h"
 #include "platform/remoting/ServiceInterface.h"
 #include "platform/remoting/ServiceProxies.h"
@@ -19,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -88,7 +91,7 @@ protected:
         dispatcher.registerOperation(QStringLiteral("DBService"), QStringLiteral("ExecMidasProc"), [](CallContext&) {});
     }
 
-    void start(const std::function<void(HostSettings&)>& tune = {})
+    void start(const std::function<void(HostSettings&)>& tune = {}, LaneSelector slow = {})
     {
         HostSettings hs;
         hs.bindAddress = kLocal;
@@ -98,7 +101,7 @@ protected:
         hs.workerThreads = 2;
         if (tune)
             tune(hs);
-        host = std::make_unique<ServerHost>(hs, dispatcher.requestHandler(), dispatcher.bodyGate());
+        host = std::make_unique<ServerHost>(hs, dispatcher.requestHandler(), dispatcher.bodyGate(), std::move(slow));
         host->start();
     }
 
@@ -375,6 +378,42 @@ TEST(HostAnswers, EveryAnswerGoesWholeToItsOwnRequestPipelinedAndSideBySide)
     while (wire.size() < expected.size() && raw.waitForReadyRead(5000))
         wire += raw.readAll();
     EXPECT_EQ(wire, expected);
+}
+
+// The slow lane's long work makes way while calls are under way: a call counts from its start to its
+// end (and for as long after as asked), a request on the slow lane never does.
+TEST_F(HostLoad, CallsAreUnderWayWhileTheyRunAndNotForTheSlowLane)
+{
+    using std::chrono::hours;
+    using std::chrono::milliseconds;
+    std::atomic<int> inCall{-1}, inSlowLane{-1};
+    dispatcher.registerOperation(
+        QStringLiteral("LoginService"), QStringLiteral("ServerLogin"),
+        [&](CallContext& ctx) {
+            inSlowLane = host->callsUnderWay(milliseconds(0));
+            ctx.setResult(Value::fromStringList({}));
+        },
+        SessionCheck::None);
+    dispatcher.registerOperation(
+        QStringLiteral("DBService"), QStringLiteral("ExecMidasProc"), [&](CallContext&) { inCall = host->callsUnderWay(milliseconds(0)); },
+        SessionCheck::None);
+    start([](HostSettings& hs) { hs.slowLaneThreads = 1; },
+          [](QByteArrayView request) {
+              return peekNamesOperation(request.first(std::min<qsizetype>(request.size(), 512)), "LoginService", "ServerLogin");
+          });
+    EXPECT_FALSE(host->callsUnderWay(hours(1)));
+
+    WireClient c(kLocal, host->port());
+    ASSERT_FALSE(login(c).isError());
+    EXPECT_EQ(inSlowLane.load(), 0);
+    EXPECT_FALSE(host->callsUnderWay(hours(1)));
+
+    ASSERT_FALSE(
+        c.call(QStringLiteral("DBService"), QStringLiteral("ExecMidasProc"), {{"AProcName", "p"}, {"AInParams", Value(ValueList{})}})
+            .isError());
+    EXPECT_EQ(inCall.load(), 1);
+    EXPECT_FALSE(host->callsUnderWay(milliseconds(0)));
+    EXPECT_TRUE(host->callsUnderWay(hours(1)));
 }
 
 TEST_F(HostLoad, HugeHeadsAreRefusedAsTheyArrive)
