@@ -87,6 +87,18 @@ struct TlsEngineBio {
     }
 };
 
+namespace {
+
+// SSL_get_error reads the thread's error queue, which must hold nothing of earlier calls. It nearly
+// always is empty, and looking costs a fraction of emptying it (its slots cleared one by one).
+void clearErrors()
+{
+    if (ERR_peek_error() != 0)
+        ERR_clear_error();
+}
+
+} // namespace
+
 TlsEngine::TlsEngine(SSL_CTX* context) : m_ssl(SSL_new(context))
 {
     if (!m_ssl)
@@ -134,7 +146,7 @@ TlsEngine::Want TlsEngine::outcome(int ok)
 
 TlsEngine::Want TlsEngine::handshake()
 {
-    ERR_clear_error();
+    clearErrors();
     return outcome(SSL_do_handshake(m_ssl));
 }
 
@@ -143,14 +155,14 @@ TlsEngine::Want TlsEngine::read(void* data, std::size_t size, std::size_t& done)
     done = 0;
     if (m_ended != Want::Nothing)
         return m_ended;
-    ERR_clear_error();
+    clearErrors();
     const Want first = outcome(SSL_read_ex(m_ssl, data, size, &done));
     if (first != Want::Nothing)
         return first;
     // A read gives one record at a time: the records already received go in too, so that a
     // request sent as head and body comes in one step instead of one per record.
     while (done < size && (SSL_pending(m_ssl) > 0 || hasInput())) {
-        ERR_clear_error();
+        clearErrors();
         std::size_t more = 0;
         const Want next = outcome(SSL_read_ex(m_ssl, static_cast<char*>(data) + done, size - done, &more));
         if (next == Want::Closed || next == Want::Failed)
@@ -169,7 +181,7 @@ TlsEngine::Want TlsEngine::write(const void* data, std::size_t size, std::size_t
     const char* from = static_cast<const char*>(data);
     // A partial write takes one record a call: the loop makes all of them.
     while (done < size) {
-        ERR_clear_error();
+        clearErrors();
         std::size_t n = 0;
         const Want want = outcome(SSL_write_ex(m_ssl, from + done, size - done, &n));
         done += n;
