@@ -21,6 +21,8 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QUuid>
 
 #include <functional>
@@ -296,8 +298,27 @@ void serverLoginTicket(const HostDeps& d, CallContext& ctx)
                  });
 }
 
+// Sign-ins read a few rows each, between the log rows the others write. After any write by another
+// connection, SQLite drops a connection's mapping of the file whole at its next read and faults its
+// pages in again, and the unmapping stops every core the process runs on: that cost a rush of
+// sign-ins more CPU than their reads. So the threads that sign in read through their connection's
+// page cache (set once a connection).
+void readWithoutMapping(Store& db)
+{
+    if (db.Engine() != DbEngine::SQLite)
+        return;
+    static thread_local QString done;
+    QSqlDatabase connection = db.Connection();
+    if (connection.connectionName() == done)
+        return;
+    QSqlQuery q(connection);
+    if (q.exec(QStringLiteral("PRAGMA mmap_size=0")))
+        done = connection.connectionName();
+}
+
 void serverLogin(const HostDeps& d, CallContext& ctx)
 {
+    readWithoutMapping(d.db);
     const QString appId = ctx.stringParam(QStringLiteral("AAppId"));
     const QString name = ctx.stringParam(QStringLiteral("AUSER_NM")).trimmed();
     const QString digest = ctx.stringParam(QStringLiteral("AUSER_PASSWD")).trimmed().toLower();
