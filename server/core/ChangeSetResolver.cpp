@@ -10,12 +10,15 @@
 
 #include <QDateTime>
 #include <QHash>
+#include <QStringEncoder>
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <span>
+#include <string_view>
 #include <vector>
 #include <unordered_map>
 
@@ -81,6 +84,48 @@ struct SetFailure {
     int Row;
     RowFailure Failure;
 };
+
+// Appends text's UTF-8 as the store binds a text (a text beyond the Basic Multilingual Plane goes
+// to the encoder whole, so that it is written as binding it writes it).
+void AppendUtf8(QByteArray& out, const QString& text)
+{
+    const qsizetype start = out.size();
+    out.resize(start + text.size() * 3);
+    char* at = out.data() + start;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80) {
+            *at++ = char(u);
+        } else if (u < 0x800) {
+            *at++ = char(0xC0 | (u >> 6));
+            *at++ = char(0x80 | (u & 0x3F));
+        } else if (!QChar::isSurrogate(u)) {
+            *at++ = char(0xE0 | (u >> 12));
+            *at++ = char(0x80 | ((u >> 6) & 0x3F));
+            *at++ = char(0x80 | (u & 0x3F));
+        } else {
+            QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+            at = encoder.appendToBuffer(out.data() + start, text);
+            break;
+        }
+    }
+    out.truncate(at - out.constData());
+}
+
+// bytes where making a text of them and encoding it again gives them back (valid UTF-8, no byte
+// order mark, no NUL, not empty); else a view with no data.
+std::string_view PlainUtf8(std::string_view bytes)
+{
+    if (bytes.empty() || !bytes.data())
+        return {};
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return quint8(c) - 1u < 0x7Fu; }))
+        return bytes;
+    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
+        return {};
+    if (std::memchr(bytes.data(), 0, bytes.size()) || !QByteArrayView(bytes.data(), qsizetype(bytes.size())).isValidUtf8())
+        return {};
+    return bytes;
+}
 
 // One side of a delta row as the applier reads it: the decoded values, or the packet's cells with
 // each value made where it is first read (a modified row's check and write read a few of some 60,
@@ -169,6 +214,9 @@ public:
             m_storedLayout.Names.append(m_storedCols[i]->Name);
             m_storedLayout.Index.append(i);
         }
+        m_storedLayout.PositionOf.fill(-1, m_storedCols.size());
+        for (qsizetype p = 0; p < m_storedLayout.Index.size(); ++p)
+            m_storedLayout.PositionOf[m_storedLayout.Index[p]] = int(p);
         m_storedColumns = storedNames.join(QStringLiteral(", "));
         m_now = QDateTime::currentDateTime();
         m_today = DayText(m_now.date(), '/');
@@ -190,6 +238,9 @@ public:
             m_writable.push_back(table.IsWritable(c->Name));
         if (check)
             m_lastWrite.reserve(qsizetype(rows.size()));
+        const TableDef* log = db.GetSchema().Table(QLatin1String(kChangeLogTable));
+        const ColumnDef* logOld = log ? log->Column(QStringLiteral("JZ")) : nullptr;
+        m_logOldAsIs = !logOld || logOld->Type != ColumnType::Text;
         if (check)
             m_memo.ShowStored([this](int row, int column, bool changed) { return StoredText(row, column, changed); });
     }
@@ -239,6 +290,13 @@ private:
             throw RowFailure{kReconcileBadValue, fault};
         return v;
     }
+    // 0 and 1 for the modification stamps, -1 for any other column.
+    int StampOf(const ColumnDef* c) const
+    {
+        if (c == m_modifiedBy)
+            return 0;
+        return c == m_modifiedOn ? 1 : -1;
+    }
     QVariant StampDate(const ColumnDef& c) const
     {
         switch (c.Type) {
@@ -262,8 +320,16 @@ private:
     void WhereValues(const DeltaSide& oldValues, QByteArray& shape, QVariantList& made, std::vector<Store::HeldValue>& binds) const;
     QString KeyText(const DeltaSide& values, const QVariantMap& extra) const;
     using LogEntry = ChangeLogEntry;
-    // Queues the log rows of one record; full chunks of rows go in one statement each.
-    void Log(const QString& key, const QString& operation, const QList<LogEntry>& entries);
+    // What the log may take of an entry without making its texts: the old value's UTF-8 (no
+    // data: made of the entry's value), and for an audit stamp (0, 1) its new value, the same in
+    // every row of the change set.
+    struct LogHint {
+        std::string_view Old;
+        int Stamp = -1;
+    };
+    // Queues the log rows of one record; full chunks of rows go in one statement each. hints,
+    // when given, go with the entries.
+    void Log(const QString& key, const QString& operation, const QList<LogEntry>& entries, const std::vector<LogHint>* hints = nullptr);
     ChangeRow MakeChangeRow(const DeltaRow& row) const;
     // A modified or deleted row as the table holds it (found by its key, else by the client's
     // originals as the write finds it), read once a change set; the checks judge this row, never
@@ -317,6 +383,12 @@ private:
                 m_made[size_t(i)] = true;
             }
             return m_values[i];
+        }
+        // A stored text's UTF-8 as the engine keeps it, where making the value and encoding it
+        // again gives the same bytes; else a view with no data.
+        std::string_view Utf8(qsizetype i) const
+        {
+            return m_row && m_row->OnEngine ? PlainUtf8(m_row->Cells.Text(i)) : std::string_view();
         }
 
     private:
@@ -423,6 +495,12 @@ private:
     // The old value the change log keeps: the stored row's where the checks read it, else the
     // client's original (which the write matched).
     // The client's original is made only where no stored value stands for it.
+    // The same as UTF-8 where the log takes the stored text as it is (a text column's); else no data.
+    std::string_view LoggedOldUtf8(const ColumnDef* c) const
+    {
+        const int at = m_logOldAsIs && m_check && m_stored.Count() > 0 ? StoredIndex(c) : -1;
+        return at >= 0 && (c->Type == ColumnType::Text || c->Type == ColumnType::Memo) ? m_stored.Utf8(at) : std::string_view();
+    }
     QVariant LoggedOld(const ColumnDef* c, const DeltaSide& sent, int field) const
     {
         const int at = m_check && m_stored.Count() > 0 ? StoredIndex(c) : -1;
@@ -462,14 +540,56 @@ private:
     QList<Assignment> m_assignments;
     QByteArray m_shape;
     QList<ChangeLogEntry> m_entries;
+    std::vector<LogHint> m_hints;
+    bool m_logOldAsIs = true; // the log's old values are of a column that checks no text
     // Change-log rows waiting for one statement of many rows, with the delta row of each: ten
-    // values a row, those the whole change set shares made once, the row's own five kept in
-    // m_logOwn (whose values stay in place) until written.
-    std::vector<const QVariant*> m_logBinds;
-    std::deque<QVariant> m_logOwn;
+    // values a row, each a text's UTF-8 in m_logBytes (the values the whole change set shares
+    // first, made once) or a Qt value: NULL, the time where the engine keeps no text, and a text
+    // the store refuses, left to the store so that it refuses it as it would any other.
+    struct LogValue {
+        const QVariant* Value = nullptr;
+        const QByteArray* In = nullptr; // m_logBytes or m_logNames
+        qsizetype At = 0;
+        qsizetype Size = 0;
+    };
+    // A text's value, its UTF-8 put in bytes; a text the store refuses is kept in kept instead.
+    LogValue LogValueOf(int column, const QString& text, QByteArray& bytes, std::deque<QVariant>& kept);
+    void StartLog();
+    // The waiting values from first, count of them, as the store binds them.
+    std::span<const Store::HeldValue> LogBinds(qsizetype first, qsizetype count);
+    // Lets go of the first rows' values once written.
+    void DropLogRows(qsizetype rows);
+    std::vector<LogValue> m_logValues;
+    QByteArray m_logBytes;          // the waiting rows' own texts
+    QByteArray m_logNames;          // texts of the whole change set: its shared values, the fields' names
+    std::deque<QVariant> m_logOwn;  // the waiting rows' texts left to the store, in their order
+    std::vector<int> m_logOwnCount; // how many of them each waiting row has
+    std::deque<QVariant> m_logKept; // the same of the change set's texts
     QList<int> m_logRows;
-    QVariant m_logTime, m_logTable, m_logUser, m_logLogin, m_logPeer;
-    static constexpr int kLogOwn = 5;
+    std::vector<Store::HeldValue> m_logHeld;
+    const QVariant m_null;
+    QVariant m_logTime;
+    bool m_logStarted = false;
+    LogValue m_logTable, m_logUser, m_logLogin, m_logTimeValue, m_logPeer;
+    const ColumnDef* m_logColumns[kLogColumns] = {};
+    // A field's name, made once a change set (found by its memory, which the held text keeps).
+    struct LogField {
+        QString Name;
+        LogValue Value;
+    };
+    std::unordered_map<const QChar*, LogField> m_logFields;
+    // The audit stamps of a modified row as written, the same in every row: made once, bound as
+    // UTF-8 where they are texts the store would bind so.
+    struct Stamp {
+        bool Made = false;
+        QVariant Written;
+        QByteArray Utf8;
+        bool AsUtf8 = false;
+        // Its change-log value, made once the log starts.
+        bool Logged = false;
+        LogValue Log;
+    };
+    Stamp m_stamps[2];
     QSqlQuery* m_logChunk = nullptr; // the statement of a full chunk, found once
 };
 
@@ -728,19 +848,27 @@ void Applier::Where(const DeltaSide& oldValues, QStringList& terms, QVariantList
 
 void Applier::WhereValues(const DeltaSide& oldValues, QByteArray& shape, QVariantList& made, std::vector<Store::HeldValue>& binds) const
 {
-    shape.reserve(m_cols.size() + 8 * 8);
+    // One byte and at most one value a column, written in place: appended one by one they cost
+    // a call each.
+    const qsizetype start = shape.size();
+    const qsizetype columns = std::min(qsizetype(m_cols.size()), oldValues.size());
+    shape.resize(start + columns);
+    char* out = shape.data() + start;
+    const size_t bindsAt = binds.size();
+    binds.resize(bindsAt + size_t(columns));
+    Store::HeldValue* bound = binds.data() + bindsAt;
     for (int i = 0; i < m_cols.size() && i < oldValues.size(); ++i) {
         const ColumnDef& c = *m_cols[i];
         if (oldValues.IsNull(i)) { // as Db answers NULL
-            shape.append('n');
+            *out++ = 'n';
             continue;
         }
         const bool text = c.Type == ColumnType::Text || c.Type == ColumnType::Memo;
         if (text) {
             // Bound as the packet holds it: the same text, no value made.
             if (const std::string_view utf8 = oldValues.Utf8(i); utf8.data()) {
-                shape.append('v');
-                binds.push_back({nullptr, utf8});
+                *out++ = 'v';
+                *bound++ = {nullptr, utf8};
                 continue;
             }
         }
@@ -751,11 +879,12 @@ void Applier::WhereValues(const DeltaSide& oldValues, QByteArray& shape, QVarian
             v = &made.constLast();
         }
         const bool null = IsNullValue(*v);
-        shape.append(null ? 'n' : 'v');
+        *out++ = null ? 'n' : 'v';
         if (!null)
-            binds.push_back({v, {}});
+            *bound++ = {v, {}};
     }
-    if (shape.isEmpty())
+    binds.resize(size_t(bound - binds.data()));
+    if (shape.size() == start)
         throw RowFailure{kReconcileFailed, QStringLiteral("修改的记录没有原值，无法定位")};
 }
 
@@ -781,30 +910,122 @@ QString Applier::KeyText(const DeltaSide& values, const QVariantMap& extra) cons
 // Log rows a statement takes while the change set runs (ten values each).
 constexpr int kLogChunk = 64;
 
-void Applier::Log(const QString& key, const QString& operation, const QList<LogEntry>& entries)
+Applier::LogValue Applier::LogValueOf(int column, const QString& text, QByteArray& bytes, std::deque<QVariant>& kept)
+{
+    if (text.isNull())
+        return {&m_null, nullptr, 0, 0};
+    // What the store would refuse goes to it as a Qt value, refused there as before.
+    const ColumnDef* c = m_logColumns[column];
+    if (text.contains(QChar(0)) || (c && !ColumnTextFault(*c, text).isEmpty())) {
+        kept.emplace_back(text);
+        return {&kept.back(), nullptr, 0, 0};
+    }
+    const qsizetype at = bytes.size();
+    AppendUtf8(bytes, text);
+    return {nullptr, &bytes, at, bytes.size() - at};
+}
+
+void Applier::StartLog()
+{
+    static const char* const names[kLogColumns] = {"BM", "JLZJ", "CZLX", "ZDM", "JZ", "XZ", "CZRID", "CZR", "CZSJ", "CZIP"};
+    const TableDef* log = m_db.GetSchema().Table(QLatin1String(kChangeLogTable));
+    for (int i = 0; i < kLogColumns; ++i)
+        m_logColumns[i] = log ? log->Column(QLatin1String(names[i])) : nullptr;
+    m_logTime = m_db.ToDb(ColumnType::DateTime, m_now);
+    // Made once: the same in every row of the change set.
+    m_logTable = LogValueOf(0, m_table.Name, m_logNames, m_logKept);
+    m_logUser = LogValueOf(6, m_session.UserId, m_logNames, m_logKept);
+    m_logLogin = LogValueOf(7, m_session.LoginName, m_logNames, m_logKept);
+    m_logTimeValue = m_logTime.typeId() == QMetaType::QString ? LogValueOf(8, m_logTime.toString(), m_logNames, m_logKept)
+                                                              : LogValue{&m_logTime, nullptr, 0, 0};
+    m_logPeer = LogValueOf(9, m_session.PeerAddress, m_logNames, m_logKept);
+    m_logStarted = true;
+}
+
+std::span<const Store::HeldValue> Applier::LogBinds(qsizetype first, qsizetype count)
+{
+    m_logHeld.resize(size_t(count));
+    Store::HeldValue* out = m_logHeld.data();
+    for (qsizetype k = first; k < first + count; ++k) {
+        const LogValue& v = m_logValues[size_t(k)];
+        *out++ = v.Value ? Store::HeldValue{v.Value, {}} : Store::HeldValue{nullptr, std::string_view(v.In->constData() + v.At, size_t(v.Size))};
+    }
+    return m_logHeld;
+}
+
+void Applier::DropLogRows(qsizetype rows)
+{
+    int own = 0;
+    for (qsizetype r = 0; r < rows; ++r)
+        own += m_logOwnCount[size_t(r)];
+    m_logValues.erase(m_logValues.begin(), m_logValues.begin() + rows * kLogColumns);
+    m_logOwnCount.erase(m_logOwnCount.begin(), m_logOwnCount.begin() + rows);
+    m_logRows.remove(0, rows);
+    m_logOwn.erase(m_logOwn.begin(), m_logOwn.begin() + own);
+    // The bytes no waiting value reads go (a record's rows share its key's).
+    qsizetype keep = m_logBytes.size();
+    for (const LogValue& v : m_logValues) {
+        if (v.In == &m_logBytes)
+            keep = std::min(keep, v.At);
+    }
+    if (keep == 0)
+        return;
+    m_logBytes.remove(0, keep);
+    for (LogValue& v : m_logValues) {
+        if (v.In == &m_logBytes)
+            v.At -= keep;
+    }
+}
+
+void Applier::Log(const QString& key, const QString& operation, const QList<LogEntry>& entries, const std::vector<LogHint>* hints)
 {
     if (!m_table.Logged || entries.isEmpty())
         return;
-    if (!m_logTime.isValid()) {
-        m_logTime = m_db.ToDb(ColumnType::DateTime, m_now);
-        m_logTable = m_table.Name;
-        m_logUser = m_session.UserId;
-        m_logLogin = m_session.LoginName;
-        m_logPeer = m_session.PeerAddress;
-    }
-    // The values AppendLogRow makes of a row, the shared ones not made again.
-    for (const LogEntry& e : entries) {
-        const QString oldText = LogText(e.Old);
-        const QString newText = LogText(e.New);
-        const size_t at = m_logOwn.size();
-        m_logOwn.emplace_back(key);
-        m_logOwn.emplace_back(operation);
-        m_logOwn.emplace_back(e.Field);
-        m_logOwn.push_back(oldText.isNull() ? QVariant() : QVariant(oldText));
-        m_logOwn.push_back(newText.isNull() ? QVariant() : QVariant(newText));
-        m_logBinds.insert(m_logBinds.end(), {&m_logTable, &m_logOwn[at], &m_logOwn[at + 1], &m_logOwn[at + 2], &m_logOwn[at + 3],
-                                             &m_logOwn[at + 4], &m_logUser, &m_logLogin, &m_logTime, &m_logPeer});
+    if (!m_logStarted)
+        StartLog();
+    // The record's key and operation are made once for all its rows (a text the store refuses
+    // is kept once a row, so that each row lets go of its own).
+    std::deque<QVariant> refused;
+    const LogValue keyValue = LogValueOf(1, key, m_logBytes, refused);
+    const LogValue operationValue = LogValueOf(2, operation, m_logBytes, refused);
+    for (qsizetype index = 0; index < entries.size(); ++index) {
+        const LogEntry& e = entries[index];
+        const LogHint* hint = hints && size_t(index) < hints->size() ? &(*hints)[size_t(index)] : nullptr;
+        auto field = m_logFields.find(e.Field.constData());
+        if (field == m_logFields.end() || field->second.Name != e.Field) {
+            const LogValue made = LogValueOf(3, e.Field, m_logNames, m_logKept);
+            field = m_logFields.insert_or_assign(e.Field.constData(), LogField{e.Field, made}).first;
+        }
+        const size_t ownBefore = m_logOwn.size();
+        const auto own = [&](const LogValue& v) {
+            if (!v.Value || v.Value == &m_null)
+                return v;
+            m_logOwn.push_back(*v.Value);
+            return LogValue{&m_logOwn.back(), nullptr, 0, 0};
+        };
+        const LogValue k = own(keyValue), o = own(operationValue);
+        LogValue oldValue;
+        if (hint && hint->Old.data()) {
+            oldValue = {nullptr, &m_logBytes, m_logBytes.size(), qsizetype(hint->Old.size())};
+            m_logBytes.append(hint->Old.data(), qsizetype(hint->Old.size()));
+        } else {
+            oldValue = LogValueOf(4, LogText(e.Old), m_logBytes, m_logOwn);
+        }
+        LogValue newValue;
+        if (hint && hint->Stamp >= 0) {
+            Stamp& stamp = m_stamps[hint->Stamp];
+            if (!stamp.Logged) {
+                stamp.Log = LogValueOf(5, LogText(e.New), m_logNames, m_logKept);
+                stamp.Logged = true;
+            }
+            newValue = stamp.Log;
+        } else {
+            newValue = LogValueOf(5, LogText(e.New), m_logBytes, m_logOwn);
+        }
+        m_logValues.insert(m_logValues.end(), {m_logTable, k, o, field->second.Value, oldValue, newValue, m_logUser, m_logLogin,
+                                               m_logTimeValue, m_logPeer});
         m_logRows.append(m_row);
+        m_logOwnCount.push_back(int(m_logOwn.size() - ownBefore));
     }
     if (m_logRows.size() < kLogChunk)
         return;
@@ -816,20 +1037,19 @@ void Applier::Log(const QString& key, const QString& operation, const QList<LogE
     int done = 0;
     while (m_logRows.size() - done >= kLogChunk) {
         try {
-            m_db.Run(q, std::span<const QVariant* const>(m_logBinds.data() + done * kLogColumns, kLogChunk * kLogColumns));
+            m_db.Run(q, LogBinds(qsizetype(done) * kLogColumns, kLogChunk * kLogColumns));
         } catch (const DbError& e) {
             // The failed statement wrote nothing: its records again one by one name the row.
-            m_logBinds.erase(m_logBinds.begin(), m_logBinds.begin() + done * kLogColumns);
-            m_logBinds.resize(kLogChunk * kLogColumns);
-            m_logRows = m_logRows.mid(done, kLogChunk);
+            DropLogRows(done);
+            m_logValues.resize(size_t(kLogChunk * kLogColumns));
+            m_logRows.resize(kLogChunk);
+            m_logOwnCount.resize(size_t(kLogChunk));
             FlushLog();
             throw SetFailure{m_logRows.isEmpty() ? m_row : m_logRows.last(), FailureOf(e, m_table)};
         }
         done += kLogChunk;
     }
-    m_logBinds.erase(m_logBinds.begin(), m_logBinds.begin() + done * kLogColumns);
-    m_logRows.remove(0, done);
-    m_logOwn.erase(m_logOwn.begin(), m_logOwn.begin() + done * kLogOwn);
+    DropLogRows(done);
 }
 
 void Applier::FlushLog()
@@ -840,20 +1060,18 @@ void Applier::FlushLog()
         int end = first;
         while (end < wide && m_logRows[end] == m_logRows[first])
             ++end;
-        QVariantList binds;
-        binds.reserve((end - first) * kLogColumns);
-        for (int k = first * kLogColumns; k < end * kLogColumns; ++k)
-            binds.append(*m_logBinds[size_t(k)]);
         try {
-            m_db.ExecCount(LogInsertSql(end - first), binds);
+            m_db.Run(Statement(LogInsertSql(end - first)), LogBinds(qsizetype(first) * kLogColumns, qsizetype(end - first) * kLogColumns));
         } catch (const DbError& e) {
             throw SetFailure{m_logRows[first], FailureOf(e, m_table)};
         }
         first = end;
     }
-    m_logBinds.clear();
+    m_logValues.clear();
     m_logRows.clear();
     m_logOwn.clear();
+    m_logOwnCount.clear();
+    m_logBytes.clear();
 }
 
 TRowOutcome Applier::ApplyRow(int index)
@@ -1016,10 +1234,12 @@ TRowOutcome Applier::Modify(const DeltaRow& row)
         assignments.append({c, row.NewValues[i], LoggedOld(c, row.OldValues, i)});
     }
     auto oldOf = [&](const ColumnDef* c) { return LoggedOld(c, row.OldValues, FieldOf(c)); };
+    // A stamp's old value is made only where the log cannot take the stored text as it is.
+    const auto stampOld = [&](const ColumnDef* c) { return LoggedOldUtf8(c).data() ? QVariant() : oldOf(c); };
     if (m_modifiedBy)
-        assignments.append({m_modifiedBy, m_session.FullName, oldOf(m_modifiedBy)});
+        assignments.append({m_modifiedBy, m_session.FullName, stampOld(m_modifiedBy)});
     if (m_modifiedOn)
-        assignments.append({m_modifiedOn, StampDate(*m_modifiedOn), oldOf(m_modifiedOn)});
+        assignments.append({m_modifiedOn, StampDate(*m_modifiedOn), stampOld(m_modifiedOn)});
     TakeServerValues(assignments, oldOf);
 
     QStringList terms;
@@ -1042,12 +1262,31 @@ TRowOutcome Applier::Modify(const DeltaRow& row)
         m_made.clear();
         m_made.reserve(assignments.size() + m_cols.size()); // never grown below: its values stay in place
         for (const Assignment& a : assignments) {
-            m_made.append(Written(*a.Column, a.Value));
-            m_binds.push_back({&m_made.constLast(), {}});
+            const int stamp = StampOf(a.Column);
+            if (stamp < 0) {
+                m_made.append(Written(*a.Column, a.Value));
+                m_binds.push_back({&m_made.constLast(), {}});
+                continue;
+            }
+            Stamp& made = m_stamps[stamp];
+            if (!made.Made) { // a refusal is made again on every row, as of any value
+                made.Written = Written(*a.Column, a.Value);
+                if (made.Written.typeId() == QMetaType::QString) {
+                    const QString& text = *static_cast<const QString*>(made.Written.constData());
+                    made.AsUtf8 = !text.isNull() && !text.contains(QChar(0));
+                    if (made.AsUtf8)
+                        AppendUtf8(made.Utf8, text);
+                }
+                made.Made = true;
+            }
+            m_binds.push_back(made.AsUtf8 ? Store::HeldValue{nullptr, std::string_view(made.Utf8.constData(), size_t(made.Utf8.size()))}
+                                          : Store::HeldValue{&made.Written, {}});
         }
         WhereValues(row.OldValues, shape, m_made, m_binds);
-        for (const Assignment& a : assignments)
-            shape.append(reinterpret_cast<const char*>(&a.Column), sizeof(a.Column));
+        const qsizetype columnsAt = shape.size();
+        shape.resize(columnsAt + assignments.size() * qsizetype(sizeof(const ColumnDef*)));
+        for (qsizetype k = 0; k < assignments.size(); ++k)
+            std::memcpy(shape.data() + columnsAt + k * qsizetype(sizeof(const ColumnDef*)), &assignments[k].Column, sizeof(const ColumnDef*));
         QSqlQuery*& q = m_updates[shape];
         if (!q) {
             QVariantList unused;
@@ -1071,12 +1310,14 @@ TRowOutcome Applier::Modify(const DeltaRow& row)
     AddServerValues(outcome);
     QList<LogEntry>& entries = m_entries;
     entries.clear();
+    m_hints.clear();
     for (const Assignment& a : assignments) {
         entries.append({a.Column->Name, a.Old, a.Value});
+        m_hints.push_back({LoggedOldUtf8(a.Column), StampOf(a.Column)});
         if (m_refreshId && (a.Column == m_modifiedBy || a.Column == m_modifiedOn))
             AddRefreshed(outcome, *a.Column, a.Value);
     }
-    Log(KeyText(row.OldValues, QVariantMap()), QStringLiteral("U"), entries);
+    Log(KeyText(row.OldValues, QVariantMap()), QStringLiteral("U"), entries, &m_hints);
     return outcome;
 }
 
@@ -1160,9 +1401,13 @@ qsizetype RowValues::Find(const QString& column) const
 {
     if (size() == 0)
         return -1;
+    // Compared as UTF-16 units in line (the order of QString's own compare, which is a call a
+    // step): a check asks a row for a few names, each a search among some 60.
+    const auto units = [](const QString& s) { return std::u16string_view(reinterpret_cast<const char16_t*>(s.constData()), size_t(s.size())); };
+    const std::u16string_view wanted = units(column);
     const QStringList& names = m_layout->Names;
-    const auto it = std::lower_bound(names.cbegin(), names.cend(), column);
-    return it != names.cend() && *it == column ? it - names.cbegin() : -1;
+    const auto it = std::lower_bound(names.cbegin(), names.cend(), wanted, [&](const QString& name, std::u16string_view w) { return units(name) < w; });
+    return it != names.cend() && units(*it) == wanted ? it - names.cbegin() : -1;
 }
 
 QVariant RowValues::value(const QString& column) const

@@ -126,8 +126,18 @@ private:
     Store& m_db;
     const ChangeSetRows& m_rows;
     const QList<const ColumnDef*>& m_columns;
-    std::unordered_map<QString, Entry> m_values;
-    std::unordered_map<QString, std::any> m_states;
+    // Keys are short and asked several times a row: hashed in line (FNV-1a over the UTF-16 units).
+    struct KeyHash {
+        size_t operator()(const QString& key) const noexcept
+        {
+            size_t h = 14695981039346656037ull;
+            for (const QChar c : key)
+                h = (h ^ c.unicode()) * 1099511628211ull;
+            return h;
+        }
+    };
+    std::unordered_map<QString, Entry, KeyHash> m_values;
+    std::unordered_map<QString, std::any, KeyHash> m_states;
     StoredSource m_stored;
     QString m_key; // the last key made of parts
 };
@@ -143,6 +153,8 @@ public:
     struct Layout {
         QStringList Names;
         QList<int> Index;
+        // By index in the values, its position among Names (-1: none); may be left empty.
+        QList<int> PositionOf;
     };
 
     RowValues() = default;
@@ -167,6 +179,8 @@ public:
     // Invalid when the column is not there.
     QVariant value(const QString& column) const;
     bool contains(const QString& column) const { return Find(column) >= 0; }
+    // The position of a column (for valueAt), -1 when it is not there: one search for both.
+    qsizetype indexOf(const QString& column) const { return Find(column); }
     qsizetype size() const;
     bool isEmpty() const { return size() == 0; }
     const QString& keyAt(qsizetype i) const { return m_layout->Names[i]; }
@@ -205,13 +219,21 @@ public:
         QList<qsizetype> positions;
         if (size() == 0)
             return positions;
+        const QList<int>& positionOf = m_layout->PositionOf;
         for (const Changes* c : {m_changes, other.m_changes}) {
             if (!c)
                 continue;
-            for (const QPair<int, QVariant>& x : *c)
+            for (const QPair<int, QVariant>& x : *c) {
+                if (!positionOf.isEmpty()) { // each index has one position at most
+                    const int i = x.first >= 0 && x.first < positionOf.size() ? positionOf[x.first] : -1;
+                    if (i >= 0 && !positions.contains(i))
+                        positions.append(i);
+                    continue;
+                }
                 for (qsizetype i = 0; i < m_layout->Index.size(); ++i)
                     if (m_layout->Index[i] == x.first && !positions.contains(i))
                         positions.append(i);
+            }
         }
         std::sort(positions.begin(), positions.end());
         return positions;

@@ -159,8 +159,12 @@ TableDef& TableDef::ReplaceOnInsert(const QStringList& keptColumns, const QStrin
 int TableDef::ColumnIndex(const QString& name) const
 {
     // Callers mostly spell names as declared; the exact compare is far cheaper than the folding one.
+    // The first unit is compared in line: most names of a table differ there or in length.
+    const qsizetype size = name.size();
+    const QChar first = size > 0 ? name.front() : QChar();
     for (int i = 0; i < Columns.size(); ++i) {
-        if (Columns[i].Name == name)
+        const QString& n = Columns[i].Name;
+        if (n.size() == size && (size == 0 || n.front() == first) && n == name)
             return i;
     }
     for (int i = 0; i < Columns.size(); ++i) {

@@ -1134,7 +1134,8 @@ int Store::Run(QSqlQuery& query, std::span<const QVariant* const> binds)
 int Store::Run(QSqlQuery& query, std::span<const HeldValue> binds)
 {
     const QString sql = query.lastQuery();
-    if (!OnlyReads(sql))
+    const bool writes = !OnlyReads(sql); // asked once: a change set runs thousands of statements
+    if (writes)
         d->RefuseUnfitTexts(sql, HeldValues(binds));
     sqlite3_stmt* raw = d->Engine == DbEngine::SQLite ? SqliteStatement(query) : nullptr;
     // A statement that returns no rows runs on the engine itself, its texts bound as UTF-8; a text
@@ -1151,7 +1152,6 @@ int Store::Run(QSqlQuery& query, std::span<const HeldValue> binds)
     } else {
         RefuseNul(binds);
     }
-    const bool writes = !OnlyReads(sql);
     if (writes)
         d->NoteWrite(sql);
     int affected = -1;
@@ -1424,6 +1424,12 @@ QVariant EngineRow::Value(qsizetype i) const
     case SQLITE_BLOB: return QByteArray(m_bytes.constData() + c.At, c.Bytes);
     default: return QString::fromUtf8(m_bytes.constData() + c.At, c.Bytes);
     }
+}
+
+std::string_view EngineRow::Text(qsizetype i) const
+{
+    const Cell& c = m_cells[i];
+    return c.Type == SQLITE_TEXT ? std::string_view(m_bytes.constData() + c.At, size_t(c.Bytes)) : std::string_view();
 }
 
 std::optional<QList<EngineRow>> Store::EngineRows(const QString& sql, const QVariantList& binds, qsizetype rowsAhead)

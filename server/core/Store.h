@@ -49,6 +49,8 @@ class EngineRow {
 public:
     qsizetype size() const { return m_cells.size(); }
     QVariant Value(qsizetype i) const;
+    // A text's UTF-8 as the engine keeps it; a view with no data for any other value.
+    std::string_view Text(qsizetype i) const;
 
 private:
     friend class Store;

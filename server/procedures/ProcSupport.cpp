@@ -272,8 +272,10 @@ QSet<QString> GraduatedAmong(Store& db, const QStringList& xhs)
     for (qsizetype first = 0; first < xhs.size(); first += kChunk) {
         const QStringList chunk = xhs.mid(first, kChunk);
         const QVariantList binds(chunk.begin(), chunk.end());
-        for (const QVariantList& r : db.Rows(QStringLiteral("SELECT XH, XSZT FROM XS_JBXX WHERE XH IN (%1)")
-                                                 .arg(QStringLiteral("?, ").repeated(chunk.size()).chopped(2)),
+        // Only a state with a 9 in it can be frozen: the rest of a sheet's students are not read.
+        const QString marks = QStringLiteral("?, ").repeated(chunk.size()).chopped(2);
+        for (const QVariantList& r : db.Rows(QStringLiteral("SELECT XH, XSZT FROM XS_JBXX WHERE XH IN (") + marks
+                                                 + QStringLiteral(") AND XSZT LIKE '%9%'"),
                                              binds))
             if (Frozen(TextOf(r.value(1))))
                 frozen.insert(r.value(0).toString());

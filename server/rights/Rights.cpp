@@ -191,12 +191,12 @@ void RefuseBy(const AccountState& state)
 
 // The value of a scope column in old or new values; refuses a change set that leaves it out,
 // since the row could not be placed otherwise.
-QString ScopeValue(const TableDef& table, const RowValues& values, const QString& column, const char* label)
+QString ScopeValue(const TableDef& table, const RowValues& values, const ColumnDef* column, const char* label)
 {
-    const ColumnDef* c = table.Column(column);
-    if (!c || !values.contains(c->Name))
+    const qsizetype i = column ? values.indexOf(column->Name) : -1;
+    if (i < 0)
         throw AppError(QStringLiteral("保存数据表%1时缺少%2，保存被拒绝").arg(table.Name, QString::fromUtf8(label)));
-    return Text(values.value(c->Name)).trimmed();
+    return Text(values.valueAt(i)).trimmed();
 }
 
 // The sides of a row, old first: asked twice for every row of a change set, so no list is made.
@@ -397,6 +397,10 @@ struct TableChecks {
     ExtraRowCheck Content;
     std::function<bool(Store&, const SessionContext&)> GuardPassed;
     QString Events[3]; // the system log's event by the row's kind
+    // The table's columns of the scope (student, school, class) and the guard's; null for none.
+    const ColumnDef* Scope[3] = {};
+    const ColumnDef* Guarded = nullptr;
+    QStringList RequiredBy; // the datasets whose required fields the table's rows hold
 };
 
 const TableChecks& ChecksOf(const TableDef& table, const ChangeRow& row, TableChecks& alone)
@@ -412,23 +416,23 @@ const TableChecks& ChecksOf(const TableDef& table, const ChangeRow& row, TableCh
         std::shared_lock lock(r.Lock);
         t.Content = r.Contents.value(table.Name.toUpper());
         t.GuardPassed = r.GuardPassed.value(table.Name.toUpper());
+        t.RequiredBy = r.RequiredBy.value(table.Name.toUpper());
     }
     for (TUpdateKind kind : {ukModify, ukInsert, ukDelete})
         t.Events[kind] = AdministrativeEvent(table.Name, kind);
+    const QString* scope[3] = {&t.Reg.Scope.Student, &t.Reg.Scope.School, &t.Reg.Scope.Class};
+    for (int i = 0; i < 3; ++i)
+        t.Scope[i] = scope[i]->isEmpty() ? nullptr : table.Column(*scope[i]);
+    const QString guarded = GuardedColumn(table, t.Reg);
+    t.Guarded = guarded.isEmpty() ? nullptr : table.Column(guarded);
     return t;
 }
 
 // The fields the code table of required fields (MB_REQFIELD) names for the datasets that save
 // into the table: a new row must fill each, a changed row must not empty one (the stored value
 // stands for a field the change leaves alone), as the page's check before its save asks.
-void CheckRequiredFields(Store& db, const TableDef& table, const ChangeRow& row)
+void CheckRequiredFields(Store& db, const TableDef& table, const ChangeRow& row, const QStringList& datasets)
 {
-    QStringList datasets;
-    {
-        TableRegistry& r = Tables();
-        std::shared_lock lock(r.Lock);
-        datasets = r.RequiredBy.value(table.Name.toUpper());
-    }
     if (datasets.isEmpty() || !db.GetSchema().Table(QLatin1String(kRequiredFieldTable)))
         return;
     static const QStringList codeTables{QLatin1String(kRequiredFieldTable)};
@@ -510,30 +514,30 @@ void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, c
     };
     for (const RowValues* values : Sides(row)) {
         if (!reg.Scope.Student.isEmpty()) {
-            const QString xh = ScopeValue(table, *values, reg.Scope.Student, "学号");
+            const QString xh = ScopeValue(table, *values, checks.Scope[0], "学号");
             if (unchecked(student, xh))
                 CheckStudentScope(db, s, reg.Right, xh);
         }
         if (!reg.Scope.School.isEmpty()) {
-            const QString xxdm = ScopeValue(table, *values, reg.Scope.School, "学校代码");
+            const QString xxdm = ScopeValue(table, *values, checks.Scope[1], "学校代码");
             if (unchecked(school, xxdm) && !inSchool(xxdm))
                 throw AppError(QString::fromUtf8(kOtherSchool));
         }
         if (!reg.Scope.Class.isEmpty() && s.UserKind == kKindSchoolUser) {
-            const QString bjbh = ScopeValue(table, *values, reg.Scope.Class, "班级编号");
+            const QString bjbh = ScopeValue(table, *values, checks.Scope[2], "班级编号");
             if (unchecked(cls, bjbh) && !inClass(bjbh))
                 throw AppError(QString::fromUtf8(kOtherClass));
         }
     }
     if (Guard() && !(checks.GuardPassed && checks.GuardPassed(db, s))) {
-        const QString column = GuardedColumn(table, reg);
-        const ColumnDef* c = column.isEmpty() ? nullptr : table.Column(column);
+        const ColumnDef* c = checks.Guarded;
         const GuardAhead* ahead = c && row.Memo && GuardMany() ? &GuardAheadOf(db, *row.Memo, c->Name) : nullptr;
         std::optional<QString> guarded;
         for (const RowValues* values : Sides(row)) {
-            if (!c || !values->contains(c->Name))
+            const qsizetype at = c ? values->indexOf(c->Name) : -1;
+            if (at < 0)
                 continue;
-            const QString xh = Text(values->value(c->Name)).trimmed();
+            const QString xh = Text(values->valueAt(at)).trimmed();
             if (xh.isEmpty() || !unchecked(guarded, xh))
                 continue;
             if (ahead && ahead->Asked.contains(xh) && !ahead->Refused.contains(xh))
@@ -542,7 +546,7 @@ void CheckChangeRow(Store& db, const SessionContext& s, const TableDef& table, c
         }
     }
     if (row.Kind != ukDelete)
-        CheckRequiredFields(db, table, row);
+        CheckRequiredFields(db, table, row, checks.RequiredBy);
     if (reg.Extra)
         reg.Extra(db, s, row);
     if (checks.Content && row.Kind != ukDelete)

@@ -636,6 +636,129 @@ TEST_P(ResolverTest, APacketAppliesAsItsDecodedValues)
     EXPECT_EQ(written(Db()), written(second->Db()));
 }
 
+// A checked change set stores and logs each value as the decoded change set does, byte for byte,
+// and the log's old values are what a plain read of the stored row makes of them, whatever the
+// stored text holds: several scripts, a character beyond the Basic Multilingual Plane, an empty
+// text apart from NULL, a byte order mark, on SQLite bytes that are not UTF-8. The stamps, which
+// the sheet does not send, are logged from the stored row too. A change set with a refused row
+// writes nothing and names that row.
+TEST_P(ResolverTest, ACheckedChangeSetStoresAndLogsAsItsDecodedValues)
+{
+    std::unique_ptr<TestDatabase> second = TestDatabase::Create(GetParam(), ResolverSchema());
+    ASSERT_TRUE(second);
+    CreateSchema(second->Db(), second->Db().GetSchema());
+    const bool sqlite = GetParam() == Engine::SQLite;
+    struct Stored {
+        const char* Key;
+        QString Xm;
+        QVariant Xgr; // the stamps as stored
+        QDate Xgrq;
+        const char* RawXgr = nullptr; // SQLite: the stored stamp's bytes, in hex
+    };
+    QList<Stored> stored{
+        {"C", QStringLiteral("Zoë 赵"), QStringLiteral("旧人"), QDate(2020, 1, 2)},
+        {"D", QString::fromUcs4(U"\U00020000字"), QStringLiteral(""), QDate()},
+        {"E", QStringLiteral("李四"), QVariant(), QDate(2019, 12, 31)},
+        {"F", QStringLiteral("abc"), QStringLiteral("\uFEFF旧"), QDate()},
+    };
+    if (sqlite)
+        stored.append({"G", QStringLiteral("王五"), QVariant(), QDate(), "FF41"});
+    for (Store* db : {&Db(), &second->Db()}) {
+        for (const Stored& r : stored) {
+            db->Exec(QStringLiteral("INSERT INTO XS_TEST (GUID_ID, XM, XGR, XGRQ) VALUES (?, ?, ?, ?)"),
+                     {QLatin1String(r.Key), r.Xm, r.Xgr, r.Xgrq.isValid() ? db->ToDb(ColumnType::Date, r.Xgrq) : QVariant()});
+            if (r.RawXgr)
+                db->Exec(QStringLiteral("UPDATE XS_TEST SET XGR = CAST(X'%1' AS TEXT) WHERE GUID_ID = ?").arg(QLatin1String(r.RawXgr)),
+                         {QLatin1String(r.Key)});
+        }
+    }
+    // What the log must keep of each row, by key: the stamps and the name, "old>new" as UTF-8 in
+    // hex, NULL apart from an empty text, the old values as a plain read makes them.
+    const auto shown = [](const QVariant& v) {
+        return v.isNull() ? QStringLiteral("NULL") : QLatin1Char('[') + QString::fromLatin1(v.toString().toUtf8().toHex().toUpper()) + u']';
+    };
+    const auto day = [](const QVariant& date) { return date.isNull() ? QVariant() : QVariant(DayText(date.toDate(), '/')); };
+    QMap<QString, QStringList> expected;
+    for (const QVariantList& r : Db().Rows(QStringLiteral("SELECT GUID_ID, XM, XGR, XGRQ FROM XS_TEST WHERE GUID_ID >= 'C'"))) {
+        expected[r[0].toString()] = {shown(Db().FromDb(ColumnType::Text, r[2])) + u'>' + shown(m_session.FullName),
+                                     shown(day(Db().FromDb(ColumnType::Date, r[3]))) + u'>' + shown(day(QDate::currentDate())),
+                                     shown(Db().FromDb(ColumnType::Text, r[1])) + u'>' + shown(QStringLiteral("新") + r[0].toString())};
+    }
+    ASSERT_EQ(expected.size(), stored.size());
+
+    const auto check = [](const SessionContext&, const TableDef&, const ChangeRow& row) {
+        if (row.NewValues.value(QStringLiteral("XM")).toString() == QStringLiteral("拒绝"))
+            throw AppError(QStringLiteral("此行被拒绝"));
+    };
+    const auto outcome = [](const TApplyAnswer& answer) {
+        QStringList out;
+        for (const TRowOutcome& o : answer.Rows)
+            out.append(QStringLiteral("%1 %2 %3 %4").arg(o.ChangeId).arg(o.Applied).arg(o.ErrorCode).arg(o.Message));
+        return out.join(u'\n').toStdString();
+    };
+    // A text column's bytes as the engine keeps them, in hex (NULL kept apart from an empty text).
+    const auto hexOf = [&](const char* column) {
+        return (sqlite ? QStringLiteral("CASE WHEN %1 IS NULL THEN NULL ELSE HEX(%1) END")
+                       : QStringLiteral("UPPER(encode(convert_to(%1, 'UTF8'), 'hex'))"))
+            .arg(QLatin1String(column));
+    };
+    // Every stored and logged byte.
+    const auto written = [&](Store& db) {
+        QStringList lines;
+        const QString students = QStringLiteral("SELECT GUID_ID, %1, %2, XGRQ FROM XS_TEST WHERE GUID_ID >= 'C' ORDER BY GUID_ID").arg(hexOf("XM"), hexOf("XGR"));
+        const QString log = QStringLiteral("SELECT BM, JLZJ, CZLX, ZDM, %1, %2, CZRID, CZR, CZIP FROM SYS_XGRZ ORDER BY JLZJ, ZDM")
+                                .arg(hexOf("JZ"), hexOf("XZ"));
+        for (const QVariantList& r : db.Rows(students) + db.Rows(log)) {
+            QStringList cells;
+            for (const QVariant& v : r)
+                cells.append(v.isNull() ? QStringLiteral("NULL") : v.toString());
+            lines.append(cells.join(u'|'));
+        }
+        return lines.join(u'\n').toStdString();
+    };
+    // The sheet sends the key and the name only.
+    const auto packet = [&](bool refused) {
+        TDeltaPacket d;
+        d.Fields = {TFieldDef{QStringLiteral("GUID_ID"), ftString, 36}, TFieldDef{QStringLiteral("XM"), ftString, 36}};
+        for (qsizetype i = 0; i < stored.size(); ++i) {
+            TDeltaRow r;
+            r.ChangeId = quint32(i + 1);
+            r.UpdateKind = ukModify;
+            r.OldValues = {QLatin1String(stored[i].Key), stored[i].Xm};
+            r.NewValues = {r.OldValues[0], refused && i == 1 ? QStringLiteral("拒绝") : QStringLiteral("新") + QLatin1String(stored[i].Key)};
+            r.ChangedFields = {1};
+            d.Rows.append(r);
+        }
+        return PacketOf(d);
+    };
+    const std::string before = written(Db());
+    ASSERT_EQ(before, written(second->Db()));
+    for (const bool refused : {true, false}) {
+        ChangeSetResolver bytes(Db()), decoded(second->Db());
+        bytes.SetRowCheck(check);
+        decoded.SetRowCheck(check);
+        const TApplyAnswer asBytes = DecodeApplyAnswer(bytes.Apply(m_session, QStringLiteral("XS_TEST"), packet(refused), false));
+        const TApplyAnswer asDecoded = decoded.Apply(m_session, QStringLiteral("XS_TEST"), DecodeDelta(packet(refused)), false);
+        EXPECT_EQ(outcome(asBytes), outcome(asDecoded));
+        EXPECT_EQ(written(Db()), written(second->Db()));
+        ASSERT_EQ(asBytes.Rows.size(), stored.size());
+        if (refused) {
+            EXPECT_EQ(asBytes.Rows[1].ErrorCode, protocol::kReconcileRefused);
+            EXPECT_EQ(asBytes.Rows[0].ErrorCode, protocol::kReconcileNotApplied);
+            EXPECT_EQ(written(Db()), before) << "a refused change set writes nothing";
+            continue;
+        }
+        for (const TRowOutcome& o : asBytes.Rows)
+            EXPECT_TRUE(o.Applied) << o.Message.toStdString();
+    }
+    QMap<QString, QStringList> logged;
+    const auto hexShown = [](const QVariant& v) { return v.isNull() ? QStringLiteral("NULL") : QLatin1Char('[') + v.toString() + u']'; };
+    for (const QVariantList& r :
+         Db().Rows(QStringLiteral("SELECT JLZJ, ZDM, %1, %2 FROM SYS_XGRZ ORDER BY JLZJ, ZDM").arg(hexOf("JZ"), hexOf("XZ"))))
+        logged[r[0].toString()].append(hexShown(r[2]) + u'>' + hexShown(r[3]));
+    EXPECT_EQ(logged, expected);
+}
+
 // A large change set logs every written field of every row, in the rows' order; a row that fails
 // after many rows were logged takes all of it back.
 TEST_P(ResolverTest, ManyRowsAreLoggedInOrderOrNotAtAll)

@@ -8,11 +8,13 @@ namespace server::procs {
 void RequirePhoneNumbers(const std::function<QString(const QString& column)>& value, const QStringList* columns)
 {
     for (const protocol::PhoneField& f : protocol::kPhoneFields) {
-        const QString column = QLatin1String(f.Field);
+        const QLatin1String column(f.Field);
         if (columns && !columns->contains(column))
             continue;
-        if (const QString fault = protocol::PhoneNumberFault(QString::fromUtf8(f.Label), value(column)); !fault.isEmpty())
-            throw AppError(fault);
+        // The label is made for a refusal only: a change set asks this of every row.
+        const QString text = value(column);
+        if (!protocol::PhoneNumberFault(QString(), text).isEmpty())
+            throw AppError(protocol::PhoneNumberFault(QString::fromUtf8(f.Label), text));
     }
 }
 

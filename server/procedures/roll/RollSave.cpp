@@ -19,6 +19,7 @@
 #include "server/rights/Rights.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QUuid>
 
@@ -361,8 +362,10 @@ void RequireChangedRecordRules(Store& db, const SessionContext& s, const ChangeR
                                   QStringLiteral("RXFSSM"),  QStringLiteral("GATQM"),  QStringLiteral("TJM"),       QStringLiteral("XBM"),
                                   QStringLiteral("MZM"),     QStringLiteral("ZZMMM"),  QStringLiteral("HKLBM"),     QStringLiteral("SFZS"),
                                   QStringLiteral("SFXQJY")};
-    // The name alone asks no rule: it only names the student in the messages.
-    if (std::none_of(read.begin() + 1, read.end(), [&](const QString& c) { return changed.contains(c); }))
+    // The name alone asks no rule: it only names the student in the messages. (Each changed
+    // column is looked up: a row changes a few of these.)
+    static const QSet<QString> rules(read.begin() + 1, read.end());
+    if (std::none_of(changed.begin(), changed.end(), [&](const QString& c) { return rules.contains(c); }))
         return;
     const auto value = [&](const char* c) {
         const QString column = QLatin1String(c);
@@ -401,10 +404,21 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
     }
     if (changed.isEmpty())
         return;
-    for (const auto& [column, label] : FixedColumns()) {
-        if (changed.contains(QLatin1String(column)))
-            throw AppError(QStringLiteral("学生的%1不能修改").arg(QString::fromUtf8(label)));
+    // The first fixed column in their order that the row changes (each changed column looked up).
+    static const QHash<QString, qsizetype> fixed = [] {
+        QHash<QString, qsizetype> at;
+        for (qsizetype i = 0; i < FixedColumns().size(); ++i)
+            at.insert(QLatin1String(FixedColumns()[i].first), i);
+        return at;
+    }();
+    qsizetype firstFixed = -1;
+    for (const QString& column : changed) {
+        const qsizetype at = fixed.value(column, -1);
+        if (at >= 0 && (firstFixed < 0 || at < firstFixed))
+            firstFixed = at;
     }
+    if (firstFixed >= 0)
+        throw AppError(QStringLiteral("学生的%1不能修改").arg(QString::fromUtf8(FixedColumns()[firstFixed].second)));
     const QString xxdm = TextOf(row.OldValues.value(QStringLiteral("XXDM")));
     const QString njm = TextOf(row.OldValues.value(QStringLiteral("NJM")));
     if (!GradeAddAllowed(db, s, row, xxdm, njm)) {
