@@ -1,6 +1,7 @@
 // Packet codec: field definitions, cells, data packets, deltas, answers and the packet writer.
 #include "platform/dataset/DataSetImpl.h"
 #include "platform/dataset/DeltaCells.h"
+#include "platform/dataset/Utf8Text.h"
 
 #include <QSet>
 #include <QStringEncoder>
@@ -515,16 +516,7 @@ std::string_view TDeltaCells::Utf8(qsizetype at, int field) const
     const Cell& cell = m_cells[size_t(at)];
     if (cell.Kind != CellBytes || cell.Size == 0 || !IsTextType(Fields[field].DataType))
         return {};
-    const std::string_view bytes(m_packet.constData() + cell.At, cell.Size);
-    // Most of a change set's texts are codes and numbers: ASCII without a NUL is valid UTF-8 and
-    // holds no byte order mark, found in one pass.
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return quint8(c) - 1u < 0x7Fu; }))
-        return bytes;
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
-        return {};
-    if (std::memchr(bytes.data(), 0, bytes.size()) || !QByteArrayView(bytes.data(), qsizetype(bytes.size())).isValidUtf8())
-        return {};
-    return bytes;
+    return RoundTripUtf8(std::string_view(m_packet.constData() + cell.At, cell.Size));
 }
 
 // ---- Answer

@@ -7,6 +7,7 @@
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/DeltaCells.h"
 #include "platform/dataset/DateTime.h"
+#include "platform/dataset/Utf8Text.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -85,46 +86,13 @@ struct SetFailure {
     RowFailure Failure;
 };
 
-// Appends text's UTF-8 as the store binds a text (a text beyond the Basic Multilingual Plane goes
-// to the encoder whole, so that it is written as binding it writes it).
+// Appends text's UTF-8 as the store binds a text.
 void AppendUtf8(QByteArray& out, const QString& text)
 {
     const qsizetype start = out.size();
     out.resize(start + text.size() * 3);
-    char* at = out.data() + start;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u < 0x80) {
-            *at++ = char(u);
-        } else if (u < 0x800) {
-            *at++ = char(0xC0 | (u >> 6));
-            *at++ = char(0x80 | (u & 0x3F));
-        } else if (!QChar::isSurrogate(u)) {
-            *at++ = char(0xE0 | (u >> 12));
-            *at++ = char(0x80 | ((u >> 6) & 0x3F));
-            *at++ = char(0x80 | (u & 0x3F));
-        } else {
-            QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-            at = encoder.appendToBuffer(out.data() + start, text);
-            break;
-        }
-    }
-    out.truncate(at - out.constData());
-}
-
-// bytes where making a text of them and encoding it again gives them back (valid UTF-8, no byte
-// order mark, no NUL, not empty); else a view with no data.
-std::string_view PlainUtf8(std::string_view bytes)
-{
-    if (bytes.empty() || !bytes.data())
-        return {};
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return quint8(c) - 1u < 0x7Fu; }))
-        return bytes;
-    if (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF")
-        return {};
-    if (std::memchr(bytes.data(), 0, bytes.size()) || !QByteArrayView(bytes.data(), qsizetype(bytes.size())).isValidUtf8())
-        return {};
-    return bytes;
+    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+    out.truncate(WriteUtf8(out.data() + start, text, encoder) - out.constData());
 }
 
 // One side of a delta row as the applier reads it: the decoded values, or the packet's cells with
@@ -388,7 +356,7 @@ private:
         // again gives the same bytes; else a view with no data.
         std::string_view Utf8(qsizetype i) const
         {
-            return m_row && m_row->OnEngine ? PlainUtf8(m_row->Cells.Text(i)) : std::string_view();
+            return m_row && m_row->OnEngine ? RoundTripUtf8(m_row->Cells.Text(i)) : std::string_view();
         }
 
     private:

@@ -8,6 +8,7 @@
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/DateTime.h"
 #include "platform/dataset/Packet.h"
+#include "platform/dataset/Utf8Text.h"
 
 #include <QDate>
 #include <QFile>
@@ -955,29 +956,9 @@ public:
     bool HoldsNul() const { return m_end != m_block.data() && std::memchr(m_block.data(), 0, size_t(m_end - m_block.data())); }
 
 private:
-    // Texts of the Basic Multilingual Plane (nearly all) are written here: the encoder's own
-    // setup for each of a statement's hundreds of short texts cost more than the writing. A text
-    // with a surrogate goes to the encoder whole, so that what it bound is bound unchanged.
-    char* Encode(char* out, const QString& text)
-    {
-        char* at = out;
-        for (const QChar c : text) {
-            const char16_t u = c.unicode();
-            if (u < 0x80) {
-                *at++ = char(u);
-            } else if (u < 0x800) {
-                *at++ = char(0xC0 | (u >> 6));
-                *at++ = char(0x80 | (u & 0x3F));
-            } else if (!QChar::isSurrogate(u)) {
-                *at++ = char(0xE0 | (u >> 12));
-                *at++ = char(0x80 | ((u >> 6) & 0x3F));
-                *at++ = char(0x80 | (u & 0x3F));
-            } else {
-                return m_encoder.appendToBuffer(out, text);
-            }
-        }
-        return at;
-    }
+    // The encoder's own setup for each of a statement's hundreds of short texts cost more than
+    // the writing.
+    char* Encode(char* out, const QString& text) { return WriteUtf8(out, text, m_encoder); }
     struct Encoded {
         const QChar* Data = nullptr;
         qsizetype Size = 0;
