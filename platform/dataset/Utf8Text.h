@@ -27,9 +27,10 @@ inline std::string_view RoundTripUtf8(std::string_view bytes)
 }
 
 // Writes text's UTF-8 at out (room for 3 bytes a UTF-16 unit) and returns its end. Texts of the
-// Basic Multilingual Plane are written here; a text with a surrogate goes to encoder whole, so
-// that it is written exactly as the encoder writes it.
-inline char* WriteUtf8(char* out, const QString& text, QStringEncoder& encoder)
+// Basic Multilingual Plane (nearly all) are written here, since the encoder's own setup cost more
+// than the writing; a text with a surrogate goes to the encoder whole, so that it is written
+// exactly as the encoder writes it.
+inline char* WriteUtf8(char* out, const QString& text)
 {
     char* at = out;
     for (const QChar c : text) {
@@ -44,6 +45,7 @@ inline char* WriteUtf8(char* out, const QString& text, QStringEncoder& encoder)
             *at++ = char(0x80 | ((u >> 6) & 0x3F));
             *at++ = char(0x80 | (u & 0x3F));
         } else {
+            QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
             return encoder.appendToBuffer(out, text);
         }
     }

@@ -11,7 +11,6 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QStringEncoder>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -91,8 +90,7 @@ void AppendUtf8(QByteArray& out, const QString& text)
 {
     const qsizetype start = out.size();
     out.resize(start + text.size() * 3);
-    QStringEncoder encoder(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
-    out.truncate(WriteUtf8(out.data() + start, text, encoder) - out.constData());
+    out.truncate(WriteUtf8(out.data() + start, text) - out.constData());
 }
 
 // One side of a delta row as the applier reads it: the decoded values, or the packet's cells with

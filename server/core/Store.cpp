@@ -22,7 +22,6 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
-#include <QStringEncoder>
 #include <QTime>
 #include <QUrl>
 #include <QVarLengthArray>
@@ -956,9 +955,7 @@ public:
     bool HoldsNul() const { return m_end != m_block.data() && std::memchr(m_block.data(), 0, size_t(m_end - m_block.data())); }
 
 private:
-    // The encoder's own setup for each of a statement's hundreds of short texts cost more than
-    // the writing.
-    char* Encode(char* out, const QString& text) { return WriteUtf8(out, text, m_encoder); }
+    char* Encode(char* out, const QString& text) { return WriteUtf8(out, text); }
     struct Encoded {
         const QChar* Data = nullptr;
         qsizetype Size = 0;
@@ -968,7 +965,6 @@ private:
     QVarLengthArray<char, 2048> m_block;
     char* m_end = nullptr;
     std::array<Encoded, 16> m_seen{};
-    QStringEncoder m_encoder{QStringEncoder::Utf8, QStringEncoder::Flag::Stateless};
 };
 
 // Binds one value as Qt's SQLite driver does (so that the engine compares and stores the same),
