@@ -98,7 +98,8 @@ public:
         m_taken &= ~(1u << slot);
         if (slot >= m_count)
             DropArea(g_areas[slot]);
-        m_free.notify_one();
+        // Every waiter asks again: once the calls have ended more than one may compute.
+        m_free.notify_all();
     }
 
 private:
