@@ -434,16 +434,23 @@ private:
 };
 
 // Keeps the calling thread off the pinned server's two cores, so that the clients' work does not
-// take the server's cores; on a machine of two cores or fewer it stays where it is.
-void pinAwayFromServer()
+// take the server's cores; on a machine of two cores or fewer it stays where it is. With a share
+// of 0 or 1 it keeps to the first or the second half of the other cores, so that two kinds of
+// clients (the rush's and the callers') do not delay each other's threads either.
+void pinAwayFromServer(int share = -1)
 {
     cpu_set_t set;
     CPU_ZERO(&set);
     const int cores = int(std::thread::hardware_concurrency());
     const std::vector<int> server = serverCores();
+    std::vector<int> others;
     for (int c = 0; c < cores; ++c)
         if (std::find(server.begin(), server.end(), c) == server.end())
-            CPU_SET(c, &set);
+            others.push_back(c);
+    const std::size_t half = share >= 0 && others.size() >= 2 ? others.size() / 2 : 0;
+    for (std::size_t i = 0; i < others.size(); ++i)
+        if (half == 0 || (share == 0) == (i < half))
+            CPU_SET(others[i], &set);
     if (CPU_COUNT(&set) > 0)
         pthread_setaffinity_np(pthread_self(), sizeof set, &set);
 }
@@ -878,42 +885,60 @@ void BM_SignInLoad(benchmark::State& state)
 }
 BENCHMARK(BM_SignInLoad)->Arg(0)->Arg(2000)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
-// One password check by the server's own code on one of the server's cores while the server is
-// idle: the minimum and median of kFloorChecks checks, in milliseconds.
+// Password checks by the server's own code while the server is idle, kFloorChecks on each of the
+// server's cores at the same time (as a rush computes them): the least and the median of all, in
+// milliseconds, and the least time for kRushUsers checks shared by those cores, each at its own
+// least (the cores of a virtual machine need not be equally fast: one took 7.0 ms a check while
+// the other took 10.5 at the same moment).
 constexpr int kFloorChecks = 15;
-std::pair<double, double> oneCheckMs()
+constexpr int kRushUsers = 50;
+struct CheckTimes {
+    double LeastMs = 0, MedianMs = 0, RushFloorMs = 0;
+};
+CheckTimes checkTimes()
 {
-    std::pair<double, double> result;
-    std::thread measure([&] {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        CPU_SET(serverCores().front(), &set);
-        pthread_setaffinity_np(pthread_self(), sizeof set, &set);
-        const QString digest = server::LoginDigest(QStringLiteral("xxuser"), QStringLiteral("floor-check"));
-        const QString hash = server::HashPasswordDigest(digest);
-        std::vector<double> times;
-        for (int i = 0; i < kFloorChecks; ++i) {
-            const auto t = std::chrono::steady_clock::now();
-            benchmark::DoNotOptimize(server::VerifyPasswordDigest(hash, digest));
-            times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count());
-        }
-        std::sort(times.begin(), times.end());
-        result = {times.front(), times[times.size() / 2]};
-    });
-    measure.join();
+    const std::vector<int> cores = serverCores();
+    std::vector<std::vector<double>> times(cores.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < cores.size(); ++i)
+        threads.emplace_back([&, i] {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(cores[i], &set);
+            pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+            const QString digest = server::LoginDigest(QStringLiteral("xxuser"), QStringLiteral("floor-check"));
+            const QString hash = server::HashPasswordDigest(digest);
+            for (int c = 0; c < kFloorChecks; ++c) {
+                const auto t = std::chrono::steady_clock::now();
+                benchmark::DoNotOptimize(server::VerifyPasswordDigest(hash, digest));
+                times[i].push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count());
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    CheckTimes result;
+    std::vector<double> all;
+    double checksPerMs = 0;
+    for (const std::vector<double>& core : times) {
+        checksPerMs += 1 / *std::min_element(core.begin(), core.end());
+        all.insert(all.end(), core.begin(), core.end());
+    }
+    std::sort(all.begin(), all.end());
+    result.LeastMs = all.front();
+    result.MedianMs = all[all.size() / 2];
+    result.RushFloorMs = kRushUsers / checksPerMs;
     return result;
 }
 
 // The morning rush at the pinned server: 50 users sign in at the same moment (each on a TLS
 // connection of its own, opened by the sign-in), kRushRounds times, while the argument's number of
 // other clients go on with their calls (0: the rush alone). The floors, in the same run: the same
-// clients' calls alone for as long, and for the sign-ins 50 checks shared by the server's two cores
-// (50 x the least of kFloorChecks checks by the same code on one of them, / 2: the median of one
-// run's checks swung by half between runs): no schedule signs 50 in sooner. Counters: the sign-ins'
-// p99 (targets: under 1 s; alone at most 1.3x their floor), the calls' p99 while a rush is under
-// way against the floor's p99 (target: at most 2x), and the server's peak resident memory over the
+// clients' calls alone for as long, and for the sign-ins 50 checks shared by the server's two cores,
+// each core at the least of its own checks (checkTimes; the least, not the median: one run's median
+// swung by half between runs): no schedule signs 50 in sooner. Counters: the sign-ins' p99
+// (targets: under 1 s; alone at most 1.3x their floor), the calls' p99 while a rush is under way
+// against the floor's p99 (target: at most 2x), and the server's peak resident memory over the
 // rushes. Every client thread runs off the server's cores.
-constexpr int kRushUsers = 50;
 constexpr int kRushRounds = 10;
 
 void BM_SignInRush(benchmark::State& state)
@@ -944,7 +969,7 @@ void BM_SignInRush(benchmark::State& state)
         std::vector<std::thread> threads;
         for (auto& c : callers)
             threads.emplace_back([&, client = c.get()] {
-                pinAwayFromServer();
+                pinAwayFromServer(0);
                 std::vector<Call> mine;
                 while (!stop.load()) {
                     const auto t = Clock::now();
@@ -963,8 +988,8 @@ void BM_SignInRush(benchmark::State& state)
     for (auto _ : state) {
         std::mutex lock;
         std::atomic<int> failed{0};
-        const auto [checkMinMs, checkMs] = oneCheckMs();
-        const double signInFloorMs = kRushUsers * checkMinMs / 2;
+        const CheckTimes checks = checkTimes();
+        const double signInFloorMs = checks.RushFloorMs;
         // The floor: the calls alone.
         std::vector<Call> alone;
         if (callerCount > 0) {
@@ -997,7 +1022,9 @@ void BM_SignInRush(benchmark::State& state)
                 std::vector<double> times(kRushUsers, 0);
                 for (int u = 0; u < kRushUsers; ++u)
                     rush.emplace_back([&, u] {
-                        pinAwayFromServer();
+                        // Beside callers, the rush's clients (their handshakes, and their wait for
+                        // the start) would otherwise delay the callers' own threads.
+                        pinAwayFromServer(callerCount > 0 ? 1 : -1);
                         ++ready;
                         while (!go.load())
                             std::this_thread::yield();
@@ -1038,8 +1065,8 @@ void BM_SignInRush(benchmark::State& state)
         const double p99 = percentile(besideMs, 0.99), floorP99 = percentile(aloneMs, 0.99);
         state.counters["sign_in_p99_ms"] = percentile(signIns, 0.99);
         state.counters["sign_in_max_ms"] = signIns.empty() ? 0 : *std::max_element(signIns.begin(), signIns.end());
-        state.counters["check_ms"] = checkMs;
-        state.counters["check_min_ms"] = checkMinMs;
+        state.counters["check_ms"] = checks.MedianMs;
+        state.counters["check_min_ms"] = checks.LeastMs;
         state.counters["sign_in_floor_ms"] = signInFloorMs;
         state.counters["sign_in_ratio"] = signInFloorMs > 0 ? percentile(signIns, 0.99) / signInFloorMs : 0;
         state.counters["sign_ins"] = double(signIns.size());
