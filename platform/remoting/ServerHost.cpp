@@ -22,7 +22,6 @@
 #include <sys/socket.h>
 
 #include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cstring>
@@ -460,20 +459,7 @@ private:
         if constexpr (std::is_same_v<Stream, TlsStream>) {
             return m_stream.write_now(out, ec);
         } else {
-            std::size_t sent = 0;
-            while (sent < out.size()) {
-                const ssize_t n = ::send(m_stream.native_handle(), static_cast<const char*>(out.data()) + sent, out.size() - sent,
-                                         MSG_DONTWAIT | MSG_NOSIGNAL);
-                if (n >= 0)
-                    sent += static_cast<std::size_t>(n);
-                else if (errno == EAGAIN || errno == EWOULDBLOCK)
-                    break;
-                else if (errno != EINTR) {
-                    ec = error_code(errno, boost::system::system_category());
-                    break;
-                }
-            }
-            return sent;
+            return sendWithoutWaiting(m_stream.native_handle(), static_cast<const char*>(out.data()), out.size(), ec);
         }
     }
     bool pendingOutput() const

@@ -30,6 +30,25 @@
 
 namespace remoting {
 
+// Sends as much of data as the socket takes now, without waiting; returns how much. A failure
+// other than a full socket is told in ec.
+inline std::size_t sendWithoutWaiting(int socket, const char* data, std::size_t size, boost::system::error_code& ec)
+{
+    std::size_t sent = 0;
+    while (sent < size) {
+        const ssize_t n = ::send(socket, data + sent, size - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n >= 0)
+            sent += static_cast<std::size_t>(n);
+        else if (errno == EAGAIN || errno == EWOULDBLOCK)
+            break;
+        else if (errno != EINTR) {
+            ec = boost::system::error_code(errno, boost::system::system_category());
+            break;
+        }
+    }
+    return sent;
+}
+
 class TlsStream {
 public:
     using next_layer_type = boost::asio::ip::tcp::socket;
@@ -94,18 +113,9 @@ public:
             ec = m_engine.error();
             return 0;
         }
-        std::size_t sent = 0;
-        while (sent < records.size()) {
-            const ssize_t n = ::send(m_next.native_handle(), records.data() + sent, records.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
-            if (n >= 0)
-                sent += static_cast<std::size_t>(n);
-            else if (errno == EAGAIN || errno == EWOULDBLOCK)
-                break;
-            else if (errno != EINTR) {
-                ec = boost::system::error_code(errno, boost::system::system_category());
-                return 0;
-            }
-        }
+        const std::size_t sent = sendWithoutWaiting(m_next.native_handle(), records.data(), records.size(), ec);
+        if (ec)
+            return 0;
         if (sent < records.size())
             m_engine.keepOutput(records.data() + sent, records.size() - sent);
         return done;
