@@ -55,6 +55,10 @@ TXsTZConfigForm::TXsTZConfigForm(TClientDataSet& AConfig, QWidget* parent) : TDi
     setWindowTitle(QStringLiteral("体育健康选测项目设置"));
     pgcTZ = new QTabWidget(Body());
     pgcTZ->setObjectName(QStringLiteral("pgcTZ"));
+    // The grades are a row of buttons over the page, the chosen one pressed in.
+    pgcTZ->setDocumentMode(true);
+    pgcTZ->setStyleSheet(QStringLiteral("QTabBar::tab { border: 2px outset palette(mid); padding: 3px 10px; margin: 2px; }"
+                                        "QTabBar::tab:selected { border-style: inset; background: palette(midlight); }"));
     for (const auto& [grade, caption] : kGradeNames) {
         auto* page = new QWidget;
         page->setObjectName(QStringLiteral("tab") + QLatin1String(grade));
@@ -177,6 +181,11 @@ void TXsTZConfigForm::actSaveExecute()
     }
     Saved = true;
     bbtnOk->setEnabled(CanSave());
+}
+
+void TXsTZConfigForm::reject()
+{
+    UiSeams::Guard([this] { actCloseExecute(); });
 }
 
 void TXsTZConfigForm::actCloseExecute()

@@ -31,6 +31,7 @@ public:
     void actSaveExecute();
     void actCloseExecute();
     bool CanSave() const;
+    void reject() override; // Escape and the close box ask as "关闭" does
 
 private:
     TClientDataSet& m_config;

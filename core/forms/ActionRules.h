@@ -33,6 +33,8 @@ public:
     // The same from the event loop, once for a burst of changes.
     void RequestUpdateActions();
     static bool ProgressShown();
+    // A progress window shows and this window did not open over it: its run may be this window's.
+    bool RunBehind() const { return !m_overProgress && ProgressShown(); }
 
 protected:
     // AOwner: the window that holds the list; a deferred update dies with it. AOverProgress: the

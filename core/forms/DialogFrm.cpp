@@ -6,6 +6,7 @@
 #include "core/widgets/TitleWidth.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -55,6 +56,21 @@ void TDialogForm::showEvent(QShowEvent* event)
     if (width() < needed && maximumWidth() >= needed)
         resize(needed, height());
     FollowRules();
+}
+
+void TDialogForm::reject()
+{
+    if (!RunBehind())
+        QDialog::reject();
+}
+
+void TDialogForm::closeEvent(QCloseEvent* event)
+{
+    // Before a dialog's own reject, which may ask a question first.
+    if (RunBehind())
+        event->ignore();
+    else
+        QDialog::closeEvent(event);
 }
 
 void TDialogForm::SetFormIme(const QString& ImeName)

@@ -36,8 +36,11 @@ public:
     // Condition true: the control (when it can take the focus) is focused and Msg is raised.
     static void CheckAndRaise(bool Condition, const QString& Msg, QWidget* Control);
 
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     QWidget* m_body = nullptr;

@@ -4,6 +4,7 @@
 #include "shell/tests/manage_fixture.h"
 
 #include "core/DataUtils.h"
+#include "core/forms/ProgressFrm.h"
 #include "core/widgets/CcDrag.h"
 #include "core/widgets/JpegCodec.h"
 #include "platform/dataset/AppError.h"
@@ -19,10 +20,12 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSpinBox>
 #include <QTest>
@@ -535,7 +538,7 @@ TEST_F(Photos, TheWallShowsEightCellsARowWithCounts)
     EXPECT_TRUE(wall.Labels[0]->text().endsWith(QLatin1Char('-') + students[0][2].toString()));
 }
 
-TEST_F(Photos, ExportNamesStayInsideTheChosenFolder)
+TEST_F(Photos, ExportNamesStayInsideTheChosenFolderAndTheRunKeepsTheDialogOpen)
 {
     const QString out = folder.filePath(QStringLiteral("out"));
     QDir().mkpath(out);
@@ -564,8 +567,16 @@ TEST_F(Photos, ExportNamesStayInsideTheChosenFolder)
         return out;
     });
     answers = {QMessageBox::Yes, QMessageBox::Ok};
+    // The window's close box pressed while the progress window shows: the dialog stays.
+    CreateProgressForms();
+    const auto freeProgress = qScopeGuard([] { FreeProgressForms(); });
+    form.show();
+    const QMetaObject::Connection closing =
+        QObject::connect(&ProgressSignals(), &TProgressSignals::Shown, &form, [&form] { QCoreApplication::postEvent(&form, new QCloseEvent); });
     form.actExportExecute();
+    QObject::disconnect(closing);
     UiSeams::SetFileDialogHook({});
+    EXPECT_TRUE(form.isVisible());
     EXPECT_TRUE(messages.last().startsWith(U("已成功导出")));
     EXPECT_TRUE(QFile::exists(QDir(out).filePath(U("_.._出界.jpg"))));
     EXPECT_FALSE(QFile::exists(folder.filePath(U("出界.jpg"))));

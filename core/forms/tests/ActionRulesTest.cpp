@@ -138,4 +138,34 @@ TEST_F(FormsTest, ADialogOpenedOverAProgressWindowCanBeAnswered)
     FreeProgressForms();
 }
 
+// A dialog beneath a progress window may be the one whose run it shows: its close box and Escape
+// are refused until the window hides. A question opened over the window closes as ever.
+TEST_F(FormsTest, ADialogBeneathAProgressWindowDoesNotCloseUntilItHides)
+{
+    CreateProgressForms();
+    TNameDialog beneath;
+    beneath.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&beneath));
+    ProgressForm->ProgressStart(10, true);
+    ProgressForm->ProgressStep(1, QStringLiteral("x"));
+    const std::pair<const char*, std::function<void(QDialog&)>> closers[] = {
+        {"the close box", [](QDialog& d) { d.close(); }},
+        {"Escape", [](QDialog& d) { d.reject(); }},
+    };
+    for (const auto& [what, close] : closers) {
+        SCOPED_TRACE(what);
+        close(beneath);
+        EXPECT_TRUE(beneath.isVisible());
+        TNameDialog over;
+        over.show();
+        close(over);
+        EXPECT_FALSE(over.isVisible());
+    }
+    ProgressForm->ProgressHide();
+    beneath.close();
+    EXPECT_FALSE(beneath.isVisible());
+    EXPECT_EQ(beneath.result(), QDialog::Rejected);
+    FreeProgressForms();
+}
+
 } // namespace action_rules_tests
