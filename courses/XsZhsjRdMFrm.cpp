@@ -102,6 +102,8 @@ TXsZhsjRdManForm::TXsZhsjRdManForm(TControlForm* AControlForm, int AIndex, QWidg
                                        {"RDRQ", "认定日期", -1, kFixed}});
     // The number and the name stay in view while the credits scroll; a class is filled down.
     dbgResult->SetFrozenCols(2);
+    // Unlike the base's lists, the credits are typed into the grid.
+    dbgResult->SetReadOnly(false);
     EnterMovesToNextRow(dbgResult);
     dbgResult->SetDataSource(&dsZhsjXF);
     dbgResult->Loaded();

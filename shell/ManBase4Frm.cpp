@@ -77,6 +77,11 @@ TManBase4Form::TManBase4Form(TControlForm* AControlForm, int AIndex, QWidget* AS
     dbgQuery = new TDBGridEhVorendEx(tabQuery);
     dbgQuery->setObjectName(QStringLiteral("dbgQuery"));
     static_cast<QVBoxLayout*>(tabQuery->layout())->addWidget(dbgQuery, 1);
+    // Both lists only show: a record changes through the panel and the page's own save.
+    for (TDBGridEhVorendEx* grid : {dbgResult, dbgQuery}) {
+        grid->SetReadOnly(true);
+        grid->SetShowRecNo(true);
+    }
     pgcMain->setCurrentIndex(kMainSheet);
 
     connect(pgcMain, &QTabWidget::currentChanged, this, [this](int index) {

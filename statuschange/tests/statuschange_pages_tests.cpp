@@ -35,6 +35,7 @@
 #include <QLineEdit>
 #include "platform/grid/DBGridEhVorend.h"
 #include <QTabWidget>
+#include <QTest>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace statuschange_pages_tests {
@@ -242,6 +243,49 @@ TEST_F(Registration, BothListsShowTheKindsColumnsInItsOrder)
     EXPECT_EQ(labels.mid(0, 6), (QStringList{U("序号"), U("学籍主号"), U("原学籍辅号"), U("姓名"), U("审核状态"), U("休学日期")}));
     EXPECT_FALSE(labels.contains(QStringLiteral("SXM")));
     EXPECT_FALSE(labels.contains(QStringLiteral("LRXXMC")));
+}
+
+// Both lists only show, with row numbers: a key typed into a cell of either (the remark, the
+// approval state) opens no editor and changes no registration.
+TEST_F(Registration, BothListsAreReadOnlyWithRowNumbers)
+{
+    auto* page = OpenKind<TYdXxManForm>(1);
+    // One suspension completed at once, one left waiting for approval.
+    for (const int i : {1, 0}) {
+        NeedsApproval("01", i == 0);
+        ChooseNode(Student(i));
+        ShortCut(Qt::Key_I);
+        Set(*page->EditDataSet(), "XXYYSM", U("其他"));
+        answers = {QMessageBox::Yes};
+        ShortCut(Qt::Key_S);
+    }
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    ChooseNode(SchoolNode());
+    for (const bool completed : {false, true}) {
+        SCOPED_TRACE(completed ? "completed" : "pending");
+        if (completed) {
+            page->pgcMain->setCurrentIndex(1);
+            page->cobXN->setCurrentText(TNormalForm::CurrentSchoolYear());
+            page->actQuery->trigger();
+        }
+        TDBGridEhVorendEx* grid = completed ? page->dbgQuery : page->dbgResult;
+        TClientDataSet& ds = *page->EditDataSet();
+        ASSERT_GT(ds.RecordCount(), 0);
+        EXPECT_EQ(grid->model()->headerData(ds.RowCount() - 1, Qt::Vertical).toString().section(QLatin1Char(' '), -1),
+                  QString::number(ds.RowCount()));
+        for (const char* field : {"BZ", "SPLXLook"}) {
+            const int column = grid->Model()->ColumnOfField(QLatin1String(field));
+            if (column < 0)
+                continue;
+            const QString before = grid->model()->index(0, column).data().toString();
+            grid->setCurrentIndex(grid->model()->index(0, column));
+            QTest::keyClicks(grid, QStringLiteral("9"));
+            QTest::keyClick(grid, Qt::Key_Return);
+            EXPECT_EQ(grid->model()->index(0, column).data().toString(), before) << field;
+            EXPECT_EQ(ds.State(), dsBrowse) << field;
+            EXPECT_EQ(ds.ChangeCount(), 0) << field;
+        }
+    }
 }
 
 TEST_F(Registration, AnOtherDecreaseWithoutApprovalTakesEffectAtOnce)
