@@ -909,11 +909,8 @@ void TCjManXcForm::actInitExecute()
 
 void TCjManXcForm::actImportExecute()
 {
-    // Entered by hand any time, these grades come from a sheet only in the second term.
-    if (SysInfo.XQ == QStringLiteral("上")) {
-        Check(XSCJData.ExamTypeCode == QLatin1String("21"), QStringLiteral("只能在下学期登记中考成绩！"), nullptr);
-        Check(XSCJData.ExamTypeCode == QLatin1String("23"), QStringLiteral("只能在下学期登记毕业考试成绩！"), nullptr);
-    }
+    const QString refusal = protocol::open_xs_cj_save::ImportTermRefusal(XSCJData.ExamTypeCode, SysInfo.XQ);
+    Check(!refusal.isEmpty(), refusal, nullptr);
     QString grade;
     if (MBDataModule)
         MBDataModule->CodeToText(QStringLiteral("NJ"), QStringLiteral("NJM"), grade, QStringLiteral("NJSM"), CurNode.GradeCode);

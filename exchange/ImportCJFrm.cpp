@@ -421,9 +421,10 @@ void TImportCJForm::ImportRows()
 void TImportCJForm::SavePending()
 {
     const QList<QVariantList> rows = std::exchange(PendingStores, {});
-    if (!rows.isEmpty()) {
+    // Every row goes through the import's operation, whose rules hold for the import alone.
+    const auto store = [](const QList<QVariantList>& some) {
         QJsonArray all;
-        for (const QVariantList& values : rows) {
+        for (const QVariantList& values : some) {
             QJsonArray one;
             for (const QVariant& v : values)
                 one.append(v.toString());
@@ -431,15 +432,18 @@ void TImportCJForm::SavePending()
         }
         QVariantList many(qsizetype(save::Proc.Values.size()));
         many[0] = QString::fromUtf8(QJsonDocument(all).toJson(QJsonDocument::Compact));
+        teqa::execProc(save::Proc, save::StoreMany, many);
+    };
+    if (!rows.isEmpty()) {
         try {
-            teqa::execProc(save::Proc, save::StoreMany, many);
+            store(rows);
             Stored += rows.size();
             Imported = true;
         } catch (const AppError&) {
-            // One refused grade refuses the call: stored one by one, those before it stay and
+            // One refused grade refuses the call: stored one a call, those before it stay and
             // its own refusal ends the run.
             for (const QVariantList& values : rows) {
-                teqa::execProc(save::Proc, save::Store, values);
+                store({values});
                 ++Stored;
                 Imported = true;
                 CountStoredRows();

@@ -4,6 +4,8 @@
 #include "protocol/Procedure.h"
 #include "protocol/Values.h"
 
+#include <QString>
+
 namespace protocol {
 
 // school, year and term; the class and the index node's code (a student or a course) of the entry
@@ -43,6 +45,20 @@ inline constexpr Procedure Proc{"open_xs_cj_save",
                                  "FS", "QTPJ", "ZHPJ", "KSXH", "BZ"},
                                 {Store, Delete, StoreMany}};
 using Values = protocol::Values<Proc>;
+
+// An import's rows in the first term: the senior-entrance and graduation exams take their grades
+// from a sheet only in the second (entered by hand, in any term). Empty when the exam type may be
+// imported in the term.
+inline QString ImportTermRefusal(const QString& examType, const QString& term)
+{
+    if (term != QStringLiteral("上"))
+        return {};
+    if (examType == QLatin1String("21"))
+        return QStringLiteral("只能在下学期登记中考成绩！");
+    if (examType == QLatin1String("23"))
+        return QStringLiteral("只能在下学期登记毕业考试成绩！");
+    return {};
+}
 } // namespace open_xs_cj_save
 
 } // namespace protocol

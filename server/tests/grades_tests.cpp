@@ -5,6 +5,7 @@
 
 #include "protocol/Grades.h"
 #include "protocol/Modules.h"
+#include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
 
@@ -380,6 +381,56 @@ TEST_F(GradesTest, ManyGradesAreStoredAsEachAloneAndAllOrNone)
     padded[4] = padded[4].toString().insert(1, QString(2'000'000, u' '));
     EXPECT_EQ(Refusal(admin, kSave, padded), QStringLiteral("成绩记录列表不正确：一次最多保存500条"));
     EXPECT_EQ(Db().Rows(grades, {xh[0], xh[1], kMaths, kYear, kTerm}).value(0).value(1).toString(), QStringLiteral("77"));
+}
+
+// The import's operation holds the term rule of the senior-entrance ("21") and graduation ("23")
+// exams: refused in the first term, stored in the second; entered by hand (op 1) they are stored in
+// either, and the term exam is imported in either.
+TEST_F(GradesTest, AnImportStoresEntranceAndGraduationGradesOnlyInTheSecondTerm)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const QString xh = StudentOf(QLatin1String(demo::kHeadTeacherClass));
+    const auto many = [&](const QVariantList& row) {
+        QStringList values;
+        for (const QVariant& v : row.mid(4))
+            values << QStringLiteral("\"%1\"").arg(v.toString());
+        QVariantList params(save::Proc.Values.size());
+        params[0] = QStringLiteral("[[%1]]").arg(values.join(u','));
+        return Std(admin, save::StoreMany, params);
+    };
+    const auto stored = [&](const char* exam, const QString& fs) {
+        return Count(QStringLiteral("SELECT COUNT(*) FROM XS_CJ WHERE XH = ? AND XKM = ? AND KSLXM = ? AND FS = ?"),
+                     {xh, kMaths, QLatin1String(exam), fs});
+    };
+    const struct {
+        const char* Exam;
+        QString Refusal; // in the first term; empty: stored
+    } cases[] = {
+        {"21", QStringLiteral("只能在下学期登记中考成绩！")},
+        {"23", QStringLiteral("只能在下学期登记毕业考试成绩！")},
+        {"10", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Exam);
+        const QVariantList row = StoreParams(admin, xh, kMaths, QStringLiteral("71"), QLatin1String(c.Exam));
+        if (c.Refusal.isEmpty()) {
+            EXPECT_NO_THROW(Exec(admin, kSave, many(row)));
+            EXPECT_EQ(stored(c.Exam, QStringLiteral("71")), 1);
+            continue;
+        }
+        EXPECT_EQ(Refusal(admin, kSave, many(row)), c.Refusal);
+        EXPECT_EQ(stored(c.Exam, QStringLiteral("71")), 0);
+        // By hand it is stored.
+        EXPECT_NO_THROW(Exec(admin, kSave, StoreParams(admin, xh, kMaths, QStringLiteral("72"), QLatin1String(c.Exam))));
+        EXPECT_EQ(stored(c.Exam, QStringLiteral("72")), 1);
+    }
+    Db().Exec(QStringLiteral("UPDATE %1 SET CONFIG_VALUE = '下' WHERE CONFIG_KEY = ?").arg(QLatin1String(core::kConfigTable)),
+              {QLatin1String(core::kCfgTerm)});
+    for (const char* exam : {"21", "23"}) {
+        SCOPED_TRACE(exam);
+        EXPECT_NO_THROW(Exec(admin, kSave, many(StoreParams(admin, xh, kMaths, QStringLiteral("73"), QLatin1String(exam)))));
+        EXPECT_EQ(stored(exam, QStringLiteral("73")), 1);
+    }
 }
 
 // The import asks once for many rows (op 6 of the search, op 25 of the stored rows): each row's

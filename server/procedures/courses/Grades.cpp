@@ -331,7 +331,8 @@ ProcResult StoreGrade(const ProcCall& call)
 }
 
 // op 3: op 1 for many rows in one call (an import's), all stored or, when one is refused, none:
-// the import then stores them one by one, so that the rows before the refused one stay stored.
+// the import then stores them one call each, so that the rows before the refused one stay stored.
+// Only the import calls it, so it alone holds the import's rule of the term.
 ProcResult StoreGrades(const ProcCall& call)
 {
     // A row is its values' texts, each well under 100 characters as sent.
@@ -340,6 +341,7 @@ ProcResult StoreGrades(const ProcCall& call)
     const QJsonArray rows = BatchArray(call.Text("ID"), kMaxRows, int(values) * 100,
                                        QStringLiteral("成绩记录列表不正确：一次最多保存%1条").arg(kMaxRows));
     const int head = save::Proc.HeadSize();
+    const QString term = Setting(call.Db, QLatin1String(core::kCfgTerm));
     QStringList ids;
     for (const QJsonValue& row : rows) {
         const QJsonArray v = row.toArray();
@@ -348,6 +350,9 @@ ProcResult StoreGrades(const ProcCall& call)
         ProcCall one{call.Db, call.Session, call.Name, save::Store, call.Params.mid(0, head), call.Def};
         for (const QJsonValue& x : v)
             one.Params.append(x.toString());
+        const QString refusal = save::ImportTermRefusal(one.Text("KSLXM").trimmed(), term);
+        if (!refusal.isEmpty())
+            throw AppError(refusal);
         ids << StoreGrade(one).Values.value(0);
     }
     return ProcResult::FromStrings(ids);
