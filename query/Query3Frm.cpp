@@ -342,8 +342,11 @@ void TQuery3Form::AfterOpen()
 
 void TQuery3Form::PageActivated(const void* AParam, int APrevPage)
 {
-    Q_UNUSED(AParam);
     Q_UNUSED(APrevPage);
+    // Back from the results to the conditions, the statistic's fields included; a page that
+    // hands a parameter asks to keep the sheet shown.
+    if (!AParam)
+        pgcMain->setCurrentIndex(0);
     UpdateCaption();
     ShowClosedState(ControlPanel);
 }

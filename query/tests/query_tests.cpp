@@ -481,6 +481,12 @@ TEST_F(StudentQuery, ASchoolUsersQueryAndStatistic)
         titles << list->dbgResult->Column(c)->Title.Caption;
     EXPECT_EQ(titles, shown);
     EXPECT_FALSE(list->actDetail->isEnabled());
+
+    // "返回" after a statistic lands on the conditions, not on the statistic's fields.
+    list->actReturn->trigger();
+    EXPECT_EQ(panel->ActivePageIndex, 0);
+    EXPECT_EQ(query->pgcMain->currentIndex(), 0);
+    EXPECT_TRUE(panel->windowTitle().startsWith(U("查询条件选择-")));
 }
 
 // A coded field's value is chosen by its code table's text (or typed as its code) and sent as
