@@ -11,7 +11,7 @@ BUILD_DIR="${TEQA_BUILD_DIR:-build}"
 if [[ -f "$BUILD_DIR/CMakeCache.txt" ]]; then
   # A configured tree: bring only the programs and the demo databases up to date (the build
   # configures again by itself when a CMakeLists.txt changed).
-  cmake --build "$BUILD_DIR" -j "${TEQA_JOBS:-$(nproc)}" --target teqa-server teqa-client teqa-client-drive \
+  cmake --build "$BUILD_DIR" -j "${TEQA_JOBS:-$(nproc)}" --target teqa-server teqa-client teqa-client-drive VoDezedOre \
     teqa_demo_databases >/dev/null
 else
   # A new tree is made with Ninja where it is installed: its builds and its checks are faster.
@@ -22,7 +22,8 @@ fi
 SERVER="$BUILD_DIR/server/app/teqa-server"
 CLIENT="$BUILD_DIR/app/teqa-client"
 DRIVE="$BUILD_DIR/app/teqa-client-drive"
-for p in "$SERVER" "$CLIENT" "$DRIVE"; do
+UPGRADER="$BUILD_DIR/core/upgrade/VoDezedOre"
+for p in "$SERVER" "$CLIENT" "$DRIVE" "$UPGRADER"; do
   if [[ ! -x "$p" ]]; then
     echo "No $p: build first (cmake -S . -B $BUILD_DIR && cmake --build $BUILD_DIR)." >&2
     exit 1
@@ -54,6 +55,12 @@ cleanup() {
   rm -rf "$DATA"
 }
 trap cleanup EXIT
+
+# The demo county's upgrade: the upgrade program and, as the new client, this build's own, in the
+# server's upgrade folder; the demo server offers them (signed) to the client given its key.
+mkdir -p "$DATA/teqa_files/Docs"
+cp "$UPGRADER" "$DATA/teqa_files/Docs/VoDezedOre"
+cp "$CLIENT" "$DATA/teqa_files/Docs/teqa-client"
 
 echo "\$ teqa-server --db $DATA/teqa.db --demo --port $PORT --http-port $HTTP_PORT --bind 127.0.0.1"
 "$SERVER" --db "$DATA/teqa.db" --demo --port "$PORT" --http-port "$HTTP_PORT" --bind 127.0.0.1 \
@@ -98,6 +105,10 @@ printf '[Common]\nServerPort=%s\nHttpServerPort=%s\n' "$PORT" "$HTTP_PORT" >"$TE
 export TEQA_SERVER=127.0.0.1
 
 if [[ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]]; then
+  # The server's upgrade key: the client then verifies the demo's signed upgrade and offers it at
+  # the sign-in (the smoke check below goes without, so that nothing stops its sign-in).
+  printf 'UpgradePublicKey=%s\n' "$(sed -n 's/^upgrade-key: //p' "$DATA/server.out")" \
+    >>"$TEQA_CLIENT_DIR/VorendClient/ConfigVorend.ini"
   echo
   echo "Starting teqa-client. Sign in with one of the accounts above; on the first connection"
   echo "compare the fingerprint it shows with the one above and trust it."

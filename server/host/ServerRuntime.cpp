@@ -356,6 +356,8 @@ void ServerRuntime::Impl::settleBesideServing(const SchemaPtr& schema)
                              procs::admin::WriteCopyTemplate(root, schema);
                          WriteAreaDemoFiles(root);
                          WriteDemoTemplates(root);
+                         if (backup) // the county's server, not the upper exam server
+                             WriteDemoUpgrade(root);
                      }).share();
 }
 

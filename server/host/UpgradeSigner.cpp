@@ -3,7 +3,12 @@
 #include "server/host/FileArea.h"
 
 #include <QCryptographicHash>
+#include <QDate>
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
 
 namespace server {
 
@@ -40,6 +45,26 @@ QStringList UpgradeSigner::signedInfo(const FileArea& files, const QString& appI
     items << describe(kUpgradeProgram) << describe(kClientPackage);
     items << QString::fromLatin1(sign(UpgradeSignedText(appId, items)).toHex());
     return items;
+}
+
+void WriteDemoUpgrade(const QString& filesRoot)
+{
+    const QString manifest = filesRoot + QStringLiteral("/upgrade.json");
+    if (QFileInfo::exists(manifest))
+        return;
+    qint64 bytes = 0;
+    for (const char* name : {kUpgradeProgram, kClientPackage})
+        bytes += QFileInfo(filesRoot + QLatin1Char('/') + QLatin1String(kUpgradeProgramFolder) + QLatin1Char('/') + QLatin1String(name))
+                     .size();
+    const QJsonObject offer{{QStringLiteral("build"), QLatin1String(kDemoUpgradeBuild)},
+                            {QStringLiteral("notes"), QStringLiteral("演示县的升级：重新安装本客户端程序。")},
+                            {QStringLiteral("date"), QDate::currentDate().toString(Qt::ISODate)},
+                            {QStringLiteral("sizeK"), QString::number((bytes + 1023) / 1024)}};
+    QSaveFile file(manifest);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write(QJsonDocument(QJsonObject{{QStringLiteral("2"), offer}}).toJson());
+        file.commit();
+    }
 }
 
 } // namespace server

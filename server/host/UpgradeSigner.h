@@ -37,4 +37,10 @@ private:
     SigningKey m_key;
 };
 
+// The demo county's upgrade: a manifest offering build kDemoUpgradeBuild to the client of
+// application id "2" (its size from the programs already in the upgrade folder), so that a demo
+// client given this server's key meets the upgrade dialog. A manifest already there is kept.
+inline constexpr const char* kDemoUpgradeBuild = "10";
+void WriteDemoUpgrade(const QString& filesRoot);
+
 } // namespace server

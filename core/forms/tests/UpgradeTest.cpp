@@ -79,6 +79,16 @@ protected:
         TrustKey(signer->publicKeyHex());
     }
     void TrustKey(const QString& key) { WriteCommon({{QStringLiteral("UpgradePublicKey"), key}}); }
+    // The demo county's database and a file area, in the test's folder.
+    TInProcessServerOptions CountyServer()
+    {
+        TInProcessServerOptions options;
+        options.DatabaseFile = dir.filePath(QStringLiteral("county.db"));
+        options.FilesDir = dir.filePath(QStringLiteral("files"));
+        options.DemoPassword = QStringLiteral("demo-pass");
+        testdata::CopyDemoCounty(options.DatabaseFile); // the build's county: nothing left to generate
+        return options;
+    }
 
     // A signed answer of the fake server.
     QStringList Offer(const QString& build, const QString& sizeK = QStringLiteral("2048"))
@@ -142,6 +152,31 @@ TEST_F(UpgradeTest, DialogShowsOnlyForACorrectlySignedOfferOfAnotherBuild)
     EXPECT_FALSE(form.windowFlags() & Qt::WindowCloseButtonHint);
 }
 
+// The demo county's server offers an upgrade of its own: a client given the server's key (as the
+// run command gives it) verifies the offer and is asked; without the key it is not.
+TEST_F(UpgradeTest, TheDemoCountysUpgradeIsOfferedToAClientGivenItsServersKey)
+{
+    SysInfo.AppId = QStringLiteral("2");
+    const TInProcessServerOptions options = CountyServer();
+    WriteFile(options.FilesDir + QStringLiteral("/Docs/VoDezedOre"), QByteArray(1000, 'p'));
+    WriteFile(options.FilesDir + QStringLiteral("/Docs/teqa-client"), QByteArray(3000, 'c'));
+    server::WriteDemoUpgrade(options.FilesDir);
+    RemoteServerDataModule->SetGateway(std::make_unique<SigningGateway>(options, keys.path()));
+
+    // The client's own build: version 3.0.9.
+    const QString localBuild = LocalBuildOf(QStringLiteral("3.0.9"));
+    for (const bool given : {true, false}) {
+        SCOPED_TRACE(given ? "key given" : "no key");
+        TrustKey(given ? signer->publicKeyHex() : QString());
+        TUpGradeForm form;
+        EXPECT_EQ(form.PrepareUpgrade(QStringLiteral("u"), QStringLiteral("d"), 212, localBuild, QStringLiteral("127.0.0.1")), given);
+        if (!given)
+            continue;
+        EXPECT_EQ(form.lblSize->text(), QStringLiteral("4 K字节"));
+        EXPECT_FALSE(form.memoBZ->toPlainText().isEmpty());
+    }
+}
+
 TEST_F(UpgradeTest, SignInAsksForTheUpgradeAndLaterGoesOnWhileQuitEnds)
 {
     // The client's own check is the sign-in's default step 6.
@@ -184,11 +219,7 @@ TEST_F(UpgradeTest, SignInAsksForTheUpgradeAndLaterGoesOnWhileQuitEnds)
 TEST_F(UpgradeTest, UpgradeNowHandsAOneTimeTokenToTheCheckedProgramOnly)
 {
     SysInfo.AppId = QStringLiteral("2");
-    TInProcessServerOptions options;
-    options.DatabaseFile = dir.filePath(QStringLiteral("county.db"));
-    options.FilesDir = dir.filePath(QStringLiteral("files"));
-    options.DemoPassword = QStringLiteral("demo-pass");
-    testdata::CopyDemoCounty(options.DatabaseFile); // the build's county: nothing left to generate
+    const TInProcessServerOptions options = CountyServer();
     const QByteArray program("#!/bin/sh\nexit 0\n");
     const QByteArray client("#!/bin/sh\necho new\n");
     WriteFile(options.FilesDir + QStringLiteral("/Docs/VoDezedOre"), program);
