@@ -139,6 +139,19 @@ inline QString ExamValueFault(const char* field, const QString& text)
     return NumberFault(label, text, min, max, n->Kind == ExamKind::Whole);
 }
 
+// A height or weight of either term is at most 5 characters ("150.5"): more is refused with the
+// page's own words, before its range is looked at.
+inline QString ExamLengthFault(const char* field, const QString& text)
+{
+    if (text.length() <= 5)
+        return QString();
+    if (std::strncmp(field, "ShengGao", 8) == 0)
+        return QStringLiteral("身高超过范围!");
+    if (std::strncmp(field, "TiZhong", 7) == 0)
+        return QStringLiteral("体重超过范围!");
+    return QString();
+}
+
 // The label of any field of the examination, for the server's refusals.
 inline QString ExamLabel(const char* field)
 {

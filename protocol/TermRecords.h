@@ -41,17 +41,6 @@ enum Op { Entry = 1, Query = 2 }; // the entry page: the session's term; the que
 inline constexpr Procedure Proc{"open_xs_jl", {"school", "class", "year", "term", "grade"}, {Entry, Query}};
 } // namespace open_xs_jl
 
-namespace award {
-struct RequiredValue {
-    const char* Field;
-    const char* Label;
-};
-// An award tells nothing without its content, level and type: the page marks these edits and the
-// server refuses a row that leaves one empty, in the words of the page's own check.
-inline constexpr RequiredValue kRequired[] = {{"JLNRSM", "奖励内容"}, {"JLJBM", "奖励级别"}, {"JLLXM", "奖励类型"}};
-inline QString MissingMessage(const RequiredValue& r) { return QStringLiteral("%1不能为空!").arg(QString::fromUtf8(r.Label)); }
-} // namespace award
-
 namespace open_xs_cf {
 enum Op { Entry = 1, Query = 2, Students = 11 }; // Students: the pupils of the school or class
 inline constexpr Procedure Proc{"open_xs_cf", {"school", "class", "year", "term", "grade"}, {Entry, Query, Students}};

@@ -215,8 +215,10 @@ int buildDescribedEdits(const PageDesc& desc, QWidget* panel, int firstRow)
             made = box;
             break;
         }
-        case EditKind::Combo: {
+        case EditKind::Combo:
+        case EditKind::List: {
             auto* combo = Reuse<TDBComboBox>(panel, e.Name);
+            combo->SetListOnly(e.Kind == EditKind::List);
             combo->addItems(Utf8(e.Items).split(QLatin1Char(';'), Qt::SkipEmptyParts));
             combo->SetDataField(QLatin1String(e.Field));
             combo->setGeometry(Cell(desc, e, firstRow));

@@ -63,6 +63,7 @@ enum class EditKind {
     Memo,
     Check,    // Items: the checked and unchecked values, "是;否" when empty
     Combo,    // Items: the choices, ";"-separated
+    List,     // as Combo, but only a choice is taken: nothing can be typed
 };
 
 struct EditDesc {

@@ -46,6 +46,13 @@ void setOneRecordScope(TManBase4Form& APage)
     }
 }
 
+QString oneRecordCaption(const TManBase4Form& APage, const QString& ACaption)
+{
+    if (APage.QuerySheetShown())
+        return APage.CurNode.Level >= 2 ? QStringLiteral("%1(%2)").arg(ACaption, APage.GetLevel2Name()) : ACaption;
+    return APage.CurNode.Level == 3 ? QStringLiteral("%1(%2)").arg(ACaption, APage.GetLevel3Name()) : ACaption;
+}
+
 TTermRecordForm::TTermRecordForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const teqa::PageDesc* ADesc,
                                  const QString& AImportCaption, int ADetailPage)
     : TManBase4Form(AControlForm, AIndex, ASheet, ADesc), m_importCaption(AImportCaption), m_detailPage(ADetailPage)

@@ -13,6 +13,9 @@ std::vector<teqa::FieldDesc> termRecordFields(std::vector<teqa::FieldDesc> AOwn)
 // The node scope of a page keeping one record per student: on the entry sheet every student node
 // loads his record, on the query sheet a class or student node loads the class's records.
 void setOneRecordScope(TManBase4Form& APage);
+// The panel caption of such a page: the entry sheet adds the name of a student node, the query
+// sheet that of the class of a class or student node.
+QString oneRecordCaption(const TManBase4Form& APage, const QString& ACaption);
 
 class TTermRecordForm : public TManBase4Form {
     Q_OBJECT

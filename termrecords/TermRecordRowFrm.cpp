@@ -141,12 +141,7 @@ void TTermRecordRowForm::actDeleteExecute()
 
 QString TTermRecordRowForm::CaptionText() const { return QString::fromUtf8(Desc()->Caption); }
 
-QString TTermRecordRowForm::NodePanelCaption() const
-{
-    if (QuerySheetShown())
-        return CurNode.Level >= 2 ? QStringLiteral("%1(%2)").arg(CaptionText(), GetLevel2Name()) : CaptionText();
-    return CurNode.Level == 3 ? QStringLiteral("%1(%2)").arg(CaptionText(), GetLevel3Name()) : CaptionText();
-}
+QString TTermRecordRowForm::NodePanelCaption() const { return oneRecordCaption(*this, CaptionText()); }
 
 bool TTermRecordRowForm::ViewedStudent(QString& AXh, QString& AName) const
 {

@@ -21,20 +21,19 @@ using teqa::EditKind;
 using teqa::ffCalculated;
 using teqa::ffHidden;
 using teqa::ffLookup;
-using teqa::ffRequired;
 
-// Import kinds of the columns: 0 no check, 2 code, 3 date, 7 description. The required ones are
-// protocol::award::kRequired, which the server holds too.
+// Import kinds of the columns: 0 no check, 2 code, 3 date, 7 description. No field is required:
+// a sheet without the level or type columns imports.
 const teqa::PageDesc kAwards = {
     .DataSet = "cdsXsJl",
     .TableName = "XS_JL",
     .Fields = teqa::auditFields({{"ID", "", ftInteger, 0, ffHidden},
                                  {"XH", "学号", ftString, 21, ffHidden},
-                                 {"JLNRSM", "奖励内容", ftString, 50, ffRequired, 0},
-                                 {"JLJBM", "奖励级别", ftString, 2, ffHidden | ffRequired, 2},
+                                 {"JLNRSM", "奖励内容", ftString, 50, 0, 0},
+                                 {"JLJBM", "奖励级别", ftString, 2, ffHidden, 2},
                                  {"JLJBLook", "奖励级别", ftString, 20, ffLookup, -1, "JLJB"},
                                  {"JSMCSM", "获奖名次", ftString, 20, 0, 7},
-                                 {"JLLXM", "奖励类型", ftString, 2, ffHidden | ffRequired, 2},
+                                 {"JLLXM", "奖励类型", ftString, 2, ffHidden, 2},
                                  {"JLLXLook", "奖励类型", ftString, 20, ffLookup, -1, "JLLX"},
                                  {"JLRQ", "奖励日期", ftDate, 0, 0, 3},
                                  {"BJDW", "颁奖单位", ftString, 60, 0, 0},

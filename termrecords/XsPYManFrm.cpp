@@ -46,7 +46,7 @@ const teqa::PageDesc kComments = {
                              {"JFDJSM", "评语等级", ftString, 20, 0, 7},
                              {"QMPY", "评语", ftString, 4000, 0, 0}}),
     .Edits = {{"cdbeBZR", "BZR", "班主任", EditKind::Text, "", 0, 0},
-              {"dcbPJDJ", "JFDJSM", "评语等级", EditKind::Combo, "", 0, 1},
+              {"dcbPJDJ", "JFDJSM", "评语等级", EditKind::List, "", 0, 1},
               {"dmoMemo", "QMPY", "品德评语", EditKind::Memo, "", 2, 0, 3}},
     .QueryColumns = {{"BNBH"}, {"XM"}, {"JFDJSM"}, {"BZR"}, {"QMPY"}, {"LRR"}, {"LRRQ"}, {"XGR"}, {"XGRQ"}, {"XN"},
                      {"XQ"}, {"SFZ"}, {"XJFH"}},

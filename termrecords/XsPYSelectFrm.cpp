@@ -110,12 +110,22 @@ TXsPYSelectForm::TXsPYSelectForm(const QString& AStudentName, const QString& ACo
     actNewOpinion = NewAction(this, "actNewOpinion", QStringLiteral("评语库维护"), QStringLiteral("修改本地评语库"));
     actClear = NewAction(this, "actClear", QStringLiteral("全部清除"));
     Button(actClear, Body(), clearRow)->setObjectName(QStringLiteral("btnClear"));
+    // Every button in the right column: 确定 first, 取消 last (not the frame's bottom row).
+    QPushButton* ok = Button(actOk, Body(), right);
+    ok->setObjectName(QStringLiteral("btnOk"));
+    ok->setDefault(true);
     Button(actMode, Body(), right)->setObjectName(QStringLiteral("btnSwitchMode"));
     Button(actNewOpinion, Body(), right)->setObjectName(QStringLiteral("btnNewOpinion"));
+    auto* cancel = new QPushButton(QStringLiteral("取消"), Body());
+    cancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    right->addWidget(cancel);
     right->addStretch(1);
     row->addLayout(left, 1);
     row->addLayout(right);
     BodyLayout()->addLayout(row);
+    bbtnOk->hide();
+    bbtnCancel->hide();
     connect(actOk, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actOkExecute(); }); });
     connect(actMode, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actModeExecute(); }); });
     connect(actNewOpinion, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actNewOpinionExecute(); }); });

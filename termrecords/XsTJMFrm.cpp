@@ -135,7 +135,7 @@ const teqa::PageDesc kExamination = {
               {"cdbeXueYa", "XueYa", "血压(mmHg)", EditKind::Text, "", 9, 2},
               {"cdbeTingLiLeft", "TingLiLeft", "听力 左", EditKind::Text, "", 10, 0},
               {"cdbeTingLiRight", "TingLiRight", "听力 右", EditKind::Text, "", 10, 1},
-              {"cobFY", "FYSM", "发育及营养状况", EditKind::Combo, "", 10, 2},
+              {"cobFY", "FYSM", "发育及营养状况", EditKind::List, "", 10, 2},
               {"cobShaYan", "ShaYan", "砂眼", EditKind::Combo, "正常;I';II';III'", 11, 0},
               {"cobSeJue", "SeJue", "色觉", EditKind::Combo, "正常;色弱;色肓", 11, 1},
               {"cobBiBing", "BiBing", "鼻病", EditKind::Combo, "正常;鼻炎;鼻息肉", 11, 2},
@@ -155,7 +155,7 @@ const teqa::PageDesc kExamination = {
               {"cdbeDoctor", "Doctor", "校医", EditKind::Text, "", 16, 0},
               {"cdbeJWBS", "JWBS", "既往病史", EditKind::Text, "", 16, 1, 2},
               {"dmoMemo", "BZ", "备注", EditKind::Memo, "", 17, 0, 3}},
-    .Sections = {{"上学期", 0}, {"下学期", 4}, {"其他", 8}},
+    .Sections = {{"上学期  形态、视力", 0}, {"下学期  形态、视力", 4}, {"其他", 8}},
     .QueryColumns = {{"BNBH"}, {"XM"}, {"XN"}, {"ShengGaoS"}, {"TiZhongS"}, {"ShengGaoX"}, {"TiZhongX"}, {"XiongWei"},
                      {"LuoYanLeftS"}, {"JiaoZhengLeftS"}, {"JiaoZhengDSLeftS"}, {"LuoYanRightS"}, {"JiaoZhengRightS"},
                      {"JiaoZhengDSRightS"}, {"LuoYanLeftX"}, {"JiaoZhengLeftX"}, {"JiaoZhengDSLeftX"}, {"LuoYanRightX"},
@@ -201,6 +201,16 @@ TXsTJManForm::TXsTJManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     sex->EditLabel()->SetCaption(QStringLiteral("性别"));
     sex->SetDataField(QStringLiteral("XBCalc"));
     sex->setGeometry(teqa::cellRect(0, 2));
+
+    // Measures take the keys of their kind as typed (the degrees of correction may be negative and
+    // keep every key; the save checks their range).
+    for (const char* term : {"S", "X"}) {
+        for (const char* field : {"ShengGao", "TiZhong", "LuoYanLeft", "JiaoZhengLeft", "LuoYanRight", "JiaoZhengRight"})
+            Edit((QByteArray("cdbe") + field + term).constData())->SetKeySet(ksReal);
+    }
+    Edit("cdbeXiongWei")->SetKeySet(ksReal);
+    for (const char* digits : {"cdbeFeiHuoLiang", "cdbeMeiBo"})
+        Edit(digits)->SetKeySet(ksNumber);
 
     HideBaseActions({actInsert, actDelete}, TBaseKey::Off);
     const auto atStudent = [this] { return CurNode.Level == 3; };
@@ -382,10 +392,13 @@ void TXsTJManForm::SaveData()
     }
     if (cdsXsTJ.State() == dsEdit || cdsXsTJ.State() == dsInsert)
         cdsXsTJ.Post();
-    // The check is of the text's length only, as the sheet and the server take any text.
+    // First the length of a height or weight, as the server checks it too.
     for (const char* term : {"S", "X"}) {
-        Check(FieldText(cdsXsTJ, (QByteArray("ShengGao") + term).constData()).length() > 5, QStringLiteral("身高超过范围!"), nullptr);
-        Check(FieldText(cdsXsTJ, (QByteArray("TiZhong") + term).constData()).length() > 5, QStringLiteral("体重超过范围!"), nullptr);
+        for (const char* measure : {"ShengGao", "TiZhong"}) {
+            const QByteArray field = QByteArray(measure) + term;
+            const QString fault = protocol::health::ExamLengthFault(field.constData(), FieldText(cdsXsTJ, field.constData()));
+            Check(!fault.isEmpty(), fault, nullptr);
+        }
     }
     // An impossible value is refused at its field, by the rule the server holds too.
     for (const protocol::health::ExamNumber& n : protocol::health::kExamNumbers) {

@@ -1,4 +1,5 @@
 #include "termrecords/XsTZMFrm.h"
+#include "termrecords/TermRecordFrm.h"
 #include "termrecords/XsTZBzFrm.h"
 #include "termrecords/XsTZCfgFrm.h"
 #include "termrecords/XsTZDCFrm.h"
@@ -166,6 +167,17 @@ const teqa::PageDesc kFitness = {
 };
 const teqa::DescribedPageEntry kFitnessPage("TXsTZManForm", kFitness, {stsz::Record, stsz::Class});
 
+// A result edit takes as many characters as its item allows, not the record field's width: the
+// edit takes the field's width again at every entry, so the item's is given back there.
+void KeepLength(TCcDBEdit* AEdit, int ALength)
+{
+    static const char* const kLength = "itemLength";
+    if (!AEdit->property(kLength).isValid())
+        AEdit->OnBeforeEnter = [AEdit](QObject*, bool&) { AEdit->SetEditLength(AEdit->property(kLength).toInt()); };
+    AEdit->setProperty(kLength, ALength);
+    AEdit->SetMaxLength(ALength);
+}
+
 // A row of an item panel: caption, field, key set, length. The rows that change with the grade or
 // the sex carry their first layout here (ApplyLayout sets them).
 struct TPanelRow {
@@ -224,6 +236,10 @@ TXsTZManForm::TXsTZManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     EnableWhen({actInsert, actDelete}, [] { return false; });
 
     BuildItemPanels();
+    for (const char* measure : {"cdbeSG", "cdbeTZ"}) {
+        Edit(measure)->SetKeySet(ksReal);
+        KeepLength(Edit(measure), 5);
+    }
 
     const auto entry = [this] { return !QuerySheetShown() && cdsXsTZ.Active(); };
     const auto student = [this] { return CurNode.Level == 3; };
@@ -292,7 +308,7 @@ void TXsTZManForm::BuildItemPanels()
             row.Score = NewEdit(panel, QStringLiteral("cdbeFZ") + prefix, 70);
             row.Grade = NewEdit(panel, QStringLiteral("cdbeDJ") + prefix, 70);
             row.Result->SetKeySet(rows[i].Keys);
-            row.Result->SetMaxLength(rows[i].Length);
+            KeepLength(row.Result, rows[i].Length);
             BindRow(row, QString::fromUtf8(rows[i].Caption), QLatin1String(rows[i].Field));
             grid->addWidget(row.Caption, i + 1, 0);
             grid->addWidget(row.Result, i + 1, 1);
@@ -353,6 +369,8 @@ bool TXsTZManForm::NeedsLoad(TClientDataSet* ADataSet) const
     return !ADataSet || !ADataSet->Active() || CurNode.Level1Code != LoadedNode.Level1Code
         || CurNode.Level2Code != LoadedNode.Level2Code;
 }
+
+QString TXsTZManForm::NodePanelCaption() const { return oneRecordCaption(*this, NodeCaption); }
 
 void TXsTZManForm::LoadNode()
 {
@@ -441,7 +459,7 @@ void TXsTZManForm::ApplyLayout(const QString& ASex)
             early ? QStringLiteral("TJZ") : QStringLiteral("LQYQ"));
     TCcDBEdit* dribble = m_xx[kDribbleRow].Result;
     dribble->SetKeySet(early ? ksNumber : ksReal);
-    dribble->SetMaxLength(early ? 2 : 4);
+    KeepLength(dribble, early ? 2 : 4);
 }
 
 void TXsTZManForm::UpdatePanelState()

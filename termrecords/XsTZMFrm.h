@@ -67,6 +67,7 @@ public:
 
 protected:
     bool NeedsLoad(TClientDataSet* ADataSet) const override;
+    QString NodePanelCaption() const override;
     void LoadNode() override;
 
 private:

@@ -140,7 +140,13 @@ TDBComboBox::TDBComboBox(QWidget* parent) : QComboBox(parent)
 void TDBComboBox::ApplyReadOnly()
 {
     if (lineEdit() != nullptr)
-        lineEdit()->setReadOnly(!m_link.CanModify());
+        lineEdit()->setReadOnly(m_listOnly || !m_link.CanModify());
+}
+
+void TDBComboBox::SetListOnly(bool listOnly)
+{
+    m_listOnly = listOnly;
+    ApplyReadOnly();
 }
 
 void TDBComboBox::SetReadOnly(bool readOnly)

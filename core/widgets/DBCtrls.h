@@ -78,6 +78,9 @@ public:
     void SetDataField(const QString& name) { m_link.SetFieldName(name); }
     bool ReadOnly() const { return m_link.ReadOnly(); }
     void SetReadOnly(bool readOnly);
+    // A drop-down list: a value is only chosen from the items, never typed.
+    bool ListOnly() const { return m_listOnly; }
+    void SetListOnly(bool listOnly);
     TFieldDataLink& FieldLink() { return m_link; }
     void showPopup() override;
 
@@ -88,4 +91,5 @@ private:
     void ApplyReadOnly();
     TFieldDataLink m_link;
     bool m_settingText = false;
+    bool m_listOnly = false;
 };

@@ -193,6 +193,12 @@ TEST_F(FitnessTest, EveryResultIsHeldToItsItemAndTheBonusComesFromItsCodeTable)
         EXPECT_EQ(QStringList({stored[0].toString(), stored[1].toString(), stored[2].toString()}), b.Stored)
             << b.Sent.value("JJFSM").toString().toStdString();
     }
+    // The bonus item takes the code table's text whole (up to 100 characters); a longer one is refused.
+    Db().Exec(QStringLiteral("UPDATE MB_JJF SET JJFSM = ? WHERE JJFM = '01'"), {QStringLiteral("区级以上体育比赛获前三名")});
+    Open(admin, QStringLiteral("open_xs_stsz_edit"), FitnessStore(admin, boy, {{"JJFM", "01"}}));
+    EXPECT_EQ(Stored(boy, QStringLiteral("JJFSM")).value(0).toString(), QStringLiteral("区级以上体育比赛获前三名"));
+    EXPECT_EQ(Refusal(admin, QStringLiteral("open_xs_stsz_edit"), FitnessStore(admin, boy, {{"JJFSM", QString(101, QChar(0x5956))}})),
+              QStringLiteral("奖惩项目的长度不能超过100个字"));
 }
 
 TEST_F(FitnessTest, TheExaminationRefusesImpossibleValuesAndTheSecondTermInTheFirst)
@@ -224,6 +230,10 @@ TEST_F(FitnessTest, TheExaminationRefusesImpossibleValuesAndTheSecondTermInTheFi
         {"ShengGaoX", "132", "上学期不能录入下学期的身高、体重和视力!"},
         {"LuoYanRightX", "5.0", "上学期不能录入下学期的身高、体重和视力!"},
         {"JWBS", QString(201, QChar(0x75C5)), "既往病史的长度不能超过200个字"},
+        {"KouQiang", QString(31, QChar(0x9F8B)), "口腔的长度不能超过30个字"},
+        {"FYSM", "良好", "发育及营养状况的值“良好”不是代码表中的值"},
+        {"ShengGaoS", "150.25", "身高超过范围!"},
+        {"TiZhongS", "30.125", "体重超过范围!"},
     };
     for (const Case& c : cases) {
         QVariantMap values = good;
@@ -234,6 +244,15 @@ TEST_F(FitnessTest, TheExaminationRefusesImpossibleValuesAndTheSecondTermInTheFi
     // Nothing was stored, and the rating was never computed from an impossible height.
     EXPECT_EQ(Text(QStringLiteral("SELECT ShengGaoS FROM XS_TZJK WHERE XH = ? AND XN = ?"), {pupil, kYear}), QStringLiteral("131.5"));
     EXPECT_EQ(Text(QStringLiteral("SELECT FYSM FROM XS_TZJK WHERE XH = ? AND XN = ?"), {pupil, kYear}), rated);
+    // The teeth dialog's findings of four quadrants (23 characters) are stored whole.
+    QVariantMap teeth = good;
+    teeth.insert(QStringLiteral("KouQiang"), QStringLiteral("右上6龋齿;左上6龋齿;右下6缺失;左下7龋齿"));
+    Open(admin, QStringLiteral("open_xs_tzjk_edit"), ExamStore(admin, pupil, teeth, true));
+    EXPECT_EQ(Text(QStringLiteral("SELECT KouQiang FROM XS_TZJK WHERE XH = ? AND XN = ?"), {pupil, kYear}), teeth.value("KouQiang").toString());
+    // A rating of code table FY chosen by hand is stored.
+    teeth.insert(QStringLiteral("FYSM"), QStringLiteral("超重"));
+    Open(admin, QStringLiteral("open_xs_tzjk_edit"), ExamStore(admin, pupil, teeth, false));
+    EXPECT_EQ(Text(QStringLiteral("SELECT FYSM FROM XS_TZJK WHERE XH = ? AND XN = ?"), {pupil, kYear}), QStringLiteral("超重"));
     // A height stored before the bounds rates nothing.
     Db().Exec(QStringLiteral("UPDATE XS_TZJK SET ShengGaoS = '300' WHERE XH = ? AND XN = ?"), {pupil, kYear});
     EXPECT_EQ(fitness::GrowthRating(Db(), pupil, kYear), QString());

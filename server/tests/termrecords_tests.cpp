@@ -105,22 +105,27 @@ TEST_F(TermRecordsTest, AHeadTeacherSeesAndSavesOnlyHisClass)
     EXPECT_FALSE(SaveAward(teacher, QStringLiteral("no-such-student")).Applied);
 }
 
-// Whoever saves it, an award keeps its content, level and type: a new one without one is
-// refused in the page's words, and a change cannot empty one.
-TEST_F(TermRecordsTest, AnAwardWithoutItsContentLevelOrTypeIsRefused)
+// An award needs none of its fields (a sheet without the level or type columns imports), but a
+// level or type it carries is a code of its table, whoever saves it.
+TEST_F(TermRecordsTest, AnAwardWithoutContentLevelOrTypeIsStoredAndItsCodesAreChecked)
 {
     const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
     const QString xh = StudentOf(kClass);
-    for (const protocol::award::RequiredValue& r : protocol::award::kRequired)
-        EXPECT_EQ(SaveAward(admin, xh, QLatin1String(r.Field)).Message, protocol::award::MissingMessage(r)) << r.Field;
+    for (const char* blank : {"JLNRSM", "JLJBM", "JLLXM"}) {
+        const TRowOutcome saved = SaveAward(admin, xh, QLatin1String(blank));
+        EXPECT_TRUE(saved.Applied) << blank << ": " << saved.Message.toStdString();
+    }
     ASSERT_TRUE(SaveAward(admin, xh).Applied);
     const QVariant id = Db().Scalar(QStringLiteral("SELECT ID FROM XS_JL WHERE GUID_ID = ?"), {"g-" + xh});
-    const TApplyAnswer emptied = Resolver().Apply(admin, QStringLiteral("XS_JL"),
-                                                  RowModified({"ID", "XH", "JLLXM"}, {id, xh, "01"}, {{"JLLXM", QString()}}), true);
-    EXPECT_EQ(emptied.Rows.value(0).Message, QStringLiteral("奖励类型不能为空!"));
-    const TApplyAnswer placed = Resolver().Apply(admin, QStringLiteral("XS_JL"),
-                                                 RowModified({"ID", "XH", "BJDW"}, {id, xh, QVariant()}, {{"BJDW", QStringLiteral("县教育局")}}), true);
-    EXPECT_TRUE(placed.Rows.value(0).Applied) << placed.Rows.value(0).Message.toStdString();
+    const auto change = [&](const char* field, const QString& value) {
+        return Resolver()
+            .Apply(admin, QStringLiteral("XS_JL"), RowModified({"ID", "XH", field}, {id, xh, "01"}, {{QLatin1String(field), value}}), true)
+            .Rows.value(0);
+    };
+    const TRowOutcome emptied = change("JLLXM", QString());
+    EXPECT_TRUE(emptied.Applied) << emptied.Message.toStdString();
+    EXPECT_EQ(change("JLLXM", QStringLiteral("99")).Message, QStringLiteral("奖励类型的值“99”不是代码表中的值"));
+    EXPECT_EQ(change("JLJBM", QStringLiteral("99")).Message, QStringLiteral("奖励级别的值“99”不是代码表中的值"));
 }
 
 TEST_F(TermRecordsTest, PunishmentsOfTheEntryPageAreTheTermsAndThoseStillInForce)

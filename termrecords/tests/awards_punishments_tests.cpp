@@ -161,14 +161,12 @@ TEST_F(TermRecords, AnAwardIsEnteredForAStudentCheckedSavedAndLoadedAgain)
     // The code edit shows the level's text, never its code.
     EXPECT_EQ(page->findChild<TCcDBEdit*>(QStringLiteral("cdbeJLJB"))->text(),
               levels->FieldByName(QStringLiteral("JLJBSM"))->AsString());
-    // Content, level and type are required by every school; the server refuses an award without one.
-    ShortCut(Qt::Key_S);
-    EXPECT_EQ(failures, QStringList{U("奖励类型不能为空!")});
-    failures.clear();
-    Set(ds, "JLLXM", QStringLiteral("01"));
+    // Beyond what the school requires nothing is: an award without a type is stored.
+    EXPECT_EQ(page->findChild<TCcDBEdit*>(QStringLiteral("cdbeJLLX"))->EditLabel()->Caption(), U("奖励类型"));
     ShortCut(Qt::Key_S);
     ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(page->IsModified());
+    EXPECT_EQ(ServerValue("XS_JL", "JLLXM", guid).toString(), QString());
     EXPECT_EQ(ServerValue("XS_JL", "JLNRSM", guid).toString(), U("三好学生"));
     EXPECT_EQ(ServerValue("XS_JL", "XH", guid).toString(), students[0]);
     EXPECT_EQ(ServerValue("XS_JL", "XN", guid).toString(), kYear);

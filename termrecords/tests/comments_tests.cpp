@@ -68,6 +68,10 @@ TEST_F(Comments, ANewCommentStartsWithTheClassTeacherAndIsAssembledFromTheLibrar
     EXPECT_FALSE(page->IsModified());
     // The primary school has no grading setting: the comment grades of type "18".
     EXPECT_EQ(Items(page->dcbPJDJ), (QStringList{U("优秀"), U("良好"), U("合格"), U("待合格")}));
+    // A grade is chosen, never typed.
+    const QString grade = page->dcbPJDJ->currentText();
+    QTest::keyClicks(page->dcbPJDJ, U("很好"));
+    EXPECT_EQ(page->dcbPJDJ->currentText(), grade);
 
     // The picker: two sentences of the first tab make one paragraph after the typed text.
     ds.Edit();
@@ -171,6 +175,16 @@ TEST_F(Comments, ThePickerKeepsOneParagraphFetchesATabOnceAndReturnsTheCommentWi
     QTreeWidgetItem blankItem({QStringLiteral("9.  ")});
     picker.tvDetailDblClick(&blankItem);
     EXPECT_EQ(picker.Memo->toPlainText(), U("甲乙") + sentence);
+
+    // Its buttons stand in the right column, 确定 first and 取消 last; 确定 takes the comment.
+    QStringList column;
+    for (QPushButton* b : picker.Body()->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly))
+        if (b->objectName() != QLatin1String("btnClear"))
+            column << b->text();
+    EXPECT_EQ(column, (QStringList{U("确定"), U("切换模式"), U("评语库维护"), U("取消")}));
+    EXPECT_FALSE(picker.bbtnOk->isVisibleTo(&picker));
+    picker.findChild<QPushButton*>(QStringLiteral("btnOk"))->click();
+    EXPECT_EQ(picker.result(), QDialog::Accepted);
 }
 
 TEST_F(Comments, TheEditorAddsTheSchoolsOwnSentenceAndRefusesEmptyAndSharedOnes)

@@ -22,9 +22,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace examination_tests {
 
@@ -110,6 +112,19 @@ TEST_F(Examination, ANewRecordTakesTheDefaultsAndTheFirstTermLocksTheSecondTerms
     for (int i = 0; i < fy->count(); ++i)
         ratings << fy->itemText(i);
     EXPECT_EQ(ratings, (QStringList{U("正常"), U("营养不良"), U("超重"), U("肥胖")}));
+    // Measures take the keys of their kind; a degree of correction may be negative and keeps them all.
+    const std::pair<const char*, TKeySet> keys[] = {{"cdbeShengGaoS", ksReal}, {"cdbeTiZhongX", ksReal}, {"cdbeXiongWei", ksReal},
+                                                    {"cdbeLuoYanLeftS", ksReal}, {"cdbeJiaoZhengRightX", ksReal},
+                                                    {"cdbeFeiHuoLiang", ksNumber}, {"cdbeMeiBo", ksNumber},
+                                                    {"cdbeJiaoZhengDSLeftS", ksNone}, {"cdbeXueYa", ksNone}};
+    for (const auto& [name, keySet] : keys)
+        EXPECT_EQ(page->Edit(name)->KeySet(), keySet) << name;
+    // The sections name their groups.
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("lblSection0"))->text(), U("上学期  形态、视力"));
+    // Only one of them is taken: a rating typed is not.
+    const QString shown = fy->currentText();
+    QTest::keyClicks(fy, U("良好"));
+    EXPECT_EQ(fy->currentText(), shown);
 
     // A student with a record shows it as stored; a class node shows nothing on the entry sheet.
     ChooseNode(Student(1));

@@ -39,6 +39,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+
 namespace fitness_pages_tests {
 
 using namespace managetest;
@@ -294,10 +296,14 @@ TEST_F(FitnessPage, ASchoolUserIsRefusedTheOptionalItemsAndTheQuerySheetShowsAYe
     page->actConfig->trigger();
     EXPECT_EQ(failures, QStringList{QString::fromUtf8(protocol::kNoOptionalItemsRight)});
 
+    // The entry sheet names only a student node in its caption, the query sheet the class.
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("%1(%2)").arg(page->NodeCaption, boy.Name));
     failures.clear();
     ChooseNode(Node(boy, 2));
+    EXPECT_EQ(panel->windowTitle(), page->NodeCaption);
     page->pgcMain->setCurrentIndex(1);
     ASSERT_TRUE(page->QuerySheetShown());
+    EXPECT_EQ(panel->windowTitle(), QStringLiteral("%1(%2)").arg(page->NodeCaption, boy.Class));
     TClientDataSet* query = page->DescribedQuery();
     ASSERT_TRUE(query->Active());
     const int thisYear = query->RecordCount();
@@ -381,25 +387,41 @@ TEST_F(FitnessPage, OptionalItemsAreChosenPerGradeSavedOrUndone)
         return items;
     };
     const QStringList boys = rowsOf("0"), girls = rowsOf("1");
-    QStringList boysInDialog;
-    answers = {QMessageBox::No};
-    UiSeams::SetModalHook([&](QDialog& d) {
-        auto* form = qobject_cast<TXsTZConfigForm*>(&d);
-        if (!form)
-            return int(QDialog::Rejected);
-        form->Choice(QStringLiteral("rabYTXS_21_0"))->click();
-        boysInDialog = rowsOf("0");
-        EXPECT_EQ(rowsOf("1"), girls);
-        form->bbtnCancel->click();
-        return form->result();
-    });
-    page->actConfig->trigger();
-    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
-    EXPECT_TRUE(boysInDialog.contains(QStringLiteral("YTXS")));
-    EXPECT_NE(boysInDialog, boys);
-    EXPECT_EQ(rowsOf("0"), boys);
-    EXPECT_EQ(messages.size(), 1);
-    EXPECT_EQ(config.ChangeCount(), 0);
+    // 关闭, Escape and the close box alike: Cancel stays with the choice, No undoes it.
+    const std::pair<const char*, std::function<void(TXsTZConfigForm&)>> closers[] = {
+        {"关闭", [](TXsTZConfigForm& f) { f.bbtnCancel->click(); }},
+        {"Escape", [](TXsTZConfigForm& f) { QTest::keyClick(&f, Qt::Key_Escape); }},
+        {"the close box", [](TXsTZConfigForm& f) { f.close(); }},
+    };
+    for (const auto& [what, close] : closers) {
+        SCOPED_TRACE(what);
+        messages.clear();
+        answers = {QMessageBox::Cancel, QMessageBox::No};
+        QStringList boysInDialog;
+        bool stayedOnCancel = false;
+        UiSeams::SetModalHook([&](QDialog& d) {
+            auto* form = qobject_cast<TXsTZConfigForm*>(&d);
+            if (!form)
+                return int(QDialog::Rejected);
+            form->show();
+            form->Choice(QStringLiteral("rabYTXS_21_0"))->click();
+            boysInDialog = rowsOf("0");
+            EXPECT_EQ(rowsOf("1"), girls);
+            close(*form);
+            stayedOnCancel = form->isVisible() && rowsOf("0") == boysInDialog;
+            close(*form);
+            EXPECT_FALSE(form->isVisible());
+            return form->result();
+        });
+        page->actConfig->trigger();
+        ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(boysInDialog.contains(QStringLiteral("YTXS")));
+        EXPECT_NE(boysInDialog, boys);
+        EXPECT_TRUE(stayedOnCancel);
+        EXPECT_EQ(rowsOf("0"), boys);
+        EXPECT_EQ(messages, QStringList(2, U("体育健康选测项目设置尚未保存，需要保存吗?")));
+        EXPECT_EQ(config.ChangeCount(), 0);
+    }
 
     // Whatever the server refuses (here a teacher's change), the dialog says its own message and
     // keeps the choice unsaved.
@@ -751,6 +773,8 @@ TEST_F(FitnessPage, AClickIntoAResultFieldTakesTheTypedValue)
             return;
         QTest::mouseClick(hit, Qt::LeftButton, {}, hit->mapFrom(window, at));
     };
+    for (const char* measure : {"cdbeSG", "cdbeTZ"})
+        EXPECT_EQ(page->Edit(measure)->KeySet(), ksReal) << measure;
     const QStringList fields = Editable(page);
     ASSERT_FALSE(fields.isEmpty());
     for (const QString& field : fields) {
@@ -759,6 +783,14 @@ TEST_F(FitnessPage, AClickIntoAResultFieldTakesTheTypedValue)
             continue; // a score or grade column
         clickInto(edit);
         ASSERT_EQ(QApplication::focusWidget(), edit) << field.toStdString();
+        // A result keeps its item's length, not the record field's 10.
+        const QHash<QString, int> lengths{{QStringLiteral("M50"), 4}, {QStringLiteral("LWTQQ"), 4}, {QStringLiteral("TJSY"), 3},
+                                          {QStringLiteral("YWQZ"), 3}};
+        if (lengths.contains(field)) {
+            edit->selectAll();
+            QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1234567"));
+            EXPECT_EQ(edit->text().size(), lengths.value(field)) << field.toStdString();
+        }
         edit->selectAll();
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("9"));
         EXPECT_EQ(edit->text(), QStringLiteral("9")) << field.toStdString();

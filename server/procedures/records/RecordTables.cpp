@@ -120,9 +120,10 @@ void AddRecordTables(Schema& schema)
     Texts(health,
           "XiongWei ShengGaoS TiZhongS LuoYanLeftS JiaoZhengLeftS JiaoZhengDSLeftS LuoYanRightS JiaoZhengRightS "
           "ShengGaoX TiZhongX LuoYanLeftX JiaoZhengLeftX JiaoZhengDSLeftX LuoYanRightX JiaoZhengRightX JiaoZhengDSRightX "
-          "JiaoZhengDSRightS TingLiLeft TingLiRight ShaYan SeJue BiBing KouQiang BianTaoTi XinZang Fei GanPi WeiChang "
-          "FeiHuoLiang XueYa MeiBo XiongTou SiZhi PiFu JiZhu PingZu ChuanRanBing",
+          "JiaoZhengDSRightS TingLiLeft TingLiRight ShaYan SeJue BiBing",
           20);
+    health.Text(QStringLiteral("KouQiang"), 30); // the teeth dialog's findings of four quadrants
+    Texts(health, "BianTaoTi XinZang Fei GanPi WeiChang FeiHuoLiang XueYa MeiBo XiongTou SiZhi PiFu JiZhu PingZu ChuanRanBing", 20);
     health.Text(QStringLiteral("FYSM"), 100).Text(QStringLiteral("JWBS"), 200).Text(QStringLiteral("BZ"), 200);
     health.Text(QStringLiteral("Doctor"), 30).Text(QStringLiteral("XQ"), 2);
     AddTermRecordColumns(health, false);
@@ -135,8 +136,9 @@ void AddRecordTables(Schema& schema)
           "YWQZ YWQZ_FZ YWQZ_DJ TJSY TJSY_FZ TJSY_DJ LDTY LDTY_FZ LDTY_DJ M1000 M1000_FZ M1000_DJ M800 M800_FZ M800_DJ "
           "M508 M508_FZ M508_DJ M400 M400_DJ M400_FZ TS TS_FZ TS_DJ TJZ TJZ_FZ TJZ_DJ TSB TSB_FZ TSB_DJ LQYQ LQYQ_FZ "
           "LQYQ_DJ ZQYQ ZQYQ_FZ ZQYQ_DJ PQDQ PQDQ_FZ PQDQ_DJ YTXS YTXS_FZ YTXS_DJ ZSXQ ZSXQ_FZ ZSXQ_DJ M252 M252_DJ "
-          "M252_FZ ZQDQ ZQDQ_FZ ZQDQ_DJ JJFSM JJFFZ",
+          "M252_FZ ZQDQ ZQDQ_FZ ZQDQ_DJ",
           10);
+    fitness.Text(QStringLiteral("JJFSM"), 100).Text(QStringLiteral("JJFFZ"), 10); // the bonus item's text, as code table JJF holds it
     fitness.Text(QStringLiteral("BZ"), 200).Text(QStringLiteral("BZR"), 30).Text(QStringLiteral("TYJS"), 30);
     fitness.Text(QStringLiteral("JJFM"), 50);
     AddTermRecordColumns(fitness);

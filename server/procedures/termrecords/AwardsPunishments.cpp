@@ -160,17 +160,12 @@ void CheckPunishmentRow(Store& db, const SessionContext&, const ChangeRow& row)
         throw AppError(QStringLiteral("操作失败！不能删除非当前学期的记录，如要撤消处分，请填写撤消日期。"));
 }
 
-// An award keeps its content, level and type: a new row brings them, a change never empties one;
-// the level and the type are codes of their tables, as the page's code edits take nothing else.
+// An award needs none of its fields; a level or type it carries is a code of its table, as the
+// page's code edits take nothing else.
 void CheckAward(Store& db, const SessionContext&, const ChangeRow& row)
 {
     if (row.Kind == ukDelete)
         return;
-    for (const protocol::award::RequiredValue& r : protocol::award::kRequired) {
-        const QString name = QLatin1String(r.Field);
-        if ((row.Kind == ukInsert || row.NewValues.contains(name)) && row.NewValues.value(name).toString().trimmed().isEmpty())
-            throw AppError(protocol::award::MissingMessage(r));
-    }
     for (const auto& [table, label] : {std::pair{"JLJB", "奖励级别"}, std::pair{"JLLX", "奖励类型"}}) {
         const QString column = QLatin1String(table) + QLatin1Char('M');
         if (!row.NewValues.contains(column))

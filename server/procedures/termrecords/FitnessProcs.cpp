@@ -259,8 +259,14 @@ void CheckExamination(const ProcCall& call, const QString& xh, const QString& ye
         const QString now = Text(it.value()).trimmed();
         if (now.isEmpty() || now == Text(stored.value(it.key())).trimmed()) continue;
         if (firstTerm && health::IsSecondTermValue(it.key())) throw AppError(health::SecondTermInFirstTerm());
+        const QString tooLong = health::ExamLengthFault(it.key().toLatin1().constData(), now);
+        if (!tooLong.isEmpty()) throw AppError(tooLong);
         const QString fault = health::ExamValueFault(it.key().toLatin1().constData(), now);
         if (!fault.isEmpty()) throw AppError(fault);
+        // The growth rating is a text of code table FY, which the page offers as its only choices.
+        if (it.key() == QLatin1String("FYSM")
+            && call.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM MB_FY WHERE FYSM = ?"), {now}).toInt() == 0)
+            throw AppError(QStringLiteral("发育及营养状况的值“%1”不是代码表中的值").arg(Shown(now)));
     }
 }
 
