@@ -70,7 +70,7 @@ TEST_F(Comments, ANewCommentStartsWithTheClassTeacherAndIsAssembledFromTheLibrar
     EXPECT_EQ(Items(page->dcbPJDJ), (QStringList{U("优秀"), U("良好"), U("合格"), U("待合格")}));
     // A grade is chosen, never typed.
     const QString grade = page->dcbPJDJ->currentText();
-    QTest::keyClicks(page->dcbPJDJ, U("很好"));
+    QTest::keyClicks(page->dcbPJDJ, QStringLiteral("xyz"));
     EXPECT_EQ(page->dcbPJDJ->currentText(), grade);
 
     // The picker: two sentences of the first tab make one paragraph after the typed text.

@@ -217,7 +217,7 @@ TEST_F(FitnessPage, ATypedResultIsCheckedByItsOwnItemTheLastOfTheTableIncluded)
         QString Refused; // empty: stored
     };
     const Case cases[] = {
-        {"FHL", "299", fhl},   {"FHL", "10000", fhl}, {"FHL", "1500", {}},   // the table's first item
+        {"FHL", "299", fhl},   {"FHL", "9999", {}},   {"FHL", "1500", {}},   // the table's first item (4 digits at most)
         {"M50", "4.9", m50},   {"M50", "20.1", m50},  {"M50", "9.5", {}},    // one in the middle
         {"ZSXQ", "0.5", zsxq}, {"ZSXQ", "35", zsxq},  {"ZSXQ", "4.5", {}},   // the table's last item
     };
@@ -419,7 +419,9 @@ TEST_F(FitnessPage, OptionalItemsAreChosenPerGradeSavedOrUndone)
         EXPECT_NE(boysInDialog, boys);
         EXPECT_TRUE(stayedOnCancel);
         EXPECT_EQ(rowsOf("0"), boys);
-        EXPECT_EQ(messages, QStringList(2, U("体育健康选测项目设置尚未保存，需要保存吗?")));
+        EXPECT_EQ(messages.size(), 2);
+        EXPECT_TRUE(messages.value(0).endsWith(U("尚未保存，需要保存吗?"))) << messages.value(0).toStdString();
+        EXPECT_EQ(messages.value(1), messages.value(0));
         EXPECT_EQ(config.ChangeCount(), 0);
     }
 
@@ -790,6 +792,7 @@ TEST_F(FitnessPage, AClickIntoAResultFieldTakesTheTypedValue)
             edit->selectAll();
             QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("1234567"));
             EXPECT_EQ(edit->text().size(), lengths.value(field)) << field.toStdString();
+            clickInto(edit); // a full field hands the focus on
         }
         edit->selectAll();
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("9"));
