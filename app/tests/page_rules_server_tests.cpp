@@ -1,0 +1,759 @@
+// Every rule a record page holds of a value before it saves, the server holds for any caller: a
+// modified client that skips the page's checks is refused with a message naming the field, and
+// the rightful value beside it is stored. The test opens every registered page as an account
+// that may write it, reads from its edits and grid columns what each field must hold (filled, a
+// key set, a length, one line, a code of its code table) and sends the server the value the page
+// refuses as a change set of the page's table. Pages come from the registry, so a page added
+// later is covered without a change here.
+#include "app/tests/function_rounds.h"
+
+#include "core/forms/ProgressFrm.h"
+#include "core/widgets/CcEdit.h"
+#include "core/widgets/CcLabel.h"
+#include "platform/dataset/DataSource.h"
+#include "platform/dataset/Packet.h"
+#include "platform/grid/DBGridEh.h"
+#include "platform/grid/DataSetModel.h"
+#include "protocol/Shell.h"
+#include "core/ProcCall.h"
+#include "server/core/Schema.h"
+#include "server/procedures/Procedures.h"
+#include "shell/ManBaseNormalFrm.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <vector>
+
+// Its own namespace: the test files of a binary are compiled together.
+namespace page_rules_server_tests {
+
+namespace {
+
+// The accounts that may open pages, in the order a page is given to the first that holds one of
+// its functions: the first school, the bureau, the kindergarten, the senior school.
+const char* const kAccounts[] = {server::demo::kSchool1Admin, server::demo::kBureauAdmin, server::demo::kKindergartenAdmin,
+                                 server::demo::kSchool3Admin, server::demo::kSchool7Admin};
+
+// The pages are dealt round the shards by name, so that each shard stays well inside the time a
+// test may take.
+constexpr int kShards = 16;
+
+enum class Rule { Required,
+                  KeySet,
+                  Length,
+                  OneLine,
+                  Code };
+
+const char* RuleName(Rule r)
+{
+    switch (r) {
+    case Rule::Required:
+        return "required";
+    case Rule::KeySet:
+        return "key set";
+    case Rule::Length:
+        return "length";
+    case Rule::OneLine:
+        return "one line";
+    case Rule::Code:
+        return "code";
+    }
+    return "";
+}
+
+// A value the server takes from another road than the page, where the road allows what the page
+// refuses: the field (TABLE.FIELD), the rule, the road, and why that road may write it.
+struct Allowed {
+    const char* Field;
+    Rule Kind;
+    const char* Road;
+    const char* Why;
+};
+const std::vector<Allowed> kAllowedByAnotherRoad = {};
+
+// Rules a page holds that the server does not hold yet: "PAGE TABLE.FIELD rule". Printed on each
+// run; an entry the server holds now fails the test until it is taken out.
+const QSet<QString> kNotYetHeld = {
+    QStringLiteral("TKcManForm XX_BJKC.BZ one line"),
+    QStringLiteral("TKcManForm XX_BJKC.RKJS one line"),
+    QStringLiteral("TXSJLManForm XS_JL.BJDW one line"),
+    QStringLiteral("TXSJLManForm XS_JL.BZ one line"),
+    QStringLiteral("TXSJLManForm XS_JL.JLNRSM one line"),
+    QStringLiteral("TXSJLManForm XS_JL.JSMCSM one line"),
+    QStringLiteral("TXsCFManForm XS_CF.BZ one line"),
+    QStringLiteral("TXsCFManForm XS_CF.CFYYSM one line"),
+    QStringLiteral("TXsCFManForm XS_CF.XN one line"),
+    QStringLiteral("TXsCFManForm XS_CF.XSCFSM one line"),
+    QStringLiteral("TXsKNBZManForm XS_KNBZ.BZ one line"),
+    QStringLiteral("TXsKNBZManForm XS_KNBZ.JTNSR one line"),
+    QStringLiteral("TXsKNBZManForm XS_KNBZ.PKLBSM one line"),
+    QStringLiteral("TXsKNBZManForm XS_KNBZ.PKYYSM one line"),
+    QStringLiteral("TXsKNBZManForm XS_KNBZ.ZKXSSM one line"),
+    QStringLiteral("TXsRZQKManForm XS_RZQK.BZ one line"),
+    QStringLiteral("TXsRZQKManForm XS_RZQK.XSZWSM one line"),
+    QStringLiteral("TXxNjManForm XX_NJ.BZ one line"),
+    QStringLiteral("TXxNjManForm XX_NJ.NJZZ one line"),
+    QStringLiteral("TXxNjManForm XX_NJ.XN one line"),
+    QStringLiteral("TXxXXManForm XX_XX.BXXZM code"),
+    QStringLiteral("TXxXXManForm XX_XX.DZYJ one line"),
+    QStringLiteral("TXxXXManForm XX_XX.FAX one line"),
+    QStringLiteral("TXxXXManForm XX_XX.JWZR one line"),
+    QStringLiteral("TXxXXManForm XX_XX.LXDH one line"),
+    QStringLiteral("TXxXXManForm XX_XX.NBFZR one line"),
+    QStringLiteral("TXxXXManForm XX_XX.SZSXM code"),
+    QStringLiteral("TXxXXManForm XX_XX.WLGLY_DZYJ one line"),
+    QStringLiteral("TXxXXManForm XX_XX.WLGLY_LXFS one line"),
+    QStringLiteral("TXxXXManForm XX_XX.XJFGXZ one line"),
+    QStringLiteral("TXxXXManForm XX_XX.XJGLY_LXFS one line"),
+    QStringLiteral("TXxXXManForm XX_XX.XQR one line"),
+    QStringLiteral("TXxXXManForm XX_XX.XXDZ one line"),
+    QStringLiteral("TXxXXManForm XX_XX.XXJC one line"),
+    QStringLiteral("TXxXXManForm XX_XX.XXRYCC one line"),
+    QStringLiteral("TXxXXManForm XX_XX.XXSZDM code"),
+    QStringLiteral("TXxXXManForm XX_XX.XXZY one line"),
+    QStringLiteral("TXxXXManForm XX_XX.XZSM key set"),
+    QStringLiteral("TXxXXManForm XX_XX.XZSM one line"),
+    QStringLiteral("TXxXXManForm XX_XX.YJNZM code"),
+    QStringLiteral("TXxXXManForm XX_XX.YJNZM required"),
+    QStringLiteral("TXxXXManForm XX_XX.ZSQY one line"),
+};
+
+// Pages that save a table and still cannot be opened here, with the reason.
+const std::map<QString, QString> kNotOpened = {
+    {QStringLiteral("TBYGZManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
+    {QStringLiteral("TByBFManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TByJYManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TByQXManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TByXCManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
+    {QStringLiteral("TCjHkListForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TCjManGzForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TCjManXcForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TCjShManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TConfigJJFuncManForm"), QStringLiteral("its rows come without the table's key FuncId, so no change set can name one")},
+    {QStringLiteral("TConfigPjblManForm"), QStringLiteral("its rows come without the table's key GUID_ID, so no change set can name one")},
+    {QStringLiteral("TConfigRSManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TConfigSZManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TConfigXsManForm"), QStringLiteral("its load refuses the demo county's nodes: 字段NJM：内容最多2字，请删减后再保存")},
+    {QStringLiteral("TConfigYdManForm"), QStringLiteral("its load refuses the demo county's nodes: 字段NJM：内容最多2字，请删减后再保存")},
+    {QStringLiteral("THKBKDCManForm"), QStringLiteral("its load refuses the demo county's nodes: 补考科目4701020001不正确")},
+    {QStringLiteral("THKBKDYManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
+    {QStringLiteral("THKBKDYXManForm"), QStringLiteral("its load refuses the demo county's nodes: 补考科目4701020001不正确")},
+    {QStringLiteral("THKBKHDManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
+    {QStringLiteral("THKBKSJManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
+    {QStringLiteral("THKBKScBqManForm"), QStringLiteral("its load refuses the demo county's nodes: 补考科目4701020001不正确")},
+    {QStringLiteral("THKBKSjSBManForm"), QStringLiteral("its load refuses the demo county's nodes: 补考科目4701020001不正确")},
+    {QStringLiteral("THKBKSjXManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
+    {QStringLiteral("THKBKXXSBManForm"), QStringLiteral("its load refuses the demo county's nodes: 补考科目4701020001不正确")},
+    {QStringLiteral("THKBkDJManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
+    {QStringLiteral("THKBkQkManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
+    {QStringLiteral("THKBmHdManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
+    {QStringLiteral("THKDYManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
+    {QStringLiteral("THKDjQkManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
+    {QStringLiteral("THKHDSBManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
+    {QStringLiteral("THKKJBGManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
+    {QStringLiteral("THKKmXzManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
+    {QStringLiteral("THKKsZcSBManForm"), QStringLiteral("its load refuses the demo county's nodes: 入学年份不正确")},
+    {QStringLiteral("THKKsZrSBManForm"), QStringLiteral("its load refuses the demo county's nodes: 入学年份不正确")},
+    {QStringLiteral("THKKsxxSBManForm"), QStringLiteral("its load refuses the demo county's nodes: 会考科目010或类别*不正确")},
+    {QStringLiteral("THKScBqManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("THKScxxSBManForm"), QStringLiteral("its load refuses the demo county's nodes: 会考科目010或类别*不正确")},
+    {QStringLiteral("THKSjYdManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
+    {QStringLiteral("THKSjYdXManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
+    {QStringLiteral("THKSjydSBManForm"), QStringLiteral("its load refuses the demo county's nodes: 会考科目010或类别*不正确")},
+    {QStringLiteral("THKXSDRManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
+    {QStringLiteral("TKcFxManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TKcJxbManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TKcKkManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TKcMkManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TMkCheckManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
+    {QStringLiteral("TMkCjDrManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
+    {QStringLiteral("TMkDf1ManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
+    {QStringLiteral("TMkDf2ManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
+    {QStringLiteral("TMkHdManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
+    {QStringLiteral("TPjKwhdManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
+    {QStringLiteral("TPjLdjnManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
+    {QStringLiteral("TPjLdjnZhManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
+    {QStringLiteral("TPjLjtyManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
+    {QStringLiteral("TPjLjtycpManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
+    {QStringLiteral("TPjLjwlzpManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
+    {QStringLiteral("TPjLjxxManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
+    {QStringLiteral("TPjMsBxManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
+    {QStringLiteral("TPjMsXxManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
+    {QStringLiteral("TPjSmysZhManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
+    {QStringLiteral("TPjTjsjManForm"), QStringLiteral("its load refuses the demo county's nodes: 评价项目不存在")},
+    {QStringLiteral("TPjTjsjZhManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
+    {QStringLiteral("TPjTncsManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TPjTncsZhManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
+    {QStringLiteral("TPjYdjkXnManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
+    {QStringLiteral("TPjYdjkZhManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
+    {QStringLiteral("TPjYyBxManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
+    {QStringLiteral("TPjYyXxManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
+    {QStringLiteral("TPjYymsZhManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
+    {QStringLiteral("TRightFuncManForm"), QStringLiteral("its load refuses the demo county's nodes: 您无权操作其它学校的数据")},
+    {QStringLiteral("TRightKCManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TRightMKManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TSysNewsManForm"), QStringLiteral("its load refuses the demo county's nodes: 公告类别不正确：4701020001")},
+    {QStringLiteral("TUserGroupJYJManForm"), QStringLiteral("its load refuses the demo county's nodes: 用户组不存在")},
+    {QStringLiteral("TUserGroupManForm"), QStringLiteral("its load refuses the demo county's nodes: 用户组不存在")},
+    {QStringLiteral("TUserJYJManForm"), QStringLiteral("its load refuses the demo county's nodes: 用户组不存在")},
+    {QStringLiteral("TUserManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TXsJbxxManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TXsKQManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TXsPYManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TXsSZManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TXsShsjManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TXsSqfwManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TXsTJManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TXsTZManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TXsYjxxxManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TXxBjManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TXxJYJManForm"), QStringLiteral("its load refuses the demo county's nodes: 该页面没有声明读取数据的过程")},
+    {QStringLiteral("TYdBjtzManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TYdFxManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TYdXsJbxxManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TYeBjManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TYeJbxxManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TYeXxManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TZsLQManForm"), QStringLiteral("its load refuses the demo county's nodes: 远程教育局代码错误(4701020001)!")},
+    {QStringLiteral("TZsShBys2ManForm"), QStringLiteral("its load refuses the demo county's nodes: 学段不是小学或初中")},
+};
+
+// Refusals of a whole row or table, whatever its values: the page saves it another way (a
+// procedure), or the row is not the caller's to change.
+const char* const kClosedRoads[] = {"不允许保存数据表", "不接受客户端保存", "记录没有找到或被其它用户更改了", "不能删除或修改", "无权"};
+
+struct Case {
+    QString Page;
+    QString Table;
+    QString Field;
+    QString Caption; // the edit's caption or the column's title; empty: the field's label
+    Rule Kind;
+    QString Bad;
+    QString Good;
+    QStringList KeyColumns;
+    QStringList KeyValues;
+    QString Old; // the field's value as the page loaded it
+};
+
+QString Trimmed(QString caption)
+{
+    caption = caption.trimmed();
+    if (caption.startsWith(u'*'))
+        caption.remove(0, 1);
+    while (caption.endsWith(u':') || caption.endsWith(QChar(0xFF1A)))
+        caption.chop(1);
+    return caption.trimmed();
+}
+
+// A text in the key set made of the filler, longer than the field: one past the length.
+QString Padded(const QString& old, int size, TKeySet keySet)
+{
+    const QChar filler = keySet == ksNone ? QChar(u'A') : (AllCharsInSet(QStringLiteral("1"), keySet) ? QChar(u'1') : QChar(u'A'));
+    QString text = old.left(size);
+    while (text.size() <= size)
+        text += filler;
+    return text;
+}
+
+// Characters outside the key set: letters where digits are asked.
+std::optional<QString> OutsideKeySet(TKeySet keySet)
+{
+    for (const char* text : {"ab", "12", "\xE4\xB8\xAD", "#"})
+        if (!AllCharsInSet(QString::fromUtf8(text), keySet))
+            return QString::fromUtf8(text);
+    return std::nullopt;
+}
+
+// A code of the table's width that it lacks.
+QString AbsentCode(TClientDataSet& table, const QString& codeField, const QString& sample)
+{
+    TField* f = table.FindField(codeField);
+    QSet<QString> codes;
+    if (f)
+        for (int r = 0; r < table.RowCount(); ++r)
+            codes << table.TextAt(r, f->Index());
+    const int width = qMax(1, int(sample.size()));
+    for (const QChar c : {u'9', u'8', u'Z', u'X'}) {
+        const QString code(width, c);
+        if (!codes.contains(code))
+            return code;
+    }
+    return QStringLiteral("Z9Z9").left(width);
+}
+
+// Another code of the table than old: the rightful value a user could choose instead.
+QString OtherCode(TClientDataSet& table, const QString& codeField, const QString& old)
+{
+    TField* f = table.FindField(codeField);
+    if (!f)
+        return old;
+    for (int r = 0; r < table.RowCount(); ++r) {
+        const QString code = table.TextAt(r, f->Index());
+        if (!code.isEmpty() && code != old)
+            return code;
+    }
+    return old;
+}
+
+bool OpenedByAFunction(const QString& className)
+{
+    for (int nodeId : FunctionRowIds())
+        if (FunctionPages(nodeId).Classes.contains(className))
+            return true;
+    return false;
+}
+
+class PageRules : public functionrounds::FunctionRounds, public ::testing::WithParamInterface<int> {
+protected:
+    QStringList notes;            // pages not covered and why (printed)
+    QStringList faults;           // what fails the test
+    QStringList heldLate;         // not-yet-held entries whose rule the server holds now
+    QStringList notHeld;          // findings on the not-yet-held list (printed)
+    QMap<QString, QString> roads; // page and table whose rows the change sets could not change, and why
+
+    // The pages' long loads step the client's progress window, as in the client.
+    void SetUp() override
+    {
+        FunctionRounds::SetUp();
+        CreateProgressForms();
+    }
+    void TearDown() override
+    {
+        FreeProgressForms();
+        FunctionRounds::TearDown();
+    }
+
+    void SignInAs(const char* login)
+    {
+        if (!panel->isHidden())
+            HubSend(THubTarget::ControlPanel, WM_NAVI_FUNCTION, 2, 0);
+        panel->ClearPages();
+        ReturnToLoop();
+        SignIn(login);
+        delete MBDataModule;
+        MBDataModule = new TMBDataModule(RemoteServerDataModule);
+        delete NaviDataModule;
+        NaviDataModule = new TNaviDataModule();
+    }
+
+    // The function nodes the signed-in account holds.
+    static QSet<int> HeldNodes()
+    {
+        TClientDataSet rows;
+        rows.SetData(teqa::openWhole(protocol::login_open_main_node::Proc, {SysInfo.UserId, SysInfo.UserType, SysInfo.AppId, SysInfo.SXM}));
+        QSet<int> nodes;
+        TField* id = rows.FieldByName(QStringLiteral("CPN_ID"));
+        for (int r = 0; r < rows.RowCount(); ++r)
+            nodes << rows.TextAt(r, id->Index()).toInt();
+        return nodes;
+    }
+
+    // Nodes to show a page on, the account's own first: a class of its school, then the school.
+    QList<TNaviNode> NodesOf() const
+    {
+        QList<TNaviNode> nodes;
+        TNaviNode school;
+        school.Level = 1;
+        school.Level0Code = QString::fromLatin1(server::demo::kCounty);
+        school.Level1Code = SchoolInfo.XXDM.isEmpty() || SchoolInfo.XXDM == QLatin1String("999990") ? managetest::kSchool : SchoolInfo.XXDM;
+        school.Level1Name = school.Level1Code;
+        const QVariant cls = gateway->Db().Scalar(
+            QStringLiteral("SELECT BJBH FROM XX_BJ WHERE XXDM = ? AND XN = ? ORDER BY BJBH"), {school.Level1Code, managetest::kYear});
+        const QVariant grade = gateway->Db().Scalar(
+            QStringLiteral("SELECT NJM FROM XX_BJ WHERE XXDM = ? AND XN = ? ORDER BY BJBH"), {school.Level1Code, managetest::kYear});
+        if (cls.isValid() && !cls.toString().isEmpty()) {
+            TNaviNode c = school;
+            c.Level = 2;
+            c.Level2Code = cls.toString();
+            c.Level2Name = c.Level2Code;
+            c.GradeCode = grade.toString();
+            nodes << c;
+        }
+        nodes << school;
+        TNaviNode county = school;
+        county.Level = 0;
+        county.Level1Code.clear();
+        county.Level1Name.clear();
+        nodes << county;
+        return nodes;
+    }
+
+    // Opens the page as the navigator would and shows it on the first node that gives it rows;
+    // the page, or nullptr with the reason.
+    TManBaseNormalForm* Show(const QString& className, int nodeId, QString& why)
+    {
+        const TFunctionPages pages = FunctionPages(nodeId);
+        const int index = int(pages.Classes.indexOf(className));
+        Open(nodeId);
+        ReturnToLoop();
+        if (panel->PageCount() <= index || !panel->PageForm(index)) {
+            why = QStringLiteral("function %1 made no page %2").arg(nodeId).arg(index);
+            return nullptr;
+        }
+        if (index > 0) {
+            TNormalForm* first = panel->PageForm(0);
+            first->TargetPage = index;
+            first->PageParam = nullptr;
+            first->SwitchPage();
+        }
+        auto* page = qobject_cast<TManBaseNormalForm*>(panel->PageForm(index));
+        if (!page) {
+            why = QStringLiteral("not a record page");
+            return nullptr;
+        }
+        for (const TNaviNode& node : NodesOf()) {
+            ChooseNode(node);
+            ReturnToLoop();
+            TClientDataSet* ds = page->EditDataSet();
+            if (ds && ds->Active() && ds->RowCount() > 0)
+                return page;
+        }
+        why = QStringLiteral("no rows on any node of %1 (messages: %2)").arg(SysInfo.LoginName, messages.join(u'|'));
+        return page;
+    }
+
+    // The cases of one page: its edits and editable grid columns bound to a writable column of
+    // its table.
+    static QList<Case> CasesOf(const QString& className, TManBaseNormalForm& page, QString& why)
+    {
+        QList<Case> cases;
+        TClientDataSet* ds = page.EditDataSet();
+        const server::TableDef* table = server::ServerSchema()->Table(page.TableName);
+        if (!table) {
+            why = QStringLiteral("its table %1 is not the server's").arg(page.TableName);
+            return cases;
+        }
+        for (const QString& key : table->PrimaryKey)
+            if (!ds->FindField(key)) {
+                why = QStringLiteral("its dataset lacks the key column %1").arg(key);
+                return cases;
+            }
+        const auto column = [&](const QString& field) -> const server::ColumnDef* {
+            for (const server::ColumnDef& c : table->Columns)
+                if (c.Name.compare(field, Qt::CaseInsensitive) == 0)
+                    return &c;
+            return nullptr;
+        };
+        const auto writable = [&](TField* f) {
+            const server::ColumnDef* c = f ? column(f->FieldName()) : nullptr;
+            return c && f->FieldKind() == fkData && !f->ClientOnly() && !f->ReadOnly() && !c->ReadOnly && !server::IsAuditColumn(c->Name)
+                   && c->Type != server::ColumnType::Identity && c->Type != server::ColumnType::Blob
+                   && !table->PrimaryKey.contains(c->Name, Qt::CaseInsensitive);
+        };
+        // The row a case changes: the first whose value is filled, else the first.
+        const auto add = [&](TField* f, const QString& caption, Rule kind, const QString& bad, const std::function<QString(const QString&)>& good) {
+            int row = 0;
+            for (int r = 0; r < ds->RowCount(); ++r)
+                if (!ds->TextAt(r, f->Index()).trimmed().isEmpty()) {
+                    row = r;
+                    break;
+                }
+            Case c;
+            c.Page = className;
+            c.Table = table->Name;
+            c.Field = column(f->FieldName())->Name;
+            c.Caption = caption;
+            c.Kind = kind;
+            c.Old = ds->TextAt(row, f->Index());
+            c.Bad = bad;
+            c.Good = good(c.Old);
+            for (const QString& key : table->PrimaryKey) {
+                c.KeyColumns << key;
+                c.KeyValues << ds->TextAt(row, ds->FindField(key)->Index());
+            }
+            if (c.Bad != c.Old)
+                cases << c;
+        };
+        const auto same = [](const QString& old) { return old; };
+        QSet<QString> seen; // a field shown by an edit and a column is one set of cases
+        for (TCcDBEdit* edit : page.findChildren<TCcDBEdit*>()) {
+            TField* f = edit->DataSource() && edit->DataSource()->DataSet() == ds ? ds->FindField(edit->DataField()) : nullptr;
+            if (!writable(f) || edit->isHidden() || edit->ReadOnly())
+                continue;
+            const QString caption = edit->EditLabel() ? edit->EditLabel()->text() : QString();
+            const QString key = f->FieldName().toUpper();
+            seen << key;
+            const int size = edit->MaxLength() > 0 ? edit->MaxLength() : f->Size();
+            const bool code = (edit->KeyMode() == kmMB || edit->KeyMode() == kmSX) && edit->CodeTable();
+            if (f->Required() || caption.trimmed().startsWith(u'*'))
+                add(f, caption, Rule::Required, QString(), same);
+            if (code) {
+                TClientDataSet* codes = edit->CodeTable();
+                const QString codeField = edit->MBFieldName();
+                const QString sample = OtherCode(*codes, codeField, QString());
+                add(f, caption, Rule::Code, AbsentCode(*codes, codeField, sample),
+                    [codes, codeField](const QString& old) { return OtherCode(*codes, codeField, old); });
+                continue;
+            }
+            if (edit->KeySet() != ksNone)
+                if (const auto outside = OutsideKeySet(edit->KeySet()))
+                    add(f, caption, Rule::KeySet, *outside, same);
+            if (IsTextType(f->DataType())) {
+                const QString filler = edit->KeySet() == ksNone ? QStringLiteral("A") : QStringLiteral("1");
+                if (size > 0) {
+                    const QString longest = Padded(QString(), size - 1, edit->KeySet());
+                    add(f, caption, Rule::Length, Padded(QString(), size, edit->KeySet()), [longest](const QString&) { return longest; });
+                }
+                add(f, caption, Rule::OneLine, filler + u'\n' + filler, [filler](const QString&) { return filler; });
+            }
+        }
+        for (TDBGridEh* grid : page.findChildren<TDBGridEh*>()) {
+            if (grid->DataSet() != ds || grid->ReadOnly() || grid->isHidden())
+                continue;
+            for (int i = 0; i < grid->ColumnCount(); ++i) {
+                TColumnEh* col = grid->Column(i);
+                TField* f = col ? col->Field() : nullptr;
+                if (!writable(f) || !col->Visible || col->ReadOnly || !grid->Model()->CellEditable(0, i) || seen.contains(f->FieldName().toUpper()))
+                    continue;
+                if (!col->CheckKeys.isEmpty())
+                    continue; // a tick of two texts: the user cannot type another
+                seen << f->FieldName().toUpper();
+                const QString caption = grid->Model()->ColumnCaption(i);
+                if (f->Required())
+                    add(f, caption, Rule::Required, QString(), same);
+                if (IsTextType(f->DataType())) {
+                    if (f->Size() > 0) {
+                        const QString longest = Padded(QString(), f->Size() - 1, ksNone);
+                        add(f, caption, Rule::Length, Padded(QString(), f->Size(), ksNone), [longest](const QString&) { return longest; });
+                    }
+                    add(f, caption, Rule::OneLine, QStringLiteral("A\nA"), [](const QString&) { return QStringLiteral("A"); });
+                }
+            }
+        }
+        return cases;
+    }
+
+    // A change set of the case's row with the field set to value, as a client sends it; the
+    // server's refusal, or nullopt when the row was stored.
+    std::optional<QString> Send(const Case& c, const QString& value)
+    {
+        TClientDataSet delta;
+        for (const QString& key : c.KeyColumns)
+            delta.FieldDefs().Add(key, ftString, 4000);
+        delta.FieldDefs().Add(c.Field, ftString, 4000);
+        delta.CreateDataSet();
+        delta.Append();
+        for (int i = 0; i < c.KeyColumns.size(); ++i)
+            delta.FieldByName(c.KeyColumns[i])->SetAsString(c.KeyValues[i]);
+        if (!c.Old.isEmpty()) // an empty text the page shows is a null the store keeps
+            delta.FieldByName(c.Field)->SetAsString(c.Old);
+        delta.Post();
+        delta.MergeChangeLog();
+        delta.Edit();
+        if (value.isEmpty())
+            delta.FieldByName(c.Field)->Clear();
+        else
+            delta.FieldByName(c.Field)->SetAsString(value);
+        delta.Post();
+        if (delta.ChangeCount() == 0)
+            return std::nullopt;
+        try {
+            TServerTarget target;
+            target.AppId = SysInfo.AppId;
+            target.Address = QStringLiteral("127.0.0.1");
+            const TApplyAnswer answer = DecodeApplyAnswer(gateway->SaveMidasData(target, c.Table, delta.Delta(), false));
+            if (answer.Rows.isEmpty())
+                return QStringLiteral("(no answer)");
+            if (answer.Rows[0].Applied)
+                return std::nullopt;
+            return answer.Rows[0].Message;
+        } catch (const AppError& e) {
+            return e.message();
+        }
+    }
+
+    QString Stored(const Case& c)
+    {
+        QStringList where;
+        for (const QString& key : c.KeyColumns)
+            where << key + QStringLiteral(" = ?");
+        QVariantList binds;
+        for (const QString& v : c.KeyValues)
+            binds << v;
+        return gateway->Db()
+            .Scalar(QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(c.Field, c.Table, where.join(QStringLiteral(" AND "))), binds)
+            .toString();
+    }
+
+    // What the server made of the case: empty when it holds the rule. A row the change-set road
+    // does not take even with the rightful value (a table saved through a procedure, a row locked
+    // by its state) tells nothing of the rule: unknown is set to why.
+    QString Judge(const Case& c, const QString& label, QString& unknown, bool& roadClosed)
+    {
+        const QString caption = Trimmed(c.Caption);
+        const auto names = [&](const QString& message) {
+            return message.contains(c.Field, Qt::CaseInsensitive) || (!caption.isEmpty() && message.contains(caption))
+                   || (!label.isEmpty() && message.contains(label));
+        };
+        if (const std::optional<QString> good = Send(c, c.Good)) {
+            // Refused for the field: the value the test made is not rightful there (a number with
+            // its check digit); else for the row or the table.
+            unknown = good->simplified();
+            roadClosed = !names(*good) && std::any_of(std::begin(kClosedRoads), std::end(kClosedRoads), [&](const char* m) {
+                return good->contains(QString::fromUtf8(m));
+            });
+            return QString();
+        }
+        if (Stored(c) != c.Good)
+            return QStringLiteral("the rightful \"%1\" was taken and not stored (\"%2\")").arg(c.Good, Stored(c));
+        if (c.Good != c.Old) {
+            Case back = c;
+            back.Old = c.Good;
+            Send(back, c.Old);
+        }
+        const std::optional<QString> refusal = Send(c, c.Bad);
+        const QString shown = QString(c.Bad).replace(u'\n', QStringLiteral("\\n"));
+        if (!refusal) {
+            Case back = c;
+            back.Old = c.Bad;
+            Send(back, c.Old);
+            return QStringLiteral("stored \"%1\"").arg(shown);
+        }
+        if (!names(*refusal))
+            return QStringLiteral("refused \"%1\" without naming the field: %2").arg(shown, refusal->simplified());
+        return QString();
+    }
+
+    static bool AllowedElsewhere(const Case& c)
+    {
+        for (const Allowed& a : kAllowedByAnotherRoad)
+            if (a.Kind == c.Kind && QString::fromLatin1(a.Field) == c.Table + u'.' + c.Field)
+                return true;
+        return false;
+    }
+
+    void Cover(const QString& className, int nodeId)
+    {
+        QString why;
+        messages.clear();
+        TManBaseNormalForm* page = Show(className, nodeId, why);
+        if (!page || page->TableName.isEmpty() || !page->EditDataSet()) {
+            notes << QStringLiteral("%1: saves no table (%2)").arg(className, why.isEmpty() ? QStringLiteral("no table") : why);
+            return;
+        }
+        if (!why.isEmpty()) {
+            Missing(className, why);
+            return;
+        }
+        QList<Case> cases = CasesOf(className, *page, why);
+        // Cases whose rightful value changes the row go first: they find a road the change sets
+        // cannot take, which the others (the rightful value the one stored) would not show.
+        std::stable_partition(cases.begin(), cases.end(), [](const Case& c) { return c.Good != c.Old; });
+        if (!why.isEmpty()) {
+            Missing(className, why);
+            return;
+        }
+        if (cases.isEmpty()) {
+            notes << QStringLiteral("%1: no field of %2 the user changes with a rule").arg(className, page->TableName);
+            return;
+        }
+        for (const Case& c : cases) {
+            TField* f = page->EditDataSet()->FindField(c.Field);
+            if (roads.contains(QStringLiteral("%1 %2").arg(c.Page, c.Table)))
+                continue;
+            QString unknown;
+            bool roadClosed = false;
+            const QString fault = Judge(c, f ? f->DisplayLabel() : QString(), unknown, roadClosed);
+            if (roadClosed) {
+                roads.insert(QStringLiteral("%1 %2").arg(c.Page, c.Table), unknown);
+                continue;
+            }
+            if (!unknown.isEmpty()) {
+                notes << QStringLiteral("%1 %2.%3 %4: the rightful \"%5\" refused: %6")
+                             .arg(c.Page, c.Table, c.Field, QLatin1String(RuleName(c.Kind)), c.Good, unknown);
+                continue;
+            }
+            const QString key = QStringLiteral("%1 %2.%3 %4").arg(c.Page, c.Table, c.Field, QLatin1String(RuleName(c.Kind)));
+            if (fault.isEmpty()) {
+                if (kNotYetHeld.contains(key))
+                    heldLate << key;
+            } else if (AllowedElsewhere(c)) {
+                continue;
+            } else if (kNotYetHeld.contains(key)) {
+                notHeld << key + QStringLiteral(": ") + fault;
+            } else {
+                faults << QStringLiteral("%1 (%2): %3").arg(key, Trimmed(c.Caption), fault);
+            }
+        }
+    }
+
+    void Missing(const QString& className, const QString& why)
+    {
+        const auto known = kNotOpened.find(className);
+        if (known != kNotOpened.end())
+            notes << QStringLiteral("%1: not opened, %2").arg(className, known->second);
+        else
+            faults << QStringLiteral("%1: could not be covered: %2").arg(className, why);
+    }
+};
+
+TEST_P(PageRules, TheServerHoldsWhatEachPageRefuses)
+{
+    const int shard = GetParam();
+    QStringList classes = ::Pages().registeredNames();
+    std::sort(classes.begin(), classes.end());
+    // Each page of the shard goes to the first account holding a function that opens it.
+    QMap<QString, int> nodeOf; // page -> function node
+    QMap<QString, QString> accountOf;
+    for (const char* account : kAccounts) {
+        SignInAs(account);
+        const QSet<int> held = HeldNodes();
+        for (int nodeId : FunctionRowIds()) {
+            if (!held.contains(nodeId))
+                continue;
+            for (const QString& c : FunctionPages(nodeId).Classes)
+                if (!accountOf.contains(c)) {
+                    accountOf.insert(c, QLatin1String(account));
+                    nodeOf.insert(c, nodeId);
+                }
+        }
+    }
+    QStringList covered;
+    for (const char* account : kAccounts) {
+        bool signedIn = false;
+        for (int i = 0; i < classes.size(); ++i) {
+            const QString& c = classes[i];
+            if (i % kShards != shard || accountOf.value(c) != QLatin1String(account))
+                continue;
+            if (!signedIn) {
+                SignInAs(account);
+                signedIn = true;
+            }
+            try {
+                Cover(c, nodeOf.value(c));
+            } catch (const AppError& e) {
+                Missing(c, QStringLiteral("raised \"%1\"").arg(e.message().simplified()));
+            }
+            covered << c;
+        }
+    }
+    for (int i = 0; i < classes.size(); ++i)
+        if (i % kShards == shard && !accountOf.contains(classes[i]) && OpenedByAFunction(classes[i]))
+            Missing(classes[i], QStringLiteral("no demo account holds a function that opens it"));
+    for (const QString& entry : kNotYetHeld)
+        if (classes.indexOf(entry.section(u' ', 0, 0)) % kShards == shard && !notHeld.join(u'\n').contains(entry)
+            && !heldLate.contains(entry) && covered.contains(entry.section(u' ', 0, 0)))
+            heldLate << entry + QStringLiteral(" (not met)");
+    std::cout << "Not opened or saving nothing:\n  " << notes.join(QStringLiteral("\n  ")).toStdString() << "\n";
+    std::cout << "Rows no change set changes, the rightful value refused too:\n";
+    for (auto it = roads.constBegin(); it != roads.constEnd(); ++it)
+        std::cout << "  " << it.key().toStdString() << ": " << it.value().toStdString() << "\n";
+    std::cout << "Not yet held by the server (" << notHeld.size() << "):\n  " << notHeld.join(QStringLiteral("\n  ")).toStdString() << "\n";
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " rules the server does not hold:\n"
+                                  << faults.join(u'\n').toStdString();
+    EXPECT_TRUE(heldLate.isEmpty()) << "held now, take them off the not-yet-held list:\n"
+                                    << heldLate.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, PageRules, ::testing::Range(0, kShards));
+
+} // namespace
+
+} // namespace page_rules_server_tests
