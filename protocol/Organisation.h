@@ -94,6 +94,8 @@ inline RecordFault RecordFaultOf(const RecordValues& r)
         return {QStringLiteral("XXSZDM"), QStringLiteral("县镇学校所在地性质不能为其它!")};
     if (!countyTown && !other)
         return {QStringLiteral("XXSZDM"), QStringLiteral("非县镇学校所在地性质只能为其它!")};
+    if ((r.Primary || r.Junior) && r.YearSystem.trimmed().isEmpty())
+        return {QStringLiteral("YJNZM"), QStringLiteral("义务教学年制不能为空!")};
     const int primaryAge = r.PrimaryAge.trimmed().toInt();
     const int juniorAge = r.JuniorAge.trimmed().toInt();
     if (r.Primary && (primaryAge < 6 || primaryAge > 9))

@@ -7,6 +7,8 @@
 
 #include "platform/dataset/AppError.h"
 
+#include <utility>
+
 namespace server {
 
 // The module entries of the areas (server/procedures/<area>/Module.cpp).
@@ -98,6 +100,38 @@ void AddProcedureTables(Schema& schema)
     }
 }
 
+namespace {
+
+// Columns the record pages edit in one-line fields though their names do not say so (a remark, a
+// school year, a person, a unit, an address or number of the school): every write keeps them to
+// one line, as the pages do.
+const std::pair<const char*, const char*> kOneLineOnPages[] = {
+    {"XS_JL", "BJDW BZ"},
+    {"XS_CF", "XN BZ"},
+    {"XS_KNBZ", "PKLBSM PKYYSM ZKXSSM JTNSR BZ"},
+    {"XS_RZQK", "BZ"},
+    {"XX_NJ", "NJZZ XN BZ"},
+    {"XX_BJKC", "RKJS BZ"},
+    {"XX_XX", "XXJC XJFGXZ JWZR NBFZR XXDZ LXDH FAX DZYJ XXZY XJGLY_LXFS WLGLY_LXFS WLGLY_DZYJ XQR ZSQY XXRYCC"},
+};
+
+void MarkOneLineOnPages(Schema& schema)
+{
+    for (const auto& [table, columns] : kOneLineOnPages) {
+        TableDef* t = schema.MutableTable(QLatin1String(table));
+        if (!t)
+            continue; // a server without that area's tables
+        for (const QString& name : QString::fromLatin1(columns).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const int i = t->ColumnIndex(name);
+            if (i < 0)
+                throw AppError(QStringLiteral("数据表%1没有字段%2").arg(t->Name, name));
+            t->Columns[i].OneLine = true;
+        }
+    }
+}
+
+} // namespace
+
 SchemaPtr ServerSchema()
 {
     static const SchemaPtr schema = [] {
@@ -105,6 +139,7 @@ SchemaPtr ServerSchema()
         AddCoreTables(*s);
         rights::AddRightsTables(*s);
         AddProcedureTables(*s);
+        MarkOneLineOnPages(*s);
         s->Validate();
         return SchemaPtr(s);
     }();

@@ -464,6 +464,30 @@ void RequireRecordRules(Store& db, const ChangeRow& row)
         throw AppError(f.Message);
 }
 
+// The record page's code edits take only their tables' codes: a value the row changes is one of
+// them (a stored value stays as it is).
+void RequireSchoolCodes(Store& db, const ChangeRow& row)
+{
+    struct Coded {
+        const char* Column;
+        const char* Label;
+        const char* Table;
+        const char* Key;
+    };
+    static const Coded coded[] = {{"BXXZM", "办学类别", "MB_BXXZ", "BXXZM"},
+                                  {"SZSXM", "所在省县", "MB_KVSX", "SXM"},
+                                  {"XXSZDM", "所在地性质", "MB_XXSZD", "XXSZDM"},
+                                  {"YJNZM", "义务教学年制", "MB_YJNZ", "YJNZM"}};
+    for (const Coded& c : coded) {
+        const QString column = QLatin1String(c.Column);
+        const QString code = TextOf(row.NewValues.value(column)).trimmed();
+        if (!Changes(row, column) || code.isEmpty() || !db.GetSchema().Table(QLatin1String(c.Table)))
+            continue;
+        if (db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(QLatin1String(c.Table), QLatin1String(c.Key)), {code}).toInt() == 0)
+            throw AppError(QStringLiteral("%1的值“%2”不是代码表中的值").arg(QString::fromUtf8(c.Label), Shown(code)));
+    }
+}
+
 void CheckSchoolRow(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     if (row.Kind != ukModify)
@@ -495,6 +519,7 @@ void CheckSchoolRow(Store& db, const SessionContext& s, const ChangeRow& row)
         if (Changes(row, flag) && TextOf(row.OldValues.value(flag)) == Yes())
             CheckFlagRemoval(db, xxdm, flag);
     }
+    RequireSchoolCodes(db, row);
     RequireRecordRules(db, row);
     // The kinds of class its type asks for, where the row changes the type or a kind.
     QStringList typed{QStringLiteral("XXLXM")};
