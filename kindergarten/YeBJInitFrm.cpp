@@ -1,7 +1,6 @@
 #include "kindergarten/YeBJInitFrm.h"
 #include "core/StdUtils.h"
 
-#include "core/CheckMultiRecord.h"
 #include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
@@ -49,7 +48,14 @@ void TYeBJInitForm::CheckSetupRows()
         CheckAndRaise(cdsInit.FieldByName(QStringLiteral("YENJM"))->AsString().isEmpty(), QStringLiteral("本学年年级不能为空"), dbgInit);
         CheckAndRaise(cdsInit.FieldByName(QStringLiteral("BJMC"))->AsString().isEmpty(), QStringLiteral("本学年班级名称不能为空"), dbgInit);
     }
-    TCheckMultiRecord().Check(cdsInit, {QStringLiteral("BJMC")}, QStringLiteral("班级名称"), {ckValue}, 0);
+    // The server refuses the same name again, a row at a time: no row goes while two share one.
+    QStringList names;
+    for (cdsInit.First(); !cdsInit.Eof(); cdsInit.Next()) {
+        const QString name = cdsInit.FieldByName(QStringLiteral("BJMC"))->AsString();
+        CheckAndRaise(!protocol::kindergarten::SameClassName(name, names).isEmpty(), protocol::kindergarten::SameClassNameMessage(name),
+                      dbgInit);
+        names << name;
+    }
 }
 
 void TYeBJInitForm::SaveSetupClass(const QString& ABjbh)

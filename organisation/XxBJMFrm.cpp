@@ -224,17 +224,6 @@ void TXxBjManForm::ShowStrips(const QString& AStage)
     pnlData->setMinimumHeight(widget("dmoBZ")->geometry().bottom() + top);
 }
 
-QString TXxBjManForm::DefaultSchoolingLength(const QString& AStage, const QString& AYjnzm)
-{
-    if (AStage == QLatin1String("1"))
-        return AYjnzm == QLatin1String("1") ? QStringLiteral("6") : QStringLiteral("5");
-    if (AStage == QLatin1String("2"))
-        return AYjnzm == QLatin1String("1") ? QStringLiteral("3") : QStringLiteral("4");
-    if (AStage == QLatin1String("3"))
-        return QStringLiteral("3");
-    return QString();
-}
-
 // ---- Nodes and loading
 
 void TXxBjManForm::NodeArriving()
@@ -312,27 +301,17 @@ void TXxBjManForm::DataSetBeforePost(TClientDataSet& DataSet)
     TManBase3Form::DataSetBeforePost(DataSet);
     const QString missing = MissingSchoolInfo(School);
     Check(!missing.isEmpty(), missing, nullptr);
-    if (FieldText(DataSet, "SFFSB") != YesText)
-        SetText(DataSet, "FSBLXM", QString());
-    const QString stage = FieldText(DataSet, "NJM").left(1);
-    const auto values = [&] {
-        return protocol::school::ClassValues{FieldText(DataSet, "NJM"), FieldText(DataSet, "BJLXM"), FieldText(DataSet, "SFZYB"),
-                                             FieldText(DataSet, "ZYM"), FieldText(DataSet, "ZYSM"),  FieldText(DataSet, "XZ"),
-                                             FieldText(DataSet, "SFFSB"), FieldText(DataSet, "FSBLXM"), School.YJNZM};
-    };
-    if (protocol::school::IsVocationalClass(values())) {
-        SetText(DataSet, "SFZYB", YesText);
-    } else {
-        SetText(DataSet, "ZYM", QString());
-        SetText(DataSet, "ZYSM", QString());
-        SetText(DataSet, "XZ", DefaultSchoolingLength(stage, School.YJNZM));
-        SetText(DataSet, "SFZYB", QStringLiteral("否"));
-    }
-    // The server holds the class to the same rule.
-    const QString fault = protocol::school::ClassFault(values());
+    // The class is kept as the server keeps it, and held to the same rule.
+    const protocol::school::ClassValues cls = protocol::school::NormalisedClass(
+        {FieldText(DataSet, "NJM"), FieldText(DataSet, "BJLXM"), FieldText(DataSet, "SFZYB"), FieldText(DataSet, "ZYM"),
+         FieldText(DataSet, "ZYSM"), FieldText(DataSet, "XZ"), FieldText(DataSet, "SFFSB"), FieldText(DataSet, "FSBLXM"), School.YJNZM});
+    for (const auto& [field, value] : {std::pair{"FSBLXM", cls.Fsblxm}, std::pair{"ZYM", cls.Zym}, std::pair{"ZYSM", cls.Zysm},
+                                       std::pair{"XZ", cls.Xz}, std::pair{"SFZYB", cls.Sfzyb}})
+        if (FieldText(DataSet, field) != value)
+            SetText(DataSet, field, value);
+    const QString fault = protocol::school::ClassFault(cls);
     Check(!fault.isEmpty(), fault, nullptr);
-    const QString year = FieldText(DataSet, "NJM").mid(1, 1);
-    SetText(DataSet, "SFBYB", year == FieldText(DataSet, "XZ") ? YesText : QStringLiteral("否"));
+    SetText(DataSet, "SFBYB", protocol::school::GraduatingClass(cls));
 }
 
 void TXxBjManForm::SaveData()

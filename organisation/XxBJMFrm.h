@@ -49,8 +49,6 @@ public:
     static QString NextClassNumber(const QStringList& AUsed, const QString& ASchoolYear, const QString& AGrade);
     // The class types a grade of stage AStage may have in a school of type AType.
     static QString ClassTypeFilter(const QString& AStage, const QString& AType, const TSchoolInfoResult& ASchool);
-    // The schooling length of an ordinary class of the stage.
-    static QString DefaultSchoolingLength(const QString& AStage, const QString& AYjnzm);
 
 protected:
     void HandedOver() override;

@@ -2,6 +2,8 @@
 // The procedures of the client core: settings, school data, code tables and the paged queries.
 #include "protocol/Procedure.h"
 
+#include <QString>
+
 namespace protocol {
 
 // The county's settings: op 1 one setting's value ("" when not set), op 2 every setting (the key
@@ -68,6 +70,12 @@ namespace pub_open_mb_data {
 enum Op { Rows = 1, Add = 11, Delete = 12 };
 inline constexpr Procedure Proc{"pub_open_mb_data", {"school", "year", "term", "table", "code", "text", "pinyin", "shortName"},
                                 {Rows, Add, Delete}};
+// A new code repeats neither a code nor a text of its table (of its school, for a school's table),
+// nor a course's short name: the dialog looks in its copy of the table, the server in the table.
+// A repeated text would make the lookups that turn a text back into its code ambiguous.
+inline QString SameCodeMessage(const QString& table, const QString& code) { return QStringLiteral("已存在%1码: '%2'!").arg(table, code); }
+inline QString SameTextMessage(const QString& table, const QString& text) { return QStringLiteral("已存在%1: '%2'!").arg(table, text); }
+inline QString SameShortNameMessage(const QString& name) { return QStringLiteral("已存在课程简称: '%1'!").arg(name); }
 } // namespace pub_open_mb_data
 
 // The query catalogues: op 1 their list, op 2 the rows of one.

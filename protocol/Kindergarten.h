@@ -36,6 +36,19 @@ inline constexpr Procedure Proc{"open_ye_bj_insertedit",
 using Values = protocol::Values<Proc>;
 } // namespace open_ye_bj_insertedit
 
+namespace kindergarten {
+// Two classes of one kindergarten and term never share a name (spaces around it aside): the
+// set-up checks its rows before it sends any, the server every class it saves.
+inline QString SameClassName(const QString& name, const QStringList& others)
+{
+    for (const QString& other : others)
+        if (other.trimmed() == name.trimmed())
+            return other.trimmed();
+    return QString();
+}
+inline QString SameClassNameMessage(const QString& name) { return QStringLiteral("存在相同的班级名称(%1)!").arg(name.trimmed()); }
+} // namespace kindergarten
+
 namespace open_ye_jbxx {
 enum Op {
     Record = 1,     // the child's record

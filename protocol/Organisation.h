@@ -128,6 +128,43 @@ inline bool IsVocationalClass(const ClassValues& c)
     return c.Bjlxm == QLatin1String("04") || (flagged && c.Sfzyb == QStringLiteral("是"));
 }
 
+// The schooling length of a class that is not vocational: the stage's under the school's year
+// system ("" for a stage without one).
+inline QString DefaultSchoolingLength(const QString& stage, const QString& yjnzm)
+{
+    if (stage == QLatin1String("1"))
+        return yjnzm == QLatin1String("1") ? QStringLiteral("6") : QStringLiteral("5");
+    if (stage == QLatin1String("2"))
+        return yjnzm == QLatin1String("1") ? QStringLiteral("3") : QStringLiteral("4");
+    if (stage == QLatin1String("3"))
+        return QStringLiteral("3");
+    return QString();
+}
+
+// The class as it is kept: a multi-grade type only on a multi-grade class; a class that is not
+// vocational has no major, the stage's schooling length and "否" for vocational, so that its
+// graduating flag follows its grade whatever length was sent.
+inline ClassValues NormalisedClass(ClassValues c)
+{
+    if (c.Sffsb != QStringLiteral("是"))
+        c.Fsblxm.clear();
+    if (IsVocationalClass(c)) {
+        c.Sfzyb = QStringLiteral("是");
+    } else {
+        c.Zym.clear();
+        c.Zysm.clear();
+        c.Xz = DefaultSchoolingLength(c.Njm.left(1), c.SchoolYearSystem);
+        c.Sfzyb = QStringLiteral("否");
+    }
+    return c;
+}
+
+// "是" when the class's grade is the last year of its schooling length.
+inline QString GraduatingClass(const ClassValues& c)
+{
+    return !c.Xz.trimmed().isEmpty() && c.Njm.mid(1, 1) == c.Xz.trimmed() ? QStringLiteral("是") : QStringLiteral("否");
+}
+
 inline QString ClassFault(const ClassValues& c)
 {
     if (c.Sffsb == QStringLiteral("是") && c.Fsblxm.trimmed().isEmpty())

@@ -3,6 +3,7 @@
 #include "core/widgets/CcEdit.h"
 #include "core/widgets/CcUi.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "protocol/Core.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -100,11 +101,11 @@ void TCodeAdd2Form::actOKExecute()
     const QString text = m_text->text();
     if (code.size() != m_dataSet->Fields(0)->Size())
         throw AppError(m_lblHint->text());
-    CheckDuplicate(0, QString(), code, QStringLiteral("已存在%1码: '%2'!").arg(m_tableName, code));
-    CheckDuplicate(1, QString(), text, QStringLiteral("已存在%1: '%2'!").arg(m_tableName, text));
+    CheckDuplicate(0, QString(), code, protocol::pub_open_mb_data::SameCodeMessage(m_tableName, code));
+    CheckDuplicate(1, QString(), text, protocol::pub_open_mb_data::SameTextMessage(m_tableName, text));
     if (!m_pnlXKJC->isHidden())
         CheckDuplicate(-1, QStringLiteral("XKJC"), m_shortName->text(),
-                       QStringLiteral("已存在课程简称: '%1'!").arg(m_shortName->text()));
+                       protocol::pub_open_mb_data::SameShortNameMessage(m_shortName->text()));
     accept();
 }
 
@@ -117,7 +118,7 @@ void TCodeAdd2Form::btnCheckClick()
     const QString code = m_code->text();
     if (code.isEmpty())
         return;
-    CheckDuplicate(0, QString(), code, QStringLiteral("已存在%1码: '%2'!").arg(m_tableName, code));
+    CheckDuplicate(0, QString(), code, protocol::pub_open_mb_data::SameCodeMessage(m_tableName, code));
     SayPassed();
 }
 
@@ -126,7 +127,7 @@ void TCodeAdd2Form::btnCheck2Click()
     const QString text = m_text->text();
     if (text.isEmpty())
         return;
-    CheckDuplicate(1, QString(), text, QStringLiteral("已存在%1: '%2'!").arg(m_tableName, text));
+    CheckDuplicate(1, QString(), text, protocol::pub_open_mb_data::SameTextMessage(m_tableName, text));
     SayPassed();
 }
 
@@ -135,7 +136,7 @@ void TCodeAdd2Form::btnCheck3Click()
     const QString shortName = m_shortName->text();
     if (shortName.isEmpty())
         return;
-    CheckDuplicate(-1, QStringLiteral("XKJC"), shortName, QStringLiteral("已存在课程简称: '%1'!").arg(shortName));
+    CheckDuplicate(-1, QStringLiteral("XKJC"), shortName, protocol::pub_open_mb_data::SameShortNameMessage(shortName));
     SayPassed();
 }
 

@@ -10,6 +10,7 @@
 #include "server/core/DemoData.h"
 #include "server/core/PasswordHash.h"
 #include "server/rights/Rights.h"
+#include "protocol/Kindergarten.h"
 #include "protocol/Organisation.h"
 #include "protocol/TextRules.h"
 
@@ -391,7 +392,7 @@ TEST_F(OrganisationTest, AClassNamesItsCompositeKindAndAVocationalClassItsMajorA
         {{{"SFFSB", kYes}}, "复式班类型不能为空"},
         {{{"BJLXM", "04"}}, "职业班专业不能为空"},
         {{{"BJLXM", "04"}, {"ZYM", major}, {"XZ", ""}}, "职业班学制不能为空"},
-        {{{"XZ", "0"}}, "学制不能小于当前年级"},
+        {{{"BJLXM", "04"}, {"ZYM", major}, {"XZ", "0"}}, "学制不能小于当前年级"},
         {{{"SFFSB", kYes}, {"FSBLXM", "1"}}, ""},
     };
     for (const Case& c : cases) {
@@ -482,6 +483,42 @@ TEST_F(OrganisationTest, OnPostgreSQLTheSchoolRecordsChoicesHoldAlike)
         EXPECT_EQ(saveClass(*db, registry, QStringLiteral("01")), QString());
         db->Exec(QStringLiteral("UPDATE XX_XX SET YJNZM = '' WHERE XXDM = ?"), {S1});
         EXPECT_EQ(saveClass(*db, registry, QStringLiteral("01")), missing);
+    }
+}
+
+// What the class page sets on an ordinary class holds for a direct call, from the school's stored
+// year system on both engines: a first-year class sent with a length of one year is no graduating
+// class, and a major or multi-grade type it does not use is not kept; a vocational class keeps its own.
+TEST_F(OrganisationTest, AnOrdinaryClassIsKeptWithItsStagesLengthWhateverIsSent)
+{
+    const auto pg = PostgresCounty::Create();
+    const QString major = Text(QStringLiteral("SELECT MIN(ZYM) FROM MB_ZY"));
+    const QString bjbh = QLatin1String(demo::kHeadTeacherClass);
+    std::vector<std::pair<Store*, ProcedureRegistry*>> engines{{&Db(), &Registry()}};
+    if (pg)
+        engines.emplace_back(&pg->Db(), &pg->Registry);
+    for (const auto& [db, registry] : engines) {
+        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
+        const SessionContext admin = DemoSession(*db, QLatin1String(demo::kSchool1Admin));
+        const auto save = [&, db = db, registry = registry](const char* njm, const char* bjlxm, const QString& xz, const QString& sffsb,
+                                                            const QString& fsblxm, const QString& zym) {
+            db->Exec(QStringLiteral("UPDATE XX_BJ SET NJM = ? WHERE BJBH = ?"), {QLatin1String(njm), bjbh});
+            registry->Call(*db, admin, QStringLiteral("open_xx_bj_insertedit"),
+                           Std(admin, 2,
+                               protocol::open_xx_bj_insertedit::Values{
+                                   {"XXDM", S1}, {"NJM", QLatin1String(njm)}, {"XN", QStringLiteral("2024/2025")}, {"XQ", QStringLiteral("上")},
+                                   {"BJBH", bjbh}, {"BJMC", QStringLiteral("一年级(一)班")}, {"BJLXM", QLatin1String(bjlxm)},
+                                   {"SFZYB", kYes}, {"XZ", xz}, {"SFFSB", sffsb}, {"FSBLXM", fsblxm}, {"ZYM", zym}}));
+            return procs::TextOf(db->Scalar(QStringLiteral("SELECT CAST(XZ AS VARCHAR(4)) || '|' || SFBYB || '|' || COALESCE(ZYM, '') || '|' || "
+                                                    "COALESCE(FSBLXM, '') || '|' || SFZYB FROM XX_BJ WHERE BJBH = ?"),
+                                     {bjbh}));
+        };
+        db->Exec(QStringLiteral("UPDATE XX_XX SET YJNZM = '1', SFZCB = '是' WHERE XXDM = ?"), {S1});
+        EXPECT_EQ(save("11", "01", QStringLiteral("1"), kNo, QStringLiteral("1"), major), QStringLiteral("6|否|||否"));
+        EXPECT_EQ(save("16", "01", QStringLiteral("9"), kYes, QStringLiteral("1"), QString()), QStringLiteral("6|是||1|否"));
+        EXPECT_EQ(save("23", "01", QString(), kNo, QString(), QString()), QStringLiteral("3|是|||否"));
+        // A vocational junior class keeps its major and the length its school's system allows.
+        EXPECT_EQ(save("21", "04", QStringLiteral("3"), kNo, QString(), major), QStringLiteral("3|否|") + major + QStringLiteral("||是"));
     }
 }
 
@@ -678,6 +715,49 @@ TEST_F(KindergartenTest, ClassesAreWrittenByProceduresAndAdministratorsOnly)
                     .contains(onlyAdmins));
     EXPECT_TRUE(Refusal(teacher, QStringLiteral("open_ye_bj"), Std(teacher, 3, {KG, QStringLiteral("20240101"), QString(), xn, xq}))
                     .contains(onlyAdmins));
+}
+
+// Two classes of one kindergarten and term never share a name, however they are saved: a new
+// class, a renamed one, a set-up row; on both engines. The rightful names are stored beside.
+TEST_F(KindergartenTest, TwoClassesOfATermNeverShareAName)
+{
+    const auto pg = PostgresCounty::Create();
+    std::vector<std::pair<Store*, ProcedureRegistry*>> engines{{&Db(), &Registry()}};
+    if (pg)
+        engines.emplace_back(&pg->Db(), &pg->Registry);
+    const QString xn = QStringLiteral("2024/2025");
+    const QString xq = QStringLiteral("上");
+    for (const auto& [db, registry] : engines) {
+        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
+        const SessionContext admin = DemoSession(*db, QLatin1String(demo::kKindergartenAdmin));
+        const auto save = [&, db = db, registry = registry](int op, const QString& bjbh, const QString& name, const QString& term = QStringLiteral("上")) {
+            try {
+                registry->Call(*db, admin, QStringLiteral("open_ye_bj_insertedit"),
+                               Std(admin, op, {KG, QStringLiteral("01"), xn, term, bjbh, name, QString(), kNo, QString(), QString()}));
+            } catch (const AppError& e) {
+                return e.message();
+            }
+            return QString();
+        };
+        const QList<QVariantList> classes =
+            db->Rows(QStringLiteral("SELECT BJBH, BJMC FROM YE_BJ WHERE XXDM = ? AND XN = ? AND XQ = ? ORDER BY BJBH"), {KG, xn, xq});
+        ASSERT_GE(classes.size(), 2);
+        const QString first = classes[0][1].toString(), second = classes[1][1].toString();
+        const QString taken = protocol::kindergarten::SameClassNameMessage(first);
+        EXPECT_EQ(save(1, QStringLiteral("20240190"), QStringLiteral(" ") + first), taken);
+        EXPECT_EQ(save(1, QStringLiteral("20240190"), QStringLiteral("小班(9)班")), QString());
+        EXPECT_EQ(save(2, classes[1][0].toString(), first), taken);
+        EXPECT_EQ(save(2, classes[1][0].toString(), second), QString());
+        // Another term's classes keep the names of this one's.
+        EXPECT_EQ(save(1, QStringLiteral("20240191"), first, QStringLiteral("下")), QString());
+        // The set-up carries last term's classes into a term without any: a name once.
+        db->Exec(QStringLiteral("DELETE FROM YE_BJ WHERE XN = ? AND XQ = ?"), {xn, xq});
+        const QList<QVariantList> last =
+            db->Rows(QStringLiteral("SELECT BJBH FROM YE_BJ WHERE XXDM = ? AND XN = '2023/2024' AND XQ = '下' ORDER BY BJBH"), {KG});
+        ASSERT_GE(last.size(), 2);
+        EXPECT_EQ(save(11, last[0][0].toString(), QStringLiteral("中班(1)班")), QString());
+        EXPECT_EQ(save(11, last[1][0].toString(), QStringLiteral("中班(1)班")), protocol::kindergarten::SameClassNameMessage(QStringLiteral("中班(1)班")));
+    }
 }
 
 TEST_F(KindergartenTest, SetupCarriesLastYearsClassesUpAGradeAndItsUndoPutsThemBack)

@@ -117,6 +117,33 @@ TEST_F(CodeTablesTest, AddAndDeleteMoveTheVersionOn)
     EXPECT_EQ(Version(bureau, QStringLiteral("XZ")), before + 2);
 }
 
+// A new code repeats no text of its table, whoever adds it: the lookups that turn a town's or a
+// community's text back into its code would find two. On both engines; a new text is stored.
+TEST_F(CodeTablesTest, ANewCodeRepeatsNoTextOfItsTable)
+{
+    const auto pg = PostgresCounty::Create();
+    std::vector<std::pair<Store*, ProcedureRegistry*>> engines{{&Db(), &Registry()}};
+    if (pg)
+        engines.emplace_back(&pg->Db(), &pg->Registry);
+    for (const auto& [db, registry] : engines) {
+        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
+        const SessionContext bureau = DemoSession(*db, QLatin1String(demo::kBureauAdmin));
+        const QString town = db->Scalar(QStringLiteral("SELECT MIN(XZSM) FROM MB_XZ")).toString();
+        const auto add = [&, db = db, registry = registry](const QString& code, const QString& text) {
+            try {
+                registry->Call(*db, bureau, kCodeData, CodeParams(bureau, 11, QStringLiteral("MB_XZ"), code, text));
+            } catch (const AppError& e) {
+                return e.message();
+            }
+            return QString();
+        };
+        EXPECT_EQ(add(QStringLiteral("096"), town), QStringLiteral("已存在乡镇街道: '%1'!").arg(town));
+        EXPECT_EQ(add(QStringLiteral("096"), QStringLiteral(" ") + town + QStringLiteral(" ")), QStringLiteral("已存在乡镇街道: '%1'!").arg(town));
+        EXPECT_EQ(add(QStringLiteral("096"), town + QStringLiteral("新区")), QString());
+        EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM MB_XZ WHERE XZSM = ?"), {town}).toInt(), 1);
+    }
+}
+
 TEST_F(CodeTablesTest, WhoMayChangeWhichTable)
 {
     const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
@@ -168,14 +195,14 @@ TEST_F(CodeTablesTest, SchoolTablesAndTheCourseShortName)
         return Registry().Call(*db, s, kCodeData,
                                Std(s, op, {school, QString(), QString(), QStringLiteral("MB_XK"), code, text, QStringLiteral("YW"), shortName}));
     };
-    call(user, 11, QStringLiteral("101"), QStringLiteral("语文"), QStringLiteral("语"), user.XXDM);
+    call(user, 11, QStringLiteral("101"), QStringLiteral("校本语文"), QStringLiteral("语"), user.XXDM);
     EXPECT_EQ(db->Scalar(QStringLiteral("SELECT XKJC FROM MB_XK WHERE XXDM = ? AND XKM = '101'"), {user.XXDM}).toString(),
               QStringLiteral("语"));
     EXPECT_EQ(db->Scalar(QStringLiteral("SELECT Ver FROM SYS_MB WHERE CODE = 'XK'")).toInt(), version + 1);
 
     const auto refusal = [&](const SessionContext& s, const QString& code, const QString& shortName, const QString& school) {
         try {
-            call(s, 11, code, QStringLiteral("数学"), shortName, school);
+            call(s, 11, code, QStringLiteral("校本数学"), shortName, school);
         } catch (const AppError& e) {
             return e.message();
         }

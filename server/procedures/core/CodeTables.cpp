@@ -216,19 +216,24 @@ void AddCode(const ProcCall& call, const CodeTable& t, const QString& xxdm)
     Transaction tx(call.Db);
     QVariantList binds;
     const QString where = RowWhere(t, code, xxdm, binds);
-    const QString duplicate = QStringLiteral("已存在%1码: '%2'!").arg(t.Name, code);
+    namespace mb = protocol::pub_open_mb_data;
+    const QString duplicate = mb::SameCodeMessage(t.Name, code);
     if (call.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(t.Def->Name) + where, binds).toInt() > 0)
         throw AppError(duplicate);
-    if (t.ShortName) {
-        QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(t.Def->Name, t.ShortName->Name);
-        QVariantList shortBinds{shortName};
+    // A text or short name already in the table (of the school, for a school's table).
+    const auto taken = [&](const ColumnDef* column, const QString& value) {
+        QString sql = QStringLiteral("SELECT COUNT(*) FROM %1 WHERE TRIM(%2) = ?").arg(t.Def->Name, column->Name);
+        QVariantList sameBinds{value};
         if (t.School) {
             sql += QStringLiteral(" AND %1 = ?").arg(t.School->Name);
-            shortBinds.append(xxdm);
+            sameBinds.append(xxdm);
         }
-        if (call.Db.Scalar(sql, shortBinds).toInt() > 0)
-            throw AppError(QStringLiteral("已存在课程简称: '%1'!").arg(shortName));
-    }
+        return call.Db.Scalar(sql, sameBinds).toInt() > 0;
+    };
+    if (taken(t.TextColumn, text))
+        throw AppError(mb::SameTextMessage(t.Name, text));
+    if (t.ShortName && taken(t.ShortName, shortName))
+        throw AppError(mb::SameShortNameMessage(shortName));
     QStringList marks;
     for (int i = 0; i < columns.size(); ++i)
         marks.append(QStringLiteral("?"));

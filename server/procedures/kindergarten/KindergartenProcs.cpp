@@ -255,6 +255,12 @@ ProcResult SaveClass(const ProcCall& call)
         throw AppError(QStringLiteral("年级%1不正确").arg(Shown(yenjm)));
     const bool taken =
         !db.Scalar(QStringLiteral("SELECT 1 FROM YE_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"), {xxdm, bjbh, xn, xq}).isNull();
+    QStringList others;
+    for (const QVariantList& r :
+         db.Rows(QStringLiteral("SELECT BJMC FROM YE_BJ WHERE XXDM = ? AND XN = ? AND XQ = ? AND BJBH <> ?"), {xxdm, xn, xq, bjbh}))
+        others << TextOf(r.value(0));
+    if (!protocol::kindergarten::SameClassName(bjmc, others).isEmpty())
+        throw AppError(protocol::kindergarten::SameClassNameMessage(bjmc));
     if (call.OpCode == 2) {
         if (!taken)
             throw AppError(QStringLiteral("班级%1不存在").arg(Shown(bjbh)));

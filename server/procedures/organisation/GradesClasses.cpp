@@ -178,32 +178,34 @@ ProcResult SaveClass(const ProcCall& call)
     const QString bjmc = call.Text("BJMC").trimmed();
     if (bjmc.isEmpty())
         throw AppError(QStringLiteral("班级名称不能为空"));
-    const QString xz = call.Text("XZ").trimmed();
     const QString zym = call.Text("ZYM").trimmed();
     const QVariant zysm = zym.isEmpty() ? QVariant() : db.Scalar(QStringLiteral("SELECT ZYSM FROM MB_ZY WHERE ZYM = ?"), {zym});
     if (!zym.isEmpty() && zysm.isNull())
         throw AppError(QStringLiteral("专业%1不存在").arg(Shown(zym)));
-    // The class page's rule, against the school's own year system.
-    const protocol::school::ClassValues cls{njm,
-                                            call.Text("BJLXM").trimmed(),
-                                            YesNo(call.Text("SFZYB")),
-                                            zym,
-                                            TextOf(zysm),
-                                            xz,
-                                            YesNo(call.Text("SFFSB")),
-                                            call.Text("FSBLXM").trimmed(),
-                                            TextOf(db.Scalar(QStringLiteral("SELECT YJNZM FROM XX_XX WHERE XXDM = ?"), {xxdm}))};
+    // The class page's rule, against the school's own year system: a class that is not vocational
+    // is kept with the stage's length, whatever length was sent.
+    const protocol::school::ClassValues cls =
+        protocol::school::NormalisedClass({njm, call.Text("BJLXM").trimmed(), YesNo(call.Text("SFZYB")), zym, TextOf(zysm),
+                                           call.Text("XZ").trimmed(), YesNo(call.Text("SFFSB")), call.Text("FSBLXM").trimmed(),
+                                           TextOf(db.Scalar(QStringLiteral("SELECT YJNZM FROM XX_XX WHERE XXDM = ?"), {xxdm})).trimmed()});
     // The class page's choices: a school record complete for classes, a grade it allows, a
     // class type its type and kinds of class offer.
     RequireGradeOfSchool(db, xxdm, njm);
     if (const QString fault = protocol::school::ClassFault(cls); !fault.isEmpty())
         throw AppError(fault);
-    if (!protocol::school::ClassTypesOf(njm.left(1), StoredStages(db, xxdm)).contains(call.Text("BJLXM").trimmed()))
-        throw AppError(protocol::school::ClassTypeMessage(call.Text("BJLXM").trimmed()));
-    const QString sfbyb = !xz.isEmpty() && njm.mid(1, 1) == xz ? Yes() : No();
-    const QVariantList values{bjmc, call.Text("BJLXM").trimmed(), zym, zysm, YesNo(call.Text("SFZYB")), call.Text("BZRM").trimmed(),
-                              xz.isEmpty() ? QVariant() : QVariant(xz.toInt()), YesNo(call.Text("SFFSB")), call.Text("FSBLXM").trimmed(),
-                              call.Text("BZ").trimmed(), sfbyb};
+    if (!protocol::school::ClassTypesOf(njm.left(1), StoredStages(db, xxdm)).contains(cls.Bjlxm))
+        throw AppError(protocol::school::ClassTypeMessage(cls.Bjlxm));
+    const QVariantList values{bjmc,
+                              cls.Bjlxm,
+                              cls.Zym,
+                              cls.Zym.isEmpty() ? QVariant() : zysm,
+                              cls.Sfzyb,
+                              call.Text("BZRM").trimmed(),
+                              cls.Xz.isEmpty() ? QVariant() : QVariant(cls.Xz.toInt()),
+                              cls.Sffsb,
+                              cls.Fsblxm,
+                              call.Text("BZ").trimmed(),
+                              protocol::school::GraduatingClass(cls)};
     const QVariant taken = db.Scalar(QStringLiteral("SELECT 1 FROM XX_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
                                      {xxdm, bjbh, xn, xq});
     if (call.OpCode == 1) {
