@@ -4,6 +4,7 @@
 // Registrations send the row's own columns under their column names.
 #include "protocol/Procedure.h"
 #include "protocol/TextBytes.h"
+#include "protocol/UserKind.h"
 
 #include <QString>
 
@@ -115,6 +116,76 @@ inline constexpr Procedure Proc{"open_xs_yd_zx_insert_sw_zc",
                                  "YSXM", "YXXDM", "YBJBH", "YBJ", "XSXM", "XXXDM", "XBJBH", "XBJ", "ZXYY", "BZ", "GUID_ID"},
                                 {Register}};
 } // namespace open_xs_yd_zx_insert_sw_zc
+
+// ---- The kind switches: a setting named after a kind's caption, "否" switching it off for the
+// schools. A bureau user still registers it; the hub greys it out for the others.
+namespace kind_switch {
+inline bool SwitchedOff(const QString& setting) { return setting.trimmed() == QStringLiteral("否"); }
+inline bool ClosedTo(const QString& userKind, const QString& setting) { return SwitchedOff(setting) && !IsBureau(userKind); }
+inline QString ClosedMessage(const QString& caption) { return QStringLiteral("%1已被教育局设置为学校禁用，不能登记").arg(caption); }
+// The class change's caption on the hub; the other kinds' captions are their pages' own.
+inline constexpr const char* kClassChange = "换班(文理分班)";
+} // namespace kind_switch
+
+// ---- What a registration must carry: the pages check it before sending, the server again.
+namespace registration {
+
+struct RequiredValue {
+    const char* Name;    // the value's name in the registration's procedure
+    const char* Caption; // the field as the page names it
+};
+
+// The required value of the list that the value reader leaves empty first; nullptr when none is.
+template <class ValueOf>
+const RequiredValue* FirstMissing(std::initializer_list<RequiredValue> required, ValueOf value)
+{
+    for (const RequiredValue& r : required)
+        if (value(r.Name).trimmed().isEmpty())
+            return &r;
+    return nullptr;
+}
+
+inline QString MissingMessage(const RequiredValue& r) { return QStringLiteral("%1不能为空!").arg(QString::fromUtf8(r.Caption)); }
+
+// A suspension for illness asks for each sick-leave field whose setting is "是" (an empty
+// setting is "是"); the other reasons keep none of them.
+struct SickLeaveField {
+    const char* Name;
+    const char* Setting;
+    const char* Caption;
+};
+inline constexpr SickLeaveField kSickLeaveFields[] = {{"BXBZ", "SF_INPUT_XX_BXBZ", "病休病种"},
+                                                      {"BXJYYY", "SF_INPUT_XX_BXJYYY", "病休就医医院"},
+                                                      {"BXBS", "SF_INPUT_XX_BXBS", "病休病史"}};
+inline bool ForIllness(const QString& reason) { return reason.trimmed() == QStringLiteral("患病"); }
+
+template <class ValueOf, class SettingOf>
+const SickLeaveField* MissingSickLeaveField(const QString& reason, ValueOf value, SettingOf setting)
+{
+    if (!ForIllness(reason))
+        return nullptr;
+    for (const SickLeaveField& f : kSickLeaveFields) {
+        const QString asked = setting(f.Setting).trimmed();
+        if ((asked.isEmpty() || asked == QStringLiteral("是")) && value(f.Name).trimmed().isEmpty())
+            return &f;
+    }
+    return nullptr;
+}
+inline QString MissingMessage(const SickLeaveField& f) { return QStringLiteral("%1不能为空").arg(QString::fromUtf8(f.Caption)); }
+
+// A transfer out of the province names the class it goes to.
+inline constexpr std::initializer_list<RequiredValue> kOutOfProvinceRequired = {{"XBJ", "转往学校班级"}};
+
+// An increase names the school and class the student comes from and its reason; a transfer in
+// from outside the province its source county too, before its reason.
+inline std::initializer_list<RequiredValue> IncreaseRequired(bool otherIncrease)
+{
+    static constexpr std::initializer_list<RequiredValue> other = {{"YBJ", "原学校班级"}, {"reason", "增加原因"}};
+    static constexpr std::initializer_list<RequiredValue> transfer = {{"YBJ", "原学校班级"}, {"YSXM", "来源省县"}, {"reason", "转学原因"}};
+    return otherIncrease ? other : transfer;
+}
+
+} // namespace registration
 
 // ---- Withdrawals of a registration still waiting or refused, by its GUID_ID. The lists send
 // the sheet they were asked from (1 or 2) as the op; the server takes any.

@@ -8,6 +8,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "shell/ControlFrm.h"
 #include "protocol/Core.h"
+#include "protocol/StatusChange.h"
 #include "protocol/UserKind.h"
 
 #include <QEvent>
@@ -127,7 +128,7 @@ void TYdSelectForm::LoadKindSwitches()
 
 void TYdSelectForm::ApplyKindSwitch(const QString& AName, const QString& AValue)
 {
-    if (AValue != QStringLiteral("否"))
+    if (!protocol::kind_switch::SwitchedOff(AValue))
         return;
     if (QLabel* label = KindLabel(AName)) {
         label->setText(AName + QStringLiteral("(学校禁用)"));

@@ -450,10 +450,14 @@ void TYdXsJbxxManForm::DataSetBeforePost(TClientDataSet& DataSet)
     if (m_copying)
         return;
     TManBaseNormalForm::DataSetBeforePost(DataSet);
-    for (TCcEdit* edit : {cedtYBJ, cedtYSXM, cedtYY, cedtXBJ}) {
-        const QString caption = edit->EditLabel()->Caption();
-        Check(caption.startsWith(QLatin1Char('*')) && edit->text().trimmed().isEmpty(), QStringLiteral("%1不能为空!").arg(caption.mid(1)), nullptr);
-    }
+    // The registration's own fields, as the server holds them; then the class chosen.
+    const auto registration = [this](const char* name) {
+        const QLatin1String n(name);
+        return (n == QLatin1String("YBJ") ? cedtYBJ : n == QLatin1String("YSXM") ? cedtYSXM : cedtYY)->text();
+    };
+    if (const auto* missing = protocol::registration::FirstMissing(protocol::registration::IncreaseRequired(YdData.IsOtherIncrease), registration))
+        Check(true, protocol::registration::MissingMessage(*missing), nullptr);
+    Check(cedtXBJ->text().trimmed().isEmpty(), QStringLiteral("%1不能为空!").arg(cedtXBJ->EditLabel()->Caption().mid(1)), nullptr);
     CheckRequired(pnlRecord);
     const auto inTable = [](const char* source, const char* field, const QString& value) {
         TDataSource* s = Source(source);

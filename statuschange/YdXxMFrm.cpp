@@ -59,19 +59,20 @@ QString Setting(QString& cached, const char* key)
 }
 
 
-// The sick-leave fields: the field, its setting, its name in messages, its control and its label.
+// The sick-leave fields on the page: the field, its setting as read, its control and its label
+// (the rule and the names in messages are protocol::registration's).
 struct SickLeaveField {
     const char* Field;
-    QString TYdXxManForm::*Setting;
-    const char* Caption;
+    const char* Setting;
+    QString TYdXxManForm::*Member;
     const char* Control;
     const char* Label;
 };
-const SickLeaveField kSickLeave[] = {{"BXBZ", &TYdXxManForm::SettingBXBZ, "病休病种", "cdbeBXBZ", "病休病种"},
-                                     {"BXJYYY", &TYdXxManForm::SettingBXJYYY, "病休就医医院", "cdbeBXJYYY", "就医医院"},
-                                     {"BXBS", &TYdXxManForm::SettingBXBS, "病休病史", "dmoBXBS", "病休病史"}};
+const SickLeaveField kSickLeave[] = {{"BXBZ", "SF_INPUT_XX_BXBZ", &TYdXxManForm::SettingBXBZ, "cdbeBXBZ", "病休病种"},
+                                     {"BXJYYY", "SF_INPUT_XX_BXJYYY", &TYdXxManForm::SettingBXJYYY, "cdbeBXJYYY", "就医医院"},
+                                     {"BXBS", "SF_INPUT_XX_BXBS", &TYdXxManForm::SettingBXBS, "dmoBXBS", "病休病史"}};
 
-bool Ill(const QString& reason) { return reason == QStringLiteral("患病"); }
+bool Ill(const QString& reason) { return protocol::registration::ForIllness(reason); }
 
 } // namespace
 
@@ -89,7 +90,7 @@ void TYdXxManForm::MarkSickLeaveFields()
     if (ill)
         LoadXxSettings();
     for (const SickLeaveField& f : kSickLeave) {
-        const QString caption = (ill && this->*f.Setting == QStringLiteral("是") ? QStringLiteral("*") : QString())
+        const QString caption = (ill && this->*f.Member == QStringLiteral("是") ? QStringLiteral("*") : QString())
                                 + QString::fromUtf8(f.Label);
         TBoundLabel* label = nullptr;
         if (auto* edit = pnlData->findChild<TCcDBEdit*>(QLatin1String(f.Control)))
@@ -103,9 +104,8 @@ void TYdXxManForm::MarkSickLeaveFields()
 
 void TYdXxManForm::LoadXxSettings()
 {
-    Setting(SettingBXBZ, "SF_INPUT_XX_BXBZ");
-    Setting(SettingBXJYYY, "SF_INPUT_XX_BXJYYY");
-    Setting(SettingBXBS, "SF_INPUT_XX_BXBS");
+    for (const SickLeaveField& f : kSickLeave)
+        Setting(this->*f.Member, f.Setting);
 }
 
 void TYdXxManForm::DataSetBeforePost(TClientDataSet& DataSet)
@@ -123,7 +123,18 @@ void TYdXxManForm::CheckSickLeave(TClientDataSet& DataSet)
             DataSet.FieldByName(QLatin1String(f.Field))->SetAsString(QString());
         return;
     }
+    const auto setting = [this](const char* key) {
+        for (const SickLeaveField& f : kSickLeave)
+            if (qstrcmp(f.Setting, key) == 0)
+                return this->*f.Member;
+        return QString();
+    };
+    const auto* missing = protocol::registration::MissingSickLeaveField(
+        DataSet.FieldByName(QStringLiteral("XXYYSM"))->AsString(),
+        [&DataSet](const char* name) { return DataSet.FieldByName(QLatin1String(name))->AsString(); }, setting);
+    if (!missing)
+        return;
     for (const SickLeaveField& f : kSickLeave)
-        Check(DataSet.FieldByName(QLatin1String(f.Field))->AsString().isEmpty() && this->*f.Setting == QStringLiteral("是"),
-              QStringLiteral("%1不能为空").arg(QString::fromUtf8(f.Caption)), pnlData->findChild<QWidget*>(QLatin1String(f.Control)));
+        if (qstrcmp(f.Setting, missing->Setting) == 0)
+            Check(true, protocol::registration::MissingMessage(*missing), pnlData->findChild<QWidget*>(QLatin1String(f.Control)));
 }

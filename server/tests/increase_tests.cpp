@@ -4,6 +4,7 @@
 // archive under its old XH.
 #include "server/tests/procs_fixture.h"
 
+#include "platform/dataset/AppError.h"
 #include "platform/image/JpegStream.h"
 #include "server/core/DemoData.h"
 #include "server/procedures/ProcSupport.h"
@@ -51,11 +52,11 @@ protected:
         QVariantMap Record = NewRecord();
         QString Guid = QStringLiteral("8F1C2B7E-0000-4000-8000-000000000001");
         bool WithNative = true;
+        QString Ybj = QStringLiteral("外县希望小学"), Reason = QStringLiteral("随父母迁入");
     };
     QVariantList Params(const Request& r)
     {
-        QVariantList p = procs::yd::IncreaseParams(r.Other, school, S1, r.Class.isEmpty() ? bjbh : r.Class, r.Name, r.Xh, QStringLiteral("外县希望小学"),
-                                            QStringLiteral("随父母迁入"), r.Source, r.Native, r.Record, r.Guid);
+        QVariantList p = procs::yd::IncreaseParams(r.Other, school, S1, r.Class.isEmpty() ? bjbh : r.Class, r.Name, r.Xh, r.Ybj, r.Reason, r.Source, r.Native, r.Record, r.Guid);
         if (!r.WithNative)
             p.removeLast();
         return p;
@@ -115,6 +116,12 @@ TEST_F(IncreaseTest, RefusalsWriteNothing)
         {"a student in school as the archive", [&](Request& r) { r.Xh = inSchool; }, QString()},
         {"a class of another school", [](Request& r) { r.Class = QStringLiteral("20242201"); }, QString()},
         {"no name", [](Request& r) { r.Name.clear(); }, QStringLiteral("学生姓名不能为空!")},
+        // The registration's own marked fields: the previous school and class and the reason, and
+        // for a transfer in its source county.
+        {"no previous school and class", [](Request& r) { r.Ybj = QStringLiteral(" "); }, QStringLiteral("原学校班级不能为空!")},
+        {"no reason", [](Request& r) { r.Reason.clear(); }, QStringLiteral("增加原因不能为空!")},
+        {"a transfer in without its county", [](Request& r) { r.Other = false, r.Source.clear(); }, QStringLiteral("来源省县不能为空!")},
+        {"a transfer in without its reason", [](Request& r) { r.Other = false, r.Reason.clear(); }, QStringLiteral("转学原因不能为空!")},
         // The entry page's record rules.
         {"a nation not in its code table", [](Request& r) { r.Record.insert(QStringLiteral("MZM"), QStringLiteral("99")); },
          QStringLiteral("民族的值“99”不是代码表中的值")},
@@ -149,6 +156,38 @@ TEST_F(IncreaseTest, RefusalsWriteNothing)
     EXPECT_EQ(Refusal(school, kOther, Params(r)),
               QStringLiteral("学生%1以前就读过的年级与当前要编入的班级不符，只能恢复到同年级的班里！")
                   .arg(Text(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {otherGrade})));
+}
+
+// The fields the class's stage requires (the settings the entry page marks them from) are
+// required of a direct registration too, on both engines; filled, the registration goes through.
+TEST_F(IncreaseTest, TheStagesRequiredFieldsAreRequiredOfTheRegistration)
+{
+    const auto pg = PostgresCounty::Create();
+    std::vector<std::pair<Store*, ProcedureRegistry*>> engines{{&Db(), &Registry()}};
+    if (pg)
+        engines.emplace_back(&pg->Db(), &pg->Registry);
+    for (const auto& [db, registry] : engines) {
+        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
+        const SessionContext admin = DemoSession(*db, QLatin1String(demo::kSchool1Admin));
+        registry->Call(*db, DemoSession(*db, QLatin1String(demo::kBureauAdmin)), QStringLiteral("pub_save_sys_Config"),
+                       {QStringLiteral("SF_INPUT_JHRSJ_XX"), QStringLiteral("是")});
+        const QString cls = db->Scalar(QStringLiteral("SELECT MIN(BJBH) FROM XX_BJ WHERE XXDM = ? AND NJM = '13'"), {S1}).toString();
+        const auto outcome = [&](const QString& phone, const QString& guid) {
+            QVariantMap record = NewRecord();
+            record.insert(QStringLiteral("JHRSJ"), phone);
+            try {
+                registry->Call(*db, admin, kOther,
+                               procs::yd::IncreaseParams(true, admin, S1, cls, QStringLiteral("张小明"), QString(), QStringLiteral("外县希望小学"),
+                                                         QStringLiteral("随父母迁入"), QString(), QStringLiteral("470102"), record, guid));
+            } catch (const AppError& e) {
+                return e.message();
+            }
+            return QString();
+        };
+        EXPECT_EQ(outcome(QString(), QStringLiteral("8F1C2B7E-0000-4000-8000-000000000011")), QStringLiteral("监护人手机不能为空!"));
+        EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_YD_JBXX WHERE GUID_ID = '8F1C2B7E-0000-4000-8000-000000000011'")).toInt(), 0);
+        EXPECT_EQ(outcome(QStringLiteral("13800138000"), QStringLiteral("8F1C2B7E-0000-4000-8000-000000000012")), QString());
+    }
 }
 
 TEST_F(IncreaseTest, ARegistrationWaitsAndAResaveUnderItsGuidUpdatesIt)
@@ -200,7 +239,9 @@ TEST_F(IncreaseTest, CompletionPutsTheRecordAndPhotoOnTheRollAtOnceOrAfterApprov
         Request r;
         r.Other = !atOnce;
         r.Guid = atOnce ? QStringLiteral("8F1C2B7E-0000-4000-8000-0000000000A1") : QStringLiteral("8F1C2B7E-0000-4000-8000-0000000000A2");
-        r.Record.insert(QStringLiteral("SFZ"), QString()); // the two runs would share the number
+        // The two runs would share the number: the county does not require it here.
+        r.Record.insert(QStringLiteral("SFZ"), QString());
+        Call(bureau, QStringLiteral("pub_save_sys_Config"), {QStringLiteral("SF_INPUT_SFZ_XX"), QStringLiteral("否")});
         ASSERT_TRUE(SendPhoto(school, r.Guid, S1, Jpeg(300, 420)).Applied);
         const int pupils = Count(QStringLiteral("SELECT XSS FROM XX_BJ WHERE XXDM = ? AND BJBH = ?"), {S1, bjbh});
         const Answer a = Register(r);

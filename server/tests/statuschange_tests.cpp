@@ -4,8 +4,13 @@
 #include "server/tests/procs_fixture.h"
 
 #include "server/core/DemoData.h"
+#include "platform/dataset/AppError.h"
 #include "server/rights/Rights.h"
 #include "protocol/StatusChange.h"
+#include "protocol/Transfers.h"
+#include "protocol/Values.h"
+
+#include <QUuid>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace statuschange_tests {
@@ -239,7 +244,8 @@ TEST_F(StatusChangeTest, RefusalsWriteNothing)
     const QString gone = Text(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE XXDM = ? AND XSZT <> '01'"), {S1});
     const auto move = [&](const SessionContext& s, int op, const QString& target, const QString& county = {}) {
         return Std(s, op, {S1, QString(), QString(), xh, QString(), QString(), QString(), QString(), QString(), QString(), QString(), QString(),
-                           QString(), S1, QString(), QString(), county, QString(), target, QString(), QStringLiteral("原因"), QString(), QString()});
+                           QString(), S1, QString(), QString(), county, QString(), target, QStringLiteral("外省一中一班"), QStringLiteral("原因"),
+                           QString(), QString()});
     };
     const struct {
         const char* Name;
@@ -361,6 +367,114 @@ TEST_F(StatusChangeTest, TheCertificatesDataComesFromTheStudentsRegistration)
     EXPECT_EQ(certificate.Value(0, QStringLiteral("KSYear")).toString(), QStringLiteral("2024"));
     EXPECT_EQ(certificate.Value(0, QStringLiteral("KSMonth")).toString(), QStringLiteral("10"));
     EXPECT_EQ(certificate.Value(0, QStringLiteral("KSBJ")).toString(), bjmc);
+}
+
+// An illness suspension fills each sick-leave field whose setting asks for it, from the settings
+// the bureau stored (an unset one asks), on both engines; another reason keeps none of them.
+TEST_F(StatusChangeTest, AnIllnessSuspensionFillsTheSickLeaveFieldsItsSettingsAsk)
+{
+    const auto pg = PostgresCounty::Create();
+    std::vector<std::pair<Store*, ProcedureRegistry*>> engines{{&Db(), &Registry()}};
+    if (pg)
+        engines.emplace_back(&pg->Db(), &pg->Registry);
+    const struct {
+        const char* Settings; // BXBZ, BXJYYY, BXBS: 1 "是", 0 "否", - unset
+        const char* Reason;
+        const char* Sent; // the fields filled, in the same order
+        const char* Refusal;
+    } cases[] = {
+        {"111", "患病", "011", "病休病种不能为空"}, {"111", "患病", "101", "病休就医医院不能为空"},
+        {"111", "患病", "110", "病休病史不能为空"}, {"---", "患病", "011", "病休病种不能为空"},
+        {"000", "患病", "000", ""},                 {"110", "患病", "110", ""},
+        {"111", "厌学", "000", ""},                 {"111", "患病", "111", ""},
+    };
+    const char* const keys[] = {"SF_INPUT_XX_BXBZ", "SF_INPUT_XX_BXJYYY", "SF_INPUT_XX_BXBS"};
+    for (const auto& [db, registry] : engines) {
+        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
+        const SessionContext admin = DemoSession(*db, QLatin1String(demo::kSchool1Admin));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Settings) + " " + c.Sent);
+            for (int i = 0; i < 3; ++i) {
+                db->Exec(QStringLiteral("DELETE FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {QLatin1String(keys[i])});
+                if (c.Settings[i] != '-')
+                    db->Exec(QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)"),
+                             {QLatin1String(keys[i]), c.Settings[i] == '1' ? QStringLiteral("是") : QStringLiteral("否")});
+            }
+            const QString xh = db->Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX s WHERE XXDM = ? AND XSZT = '01' AND NOT EXISTS "
+                                                         "(SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = s.XH)"),
+                                          {S1})
+                                   .toString();
+            const auto sent = [&](int i, const char* text) { return c.Sent[i] == '1' ? QString::fromUtf8(text) : QString(); };
+            QString refusal;
+            try {
+                registry->Call(*db, admin, kSuspend,
+                               Std(admin, 1, {S1, QString(), QString(), xh, QString(), QString(), QString(), QStringLiteral("2024-10-08"), QString(),
+                                              QString(), QString(), QString(), S1, QString(), QString(), QString(), sent(0, "肺炎"),
+                                              QString::fromUtf8(c.Reason), QStringLiteral("1年"), sent(1, "县医院"), sent(2, "无"), QString()}));
+            } catch (const AppError& e) {
+                refusal = e.message();
+            }
+            EXPECT_EQ(refusal, QString::fromUtf8(c.Refusal));
+            if (refusal.isEmpty()) {
+                EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_YD_XX_TMP WHERE XH = ?"), {xh}).toInt(), 1);
+            }
+        }
+    }
+}
+
+// A transfer out of the province names the class it goes to, as its page marks it.
+TEST_F(StatusChangeTest, AnOutOfProvinceTransferNamesTheClassItGoesTo)
+{
+    const QString xh = FreeStudent(S1, QStringLiteral("15"));
+    const auto transfer = [&](const QString& xbj) {
+        return Std(school, 1, {S1, QString(), QString(), xh, QString(), QString(), QString(), QString(), QString(), QString(), QString(), QString(),
+                               QString(), S1, QString(), QString(), QStringLiteral("110101"), QString(), QString(), xbj,
+                               QStringLiteral("随父母迁居"), QString(), QString()});
+    };
+    const QString proc = QStringLiteral("open_xs_yd_zx_insert_sw_zc");
+    EXPECT_EQ(Refusal(school, proc, transfer(QStringLiteral("  "))), QStringLiteral("转往学校班级不能为空!"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD_ZX_TMP WHERE XH = ?"), {xh}), 0);
+    Exec(school, proc, transfer(QStringLiteral("北京市第一中学初一(2)班")));
+    EXPECT_EQ(Text(QStringLiteral("SELECT XBJ FROM XS_YD_ZX_TMP WHERE XH = ?"), {xh}), QStringLiteral("北京市第一中学初一(2)班"));
+}
+
+// Every kind the bureau switches off is refused to a school user's registration, whoever sends it;
+// with its switch on the same call goes on to the kind's own checks. The one-step kinds, the
+// increases, repeats and skips are shown elsewhere; these are the moves and the resumption.
+TEST_F(StatusChangeTest, TheMovesAndTheResumptionHoldTheirKindSwitches)
+{
+    const QString xh = FreeStudent(S1, QStringLiteral("15"));
+    const auto guid = [] { return QUuid::createUuid().toString(QUuid::WithoutBraces); };
+    namespace xqn = protocol::open_xs_yd_zx_insert_xqn;
+    namespace sn = protocol::open_xs_yd_zx_insert_sn;
+    namespace snj = protocol::open_xs_yd_zx_insert_sn_jbxx;
+    const struct {
+        const char* Kind;
+        QString Proc;
+        QVariantList Params;
+    } cases[] = {
+        {"复学", QStringLiteral("open_xs_yd_fx_insert"),
+         Std(school, 0, protocol::Values<protocol::open_xs_yd_fx_insert::Proc>{{"school", S1}, {"XH", xh}, {"GUID_ID", guid()}})},
+        {"转往县区内", QStringLiteral("open_xs_yd_zx_insert_xqn"),
+         Std(school, xqn::BySender, protocol::Values<xqn::Proc>{{"XH", xh}, {"YXXDM", S1}, {"XXXDM", S2}, {"GUID_ID", guid()}})},
+        {"县区内转入", QStringLiteral("open_xs_yd_zx_insert_xqn"),
+         Std(school, xqn::ByReceiver, protocol::Values<xqn::Proc>{{"XH", FreeStudent(S2, QStringLiteral("21"))}, {"XXXDM", S1}, {"GUID_ID", guid()}})},
+        {"转往省内", QStringLiteral("open_xs_yd_zx_insert_sn"),
+         Std(school, sn::BySender, protocol::Values<sn::Proc>{{"XH", xh}, {"YXXDM", S1}, {"XSXM", QStringLiteral("470103")}, {"GUID_ID", guid()}})},
+        {"省内转入", QStringLiteral("open_xs_yd_zx_insert_sn_jbxx"),
+         Std(school, snj::ByReceiver, protocol::Values<snj::Proc>{{"XH", QStringLiteral("470103000001")}, {"XXXDM", S1}, {"YSXM", QStringLiteral("470103")}, {"GUID_ID", guid()}})},
+        {"换班(文理分班)", QStringLiteral("open_xs_yd_zx_insert_hb"),
+         Std(school, 0, protocol::Values<protocol::open_xs_yd_zx_insert_hb::Proc>{{"school", S1}, {"XH", xh}, {"GUID_ID", guid()}})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        const QString kind = QString::fromUtf8(c.Kind);
+        const QString closed = protocol::kind_switch::ClosedMessage(kind);
+        Call(bureau, QStringLiteral("pub_save_sys_Config"), {kind, QStringLiteral("否")});
+        EXPECT_EQ(Refusal(school, c.Proc, c.Params), closed);
+        Call(bureau, QStringLiteral("pub_save_sys_Config"), {kind, QStringLiteral("是")});
+        EXPECT_NE(Refusal(school, c.Proc, c.Params), closed);
+    }
 }
 
 } // namespace

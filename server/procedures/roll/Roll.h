@@ -125,9 +125,9 @@ enum class Register { Pupils, Children };
 void RequireUniqueMainlandNumber(Store& db, const QString& sfz, const QString& exceptXh, Register in = Register::Pupils);
 // The rules of a new student's record that the entry pages check (the register's, the increases'):
 // the coded fields' code tables, the postcode, the counties' levels, the household relations, the
-// local entry mode, 港澳台侨 and the kind against the class (njm, bjlxm). AppError with the rule's message.
-void RequireNewRecordRules(Store& db, const SessionContext& s, const std::function<QString(const char*)>& value, const QString& njm,
-                           const QString& bjlxm);
+// local entry mode, 港澳台侨 and the kind against the class (njm, bjlxm), and the fields the class's
+// stage requires (those the entry page marks from the same settings). AppError with the rule's message.
+void RequireNewRecordRules(Store& db, const SessionContext& s, const QVariantMap& record, const QString& njm, const QString& bjlxm);
 // The rules of a kindergarten child's record that its page checks: the postcode, the household
 // county's level, the household relations and 港澳台侨 against the household county, each asked
 // where `only` (the changed fields) names what it reads, or always when none is given. value

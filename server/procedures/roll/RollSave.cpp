@@ -519,12 +519,12 @@ QString CardNumberFor(const QString& njm, const QString& xjfh)
     return CardNumberOf(njm, xjfh);
 }
 
-void RequireNewRecordRules(Store& db, const SessionContext& s, const std::function<QString(const char*)>& value, const QString& njm,
-                           const QString& bjlxm)
+void RequireNewRecordRules(Store& db, const SessionContext& s, const QVariantMap& record, const QString& njm, const QString& bjlxm)
 {
     ChangeRow row;
     row.Kind = ukInsert;
-    RequireRecordRules(db, s, row, value, njm, bjlxm, true);
+    RequireFields(db, row, njm, bjlxm, record, nullptr);
+    RequireRecordRules(db, s, row, [&](const char* c) { return TextOf(record.value(QLatin1String(c))); }, njm, bjlxm, true);
 }
 
 void RequireChildRecordRules(Store& db, const SessionContext& s, const ChangeRow& row, const std::function<QString(const char*)>& value,

@@ -134,6 +134,7 @@ void AddRegistrationColumns(TableDef& t);
 
 // Kinds switched off for schools: only the bureau's users register them (AppError).
 void RequireKindSwitchedOn(const ProcCall& call, const Kind& kind);
+void RequireKindSwitchedOn(const ProcCall& call, const QString& caption);
 // Withdraws the registration of the call's [14] GUID_ID: only the registering school's side, and
 // only while the change waits or was refused (AppError otherwise).
 void Withdraw(const ProcCall& call, const Kind& kind);

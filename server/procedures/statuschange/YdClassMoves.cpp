@@ -262,6 +262,7 @@ ProcResult ChangeStudentClass(const ProcCall& call)
 {
     Store& db = call.Db;
     const QString guid = call.Text("GUID_ID").trimmed();
+    RequireKindSwitchedOn(call, QString::fromUtf8(protocol::kind_switch::kClassChange));
     RequireNewGuid(db, kClassChanges, guid);
     RequireCurrentTerm(db, call.Text("XN").trimmed(), call.Text("XQ").trimmed());
     const QString xxdm = call.Text("school").trimmed();

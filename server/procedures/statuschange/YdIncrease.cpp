@@ -218,6 +218,10 @@ ProcHandler Register(const Layout& l)
         const QString xm = TextOf(record.value(QStringLiteral("XM")));
         if (xm.isEmpty())
             throw AppError(QStringLiteral("学生姓名不能为空!"));
+        // The page's marked fields of the registration itself.
+        if (const auto* missing = protocol::registration::FirstMissing(protocol::registration::IncreaseRequired(!l.Outside),
+                                                                       [&](const char* name) { return call.Text(name); }))
+            throw AppError(protocol::registration::MissingMessage(*missing));
         QString sourceCounty;
         if (l.Outside) {
             sourceCounty = call.TextWithin("YSXM", 6);
@@ -284,7 +288,7 @@ ProcHandler Register(const Layout& l)
             record.insert(QStringLiteral("SXM"), db.Scalar(QStringLiteral("SELECT SXM FROM %1 WHERE GUID_ID = ?").arg(QLatin1String(kRecords)), {guid}));
         }
         // The entry page's record rules; its entry mode is one of the code table's.
-        roll::RequireNewRecordRules(db, s, [&](const char* c) { return TextOf(record.value(QLatin1String(c))); }, cls.Njm, cls.Bjlxm);
+        roll::RequireNewRecordRules(db, s, record, cls.Njm, cls.Bjlxm);
         const QString rxfs = TextOf(record.value(QStringLiteral("RXFSSM"))).trimmed();
         if (!rxfs.isEmpty() && db.Scalar(QStringLiteral("SELECT 1 FROM MB_RXFS WHERE RXFSSM = ?"), {rxfs}).isNull())
             throw AppError(QStringLiteral("请在代码表中选择入学方式"));

@@ -116,7 +116,11 @@ QStringList Register(const ProcCall& call, const Kind& kind, const Own& own)
 ProcResult InsertSuspension(const ProcCall& call)
 {
     const QString reason = Cut(call, "XXYYSM", 20);
-    const bool ill = reason == QStringLiteral("患病");
+    const bool ill = protocol::registration::ForIllness(reason);
+    // The county's settings say which sick-leave fields an illness suspension must fill.
+    if (const auto* missing = protocol::registration::MissingSickLeaveField(
+            reason, [&](const char* name) { return call.Text(name); }, [&](const char* key) { return Setting(call.Db, QLatin1String(key)); }))
+        throw AppError(protocol::registration::MissingMessage(*missing));
     // The sick-leave fields belong to a suspension for illness only.
     Own own{{"BXBZ", "XXYYSM", "XXSCSM", "BXJYYY", "BXBS", "SFFX"},
             {ill ? Cut(call, "BXBZ", 50) : QString(), reason, Cut(call, "XXSCSM", 10), ill ? Cut(call, "BXJYYY", 60) : QString(),
@@ -176,6 +180,9 @@ ProcResult InsertOutOfProvince(const ProcCall& call)
 {
     const Kind& kind = *KindOf(QStringLiteral("61"));
     RequireKindSwitchedOn(call, kind);
+    if (const auto* missing = protocol::registration::FirstMissing(protocol::registration::kOutOfProvinceRequired,
+                                                                   [&](const char* name) { return call.Text(name); }))
+        throw AppError(protocol::registration::MissingMessage(*missing));
     const QString county = call.TextWithin("XSXM", 6);
     const QString province = Setting(call.Db, QLatin1String(core::kCfgProvince));
     if (!county.isEmpty() && county.left(2) == (province.isEmpty() ? QStringLiteral("47") : province.left(2)))
@@ -208,13 +215,15 @@ ProcResult WithdrawMove(const ProcCall& call)
 
 } // namespace
 
+void RequireKindSwitchedOn(const ProcCall& call, const QString& caption)
+{
+    if (protocol::kind_switch::ClosedTo(call.Session.UserKind, Setting(call.Db, caption)))
+        throw AppError(protocol::kind_switch::ClosedMessage(caption));
+}
+
 void RequireKindSwitchedOn(const ProcCall& call, const Kind& kind)
 {
-    const QString& k = call.Session.UserKind;
-    if (protocol::IsBureau(k))
-        return;
-    if (Setting(call.Db, QString::fromUtf8(kind.Caption)) == QStringLiteral("否"))
-        throw AppError(QStringLiteral("%1已被教育局设置为学校禁用，不能登记").arg(QString::fromUtf8(kind.Caption)));
+    RequireKindSwitchedOn(call, QString::fromUtf8(kind.Caption));
 }
 
 // ---- Withdrawal, by the registration's GUID_ID (the one layout of every withdrawal). Only the registering school's side withdraws, and only while the change waits or was refused.

@@ -172,6 +172,7 @@ ProcResult Insert(const ProcCall& call)
             throw AppError(QStringLiteral("该学籍变更已经登记过了"));
         return ProcResult::FromStrings({done[0][2].toString(), guid});
     }
+    RequireKindSwitchedOn(call, kind);
 
     const Student st = RequireStudent(db, xh);
     const QString xxxdm = call.Text("XXXDM").trimmed();

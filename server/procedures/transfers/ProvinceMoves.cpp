@@ -192,6 +192,9 @@ ProcResult Register(const ProcCall& call, bool sendingSide)
         RequireOtherSide(call, done[0][sendingSide ? 4 : 3].toString());
         return ProcResult::FromStrings({done[0][2].toString(), guid});
     }
+    // The registering school's own county decides whether its schools may register the kind.
+    if (bySender == sendingSide && !call.Session.Delegated())
+        RequireKindSwitchedOn(call, kind);
 
     const QString county = OwnCounty(db);
     const QString other = call.Text(sendingSide ? "XSXM" : "YSXM").trimmed();

@@ -84,6 +84,7 @@ ProcResult Insert(const ProcCall& call)
             throw AppError(QStringLiteral("该学籍变更已经登记过了"));
         return ProcResult::FromStrings({done[0][1].toString(), guid});
     }
+    RequireKindSwitchedOn(call, *KindOf(QStringLiteral("02")));
 
     const auto suspension = db.Rows(QStringLiteral("SELECT r.NJM, r.XN, s.XM, s.XSZT, s.XXDM, s.XJFH FROM XS_YD_XX_TMP r JOIN XS_JBXX s ON s.XH = r.XH "
                                                    "WHERE r.GUID_ID = ? AND r.XH = ? AND r.SPLXM = ?"),
