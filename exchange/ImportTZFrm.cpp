@@ -67,9 +67,7 @@ bool FitnessItemApplies(TClientDataSet& AConfig, const QString& AGrade, const QS
     if (!AConfig.Active())
         return false;
     for (AConfig.First(); !AConfig.Eof(); AConfig.Next()) {
-        const QString sex = FieldText(AConfig, "XBM");
-        if (FieldText(AConfig, "NJM") == AGrade && FieldText(AConfig, "CSXM").compare(AItem, Qt::CaseInsensitive) == 0
-            && (sex == ASex || sex == QLatin1String("*")))
+        if (pf::ConfigRowApplies(FieldText(AConfig, "NJM"), FieldText(AConfig, "CSXM"), FieldText(AConfig, "XBM"), AGrade, ASex, AItem))
             return true;
     }
     return false;

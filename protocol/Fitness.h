@@ -4,6 +4,8 @@
 // the year's total against, so both always offer the same choices.
 #include "protocol/Procedure.h"
 
+#include <QString>
+
 #include <cstring>
 
 namespace protocol::fitness {
@@ -130,6 +132,19 @@ inline void HeightBand(const char* grade, char band[3])
 {
     ScoringBand(grade, band);
     if (grade[0] != '1') band[1] = '1';
+}
+
+// A row of the school's item configuration (NJM, CSXM, XBM) makes its item apply to a pupil of
+// the grade and sex: the same grade and item (the item's case aside), and his sex or "*". The
+// records form edits, the import writes and the server stores a value of an applying item only.
+inline bool ConfigRowApplies(const QString& njm, const QString& csxm, const QString& xbm, const QString& grade, const QString& sex,
+                             const QString& item)
+{
+    return njm == grade && csxm.compare(item, Qt::CaseInsensitive) == 0 && (xbm == sex || xbm == QLatin1String("*"));
+}
+inline QString NotApplyingMessage(const Item& item)
+{
+    return QStringLiteral("%1不是该学生所在年级和性别的测试项目，不能录入成绩").arg(QString::fromUtf8(item.Name));
 }
 
 } // namespace protocol::fitness

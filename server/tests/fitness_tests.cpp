@@ -3,6 +3,7 @@
 // the two records, the optional items' change set and the export's rows.
 #include "server/tests/procs_fixture.h"
 
+#include "platform/dataset/AppError.h"
 #include "protocol/Fitness.h"
 #include "server/core/DemoData.h"
 #include "server/procedures/ProcSupport.h"
@@ -144,6 +145,9 @@ TEST_F(FitnessTest, EveryResultIsHeldToItsItemAndTheBonusComesFromItsCodeTable)
     // A value stored before the rules stands until it is changed.
     Open(admin, QStringLiteral("open_xs_stsz_edit"), FitnessStore(admin, boy, {{"M50", 8.5}}));
     Db().Exec(QStringLiteral("UPDATE XS_STSZ SET LQYQ = '99' WHERE XH = ? AND XN = ?"), {boy, kYear});
+    // The shot put is one of this school's items for the grade, so that a value of it may be stored.
+    Db().Exec(QStringLiteral("INSERT INTO XS_STSZ_CSXM (XXDM, NJM, CSXM, XBM, IsSelect, BS, ISSEND) VALUES (?, '21', 'ZSXQ', '*', '1', '0', '0')"),
+              {S2});
     struct Case {
         QVariantMap Values;
         const char* Refused; // empty: stored
@@ -199,6 +203,42 @@ TEST_F(FitnessTest, EveryResultIsHeldToItsItemAndTheBonusComesFromItsCodeTable)
     EXPECT_EQ(Stored(boy, QStringLiteral("JJFSM")).value(0).toString(), QStringLiteral("区级以上体育比赛获前三名"));
     EXPECT_EQ(Refusal(admin, QStringLiteral("open_xs_stsz_edit"), FitnessStore(admin, boy, {{"JJFSM", QString(101, QChar(0x5956))}})),
               QStringLiteral("奖惩项目的长度不能超过100个字"));
+}
+
+// An item the school's configuration does not test for the pupil's grade and sex takes no value
+// from any caller, the item named; an applying one beside it is stored, and a value stored before
+// the item stopped applying may be sent back unchanged. On both engines.
+TEST_F(FitnessTest, AnItemThatDoesNotApplyToThePupilTakesNoValue)
+{
+    const auto pg = PostgresCounty::Create();
+    std::vector<std::pair<Store*, ProcedureRegistry*>> engines{{&Db(), &Registry()}};
+    if (pg)
+        engines.emplace_back(&pg->Db(), &pg->Registry);
+    const QString boy = StudentOf(S2, QStringLiteral("21"), QStringLiteral("0"));
+    for (const auto& [db, registry] : engines) {
+        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
+        const SessionContext admin = DemoSession(*db, QLatin1String(demo::kSchool2Admin));
+        const auto store = [&, db = db, registry = registry](const QVariantMap& values) {
+            try {
+                registry->Call(*db, admin, QStringLiteral("open_xs_stsz_edit"), FitnessStore(admin, boy, values));
+            } catch (const AppError& e) {
+                return e.message();
+            }
+            return QString();
+        };
+        const auto stored = [&, db = db](const char* column) {
+            return db->Scalar(QStringLiteral("SELECT %1 FROM XS_STSZ WHERE XH = ? AND XN = ?").arg(QLatin1String(column)), {boy, kYear}).toString();
+        };
+        // Rope skipping is the primary grades' item.
+        EXPECT_EQ(store({{"M50", 8.0}, {"TS", 120}}), QStringLiteral("跳绳不是该学生所在年级和性别的测试项目，不能录入成绩"));
+        EXPECT_EQ(store({{"M50", 8.0}}), QString());
+        EXPECT_EQ(stored("M50"), QStringLiteral("8"));
+        EXPECT_TRUE(stored("TS").isEmpty());
+        db->Exec(QStringLiteral("UPDATE XS_STSZ SET TS = '120' WHERE XH = ? AND XN = ?"), {boy, kYear});
+        EXPECT_EQ(store({{"M50", 7.5}, {"TS", 120}}), QString());
+        EXPECT_EQ(stored("TS"), QStringLiteral("120"));
+        EXPECT_EQ(store({{"M50", 7.5}, {"TS", 130}}), QStringLiteral("跳绳不是该学生所在年级和性别的测试项目，不能录入成绩"));
+    }
 }
 
 TEST_F(FitnessTest, TheExaminationRefusesImpossibleValuesAndTheSecondTermInTheFirst)

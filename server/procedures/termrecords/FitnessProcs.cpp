@@ -25,6 +25,8 @@
 
 #include <QUuid>
 
+#include <algorithm>
+
 namespace server::procs {
 
 namespace {
@@ -380,6 +382,26 @@ void CheckFitnessResults(const ProcCall& call, const QString& xh, const QString&
     }
 }
 
+// An item the school's configuration does not test for the pupil's grade and sex takes no new
+// value (the records form keeps it read-only); a value stored before it stopped applying may be
+// sent back as it is.
+void RequireApplyingItems(Store& db, const Student& s, const QString& year, const QVariantMap& fields)
+{
+    fitness::EnsureConfig(db, s.School);
+    const QList<QVariantList> config = db.Rows(QStringLiteral("SELECT NJM, CSXM, XBM FROM XS_STSZ_CSXM WHERE XXDM = ?"), {s.School});
+    const QVariantMap stored = StoredValues(db, kFitness, s.Xh, year, fields);
+    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+        const pf::Item* item = pf::FindItem(it.key().toLatin1().constData());
+        if (!item || Text(it.value()).isEmpty() || Text(it.value()) == Text(ItemText(stored.value(it.key()))))
+            continue;
+        const bool applies = std::any_of(config.cbegin(), config.cend(), [&](const QVariantList& r) {
+            return pf::ConfigRowApplies(Text(r[0]).trimmed(), Text(r[1]).trimmed(), Text(r[2]).trimmed(), s.Grade, s.Sex, it.key());
+        });
+        if (!applies)
+            throw AppError(pf::NotApplyingMessage(*item));
+    }
+}
+
 // The bonus's code and score come from its code table, never from the caller: by its text, else
 // by its code. A text the table lacks is kept as written, with the code and score stored before
 // ("00" and 0 on a new record).
@@ -421,6 +443,7 @@ ProcResult StoreFitness(const ProcCall& call)
         return Text(v).isEmpty() ? QVariant() : QVariant(Text(v));
     });
     CheckFitnessResults(call, s.Xh, year, fields);
+    RequireApplyingItems(call.Db, s, year, fields);
     DeriveBonus(call.Db, s.Xh, year, fields);
     RequireTextsFit(kFitness, fields, FitnessLabel);
     Upsert(call, kFitness, s, year, call.Text("term").trimmed(), fields);
