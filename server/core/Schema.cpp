@@ -3,6 +3,8 @@
 #include "platform/dataset/AppError.h"
 #include "protocol/TextRules.h"
 
+#include <QSet>
+
 namespace server {
 
 namespace {
@@ -10,10 +12,23 @@ namespace {
 // Names, titles, codes and numbers are shown on one line everywhere (lists, trees, prints,
 // exports), so their columns hold one line without each table saying so: known by the system's
 // column names (…MC a name, XM and …XM a person's name, …_NM, TITLE, …M a code but not …SM a
-// description, …BH and XH numbers, SFZ).
+// description, …BH and XH numbers, SFZ). A "…SM" column is prose (a note, a history, a change's
+// account) unless it is one of those that hold the text of a code, a name, a type or a reason
+// chosen from a list, or the certificate number BYZSH.
 bool NamesOneLine(const QString& name)
 {
+    static const QSet<QString> namedTexts{
+        QStringLiteral("XSCFSM"),  QStringLiteral("JLNRSM"),    QStringLiteral("CFYYSM"),  QStringLiteral("JSMCSM"),
+        QStringLiteral("BYQXSM"),  QStringLiteral("CSXMSM"),    QStringLiteral("XKSM"),    QStringLiteral("FXSM"),
+        QStringLiteral("MKSM"),    QStringLiteral("XFLXSM"),    QStringLiteral("PJFLSM"),  QStringLiteral("JFDJSM"),
+        QStringLiteral("ZYSM"),    QStringLiteral("XXLXSM"),    QStringLiteral("XWDWSM"),  QStringLiteral("XSZWSM"),
+        QStringLiteral("SXSM"),    QStringLiteral("XZSM"),      QStringLiteral("JTXZSM"),  QStringLiteral("SYXZSM"),
+        QStringLiteral("HKSZDSM"), QStringLiteral("JTHKSZDSM"), QStringLiteral("RXFSSM"),  QStringLiteral("JHRGXSM"),
+        QStringLiteral("TNCSM"),   QStringLiteral("XXSCSM"),    QStringLiteral("XXYYSM"),  QStringLiteral("TXYYSM"),
+        QStringLiteral("SWYYSM"),  QStringLiteral("QTJSSM"),    QStringLiteral("QTZJSM"),  QStringLiteral("BYZSH")};
     const QString n = name.toUpper();
+    if (namedTexts.contains(n))
+        return true;
     for (const char* suffix : {"MC", "XM", "_NM", "TITLE", "BH", "SFZ"})
         if (n.endsWith(QLatin1String(suffix)))
             return true;

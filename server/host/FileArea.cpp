@@ -2,6 +2,7 @@
 
 #include "platform/dataset/AppError.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -15,6 +16,21 @@
 #include <system_error>
 
 namespace server {
+
+QString DatabaseTag(const QString& databaseName)
+{
+    QString tag;
+    bool replaced = false;
+    for (const QChar c : databaseName) {
+        const bool plain = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' || c == u'.'
+                           || c == u'-';
+        tag += plain ? c : QChar(u'_');
+        replaced = replaced || !plain;
+    }
+    if (replaced)
+        tag += QLatin1Char('-') + QString::fromLatin1(QCryptographicHash::hash(databaseName.toUtf8(), QCryptographicHash::Sha256).toHex().left(12));
+    return tag;
+}
 
 namespace {
 

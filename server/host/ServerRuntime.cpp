@@ -206,6 +206,8 @@ struct ServerRuntime::Impl {
     std::function<void(const QString&)> print;
     QString certFile;
     QString keyFile;
+    // Held while this server runs: another server finding its key pair locked does not start.
+    std::unique_ptr<QLockFile> keyLock;
     QString fingerprint;
     QString demoPassword;
     SchemaPtr schema;
@@ -240,6 +242,8 @@ struct ServerRuntime::Impl {
     }
     QString dataDir() const;
     bool prepareCertificate(const QString& dir);
+    QString databaseTag() const;
+    void holdKeyPair();
     void buildDemo(bool placed);
     void settleBesideServing(const SchemaPtr& schema);
     void becomeExamUpper();
@@ -256,6 +260,22 @@ QString ServerRuntime::Impl::dataDir() const
     return QFileInfo(options.db).absoluteDir().absolutePath();
 }
 
+// The name the database's own files in the data folder take (server/host/FileArea.h).
+QString ServerRuntime::Impl::databaseTag() const
+{
+    return DatabaseTag(isPostgresTarget(options.db) ? QStringLiteral("pg-") + QUrl(options.db).path().mid(1)
+                                                    : QFileInfo(options.db).fileName());
+}
+
+// Two servers serving one key pair would answer with one identity for two databases.
+void ServerRuntime::Impl::holdKeyPair()
+{
+    keyLock = std::make_unique<QLockFile>(keyFile + QStringLiteral(".lock"));
+    keyLock->setStaleLockTime(0); // held for as long as the server runs; a dead holder's lock is taken over
+    if (!keyLock->tryLock(0) && keyLock->error() == QLockFile::LockFailedError)
+        throw AppError(QStringLiteral("服务器密钥对%1正被另一个运行中的服务器使用，本服务器不能启动").arg(QDir::toNativeSeparators(keyFile)));
+}
+
 // Returns whether the pair was created; prints nothing (it may run beside the start's other work).
 bool ServerRuntime::Impl::prepareCertificate(const QString& dir)
 {
@@ -263,24 +283,34 @@ bool ServerRuntime::Impl::prepareCertificate(const QString& dir)
     if (!options.certFile.isEmpty()) {
         certFile = options.certFile;
         keyFile = options.keyFile;
+        holdKeyPair();
     } else {
         // Each database's own pair, so that two servers whose databases share a folder never serve
         // one made by the other (nor one the other replaced after this one printed its print). A
-        // pair of the old shared name is taken over by the first server that finds it, under a
-        // lock that the others wait for.
-        QString base = isPostgresTarget(options.db) ? QStringLiteral("pg-") + QUrl(options.db).path().mid(1)
-                                                    : QFileInfo(options.db).completeBaseName();
-        base.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
+        // pair of an earlier name (the shared one, or the name without the file's suffix) is taken
+        // over by the first server that finds it, under a lock that the others wait for.
+        const QString base = databaseTag();
         certFile = dir + QStringLiteral("/%1-server.crt").arg(base);
         keyFile = dir + QStringLiteral("/%1-server.key").arg(base);
+        holdKeyPair();
         QLockFile lock(dir + QStringLiteral("/teqa-server-certificates.lock"));
         if (!lock.lock())
             throw AppError(QStringLiteral("无法锁定服务器证书目录：%1").arg(dir));
-        const QString sharedCert = dir + QStringLiteral("/teqa-server.crt"), sharedKey = dir + QStringLiteral("/teqa-server.key");
-        if (!QFileInfo::exists(certFile) && !QFileInfo::exists(keyFile) && sharedCert != certFile && QFileInfo::exists(sharedCert)
-            && QFileInfo::exists(sharedKey)) {
-            if (!QFile::rename(sharedKey, keyFile) || !QFile::rename(sharedCert, certFile))
-                throw AppError(QStringLiteral("无法接管服务器证书：%1").arg(sharedCert));
+        QString earlierBase = isPostgresTarget(options.db) ? QStringLiteral("pg-") + QUrl(options.db).path().mid(1)
+                                                           : QFileInfo(options.db).completeBaseName();
+        earlierBase.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9_.-]")), QStringLiteral("_"));
+        for (const QString& earlier : {earlierBase + QStringLiteral("-server"), QStringLiteral("teqa-server")}) {
+            const QString earlierCert = dir + QStringLiteral("/%1.crt").arg(earlier), earlierKey = dir + QStringLiteral("/%1.key").arg(earlier);
+            if (QFileInfo::exists(certFile) || QFileInfo::exists(keyFile) || earlierCert == certFile || !QFileInfo::exists(earlierCert)
+                || !QFileInfo::exists(earlierKey))
+                continue;
+            // Not one that a running server of an earlier name still serves.
+            QLockFile held(earlierKey + QStringLiteral(".lock"));
+            held.setStaleLockTime(0);
+            if (!held.tryLock(0))
+                continue;
+            if (!QFile::rename(earlierKey, keyFile) || !QFile::rename(earlierCert, certFile))
+                throw AppError(QStringLiteral("无法接管服务器证书：%1").arg(earlierCert));
         }
         if (!QFileInfo::exists(certFile) || !QFileInfo::exists(keyFile)) {
             QStringList names{QStringLiteral("localhost"), QStringLiteral("127.0.0.1")};
@@ -511,10 +541,17 @@ void ServerRuntime::start()
         rights::InstallRights(*d->db, *d->registry, *d->resolver);
 
     QString filesDir = d->options.filesDir;
-    if (filesDir.isEmpty())
-        filesDir = isPostgresTarget(d->options.db)
-                       ? dir + QStringLiteral("/files")
-                       : dir + QLatin1Char('/') + QFileInfo(d->options.db).completeBaseName() + QStringLiteral("_files");
+    if (filesDir.isEmpty()) {
+        // Each database's own area. The one of an earlier name (a file's name without its suffix,
+        // or the one all PostgreSQL databases shared) is taken over while this one does not exist;
+        // a server that finds it taken first starts with an empty area.
+        filesDir = dir + QLatin1Char('/') + d->databaseTag() + QStringLiteral("_files");
+        const QString earlier = isPostgresTarget(d->options.db)
+                                    ? dir + QStringLiteral("/files")
+                                    : dir + QLatin1Char('/') + QFileInfo(d->options.db).completeBaseName() + QStringLiteral("_files");
+        if (!QFileInfo::exists(filesDir) && QFileInfo(earlier).isDir())
+            QDir().rename(earlier, filesDir);
+    }
     d->files = std::make_unique<FileArea>(filesDir);
     d->files->setFolderLimit(QStringLiteral("News"), d->options.maxNewsFileBytes);
     // The database's backups stay in the data folder, beside a SQLite database.
@@ -577,6 +614,7 @@ void ServerRuntime::stop()
     d->host.reset();
     // The start's tasks write to the store: they end before the store may go.
     settle();
+    d->keyLock.reset();
 }
 
 void ServerRuntime::settle()

@@ -96,6 +96,23 @@ TEST_F(OfficeTest, PasswordChangeChecksTheOldDigestOfTheSessionsAccount)
               QStringLiteral("密码不能与用户名相同"));
 }
 
+// A password's characters beyond GBK count as themselves, not as "?": two passwords that differ
+// only there are two passwords; a name and password GBK has keep the digest they always had.
+TEST_F(OfficeTest, PasswordsThatDifferOnlyBeyondGbkAreTwoPasswords)
+{
+    EXPECT_EQ(LoginDigest(QStringLiteral("张三Ab"), QStringLiteral("Pw-€中-2027x")), QStringLiteral("0b2d53def8bf01f8dd3934623bb44b00"));
+    const SessionContext user = Session(QLatin1String(demo::kSchool1User));
+    const QString name = QLatin1String(demo::kSchool1User);
+    const QString smiles = QStringLiteral("Pw-😀😀-2027x");
+    Exec(user, QStringLiteral("pub_save_password"),
+         Std(user, 0, {name, LoginDigest(name, QStringLiteral("demo-pass")), LoginDigest(name, smiles), smiles}));
+    const QString hash =
+        Db().Scalar(QStringLiteral("SELECT USER_PWD_HASH FROM SYS_USER WHERE USER_NM = ?"), {name}).toString();
+    EXPECT_TRUE(VerifyPasswordDigest(hash, LoginDigest(name, smiles)));
+    for (const QString& other : {QStringLiteral("Pw-😁😂-2027x"), QStringLiteral("Pw-?\?-2027x"), QStringLiteral("Pw-😀-2027x")})
+        EXPECT_FALSE(VerifyPasswordDigest(hash, LoginDigest(name, other))) << other.toStdString();
+}
+
 TEST_F(OfficeTest, PersonalInformationOfTheSessionsAccount)
 {
     const SessionContext teacher = Session(QLatin1String(demo::kSchool1User));

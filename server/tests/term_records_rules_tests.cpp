@@ -92,6 +92,32 @@ TEST_F(TermRecordsRulesTest, DatesAreHeldAsTheirEditsHoldThem)
     EXPECT_EQ(ModifyRow(admin, QStringLiteral("XS_JL"), old, {{"JLRQ", tomorrow}}).Message, QStringLiteral("奖励日期：") + future);
 }
 
+// An award's content and a punishment's type are names shown on one line in every list and print:
+// a line break is refused, the one-line text beside it stored; the record's note stays prose.
+TEST_F(TermRecordsRulesTest, AnAwardsContentAndAPunishmentsTypeHoldOneLine)
+{
+    const struct {
+        const char* Table;
+        const char* Field;
+        QString Value;
+        bool Stored;
+    } cases[] = {
+        {"XS_JL", "JLNRSM", QStringLiteral("三好\n学生"), false},
+        {"XS_JL", "JLNRSM", QStringLiteral("三好学生"), true},
+        {"XS_CF", "XSCFSM", QStringLiteral("警\r\n告"), false},
+        {"XS_CF", "XSCFSM", QStringLiteral("警告"), true},
+        {"XS_CF", "BZ", QStringLiteral("第一行\n第二行"), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Table) + "." + c.Field);
+        const QString refusal = Insert(QLatin1String(c.Table), {{QLatin1String(c.Field), c.Value}});
+        EXPECT_EQ(refusal.isEmpty(), c.Stored) << refusal.toStdString();
+        if (!c.Stored) {
+            EXPECT_TRUE(refusal.endsWith(QStringLiteral("只能填写一行，不能含有换行"))) << refusal.toStdString();
+        }
+    }
+}
+
 // An award's level and type are codes of their tables, as the page's code edits take only those.
 TEST_F(TermRecordsRulesTest, AnAwardsLevelAndTypeAreCodesOfTheirTables)
 {
