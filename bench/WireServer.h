@@ -31,8 +31,8 @@ inline const char* RoadLabel()
 
 class WireServer {
 public:
-    // Serves databaseFile (its files in "<database name>_files" beside it, where the in-process
-    // server keeps them). The in-process server on the same file must be let go first.
+    // Serves databaseFile (its files beside it: the in-process server's area, which the server
+    // takes over at its first start). The in-process server on the same file must be let go first.
     explicit WireServer(const QString& databaseFile)
     {
         server::ServerOptions o;

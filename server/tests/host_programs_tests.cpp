@@ -125,8 +125,8 @@ TEST(HostPrograms, TeqaCallDrivesARealServerProcess)
     ASSERT_FALSE(password.isEmpty());
     EXPECT_EQ(accounts, 16); // the 14 of before, system and jyjuser2; the teachers' accounts have no password yet
     EXPECT_EQ(server.target.fingerprint.size(), 64);
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("teqa-server.crt"))));
-    EXPECT_EQ(QFile::permissions(dir.filePath(QStringLiteral("teqa-server.key"))) &
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("teqa.db-server.crt"))));
+    EXPECT_EQ(QFile::permissions(dir.filePath(QStringLiteral("teqa.db-server.key"))) &
                   (QFile::ReadGroup | QFile::ReadOther),
               QFile::Permissions());
 
@@ -177,7 +177,7 @@ TEST(HostPrograms, TeqaCallDrivesARealServerProcess)
     QFile out(outPath);
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readAll(), data);
-    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("teqa_files/News/") + att)));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("teqa.db_files/News/") + att)));
 
     // Refusals come back as messages with a failing exit code.
     const CallResult again = teqaCall(server.target, "jyjadmin",
