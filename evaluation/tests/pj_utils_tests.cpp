@@ -259,9 +259,11 @@ TEST_F(PjUtilsTest, EveryFunctionHasItsSelectorAndALinkSetsTitleAndItem)
     auto* note = music->findChild<QLabel*>(QStringLiteral("lblNote"));
     ASSERT_TRUE(note);
     EXPECT_TRUE(note->text().startsWith(QStringLiteral("注：音乐鉴赏模块"))) << note->text().toStdString();
-    for (const QLabel* l : music->findChildren<QLabel*>())
-        if (l != note)
+    for (const QLabel* l : music->findChildren<QLabel*>()) {
+        if (l != note) {
             EXPECT_FALSE(l->text().contains(QStringLiteral("注："))) << l->objectName().toStdString();
+        }
+    }
 }
 
 } // namespace
