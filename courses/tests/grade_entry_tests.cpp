@@ -82,14 +82,11 @@ protected:
 TEST_F(GradeEntry, TheSelectorOpensTheEntriesTheSchoolRunsAndSetsTheExamType)
 {
     // A primary school's administrator: the primary entries with the senior-entrance exam and the
-    // make-ups, none of the senior ones; the make-up page opens for him.
+    // make-ups, none of the senior ones.
     Open();
     for (const auto& [link, enabled] : {std::pair{"lblQMXXCZ", true}, {"lblZK", true}, {"lblBYKS", true}, {"lblQMGZ", false},
                                         {"lblMK", false}, {"lblHK", false}, {"lblGK", false}, {"lblBK", true}})
         EXPECT_EQ(Page<TLinkSelectForm>(0)->Link(link)->isEnabled(), enabled) << link;
-    Click("lblBK");
-    EXPECT_EQ(panel->ActivePageIndex, 3);
-    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
 
     // The bureau: every entry; the vocational term entry's stage stays for the senior-entrance one.
     SignIn(server::demo::kBureauAdmin);

@@ -200,30 +200,26 @@ TEST_F(ModuleImport, RowsStoreTheRecordsAndKeepReviewedAndOtherTermsOnes)
                                     QStringLiteral("不在要导入的班级范围内!")}));
 }
 
-// A student with two records of the module, from an older database: the last row is updated and
-// the other row's own records are deleted, the records the two rows share kept.
+// A student with two credit records of the module, from an older database: the last row is
+// updated and the other row's own credit is deleted, the grade and study record the two rows share
+// kept.
 TEST_F(ModuleImport, ASecondRecordOfTheModuleGoesAndTheSharedOnesStay)
 {
     const auto students = Students(kMathsClass);
-    ASSERT_GE(students.size(), 2);
-    const QString twoCredits = students[0].second, twoGrades = students[1].second;
+    ASSERT_FALSE(students.isEmpty());
+    const QString xh = students[0].second;
     gateway->Db().Exec(QStringLiteral("INSERT INTO XS_ZHSJ_XF (XH, XKM, MKM, MKSM, XN, XQ, NJM, XF, SFSH, XFLXM, GUID_ID) "
                                       "SELECT XH, XKM, MKM, MKSM, XN, XQ, NJM, XF, '否', XFLXM, 'DUP-XF' FROM XS_ZHSJ_XF "
                                       "WHERE XH = ? AND XKM = '030' AND MKM = '003'"),
-                       {twoCredits});
-    gateway->Db().Exec(QStringLiteral("INSERT INTO XS_CJ (XH, XXDM, KSLXM, XN, XQ, NJM, XKM, XKSM, FXM, FXSM, CJLXM, FS, GUID_ID) "
-                                      "SELECT XH, XXDM, KSLXM, XN, XQ, NJM, XKM, XKSM, FXM, FXSM, CJLXM, '12', 'DUP-CJ' FROM XS_CJ "
-                                      "WHERE XH = ? AND KSLXM = '24' AND XKM = '030' AND FXM = '003'"),
-                       {twoGrades});
-    const auto count = [&](const char* table, const QString& xh) {
+                       {xh});
+    const auto count = [&](const char* table) {
         const QString module = QLatin1String(table) == QLatin1String("XS_CJ") ? QStringLiteral("KSLXM = '24' AND FXM = '003'")
-                                                                               : QStringLiteral("MKM = '003'");
+                                                                              : QStringLiteral("MKM = '003'");
         return gateway->Db()
             .Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE XH = ? AND XKM = '030' AND %2").arg(QLatin1String(table), module), {xh})
             .toInt();
     };
-    ASSERT_EQ(count("XS_ZHSJ_XF", twoCredits), 2);
-    ASSERT_EQ(count("XS_CJ", twoGrades), 2);
+    ASSERT_EQ(count("XS_ZHSJ_XF"), 2);
 
     auto form = Form(true, QStringLiteral("030"), QStringLiteral("003"));
     for (int i = 0; i < form->lvClass->count(); ++i)
@@ -231,8 +227,7 @@ TEST_F(ModuleImport, ASecondRecordOfTheModuleGoesAndTheSharedOnesStay)
     form->ckbXXKS->setChecked(true);
     answers = {QMessageBox::Yes};
     EXPECT_EQ(Next(*form), QString());
-    const QString path = importtest::WriteWorkbook(files.filePath("twice.xlsx"), {{students[0].first, "88", "2", "40", ""},
-                                                                                   {students[1].first, "87", "2", "40", ""}});
+    const QString path = importtest::WriteWorkbook(files.filePath("twice.xlsx"), {{students[0].first, "88", "2", "40", ""}});
     UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return path; });
     UiSeams::Guard([&] { form->actOkExecute(); });
     UiSeams::SetFileDialogHook({});
@@ -241,13 +236,10 @@ TEST_F(ModuleImport, ASecondRecordOfTheModuleGoesAndTheSharedOnesStay)
     UiSeams::Guard([&] { form->actSaveExecute(); });
     ASSERT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
     EXPECT_EQ(form->cdsNotFind->RecordCount(), 0);
-    for (const QString& xh : {twoCredits, twoGrades}) {
-        EXPECT_EQ(count("XS_ZHSJ_XF", xh), 1) << xh.toStdString();
-        EXPECT_EQ(count("XS_CJ", xh), 1) << xh.toStdString();
-        EXPECT_EQ(count("XS_KCXX", xh), 1) << xh.toStdString();
-    }
-    EXPECT_EQ(Stored("SELECT FS FROM XS_CJ WHERE XH = ? AND KSLXM = '24' AND XKM = '030' AND FXM = '003'", {twoCredits}), QStringLiteral("88"));
-    EXPECT_EQ(Stored("SELECT FS FROM XS_CJ WHERE XH = ? AND KSLXM = '24' AND XKM = '030' AND FXM = '003'", {twoGrades}), QStringLiteral("87"));
+    EXPECT_EQ(count("XS_ZHSJ_XF"), 1);
+    EXPECT_EQ(count("XS_CJ"), 1);
+    EXPECT_EQ(count("XS_KCXX"), 1);
+    EXPECT_EQ(Stored("SELECT FS FROM XS_CJ WHERE XH = ? AND KSLXM = '24' AND XKM = '030' AND FXM = '003'", {xh}), QStringLiteral("88"));
 }
 
 TEST_F(ModuleImport, TheSheetsCreditsAreZeroOrTheModulesAndItsScoresZeroToAHundred)

@@ -160,7 +160,8 @@ TEST_F(ReviewTest, SearchReadsTheKeysWithTheGrammarAndKeepsItsScope)
     }
     // "%" widens within the scope only; a doubled quote is a quote, matching nobody.
     const int wide = Open(school, lqProc, Search(school, zs::Search, QStringLiteral("XM LIKE '%' AND XN='%1'").arg(lastYear))).Count();
-    EXPECT_EQ(wide, 41); // those admitted by the neighbour county and the forbidden one included
+    // Every graduate of the year, those already admitted and the forbidden one included.
+    EXPECT_EQ(wide, 60);
     EXPECT_EQ(Open(school, lqProc, Search(school, zs::Search, QStringLiteral("XM LIKE '%1''' AND XN='%2'").arg(name, lastYear))).Count(), 0);
     // An injected test and a sub-select are refused, an unknown column too; a senior grade finds
     // no primary graduates.

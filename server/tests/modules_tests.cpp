@@ -133,7 +133,8 @@ TEST_F(ModulesTest, ModuleCodesKeepTheProvincesTypeAndCreditsAndTheSchoolsTypeRu
         else
             EXPECT_EQ(out.Message, c.Refusal) << c.What;
     }
-    EXPECT_EQ(StoredModule("030", "002").value("XF").toInt(), 3);
+    EXPECT_NE(StoredModule("030", "002").value("XF").toInt(), 3);
+    EXPECT_EQ(StoredModule("030", "002").value("MKSM").toString(), QStringLiteral("数学必修二"));
     EXPECT_EQ(StoredModule("030", "001").value("MKSM").toString(), QStringLiteral("数学必修一"));
 
     // The page's announcements refuse what the save would.

@@ -41,12 +41,12 @@ protected:
     }
     QVariantMap StoredCredit(const QString& xh, const QString& kind, const QString& xn)
     {
-        const QList<QVariantList> r = Db().Rows(QStringLiteral("SELECT ID, XH, XN, TJSJM, XF, SFSH, SHUser, RDUser FROM XS_ZHSJ_XF "
+        const QList<QVariantList> r = Db().Rows(QStringLiteral("SELECT ID, XH, XN, TJSJM, XF, PJ, BZ, SFSH, SHUser, RDUser FROM XS_ZHSJ_XF "
                                                                "WHERE XH = ? AND TJSJM = ? AND XN = ?"),
                                                 {xh, kind, xn});
         if (r.isEmpty())
             return {};
-        const QStringList names{"ID", "XH", "XN", "TJSJM", "XF", "SFSH", "SHUser", "RDUser"};
+        const QStringList names{"ID", "XH", "XN", "TJSJM", "XF", "PJ", "BZ", "SFSH", "SHUser", "RDUser"};
         QVariantMap m;
         for (int i = 0; i < names.size(); ++i)
             m.insert(names[i], r[0][i]);
@@ -92,7 +92,7 @@ TEST_F(PracticeTest, ACreditIsJudgedAsStoredNotAsTheChangeSetDescribesIt)
     const QVariant id = module[0][0];
     const QVariantMap asPractice{{"ID", id}, {"XH", module[0][1]}, {"XN", module[0][2]}, {"TJSJM", "3"}, {"SFSH", "否"}};
     const QList<QVariantList> practice =
-        Db().Rows(QStringLiteral("SELECT f.ID, f.XH FROM XS_ZHSJ_XF f JOIN XS_JBXX s ON s.XH = f.XH WHERE s.BJBH = ? AND f.TJSJM = '1' "
+        Db().Rows(QStringLiteral("SELECT f.ID, f.XH, f.XF FROM XS_ZHSJ_XF f JOIN XS_JBXX s ON s.XH = f.XH WHERE s.BJBH = ? AND f.TJSJM = '1' "
                                  "AND f.SFSH = '是' ORDER BY f.XH LIMIT 1"),
                   {kClass});
     ASSERT_EQ(practice.size(), 1);
@@ -110,8 +110,11 @@ TEST_F(PracticeTest, ACreditIsJudgedAsStoredNotAsTheChangeSetDescribesIt)
          [&] { return Modify(admin, {{"ID", id}}, {{"TJSJM", "3"}, {"XKM", ""}, {"MKM", ""}, {"SFSH", "否"}}); }, moduleOnly},
         {"module credit deleted as practice", [&] { return SendRow(admin, "XS_ZHSJ_XF", ukDelete, asPractice); }, moduleOnly},
         {"reviewed practice credit told as unreviewed",
-         [&] { return Modify(teacher, {{"ID", practice[0][0]}, {"XH", practice[0][1]}, {"TJSJM", "1"}, {"SFSH", "否"}}, {{"XF", "5"}}); },
-         QStringLiteral("该学分已审核，不能修改")},
+         [&] {
+             return Modify(teacher, {{"ID", practice[0][0]}, {"XH", practice[0][1]}, {"TJSJM", "1"}, {"SFSH", "否"}, {"XF", practice[0][2]}},
+                           {{"XF", "5"}});
+         },
+         QString::fromUtf8(kRecordChangedMessage)},
         {"reviewed practice credit deleted as unreviewed",
          [&] { return SendRow(teacher, "XS_ZHSJ_XF", ukDelete, {{"ID", practice[0][0]}, {"TJSJM", "1"}, {"SFSH", "否"}}); },
          QStringLiteral("该学分已审核，不能删除")},
