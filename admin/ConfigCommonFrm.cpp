@@ -29,6 +29,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -50,6 +51,24 @@ const struct {
     {"病休登记设置(在学校必须要填写的字段前打勾)", ""},
     {"合成项目是否需要校验", "打勾的项目在合成后需要校验。"},
 };
+
+// Groups that stand inside another group, under its heading and explanation.
+const struct {
+    const char* Group;
+    const char* Parent;
+} kSubGroups[] = {
+    {"学籍减少", "学籍变更使用权限设置"},
+    {"学籍增加", "学籍变更使用权限设置"},
+    {"校内异动", "学籍变更使用权限设置"},
+};
+
+QString ParentGroup(const QString& caption)
+{
+    for (const auto& g : kSubGroups)
+        if (caption == QString::fromUtf8(g.Group))
+            return QString::fromUtf8(g.Parent);
+    return QString();
+}
 
 } // namespace
 
@@ -158,15 +177,20 @@ TConfigCommonForm::TConfigCommonForm(QWidget* parent) : TDialogForm(parent)
         pgcMain->addTab(scroll, QString::fromUtf8(kPageCaptions[p]));
     }
     QHash<QString, QGridLayout*> groups;
-    const auto group = [&](int page, const QString& caption) {
+    std::function<QGridLayout*(int, const QString&)> group = [&](int page, const QString& caption) {
         if (QGridLayout* g = groups.value(caption))
             return g;
-        auto* box = new QGroupBox(caption, pgcMain->widget(page));
+        const QString parent = ParentGroup(caption);
+        QGridLayout* outer = parent.isEmpty() ? nullptr : group(page, parent);
+        auto* box = new QGroupBox(caption, outer ? outer->parentWidget() : pgcMain->widget(page));
         auto* grid = new QGridLayout(box);
         for (const auto& e : kExplanations)
             if (caption == QString::fromUtf8(e.Group) && *e.Text)
                 grid->addWidget(new QLabel(QString::fromUtf8(e.Text), box), 0, 0, 1, 3);
-        pages[page]->addWidget(box);
+        if (outer)
+            outer->addWidget(box, outer->rowCount(), 0, 1, 3);
+        else
+            pages[page]->addWidget(box);
         groups.insert(caption, grid);
         return grid;
     };

@@ -156,19 +156,13 @@ bool TConfigRSManForm::eventFilter(QObject* watched, QEvent* event)
     return TManBase3Form::eventFilter(watched, event);
 }
 
-void TConfigRSManForm::CheckLimitField(const char* AField, const QString& ACaption, int ACountyLimit)
+void TConfigRSManForm::CheckLimitField(const char* AField, const QString& ACaption)
 {
-    // Each refusal names the school, and speaks of "-1" only where the city leaves it allowed.
-    const QString school = FieldText(cdsSysZS, "XXDMLook");
     const QString text = FieldText(cdsSysZS, AField).trimmed();
-    Check(text.isEmpty(), QStringLiteral("%1的%2不能为空！").arg(school, ACaption), nullptr);
+    Check(text.isEmpty(), QStringLiteral("%1不能为空！").arg(ACaption), nullptr);
     bool ok = false;
     const int value = text.toInt(&ok);
-    if (ACountyLimit >= 0) {
-        Check(!ok || value < 0, QStringLiteral("%1的%2必须为0或正整数！").arg(school, ACaption), nullptr);
-        return;
-    }
-    Check(!ok || value < -1, QStringLiteral("%1的%2必须为-1或其他有效整数！").arg(school, ACaption), nullptr);
+    Check(!ok || value < -1, QStringLiteral("%1必须为-1或其他有效整数！").arg(ACaption), nullptr);
 }
 
 void TConfigRSManForm::AskLimitsBelowPupils()
@@ -206,21 +200,20 @@ void TConfigRSManForm::SaveData()
     const int position = cdsSysZS.RecNo();
     const QString grade = CurNode.Level1Name;
     const auto unlimited = [&](const QString& who) {
-        return QStringLiteral("%1：市教育局限制了本县区%2%3的总人数，各学校必须限制人数，不能设置为\"-1\" ！")
-            .arg(FieldText(cdsSysZS, "XXDMLook"), grade, who);
+        return QStringLiteral("市教育局限制了本县区%1%2的总人数，各学校必须限制人数，不能设置为\"-1\" ！").arg(grade, who);
     };
     int total = 0, totalZG = 0;
     for (cdsSysZS.First(); !cdsSysZS.Eof(); cdsSysZS.Next()) {
         const bool senior = Senior();
+        CheckLimitField("MaxStu", senior ? QStringLiteral("普高人数") : QStringLiteral("最大人数"));
         const int general = FieldText(cdsSysZS, "MaxStu").trimmed().toInt();
         Check(CountyLimit >= 0 && general == -1, unlimited(senior ? QStringLiteral("普高学生") : QStringLiteral("学生")), nullptr);
-        CheckLimitField("MaxStu", senior ? QStringLiteral("普高人数") : QStringLiteral("最大人数"), CountyLimit);
         if (general != -1)
             total += general;
         if (senior) {
+            CheckLimitField("MAXZG", QStringLiteral("职高人数"));
             const int vocational = FieldText(cdsSysZS, "MAXZG").trimmed().toInt();
             Check(CountyLimitZG >= 0 && vocational == -1, unlimited(QStringLiteral("职高学生")), nullptr);
-            CheckLimitField("MAXZG", QStringLiteral("职高人数"), CountyLimitZG);
             if (vocational != -1)
                 totalZG += vocational;
         }

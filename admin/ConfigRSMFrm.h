@@ -47,7 +47,7 @@ private:
     void ShowGradeColumns();
     // A school's cell refused when empty or no whole number, naming the school and the column; -1
     // (no limit) is taken only where the city sets none (ACountyLimit < 0).
-    void CheckLimitField(const char* AField, const QString& ACaption, int ACountyLimit);
+    void CheckLimitField(const char* AField, const QString& ACaption);
     // A school's limit below the grade's pupils it has now is saved only when the user says so.
     void AskLimitsBelowPupils();
     void SetColumn(int AValue);

@@ -127,8 +127,8 @@ void TConfigYdManForm::DatumTaken()
 
 QString TConfigYdManForm::NodePanelCaption() const
 {
-    const QString caption = QStringLiteral("各校学籍变更审批设置");
-    return CurNode.Level == 2 ? caption + QStringLiteral("-") + CurNode.Level1Name + CurNode.Level2Name : caption;
+    // The function's caption, then the school and grade of a grade node.
+    return CurNode.Level == 2 ? NodeCaption + QStringLiteral("-") + CurNode.Level1Name + CurNode.Level2Name : NodeCaption;
 }
 
 void TConfigYdManForm::LoadNode()

@@ -31,10 +31,10 @@ const teqa::PageDesc kFunctionClasses = {
     .TableName = "SYS_RIGHT_CLASS",
     .Fields = {{"CPN_ID", "功能号", ftInteger},
                {"CPN_NM", "功能名称", ftString, 60},
-               {"BJCount", "班级数目", ftInteger, 0, ffHidden},
+               {"BJCount", "班级数目", ftInteger},
                {"BJMC", "可管理班级", ftString, 200},
                {"CopyCalc", "复制", ftString, 4}},
-    .Columns = {{"CPN_ID"}, {"CPN_NM"}, {"BJMC"}, {"CopyCalc"}},
+    .Columns = {{"CPN_ID"}, {"CPN_NM"}, {"BJCount"}, {"BJMC"}, {"CopyCalc"}},
     .IndexLevels = {102, 202, 344, 431, 513},
 };
 

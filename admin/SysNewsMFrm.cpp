@@ -40,12 +40,11 @@ using teqa::ffHidden;
 const teqa::PageDesc kNews = {
     .DataSet = "cdsSysNews",
     .TableName = "SYS_NEWS",
-    // The grid numbers its rows as "序号"; the record id itself means nothing to a reader.
-    .Fields = {{"ID", "序号", ftInteger, 8, ffHidden},
+    .Fields = {{"ID", "序号", ftInteger, 8},
                {"XWDWM", "", ftInteger, 1, ffHidden},
                {"TITLE", "标题", ftString, 100},
                {"XXMC", "发布单位", ftString, 60, ffHidden},
-               {"XWNR", "内容", ftString, 7000, ffHidden},
+               {"XWNR", "内容", ftString, 7000},
                {"FILENAME", "附件名", ftString, 260},
                {"FILEEXT", "", ftString, 20, ffHidden},
                {"XXDM", "", ftString, 6, ffHidden},
@@ -106,7 +105,6 @@ TSysNewsManForm::TSysNewsManForm(TControlForm* AControlForm, int AIndex, QWidget
     dbgList = new TDBGridEhVorendEx(tabList);
     dbgList->setObjectName(QStringLiteral("dbgList"));
     dbgList->SetReadOnly(true);
-    dbgList->SetShowRecNo(true);
     static_cast<QVBoxLayout*>(tabList->layout())->addWidget(dbgList, 1);
     connect(dbgList, &QAbstractItemView::doubleClicked, this, [this] { UiSeams::Guard([this] { dbgListDblClick(); }); });
 
@@ -114,6 +112,9 @@ TSysNewsManForm::TSysNewsManForm(TControlForm* AControlForm, int AIndex, QWidget
     pnlDetail->setObjectName(QStringLiteral("pnlDetail"));
     static_cast<QVBoxLayout*>(tabDetail->layout())->addWidget(pnlDetail, 1);
     BuildDescribedPanel(pnlDetail, 0, dbgList);
+    // A school signs with its short name: ten characters at most.
+    if (auto* unit = pnlDetail->findChild<TCcDBEdit*>(QStringLiteral("cdbeXXMC")))
+        unit->SetMaxLength(10);
     actFile = AddPageAction(QStringLiteral("上传附件"), QStringLiteral("保存记录后才能上传附件"), &TSysNewsManForm::actFileExecute,
                             [this] { return teqa::hasRows(cdsSysNews) && Allowed(actInsert) && !IsModified(); });
     auto* fileButton = ActionButton(actFile, pnlDetail);

@@ -49,6 +49,8 @@ TUserGroupJYJManForm::TUserGroupJYJManForm(TControlForm* AControlForm, int AInde
     : TUserGroupManForm(AControlForm, AIndex, ASheet, &kBureauGroups)
 {
     const auto filled = [this] { return teqa::hasRows(cdsGroup); };
+    // 删除 stands for every group and explains itself on a fixed one.
+    EnableWhen(actDelete, filled);
     EnableWhen(actUpdate, [this, filled] { return filled() && CurNode.Level >= 1; });
     EnableWhen(actSort, [this, filled] { return filled() && CurNode.Level >= 1; });
     actUser->setVisible(false);

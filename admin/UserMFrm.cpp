@@ -123,6 +123,7 @@ TUserManBaseForm::TUserManBaseForm(TControlForm* AControlForm, int AIndex, QWidg
     actNotAll = AddPageAction(QStringLiteral("全不选"), QString(), &TUserManBaseForm::actNotAllExecute,
                               [this] { return MayEdit(); }, OnFuncPanel);
     actReturn = AddReturnAction();
+    actReturn->setText(QStringLiteral("返回(&R)"));
 }
 
 void TUserManBaseForm::DataSetCalcFields(TClientDataSet& DataSet)

@@ -32,7 +32,6 @@ const teqa::PageDesc kWebAccounts = {
                {"XBLook", "性别", ftString, 10, ffLookup, -1, "XB"},
                {"XM", "学生姓名", ftString, 30},
                {"USER_FULL_NM", "真实姓名", ftString, 30},
-               {"PASSWD_INIT", "初始密码", ftString, 6},
                {"SFUSE", "是否启用", ftString, 2},
                {"XH", "", ftString, 21, ffHidden},
                {"USER_ID", "", ftString, 36, ffHidden}},

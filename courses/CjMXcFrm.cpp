@@ -167,7 +167,6 @@ TCjManXcForm::TCjManXcForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     // The hint above the grids: beside this page's many buttons it had no width to wrap in.
     sheet->insertWidget(0, lblInfo);
     dbgResult3->SetDataSource(&dsXsCJ3);
-    dbgResult3->SetAutoFitColWidths(true);
     dbgResult3->hide();
     cdsXsCJ3.SetName(QStringLiteral("cdsXsCJ3"));
     ProtectXcColumns(dbgResult);
@@ -208,7 +207,6 @@ TCjManXcForm::TCjManXcForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 
     // Rows come from the class lists only.
     EnableWhen(actInsert, [] { return false; });
-    HideBaseActions({actInsert});
     const auto idle = [] { return !ProgressShown(); };
     actXK = AddPageAction(QStringLiteral("按课程录入"), QStringLiteral("按课程录入成绩"), [this] {
         if (AskSave())
@@ -645,14 +643,16 @@ void TCjManXcForm::BuildSubItemRows()
 
     TDataSetModel& model = *dbgResult3->Model();
     model.ClearColumns();
-    const auto column = [this](const QString& field, const QString& caption, bool readOnly) {
-        TColumnEh* c = dbgResult3->AddColumn(field, caption);
+    // Widths in characters: the name twice the others.
+    const int unit = dbgResult3->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const auto column = [this, unit](const QString& field, const QString& caption, bool readOnly, int chars = 10) {
+        TColumnEh* c = dbgResult3->AddColumn(field, caption, chars * unit);
         c->ReadOnly = readOnly;
         c->Color = readOnly ? BtnFaceColor() : QColor(Qt::white);
         return c;
     };
     column(QStringLiteral("BNBH"), QStringLiteral("班内编号"), true);
-    column(QStringLiteral("XM"), QStringLiteral("姓名"), true);
+    column(QStringLiteral("XM"), QStringLiteral("姓名"), true, 20);
     for (cdsFX.First(); !cdsFX.Eof(); cdsFX.Next()) {
         cdsXsCJ3.FieldByName(FieldText(cdsFX, "FXM"))->SetDisplayLabel(FieldText(cdsFX, "FXSM"));
         column(FieldText(cdsFX, "FXM"), FieldText(cdsFX, "FXSM"), false);

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -283,24 +284,33 @@ void TImportMKForm::SaveRow(TClientDataSet&, TClientDataSet& Student, const QStr
             AddImportError(*cdsNotFind, Name, Row, QStringLiteral("不能修改非当前学期的数据!"), 0, ImportFirstRow, ImportFirstCol);
             return;
         }
-        // A second record of the module goes: the last one is kept.
-        const QString kept = FieldText(cdsMkCJ, "ID");
-        for (cdsMkCJ.First(); !cdsMkCJ.Eof();) {
-            if (FieldText(cdsMkCJ, "ID") == kept) {
-                cdsMkCJ.Next();
-                continue;
-            }
-            // Its own three records, each by its id.
+        // A second record of the module goes: the last row is kept. Rows share the records a
+        // student has one of (one grade beside two credits), so another row sends only the ids
+        // that are its own; the kept row's records stay.
+        const char* const ids[] = {"IDCJ", "IDXX", "IDXF"};
+        QHash<QString, QString> keptIds;
+        for (const char* id : ids)
+            keptIds.insert(QLatin1String(id), ModuleRowId(cdsMkCJ, id));
+        const QString none = QStringLiteral("0");
+        for (cdsMkCJ.First(); cdsMkCJ.RecordCount() > 1;) {
             QVariantList values;
+            bool own = false;
             for (const char* name : save::Proc.Values) {
                 const QString field = QLatin1String(name);
-                const bool id = field == QLatin1String("IDCJ") || field == QLatin1String("IDXX") || field == QLatin1String("IDXF");
-                values << (id ? ModuleRowId(cdsMkCJ, name) : field == QLatin1String("XF") ? QStringLiteral("0") : QString());
+                if (keptIds.contains(field)) {
+                    const QString id = ModuleRowId(cdsMkCJ, name);
+                    const QString sent = id == keptIds.value(field) ? none : id;
+                    own = own || sent != none;
+                    values << sent;
+                } else {
+                    values << (field == QLatin1String("XF") ? none : QString());
+                }
             }
-            teqa::execProc(save::Proc, save::DeleteOne, values);
+            if (own)
+                teqa::execProc(save::Proc, save::DeleteOne, values);
             cdsMkCJ.Delete();
         }
-        cdsMkCJ.Locate(QStringLiteral("ID"), kept);
+        cdsMkCJ.First();
         cdsMkCJ.Edit();
         FillRowDefaults(cdsMkCJ, Student);
         StampModified(cdsMkCJ);

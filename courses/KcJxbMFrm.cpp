@@ -54,8 +54,7 @@ const teqa::PageDesc kTeachingClasses = {
                {"ISSEND", "", ftString, 1, ffHidden},
                {"GUID_ID", "", ftString, 36, ffHidden}},
     .Edits = {{"cdbeJXBMC", "JXBMC", "教学班名称", EditKind::Text, "", 0, 0}, {"cdbeRKJS", "USER_IDLook", "任课教师", EditKind::Text, "", 0, 1}},
-    // The rows are numbered by the grid: the server's ID ("3" for the only class) is no 序号.
-    .Columns = {{"JXBMC"}, {"MKSM"}, {"USER_IDLook", "任课教师"}, {"XN"}, {"XQ"}, {"LRR"}, {"LRRQ"}},
+    .Columns = {{"ID"}, {"JXBMC"}, {"MKSM"}, {"USER_IDLook", "任课教师"}, {"XN"}, {"XQ"}, {"LRR"}, {"LRRQ"}},
     // The grade's classes; a module node loads its own (LoadNode).
     .Open = {&jxb::Proc,
              {Arg::School, Arg::Empty, Arg::Empty, Arg::Class, Arg::Empty, Arg::Empty, Arg::SchoolYear, Arg::Term, Arg::Empty, Arg::Empty}},
@@ -71,7 +70,6 @@ TKcJxbManForm::TKcJxbManForm(TControlForm* AControlForm, int AIndex, QWidget* AS
 {
     UsesIndex = true;
     DataLevels = nlClass | nlStudent;
-    dbgResult->SetShowRecNo(true);
     cdsRkjs.FieldDefs().Add(QStringLiteral("USER_ID"), ftString, 36);
     cdsRkjs.FieldDefs().Add(QStringLiteral("USER_FULL_NM"), ftString, 30);
     cdsRkjs.CreateDataSet();

@@ -6,6 +6,7 @@
 #include "core/StdGlbal.h"
 #include "core/WaitCursor.h"
 #include "core/forms/UiSeams.h"
+#include "core/widgets/StdCtrlUtils.h"
 #include "protocol/Modules.h"
 #include "protocol/Values.h"
 #include "shell/PageDesc.h"
@@ -149,9 +150,12 @@ void TKcKkSForm::FillCourses()
     TClientDataSet courses;
     courses.SetData(Call(kk::Courses));
     tvKCMK->clear();
+    // Each course carries the index's node picture.
+    const QIcon course = ThemeIcon("folder", QStyle::SP_DirIcon);
     for (courses.First(); !courses.Eof(); courses.Next()) {
         auto* item = new QTreeWidgetItem(tvKCMK, {FieldText(courses, "XKSM")});
         item->setData(0, Qt::UserRole, FieldText(courses, "XKM"));
+        item->setIcon(0, course);
     }
 }
 

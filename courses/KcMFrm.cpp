@@ -105,6 +105,9 @@ TKcManForm::TKcManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
     MakeList(cdsMbXK, {{"XKM", ftString, 3, "课程码"}, {"XKSM", ftString, 20, "课程名称"}});
     teqa::addLookup(cdsKC, "XKLook", "XKM", &cdsMbXK, "XKM", "XKSM", 20);
 
+    // The course's order is a number.
+    if (auto* order = findChild<TCcDBEdit*>(QStringLiteral("cdbeXKPXH")))
+        order->SetKeySet(ksNumber);
     const auto open = [this] { return cdsKC.Active(); };
     const auto editable = [this, open] { return open() && !IsModified(); };
     const auto filled = [this, editable] { return editable() && !cdsKC.IsEmpty(); };

@@ -122,10 +122,11 @@ void TKcMkManForm::DataSetBeforePost(TClientDataSet& DataSet)
 {
     TManBase3Form::DataSetBeforePost(DataSet);
     const QString kclxm = FieldText(DataSet, "KCLXM"), xkm = FieldText(DataSet, "XKM");
-    if (Yes(FieldText(DataSet, "SFJYJ")))
-        return;
-    Check(kclxm == QLatin1String("1") || kclxm == QLatin1String("2"), QStringLiteral("用户只能登记选修IB、IC和选修II模块，其他课程类型由省里设置"),
-          Edit("cdbeKCLX"));
+    // The province sets the types of its own modules; the local and school courses are elective
+    // II whoever set them.
+    if (!Yes(FieldText(DataSet, "SFJYJ")))
+        Check(kclxm == QLatin1String("1") || kclxm == QLatin1String("2"),
+              QStringLiteral("用户只能登记选修IB、IC和选修II模块，其他课程类型由省里设置"), Edit("cdbeKCLX"));
     Check((xkm == QLatin1String("200") || xkm == QLatin1String("210")) && kclxm != QLatin1String("5"),
           QStringLiteral("地方课程和校本课程只能是选修II类型"), Edit("cdbeKCLX"));
 }

@@ -108,7 +108,7 @@ TXsZhsjRdManForm::TXsZhsjRdManForm(TControlForm* AControlForm, int AIndex, QWidg
     dbgResult->SetDataSource(&dsZhsjXF);
     dbgResult->Loaded();
     teqa::buildColumns(dbgQuery, {{"BNBH", "班内编号"}, {"XM", "姓名"}, {"XF", "所获学分"}, {"PJ", "评价"}, {"SJJL", "记录数"},
-                                  {"SFSH", "是否审核"}, {"RDUser", "认定人"}, {"RDRQ", "认定日期"}, {"SHUser", "审核人"},
+                                  {"SFSH", "是否审核"}, {"RDUser", "任定人"}, {"RDRQ", "任定日期"}, {"SHUser", "审核人"},
                                   {"SHRQ", "审核日期"}, {"XN", "学年"}, {"BZ", "备注"}, {"LRXXMC", "录入学校"}});
     dbgQuery->SetDataSource(&dsXNQuery);
     dbgQuery->Loaded();
@@ -369,7 +369,8 @@ void TXsZhsjRdManForm::DataSetBeforePost(TClientDataSet& DataSet)
 
 void TXsZhsjRdManForm::BeforeRowPost(TClientDataSet& DataSet)
 {
-    if (FieldText(DataSet, "SFSH") == kYes && protocol::IsSchoolUser(SysInfo.UserType)) {
+    // This page reviews nothing: its lock is the user type's alone.
+    if (FieldText(DataSet, "SFSH") == kYes && protocol::practice::ReviewedCreditLocked(SysInfo.UserType, false)) {
         const QString name = FieldText(DataSet, "XM");
         DataSet.Cancel();
         throw AppError(QStringLiteral("学生%1的学分已经审核,不能修改!").arg(name));
@@ -456,10 +457,12 @@ void TXsZhsjRdManForm::SaveData()
             continue;
         const bool reviewed = FieldText(cdsZhsjXF, "SFSH") == kYes;
         if (StoredCredits.Locate(QStringLiteral("XH"), FieldText(cdsZhsjXF, "XH"))) {
-            // A row edited back to what is stored changes nothing.
+            // A row edited back to what is stored changes nothing; a review stamped again does.
             bool same = true;
             for (const char* f : {"BZ", "XF", "PJ", "SFSH"})
                 same = same && FieldText(StoredCredits, f) == FieldText(cdsZhsjXF, f);
+            for (const char* f : {"SHUser", "SHRQ"})
+                same = same && FieldText(StoredCredits, f) == (reviewed ? FieldText(cdsZhsjXF, f) : QString());
             if (same)
                 continue;
             StoredCredits.Edit();

@@ -259,6 +259,9 @@ QString TPjManBaseForm::NodePanelCaption() const
 
 void TPjManBaseForm::ApplyNode()
 {
+    // Away from a class the awards of its students go with the rows.
+    if (CurNode.Level != 2)
+        cdsDetail.Close();
     TManBase3Form::ApplyNode();
     if (CurNode.Level == 1 && ShowClassHint && !(ControlPanel && ControlPanel->ChildCount > 0))
         ShowIndexEmpty(m_form.NoClass ? QString::fromUtf8(m_form.NoClass) : kNoClass, ShowClassHint, QString(), true);

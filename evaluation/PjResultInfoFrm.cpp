@@ -93,13 +93,10 @@ void TPjResultInfoForm::LoadData()
     ProgressForm->ProgressStep(1, step);
     TClientDataSet maxima;
     maxima.SetData(call(result::Maxima, QString(), QString(), 0));
-    // The maxima count from the students the table shows (its 全年级 row), not from every pupil
-    // of the grade, so that the line and the table add up.
-    const auto showMaxima = [&](int students) {
-        lblA->setText(PjResultInfo::MaximumText(students, FieldText(maxima, "A_MAX")));
-        lblE->setText(PjResultInfo::MaximumText(students, FieldText(maxima, "E_MAX")));
-    };
-    showMaxima(0);
+    // The maxima count from the grade's students as the server counts them.
+    const int students = maxima.FieldByName(QStringLiteral("STU_COUNT"))->AsInteger();
+    lblA->setText(PjResultInfo::MaximumText(students, FieldText(maxima, "A_MAX")));
+    lblE->setText(PjResultInfo::MaximumText(students, FieldText(maxima, "E_MAX")));
 
     ProgressForm->ProgressStep(2, step);
     TClientDataSet classes;
@@ -133,7 +130,6 @@ void TPjResultInfoForm::LoadData()
     cdsBL.FieldByName(QStringLiteral("E_BL"))->SetAsString(PjResultInfo::TotalText(e, total));
     cdsBL.Post();
     cdsBL.MergeChangeLog();
-    showMaxima(total);
 }
 
 void ShowPjResultInfo(const QString& SchoolCode, const QString& GradeCode, const QString& ItemCode, const QString& Caption)

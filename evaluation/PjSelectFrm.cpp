@@ -2,6 +2,10 @@
 
 #include "evaluation/PjData.h"
 
+#include <QByteArray>
+
+#include <deque>
+
 namespace PjSelectors {
 
 namespace {
@@ -35,7 +39,8 @@ teqa::BeforeOpenStep Sets(LinkData ALink)
 const teqa::BeforeOpenStep kLinkTitle =
     teqa::sets<TPjData>([](TPjData& d, const teqa::SelectorLink& l) { d.Title = QString::fromUtf8(l.Caption); });
 
-// The selectors' texts; a note under the links stands as a last line of explanation.
+// The selectors' texts. A link's explanation may end in its selector's note ("\n注：..."): the
+// note stands at the bottom of the page, under the links.
 QList<Selector> Described()
 {
     QList<Selector> selectors{
@@ -143,9 +148,20 @@ QList<Selector> Described()
               {"lblZpTj", "四项总评结果统计", "", 2, "高中综合素质评价结果统计", Sets({.AllItems = 0})},
           }}},
     };
+    // The split texts live as long as the selectors, which are made once.
+    static std::deque<QByteArray> texts;
+    const QByteArray mark = QByteArray("\n注：");
     for (Selector& s : selectors) {
         s.Desc.Datum = teqa::newDatum<TPjData>;
         s.Desc.BeforeOpen = kLinkTitle;
+        for (teqa::SelectorLink& l : s.Desc.Links) {
+            const QByteArray explanation(l.Explanation);
+            const qsizetype at = explanation.indexOf(mark);
+            if (at < 0)
+                continue;
+            l.Explanation = texts.emplace_back(explanation.left(at)).constData();
+            s.Desc.Note = texts.emplace_back(explanation.mid(at + 1)).constData();
+        }
     }
     return selectors;
 }

@@ -225,17 +225,11 @@ void CheckEvaluationLimits(TClientDataSet& dataSet, const QString& schoolCode, c
         dataSet.Next();
     }
     namespace limit = protocol::open_pj_limit_check;
-    try {
-        teqa::execProc(limit::Proc, limit::Check, protocol::Values<limit::Proc>{
-                                                      {"school", schoolCode}, {"grade", gradeCode}, {"year", SysInfo.XN},
-                                                      {"term", SysInfo.XQ}, {"class", classCode}, {"item", itemCode}, {"countA", a},
-                                                      {"countE", e}});
-    } catch (const AppError& refusal) {
-        // The county's limit is a rule, not a failure of the database: its own words alone.
-        const QString generic = QStringLiteral("数据操作失败！详细信息如下:\r\n\r\n");
-        const QString text = refusal.message();
-        throw AppError(text.startsWith(generic) ? text.mid(generic.size()) : text);
-    }
+    // A refusal shows as the server data module gives it, with its prefix.
+    teqa::execProc(limit::Proc, limit::Check, protocol::Values<limit::Proc>{
+                                                  {"school", schoolCode}, {"grade", gradeCode}, {"year", SysInfo.XN},
+                                                  {"term", SysInfo.XQ}, {"class", classCode}, {"item", itemCode}, {"countA", a},
+                                                  {"countE", e}});
 }
 
 QStringList CheckValues(TClientDataSet& ds, char domain, const QString& itemCode, bool deriving, const QString& itemKind)

@@ -209,6 +209,8 @@ void TImportCJForm::CheckParams()
 {
     CheckCount(100, QStringLiteral("班平均学生数不能为空或0且不能超过100"));
     const bool keyed = ckbXM->isChecked() || ckbSFZ->isChecked() || ckbXJFH->isChecked() || ckbXNBH->isChecked() || ckbBNBH->isChecked();
+    if (!keyed)
+        ShowPage(tabCommon);
     Check(!keyed, QStringLiteral("请先设置导入学生查找方式!"), grbSearchKey);
     const bool subItems = ckbFX->isChecked();
     const bool kinds = ckbKS->isChecked() || (ckbZP->isEnabled() && ckbZP->isChecked()) || (ckbPS->isEnabled() && ckbPS->isChecked());
@@ -696,8 +698,11 @@ void TImportCJ2Form::CheckParams()
     CheckCount(10000, QStringLiteral("最大记录数不能为空或0且不能超过10000"));
     MaxCount = cedtCount->text().trimmed().toInt();
     const bool keyed = ckbXM->isChecked() || ckbSFZ->isChecked() || ckbXJFH->isChecked() || ckbXNBH->isChecked() || ckbBNBH->isChecked();
+    const bool classWithoutSchool = rabJYJ->isChecked() && ckbBJ->isChecked() && !ckbXX->isChecked();
+    if (!keyed || classWithoutSchool)
+        ShowPage(tabCommon);
     Check(!keyed, QStringLiteral("请先设置导入学生查找方式!"), grbSearchKey);
-    Check(rabJYJ->isChecked() && ckbBJ->isChecked() && !ckbXX->isChecked(),
+    Check(classWithoutSchool,
           QStringLiteral("您要导入的数据范围是所有学校，如果您要\r\n使用班级作为查找条件，学校也应该作为\r\n查找条件，以便最大限度减少重名!"), grbSearchKey);
     const bool kinds = ckbKS->isChecked() || (ckbZP->isEnabled() && ckbZP->isChecked());
     if (!kinds)

@@ -57,10 +57,12 @@ TInitEditForm::TInitEditForm(TClientDataSet* Target, const QList<TInitEditItem>&
     auto* settings = new QGroupBox(QStringLiteral("选择设置项目"), Body());
     pnlItem = new QWidget(settings);
     pnlItem->setObjectName(QStringLiteral("pnlItem"));
+    // The items spread evenly down the panel, as many gaps as items and one more.
     auto* itemLayout = new QVBoxLayout(pnlItem);
     for (int i = 0; i < m_items.size(); ++i) {
         auto* radio = new QRadioButton(m_items[i].Caption, pnlItem);
         radio->setObjectName(QStringLiteral("rabItem%1").arg(i));
+        itemLayout->addStretch(1);
         itemLayout->addWidget(radio);
         connect(radio, &QRadioButton::clicked, this, [this, i] { UiSeams::Guard([this, i] { SelectItem(i); }); });
         Radios.append(radio);
@@ -85,8 +87,9 @@ TInitEditForm::TInitEditForm(TClientDataSet* Target, const QList<TInitEditItem>&
     columns->addWidget(students, 3);
     columns->addWidget(settings, 2);
     BodyLayout()->addLayout(columns, 1);
-    // The dialog sets and stays open; it only closes.
-    bbtnOk->hide();
+    // The dialog sets and stays open: "应用" stands disabled, "关闭" closes.
+    actOk->setText(QStringLiteral("应用"));
+    actOk->setEnabled(false);
     bbtnCancel->setText(QStringLiteral("关闭"));
 
     connect(btnSelect, &QPushButton::clicked, this,

@@ -136,16 +136,6 @@ void TPrintByzsConfigForm::LoadGivenStudent()
         cdsStudent.Post();
     }
     cdsStudent.Locate(QStringLiteral("XH"), StudentXH);
-    TakeGraduationDate();
-}
-
-void TPrintByzsConfigForm::TakeGraduationDate()
-{
-    // The diploma's date is the graduation as stored, not a day the dialog assumes.
-    const TField* on = cdsStudent.Active() ? cdsStudent.FindField(QStringLiteral("BYRQ")) : nullptr;
-    const QDate day = on && !on->IsNull() ? on->AsDateTime().ToDate() : QDate();
-    if (day.isValid())
-        dtpFZRQ->setDate(day);
 }
 
 void TPrintByzsConfigForm::SchoolChanged()
@@ -174,7 +164,6 @@ void TPrintByzsConfigForm::actSelectBJExecute()
         throw AppError(U("无法获得要打印的学生信息，可能学生未毕业或不存在！"));
     }
     cdsStudent.First();
-    TakeGraduationDate();
 }
 
 QString TPrintByzsConfigForm::AddressParts() const

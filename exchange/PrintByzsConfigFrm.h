@@ -34,8 +34,6 @@ public:
 
 private:
     void LoadGivenStudent();
-    // The issue date follows the stored graduation date of the current student.
-    void TakeGraduationDate();
 };
 
 // Kind 8 with the caller's title; StudentXH given: that student ticked, of his school year when

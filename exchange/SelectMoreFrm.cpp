@@ -130,8 +130,7 @@ int ShowSelectMore(TClientDataSet* DataSet, int Marking, const QString& Caption,
     grid->SetReadOnly(DataSet->IsEmpty());
     grid->SetDataSource(&form.dsResult);
     grid->Loaded();
-    // Every value whole: a login name or a class cut short picks nobody the user can tell.
-    grid->FitColumnsToContents();
+    // Each column as wide as its field shows it.
     if (DataSet->Active() && !DataSet->IsEmpty())
         DataSet->First();
     form.actOkUpdate();

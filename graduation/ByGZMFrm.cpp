@@ -6,6 +6,7 @@
 #include "core/forms/ProgressFrm.h"
 #include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
+#include "core/widgets/DataFormUtils.h"
 #include "graduation/ByGridUi.h"
 #include "graduation/ByExceptionFrm.h"
 #include "platform/grid/DBGridEhVorend.h"
@@ -66,7 +67,7 @@ const teqa::PageDesc kSeniorRegistration = {
     .DataSet = "cdsXsBYXXGZ",
     .TableName = "XS_BYXX",
     .Fields = teqa::auditFields(seniorFields()),
-    .Columns = {{"BNBH", "班内编号", 64}, {"XM"}, {"XBLook"}, {"XSZTLook"}, {"BYZSH"}, {"BYRQ"}, {"BZ"}, {"XF_BX"}, {"XF_XXIA"},
+    .Columns = {{"BNBH", "班内编号", 32}, {"XM"}, {"XBLook"}, {"XSZTLook"}, {"BYZSH"}, {"BYRQ"}, {"BZ"}, {"XF_BX"}, {"XF_XXIA"},
                 {"XF_XXIB"}, {"XF_XXIC"}, {"XF_XXII"}, {"XF_ZF"}, {"HKBJG"}, {"HKQKS"}, {"PJBJG"}, {"LRR"}, {"LRRQ"}, {"XGR"},
                 {"XGRQ"}},
     .Open = {&byxx::Proc, {Arg::School, Arg::SchoolYear, Arg::Term, Arg::Class, Arg::Empty, Arg::Empty}},
@@ -146,6 +147,15 @@ TBYGZManForm::TBYGZManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
                 if (actInfo->isEnabled())
                     actInfo->trigger();
             });
+    // What the user types stands out: the remark white, the columns he cannot type grey.
+    for (int i = 0; i < dbgResult->ColumnCount(); ++i) {
+        TColumnEh* c = dbgResult->Column(i);
+        if (c->FieldName == QLatin1String("BZ"))
+            c->Color = QColor(Qt::white);
+        else if (c->FieldName != QLatin1String("BYZSH") && c->FieldName != QLatin1String("BYRQ"))
+            c->Color = BtnFaceColor();
+    }
+    dbgResult->ColumnsChanged();
     cdsXFInfo.SetName(QStringLiteral("cdsXFInfo"));
     cdsHKInfo.SetName(QStringLiteral("cdsHKInfo"));
     cdsPJInfo.SetName(QStringLiteral("cdsPJInfo"));

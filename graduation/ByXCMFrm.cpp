@@ -65,7 +65,7 @@ const teqa::PageDesc kRegistration = {
     .DataSet = "cdsXSBY",
     .TableName = "XS_BYXX",
     .Fields = teqa::auditFields(graduationFields(0)),
-    .Columns = {{"BNBH", "班内编号", 64}, {"XM"}, {"XBLook"}, {"XSZTLook"}, {"BYZSH"}, {"BYRQ"}, {"BZ"},
+    .Columns = {{"BNBH", "班内编号", 32}, {"XM"}, {"XBLook"}, {"XSZTLook"}, {"BYZSH"}, {"BYRQ"}, {"BZ"},
                 {"LRR"}, {"LRRQ"}, {"XGR"}, {"XGRQ"}},
     .Open = {&byxx::Proc, {Arg::School, Arg::SchoolYear, Arg::Term, Arg::Class, Arg::Empty, Arg::Empty}},
     .IndexLevels = {138, 241, 363, 0, 0},

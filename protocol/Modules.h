@@ -4,6 +4,7 @@
 // "date" are the caller's full name and the server date as the page knows them; the server stamps
 // with its own.
 #include "protocol/Procedure.h"
+#include "protocol/UserKind.h"
 
 namespace protocol {
 
@@ -173,5 +174,11 @@ inline constexpr Procedure Proc{"open_xs_zhsj",
                                 {"school", "class", "year", "term", "grade", "XH"},
                                 {ClassStudents, 1, 2, 3, 11, 12, 13, 21, 22, 23, 31, 32, 33, 41, 42, 43, 51, 52, 53, 61, 62, 63}};
 } // namespace open_xs_zhsj
+
+namespace practice {
+// A reviewed practice credit is closed to a school's ordinary user who does not review credits;
+// other users change its credit, evaluation and remark with the review kept.
+inline bool ReviewedCreditLocked(const QString& userKind, bool holdsReview) { return IsSchoolUser(userKind) && !holdsReview; }
+} // namespace practice
 
 } // namespace protocol

@@ -2,6 +2,8 @@
 // The texts of the three practice records (research learning, social practice, community
 // service) and their sizes in characters: the pages' fields, the import's columns and the
 // database's columns take them from here, so that a text one of them accepts the others keep.
+#include <QString>
+
 #include <cstddef>
 #include <string_view>
 
@@ -25,5 +27,16 @@ constexpr int Size(const Text (&texts)[N], std::string_view field)
             return t.Size;
     return 0;
 }
+
+// The days of a social practice or a community service: digits and spaces, as their edits take.
+inline bool DaysFit(const QString& days)
+{
+    for (const QChar c : days)
+        if ((c < u'0' || c > u'9') && c != u' ')
+            return false;
+    return true;
+}
+
+inline QString DaysMessage(const QString& label) { return QStringLiteral("%1只能填写数字").arg(label); }
 
 } // namespace protocol::practice_texts

@@ -5,6 +5,7 @@
 #include "protocol/Values.h"
 
 #include "shell/MsgReplyFrm.h"
+#include "shell/ShowRecordFrm.h"
 
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEh.h"
@@ -408,22 +409,10 @@ void TMsgDForm::actDetailExecute()
         return;
     cdsDetail.SetData(CallOaMsg(12, cdsSend.FieldByName(QStringLiteral("MSG_GUID"))->AsString(), QStringLiteral("%"),
                                 memText->toPlainText(), QString(), QString(), SysInfo.XN, SysInfo.XQ));
-    TDialogForm dialog(this);
-    dialog.setWindowTitle(QStringLiteral("消息收读详细信息"));
-    dialog.resize(480, 320);
-    dialog.bbtnOk->hide();
-    dialog.bbtnCancel->setText(QStringLiteral("关闭"));
-    TDataSource source(&cdsDetail);
-    auto* grid = new TDBGridEh(dialog.Body());
-    grid->SetDataSource(&source);
-    grid->SetReadOnly(true);
-    grid->AddColumn(QStringLiteral("RECEIVER"), QStringLiteral("收信人"), 140);
-    grid->AddColumn(QStringLiteral("SFREAD"), QStringLiteral("是否已读"), 70);
-    grid->AddColumn(QStringLiteral("READTIME"), QStringLiteral("阅读时间"), 150);
-    grid->FitColumnsToContents();
-    dialog.BodyLayout()->addWidget(grid);
-    UiSeams::ExecModal(dialog);
-    grid->SetDataSource(nullptr);
+    for (const auto& [field, label] : {std::pair{"RECEIVER", "收信人"}, {"SFREAD", "是否已读"}, {"READTIME", "阅读时间"}})
+        if (TField* f = cdsDetail.FindField(QLatin1String(field)))
+            f->SetDisplayLabel(QString::fromUtf8(label));
+    ShowRecords(nullptr, &cdsDetail, QStringLiteral("消息收读详细信息"), QStringLiteral("关闭"));
 }
 
 void TMsgDForm::actStatusExecute()

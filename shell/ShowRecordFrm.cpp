@@ -47,9 +47,6 @@ int ShowRecords(TDataSource* ASource, TClientDataSet* ADataSet, const QString& A
     form.setWindowTitle(ACaption);
     form.actOk->setText(AOkCaption);
     form.bbtnOk->setText(AOkCaption);
-    // A list that only closes offers one way out: a second, unlabelled button beside "关闭" would
-    // look like a different choice.
-    form.bbtnCancel->setVisible(AOkCaption != QStringLiteral("关闭"));
     TClientDataSet* listed = ADataSet;
     if (ASource) {
         form.dbgResult->SetDataSource(ASource);

@@ -111,13 +111,15 @@ TEST_F(BureauAccounts, GroupsAreAddedOnlyUnderSchoolGroups)
             buttons << b->text();
     EXPECT_TRUE(buttons.isEmpty()) << buttons.join(u',').toStdString();
 
-    // A fixed group: 删除(D) is off and Ctrl+D does nothing; its link refuses it by name; its
-    // members are shown by the count's button.
+    // A fixed group: 删除(D) and its link refuse it by name; its members are shown by the count's
+    // button.
     ASSERT_TRUE(page->cdsGroup.Locate(QStringLiteral("GROUP_NM"), QStringLiteral("教育局管理员组")));
     const int fixed = page->cdsGroup.RecNo() - 1;
-    EXPECT_FALSE(page->actDelete->isEnabled());
+    page->UpdateActions();
+    EXPECT_TRUE(page->actDelete->isEnabled());
     ShortCut(Qt::Key_D);
-    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures.takeFirst(), QStringLiteral("\"教育局管理员组\"是系统缺省组，不能删除！"));
     ClickCell(page->dbgResult, fixed, "DelCalc");
     ASSERT_EQ(failures.size(), 1);
     EXPECT_EQ(failures.takeFirst(), QStringLiteral("\"教育局管理员组\"是系统缺省组，不能删除！"));

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,6 +66,20 @@ TEST_F(AdminSettings, AFreshCountyShowsTheDefaultsAndASaveWritesOnlyTheChangedPa
     form.pgcMain->setCurrentIndex(2);
     for (const char* box : {"ckbXX", "ckbLJ", "ckbTJ", "ckbHB", "ckbBXBZ", "ckbBXJYYY", "ckbBXBS"})
         EXPECT_TRUE(form.CheckBox(box)->isChecked()) << box;
+    // The change kinds' three groups stand under the heading that says what their ticks decide.
+    QGroupBox* uses = nullptr;
+    for (QGroupBox* g : form.findChildren<QGroupBox*>())
+        if (g->title() == QStringLiteral("学籍变更使用权限设置"))
+            uses = g;
+    ASSERT_TRUE(uses);
+    QStringList texts, inner;
+    for (QLabel* l : uses->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+        texts << l->text();
+    for (QGroupBox* g : uses->findChildren<QGroupBox*>(Qt::FindDirectChildrenOnly))
+        inner << g->title();
+    EXPECT_EQ(texts, QStringList{QStringLiteral("打勾的学籍变更类型学校才能使用，否则学校禁用。")});
+    EXPECT_EQ(inner, (QStringList{QStringLiteral("学籍减少"), QStringLiteral("学籍增加"), QStringLiteral("校内异动")}));
+    EXPECT_TRUE(uses->isAncestorOf(form.CheckBox("ckbHB")));
     EXPECT_FALSE(form.CheckBox("ckbSPRight")->isChecked());
     EXPECT_FALSE(form.actSave->isEnabled()) << "loading marks nothing";
 
@@ -151,6 +166,8 @@ TEST_F(AdminSettings, TheHubOpensTheApprovalLevelsOfAGradeAndTheTogglesAlternate
     ChooseNode(grade);
     ASSERT_TRUE(teqa::hasRows(page->cdsSysYdSP_FZX));
     EXPECT_FALSE(FieldText(page->cdsSysYdSP_FZX, "YDLook").isEmpty());
+    // The function's caption, then the school and the grade.
+    EXPECT_EQ(page->ControlPanel->windowTitle(), QStringLiteral("系统设置(教育局)-%1一年级").arg(grade.Level1Name));
 
     const auto all = [&](const char* field, const char* value) {
         TClientDataSet& ds = page->cdsSysYdSP_FZX;
@@ -243,15 +260,14 @@ TEST_F(AdminSettings, PupilLimitsShowTheCountysAndAreCheckedBeforeTheSave)
         ds.Post();
     };
     page->cdsSysZS.First();
-    const QString first = FieldText(page->cdsSysZS, "XXDMLook");
-    // A refusal names the school, and under the city's limit never offers "-1".
+    // A refusal names the column; under the city's limit "-1" is refused too.
     const struct {
         int First, Second;
         QString Message; // empty: saved
     } cases[] = {
         {200, 150, QStringLiteral("保存失败！您设置的一年级学生各校总人数已超过市教育局设置的最大人数限制。")},
-        {-1, 150, QStringLiteral("%1：市教育局限制了本县区一年级学生的总人数，各学校必须限制人数，不能设置为\"-1\" ！").arg(first)},
-        {-2, 150, QStringLiteral("%1的最大人数必须为0或正整数！").arg(first)},
+        {-1, 150, QStringLiteral("市教育局限制了本县区一年级学生的总人数，各学校必须限制人数，不能设置为\"-1\" ！")},
+        {-2, 150, QStringLiteral("最大人数必须为-1或其他有效整数！")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.First);

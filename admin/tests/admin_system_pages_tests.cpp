@@ -7,6 +7,7 @@
 #include "admin/SysLogDelFrm.h"
 #include "admin/SysLogMFrm.h"
 #include "admin/SysNewsMFrm.h"
+#include "core/widgets/CcEdit.h"
 #include "shell/MainBFrm.h"
 #include "admin/SysStaLFrm.h"
 #include "core/DataUtils.h"
@@ -164,12 +165,16 @@ TEST_F(SystemLogNewsPages, AnAnnouncementIsCheckedSavedGivenItsAttachmentWholeAn
     auto* title = page->findChild<QWidget*>(QStringLiteral("cdbeTITLE"));
     ASSERT_TRUE(content && title);
     EXPECT_GE(content->height(), 6 * title->height());
-    // The list numbers its rows beside them; no shown column holds the record id.
+    // The list shows each announcement's number and content; the unit signs in ten characters.
     QStringList titles;
     for (int c : page->dbgList->ShownColumns())
         titles << page->dbgList->model()->headerData(c, Qt::Horizontal).toString();
-    EXPECT_TRUE(titles.contains(QStringLiteral("标题")) && !titles.contains(QStringLiteral("序号"))) << titles.join(u' ').toStdString();
-    EXPECT_TRUE(page->dbgList->ShowRecNo());
+    for (const char* shown : {"序号", "标题", "内容"})
+        EXPECT_TRUE(titles.contains(QString::fromUtf8(shown))) << shown << " of " << titles.join(u' ').toStdString();
+    EXPECT_FALSE(page->dbgList->ShowRecNo());
+    auto* unit = page->findChild<TCcDBEdit*>(QStringLiteral("cdbeXXMC"));
+    ASSERT_TRUE(unit);
+    EXPECT_EQ(unit->MaxLength(), 10);
     EXPECT_GE(page->cobXN->sizeHint().width(), page->cobXN->fontMetrics().horizontalAdvance(QStringLiteral("2026/2027")));
 
     page->actInsert->trigger();

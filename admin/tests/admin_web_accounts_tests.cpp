@@ -100,10 +100,10 @@ TEST_F(WebAccounts, MadeInBulkWithTheirPasswordsOnlyInTheDialog)
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     ASSERT_GT(students, 0);
     EXPECT_EQ(page->cdsUserXS.RecordCount(), students);
-    for (page->cdsUserXS.First(); !page->cdsUserXS.Eof(); page->cdsUserXS.Next()) {
-        EXPECT_TRUE(FieldText(page->cdsUserXS, "PASSWD_INIT").isEmpty());
+    // The server keeps only the digest: the list has no initial password to show.
+    EXPECT_EQ(page->cdsUserXS.FindField(QStringLiteral("PASSWD_INIT")), nullptr);
+    for (page->cdsUserXS.First(); !page->cdsUserXS.Eof(); page->cdsUserXS.Next())
         EXPECT_TRUE(FieldText(page->cdsUserXS, "USER_FULL_NM").endsWith(QStringLiteral("家长")));
-    }
     EXPECT_TRUE(server::VerifyPasswordDigest(Hash(firstName), server::LoginDigest(firstName, QStringLiteral("abcdef"))));
 }
 

@@ -42,14 +42,12 @@ const struct {
     // A school's grade entries of the class kinds it runs: the primary school no senior ones, the
     // senior school (with vocational classes) no primary or junior ones.
     {"TCjSelectForm", "lblQMXXCZ", SeniorTeacher},
-    {"TCjSelectForm", "lblZK", SeniorTeacher | PrimaryAdmin},
+    {"TCjSelectForm", "lblZK", SeniorTeacher},
     {"TCjSelectForm", "lblBYKS", SeniorTeacher},
     {"TCjSelectForm", "lblMK", PrimaryAdmin},
     {"TCjSelectForm", "lblHK", PrimaryAdmin},
     {"TCjSelectForm", "lblGK", PrimaryAdmin},
     {"TCjSelectForm", "lblQMGZ", PrimaryAdmin},
-    // The make-ups: the academic office of a school with general senior classes.
-    {"TCjSelectForm", "lblBK", PrimaryAdmin | SeniorTeacher},
     // The general senior course setting, and the primary and junior one.
     {"TKcGzSelectForm", "lblGZMK", PrimaryAdmin},
     {"TKcGzSelectForm", "lblGZKK", PrimaryAdmin},

@@ -4,6 +4,7 @@
 #include "core/forms/UiSeams.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QFile>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -16,6 +17,7 @@
 #include <QWindow>
 #include <QPushButton>
 #include <QSysInfo>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <unistd.h>
@@ -142,6 +144,7 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
     lblProductVersionPt = new QLabel(QStringLiteral("*版本号"), this);
     lblLegalCopyright = new QLabel(QStringLiteral("*版权所有"), this);
     lblLegalCopyright->setCursor(Qt::PointingHandCursor);
+    lblLegalCopyright->installEventFilter(this);
     lblOS = new QLabel(QStringLiteral("*操作系统:"), this);
     lblMemory = new QLabel(QStringLiteral("*系统内存"), this);
     QFont big = lblProductName->font();
@@ -226,6 +229,18 @@ void TAboutForm::ShowSystemInfo()
 
 bool TAboutForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == lblLegalCopyright) {
+        // A click opens the line through the desktop where it names a web address; other text
+        // opens nothing.
+        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            const QUrl url = QUrl::fromUserInput(lblLegalCopyright->text().trimmed());
+            if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+                && url.host().contains(QLatin1Char('.')) && !lblLegalCopyright->text().trimmed().contains(QLatin1Char(' ')))
+                QDesktopServices::openUrl(url);
+            return true;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     if (watched != ImageTitle && watched != ImageCaption)
         return QDialog::eventFilter(watched, event);
     switch (event->type()) {

@@ -81,11 +81,11 @@ protected:
 
 TEST_F(GradeEntry, TheSelectorOpensTheEntriesTheSchoolRunsAndSetsTheExamType)
 {
-    // A primary school's administrator: the primary entries, neither the junior school's entrance
-    // exam nor the senior ones and their make-ups.
+    // A primary school's administrator: the primary entries with the senior-entrance exam and the
+    // make-ups, none of the senior ones.
     Open();
-    for (const auto& [link, enabled] : {std::pair{"lblQMXXCZ", true}, {"lblZK", false}, {"lblBYKS", true}, {"lblQMGZ", false},
-                                        {"lblMK", false}, {"lblHK", false}, {"lblGK", false}, {"lblBK", false}})
+    for (const auto& [link, enabled] : {std::pair{"lblQMXXCZ", true}, {"lblZK", true}, {"lblBYKS", true}, {"lblQMGZ", false},
+                                        {"lblMK", false}, {"lblHK", false}, {"lblGK", false}, {"lblBK", true}})
         EXPECT_EQ(Page<TLinkSelectForm>(0)->Link(link)->isEnabled(), enabled) << link;
 
     // The bureau: every entry; the vocational term entry's stage stays for the senior-entrance one.
@@ -115,14 +115,15 @@ TEST_F(GradeEntry, TheSelectorOpensTheEntriesTheSchoolRunsAndSetsTheExamType)
     EXPECT_FALSE(Shown(page->dbgResult2, "KSXH"));
     EXPECT_TRUE(Shown(page->dbgResult2, "QTPJ"));
 
-    // A teacher of a senior school is not offered the make-up exams; its administrator is.
+    // A teacher sees the make-up entry and is told on the click that the office enters them.
     SignIn(server::demo::kSchool3User);
     Open();
-    EXPECT_FALSE(Page<TLinkSelectForm>(0)->Link("lblBK")->isEnabled());
+    ASSERT_TRUE(Page<TLinkSelectForm>(0)->Link("lblBK")->isEnabled());
     EXPECT_TRUE(Page<TLinkSelectForm>(0)->Link("lblMK")->isEnabled());
-    SignIn(server::demo::kSchool3Admin);
-    Open();
-    EXPECT_TRUE(Page<TLinkSelectForm>(0)->Link("lblBK")->isEnabled());
+    failures.clear();
+    Click("lblBK");
+    EXPECT_EQ(failures, QStringList{QStringLiteral("补(缓、缺)考只能由管理员(教务处)录入，学校普通用户不能操作!")});
+    EXPECT_EQ(panel->ActivePageIndex, 0);
 }
 
 TEST_F(GradeEntry, ATeacherEntersHisCourseByCourseAndNotAnotherClasses)
@@ -382,6 +383,10 @@ TEST_F(GradeEntry, EnglishSubItemsTakeLevelsByLetterAndCheckTheirGradeType)
     ASSERT_GE(listening, 0);
     ASSERT_GE(written, 0);
     EXPECT_EQ(grid->Column(listening)->Title.Caption, QStringLiteral("听力"));
+    // The name is twice as wide as the number and each sub-item.
+    const int name = ColumnOf(grid, QStringLiteral("XM")), number = ColumnOf(grid, QStringLiteral("BNBH"));
+    EXPECT_EQ(grid->Column(name)->Width, 2 * grid->Column(number)->Width);
+    EXPECT_EQ(grid->Column(listening)->Width, grid->Column(number)->Width);
     EXPECT_EQ(PickList(grid, QStringLiteral("1")).value(0), QStringLiteral("优秀"));
     EXPECT_TRUE(PickList(grid, QStringLiteral("3")).isEmpty());
 

@@ -200,6 +200,48 @@ TEST_F(ModuleImport, RowsStoreTheRecordsAndKeepReviewedAndOtherTermsOnes)
                                     QStringLiteral("不在要导入的班级范围内!")}));
 }
 
+// A student with two credit records of the module, from an older database: the last row is
+// updated and the other row's own credit is deleted, the grade and study record the two rows share
+// kept.
+TEST_F(ModuleImport, ASecondRecordOfTheModuleGoesAndTheSharedOnesStay)
+{
+    const auto students = Students(kMathsClass);
+    ASSERT_FALSE(students.isEmpty());
+    const QString xh = students[0].second;
+    gateway->Db().Exec(QStringLiteral("INSERT INTO XS_ZHSJ_XF (XH, XKM, MKM, MKSM, XN, XQ, NJM, XF, SFSH, XFLXM, GUID_ID) "
+                                      "SELECT XH, XKM, MKM, MKSM, XN, XQ, NJM, XF, '否', XFLXM, 'DUP-XF' FROM XS_ZHSJ_XF "
+                                      "WHERE XH = ? AND XKM = '030' AND MKM = '003'"),
+                       {xh});
+    const auto count = [&](const char* table) {
+        const QString module = QLatin1String(table) == QLatin1String("XS_CJ") ? QStringLiteral("KSLXM = '24' AND FXM = '003'")
+                                                                              : QStringLiteral("MKM = '003'");
+        return gateway->Db()
+            .Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE XH = ? AND XKM = '030' AND %2").arg(QLatin1String(table), module), {xh})
+            .toInt();
+    };
+    ASSERT_EQ(count("XS_ZHSJ_XF"), 2);
+
+    auto form = Form(true, QStringLiteral("030"), QStringLiteral("003"));
+    for (int i = 0; i < form->lvClass->count(); ++i)
+        form->lvClass->item(i)->setCheckState(form->lvClass->item(i)->data(Qt::UserRole) == kMathsClass ? Qt::Checked : Qt::Unchecked);
+    form->ckbXXKS->setChecked(true);
+    answers = {QMessageBox::Yes};
+    EXPECT_EQ(Next(*form), QString());
+    const QString path = importtest::WriteWorkbook(files.filePath("twice.xlsx"), {{students[0].first, "88", "2", "40", ""}});
+    UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return path; });
+    UiSeams::Guard([&] { form->actOkExecute(); });
+    UiSeams::SetFileDialogHook({});
+    ASSERT_TRUE(form->TemplateOpen) << failures.join('|').toStdString();
+    failures.clear();
+    UiSeams::Guard([&] { form->actSaveExecute(); });
+    ASSERT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
+    EXPECT_EQ(form->cdsNotFind->RecordCount(), 0);
+    EXPECT_EQ(count("XS_ZHSJ_XF"), 1);
+    EXPECT_EQ(count("XS_CJ"), 1);
+    EXPECT_EQ(count("XS_KCXX"), 1);
+    EXPECT_EQ(Stored("SELECT FS FROM XS_CJ WHERE XH = ? AND KSLXM = '24' AND XKM = '030' AND FXM = '003'", {xh}), QStringLiteral("88"));
+}
+
 TEST_F(ModuleImport, TheSheetsCreditsAreZeroOrTheModulesAndItsScoresZeroToAHundred)
 {
     const auto students = Students(kMathsClass);

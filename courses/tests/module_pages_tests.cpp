@@ -335,9 +335,10 @@ TEST_F(ModulePages, TeachingClassesAreNamedForModuleAndTeacherAndKeptWhileTheyHa
     TClientDataSet& jxb = page->cdsJXB;
     EXPECT_EQ(jxb.RecordCount(), 2);
     EXPECT_FALSE(page->actInsert->isEnabled()) << "a grade node";
-    // The grid numbers its rows itself; the server's key is no 序号 to show.
-    for (int i = 0; i < page->dbgResult->ColumnCount(); ++i)
-        EXPECT_NE(page->dbgResult->Column(i)->FieldName, QStringLiteral("ID"));
+    // The first column is the teaching class's 序号, its server id.
+    ASSERT_GT(page->dbgResult->ColumnCount(), 0);
+    EXPECT_EQ(page->dbgResult->Column(0)->FieldName, QStringLiteral("ID"));
+    EXPECT_EQ(page->dbgResult->Column(0)->Title.Caption, QStringLiteral("序号"));
     TNaviNode module = grade;
     module.Level = 3;
     module.Level3Code = QStringLiteral("030201");

@@ -197,6 +197,35 @@ TEST_F(PracticePages, AReviewedStudentsRecordsAreLockedAndARecordIsCopiedToClass
               1);
 }
 
+// The records' query names each student by his numbers and tells whether his credit of the kind
+// and year is reviewed.
+TEST_F(PracticePages, TheRecordsQueryShowsTheStudentsNumbersAndTheirReview)
+{
+    const QStringList pupils = Students(kMaths);
+    Review(pupils[0], "1");
+    for (const QString& xh : {pupils[0], pupils[1]})
+        gateway->Db().Exec(QStringLiteral("INSERT INTO XS_ZHSJ_YJXXX (XH, XN, XQ, NJM, KTMC) VALUES (?, ?, ?, '32', '河水浊度')"),
+                           {xh, kYear, kTerm});
+    Open(server::demo::kSchool3User, kResearchPages, QStringLiteral("研究性学习"), 201, "lblDJ");
+    auto* page = Page<TXsYjxxxManForm>(1);
+    ChooseNode(ClassOf(kMaths));
+    page->pgcMain->setCurrentIndex(1);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    QMap<QString, QString> captions;
+    for (int c = 0; c < page->dbgQuery->ColumnCount(); ++c)
+        captions.insert(page->dbgQuery->Column(c)->FieldName, page->dbgQuery->Column(c)->Title.Caption);
+    EXPECT_EQ(captions.value(QStringLiteral("SFZ")), QStringLiteral("学籍主号"));
+    EXPECT_EQ(captions.value(QStringLiteral("XJFH")), QStringLiteral("学籍辅号"));
+    EXPECT_EQ(captions.value(QStringLiteral("SFSH")), QStringLiteral("审核状态"));
+    TClientDataSet& rows = *page->DescribedQuery();
+    for (int i : {0, 1}) {
+        ASSERT_TRUE(rows.Locate(QStringLiteral("XH"), pupils[i])) << i;
+        EXPECT_EQ(FieldText(rows, "SFSH"), i == 0 ? QStringLiteral("是") : QStringLiteral("否"));
+        EXPECT_EQ(FieldText(rows, "SFZ"), gateway->Db().Scalar(QStringLiteral("SELECT SFZ FROM XS_JBXX WHERE XH = ?"), {pupils[i]}).toString());
+        EXPECT_EQ(FieldText(rows, "XJFH"), gateway->Db().Scalar(QStringLiteral("SELECT XJFH FROM XS_JBXX WHERE XH = ?"), {pupils[i]}).toString());
+    }
+}
+
 TEST_F(PracticePages, TheTeacherRecognisesOnlyTheRowsHeChanges)
 {
     const QStringList pupils = Students(kMaths);
@@ -245,13 +274,42 @@ TEST_F(PracticePages, TheOfficeReviewsTheWholeClassStampedAsTheReviewer)
     Open(server::demo::kSchool3Admin, {"TXsZhsjShSelectForm", "TXsZhsjShManForm"}, QStringLiteral("综合实践活动学分审核"), 204, "lblYJXXX");
     auto* sh = Page<TXsZhsjShManForm>(1);
     ASSERT_EQ(panel->ActivePageIndex, 1);
+    // One credit reviewed earlier by another user, recognised by him too.
+    gateway->Db().Exec(QStringLiteral("INSERT INTO XS_ZHSJ_XF (XH, TJSJM, XFLXM, XF, SFSH, SHUser, SHRQ, RDUser, RDRQ, XN, XQ, GUID_ID) "
+                                      "VALUES (?, '1', '6', '3', '是', '某教师', '2024-01-05', '某教师', '2024-01-05', ?, ?, 'XF-EARLIER')"),
+                       {pupils[0], kYear, kTerm});
     ChooseNode(ClassOf(kMaths));
     sh->actSelect->trigger();
     ShortCut(Qt::Key_S);
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_ZHSJ_XF WHERE TJSJM = '1' AND XN = ? AND SFSH = '是' AND SHUser = ? AND RDUser = ?"),
-                    {kYear, QStringLiteral("第一高级中学管理员"), QStringLiteral("第一高级中学管理员")}),
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_ZHSJ_XF WHERE TJSJM = '1' AND XN = ? AND SFSH = '是' AND SHUser = ?"),
+                    {kYear, QStringLiteral("第一高级中学管理员")}),
               pupils.size());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_ZHSJ_XF WHERE TJSJM = '1' AND XN = ? AND RDUser = ?"),
+                    {kYear, QStringLiteral("第一高级中学管理员")}),
+              pupils.size() - 1)
+        << "the earlier recognition keeps its recogniser";
+}
+
+// A school administrator corrects a reviewed credit on the recognition page; the review stays.
+TEST_F(PracticePages, TheAdministratorChangesAReviewedCreditWithTheReviewKept)
+{
+    const QStringList pupils = Students(kMaths);
+    Review(pupils[0], "1");
+    Open(server::demo::kSchool3Admin, kResearchPages, QStringLiteral("研究性学习"), 201, "lblRD");
+    auto* rd = Page<TXsZhsjRdManForm>(2);
+    ChooseNode(ClassOf(kMaths));
+    TClientDataSet& rows = rd->cdsZhsjXF;
+    ASSERT_TRUE(rows.Locate(QStringLiteral("XH"), pupils[0]));
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("XF"))->SetAsString(QStringLiteral("6"));
+    rows.Post();
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    const auto stored = Stored(pupils[0]);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(stored[0][0].toString(), QStringLiteral("6"));
+    EXPECT_EQ(stored[0][2].toString(), QStringLiteral("是"));
 }
 
 TEST_F(PracticePages, AReviewedCreditStaysAsReviewedForTheTeacher)

@@ -206,9 +206,9 @@ TEST_F(PjUtilsTest, TheCountsDialogShowsTheMaximaEachClassAndTheGradesTotal)
     form.GradeCode = QStringLiteral("33");
     form.ItemCode = QStringLiteral("1110");
     form.LoadData();
-    // Of the 120 students the table shows, not of the grade's 160.
-    EXPECT_EQ(form.lblA->text(), QStringLiteral("36人(30%)"));
-    EXPECT_EQ(form.lblE->text(), QStringLiteral("6人(5%)"));
+    // Of the grade's 160 students as the server counts them (the table shows its 120 general ones).
+    EXPECT_EQ(form.lblA->text(), QStringLiteral("48人(30%)"));
+    EXPECT_EQ(form.lblE->text(), QStringLiteral("8人(5%)"));
     ASSERT_EQ(form.cdsBL.RecordCount(), 4); // three general classes and the total
     form.cdsBL.First();
     EXPECT_EQ(FieldText(form.cdsBL, "A_BL"), QStringLiteral("12(30.00%)"));
@@ -255,6 +255,15 @@ TEST_F(PjUtilsTest, EveryFunctionHasItsSelectorAndALinkSetsTitleAndItem)
     for (const PjSelectors::Selector& s : PjSelectors::All())
         EXPECT_TRUE(Pages().isRegistered(QLatin1String(s.ClassName))) << s.ClassName;
     EXPECT_EQ(PjSelectors::All().size(), 18); // 1411 to 1444 (seventeen) and 1506
+    // The note stands at the bottom, not in the last link's explanation.
+    auto* note = music->findChild<QLabel*>(QStringLiteral("lblNote"));
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->text().startsWith(QStringLiteral("注：音乐鉴赏模块"))) << note->text().toStdString();
+    for (const QLabel* l : music->findChildren<QLabel*>()) {
+        if (l != note) {
+            EXPECT_FALSE(l->text().contains(QStringLiteral("注："))) << l->objectName().toStdString();
+        }
+    }
 }
 
 } // namespace

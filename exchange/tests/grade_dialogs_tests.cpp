@@ -108,24 +108,6 @@ TEST_F(GradeDialogsTest, SelectMoreMarksKeepsTheTicksInTheCallersDataSetAndNeeds
     };
     EXPECT_EQ(ShowSelectMore(&ds, 0, QStringLiteral("选择课程"), QString(), QString()), QDialog::Accepted);
     EXPECT_TRUE(Ticked(ds).isEmpty());
-
-    // A value wider than its field's size shows whole.
-    const QString wide = QStringLiteral("一二三四五六七八九十");
-    ds.First();
-    ds.Edit();
-    ds.FieldByName(QStringLiteral("BNBH"))->SetAsString(wide);
-    ds.Post();
-    int shown = 0, needed = 0;
-    onModal = [&](QDialog& d) {
-        auto& f = dynamic_cast<TSelectMoreForm&>(d);
-        for (int i = 0; i < f.dbgResult->ColumnCount(); ++i)
-            if (f.dbgResult->Column(i)->FieldName == QLatin1String("BNBH"))
-                shown = f.dbgResult->columnWidth(i);
-        needed = f.dbgResult->fontMetrics().horizontalAdvance(wide);
-        return int(QDialog::Rejected);
-    };
-    ShowSelectMore(&ds, 2, QStringLiteral("选择"), QString(), QString());
-    EXPECT_GE(shown, needed);
 }
 
 TEST_F(GradeDialogsTest, SelectMoreOverAnEmptyDataSetOffersOnlyCancel)

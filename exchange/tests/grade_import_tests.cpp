@@ -110,6 +110,13 @@ TEST_F(GradeImport, TheParametersAreRefusedInTheirOrder)
         EXPECT_EQ(form.pgcParam->currentWidget(), form.tabCommon);
     }
     form.cedtCount->setText("100");
+    // No search key: told over the page the keys stand on.
+    for (QCheckBox* key : {form.ckbXM, form.ckbSFZ, form.ckbXJFH, form.ckbXNBH, form.ckbBNBH})
+        key->setChecked(false);
+    form.pgcParam->setCurrentWidget(form.tabClass);
+    EXPECT_EQ(refusal(), U("请先设置导入学生查找方式!"));
+    EXPECT_EQ(form.pgcParam->currentWidget(), form.tabCommon);
+    form.ckbXM->setChecked(true);
     form.ckbKS->setChecked(false);
     EXPECT_EQ(refusal(), U("请选择要导入的成绩类型! 如果要导入分项成绩，请选中'导入分项成绩'"));
     form.ckbKS->setChecked(true);

@@ -291,6 +291,32 @@ TEST_F(Admission, AFoundGraduateReplacesTheFreeList)
     EXPECT_EQ(names.count(name), names.size());
 }
 
+// A graduate another school admitted, found by his name, puts the result on the admitted tab,
+// where nothing is admitted again.
+TEST_F(Admission, AFoundAdmittedGraduateLandsOnTheAdmittedTab)
+{
+    auto* page = OpenAdmitting();
+    ChooseNode(SourceSchool());
+    const QString name = gateway->Db()
+                             .Scalar(QStringLiteral("SELECT MIN(s.XM) FROM XS_BYXX b JOIN XS_JBXX s ON s.XH = b.XH WHERE b.SFLQ = '是' "
+                                                    "AND b.XDM = '1' AND b.XN = '2023/2024' AND (SELECT COUNT(*) FROM XS_JBXX o WHERE o.XM = s.XM) = 1"))
+                             .toString();
+    ASSERT_FALSE(name.isEmpty());
+    drive = [&](QDialog& d) {
+        auto& f = dynamic_cast<TZsSearchForm&>(d);
+        f.ckbMode->setChecked(false);
+        f.cedtXM->setText(name);
+        f.actSearch->trigger();
+        f.actOk->trigger();
+        return f.result();
+    };
+    page->actSearch->trigger();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(page->pgcLQ->currentIndex(), 1);
+    EXPECT_EQ(Column(page->cdsYLQ, "XM"), QStringList{name});
+    EXPECT_FALSE(page->actInsert->isEnabled());
+}
+
 TEST_F(Admission, ClassAssignmentMovesTheTickedStudentsBothWays)
 {
     SignIn(server::demo::kSchool2Admin);

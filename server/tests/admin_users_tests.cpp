@@ -493,7 +493,7 @@ TEST_F(AdminUsersTest, WebAccountsOfAClass)
 
     const Answer listed = Open(admin, kStudents, Std(admin, web::Accounts, WebValues(S1, QString(), bjbh, QString(), QString(), QString(), QString())));
     ASSERT_EQ(listed.Count(), 1);
-    EXPECT_EQ(listed.Value(0, QStringLiteral("PASSWD_INIT")).toString(), QString());
+    EXPECT_FALSE(listed.Fields.contains(QStringLiteral("PASSWD_INIT"))); // only the digest is kept
     EXPECT_EQ(listed.Value(0, QStringLiteral("USER_NM")).toString(), login);
 
     Open(admin, kStudents, Std(admin, web::Remove, WebValues(S1, id, bjbh, QString(), QString(), login, QString())));

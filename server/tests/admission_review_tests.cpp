@@ -160,7 +160,8 @@ TEST_F(ReviewTest, SearchReadsTheKeysWithTheGrammarAndKeepsItsScope)
     }
     // "%" widens within the scope only; a doubled quote is a quote, matching nobody.
     const int wide = Open(school, lqProc, Search(school, zs::Search, QStringLiteral("XM LIKE '%' AND XN='%1'").arg(lastYear))).Count();
-    EXPECT_EQ(wide, 38); // neither those admitted by the neighbour county nor the forbidden one
+    // Every graduate of the year, those already admitted and the forbidden one included.
+    EXPECT_EQ(wide, 60);
     EXPECT_EQ(Open(school, lqProc, Search(school, zs::Search, QStringLiteral("XM LIKE '%1''' AND XN='%2'").arg(name, lastYear))).Count(), 0);
     // An injected test and a sub-select are refused, an unknown column too; a senior grade finds
     // no primary graduates.
@@ -173,6 +174,35 @@ TEST_F(ReviewTest, SearchReadsTheKeysWithTheGrammarAndKeepsItsScope)
     ASSERT_GT(schools.Count(), 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE SFXXB = '是' AND JYJSXM = ?"), {kCounty}), schools.Count());
     EXPECT_FALSE(Refusal(school, lqProc, Search(school, zs::SearchSchools, QStringLiteral("(SFXXB='是') OR 1=1"))).isEmpty());
+}
+
+// The search answers admitted and forbidden graduates too, with SFLQ as stored, so that the page
+// shows them where they belong; admitting them stays refused.
+TEST_F(ReviewTest, SearchFindsAdmittedAndForbiddenGraduatesWhomNobodyMayAdmit)
+{
+    const QString admitted = Text(QStringLiteral("SELECT MIN(b.XH) FROM XS_BYXX b WHERE b.SFLQ = '是' AND b.XDM = '1' AND b.XSZTM = '98' "
+                                                 "AND COALESCE(b.LQXXDM, '') <> ?"),
+                                  {S2});
+    const QString forbidden = Text(QStringLiteral("SELECT MIN(b.XH) FROM XS_BYXX b WHERE b.SFJZ = '是' AND b.XDM = '1' AND b.XSZTM = '98'"));
+    ASSERT_FALSE(admitted.isEmpty());
+    ASSERT_FALSE(forbidden.isEmpty());
+    const struct {
+        QString Xh;
+        const char* Sflq;
+        const char* Refusal;
+    } cases[] = {{admitted, "是", "已被其他学校录取"}, {forbidden, "否", "已被禁止录取"}};
+    for (const auto& c : cases) {
+        const QString sfz = Text(QStringLiteral("SELECT SFZ FROM XS_JBXX WHERE XH = ?"), {c.Xh});
+        const Answer found = Open(school, lqProc, Search(school, zs::Search, QStringLiteral("SFZ='%1'").arg(sfz)));
+        ASSERT_EQ(found.Count(), 1) << c.Xh.toStdString();
+        EXPECT_EQ(found.Value(0, QStringLiteral("XH")).toString(), c.Xh);
+        EXPECT_EQ(found.Value(0, QStringLiteral("SFLQ")).toString(), QString::fromUtf8(c.Sflq));
+        EXPECT_TRUE(Refusal(school, lqProc, Std(school, zs::AdmitLocal, {c.Xh, QString(), kCounty, S2, QString(), QStringLiteral("21"), kCounty,
+                                                                         S1, QStringLiteral("是"), kYear, QStringLiteral("上"), QString(),
+                                                                         QString(), QString(), QString(), QString(), 0, 0}))
+                        .contains(QString::fromUtf8(c.Refusal)))
+            << c.Xh.toStdString();
+    }
 }
 
 } // namespace admission_review_tests

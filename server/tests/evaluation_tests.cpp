@@ -420,6 +420,64 @@ TEST_F(EvaluationTest, DomainModesAnswerTheGrantedClassesRows)
     EXPECT_EQ(Refusal(user, QStringLiteral("open_pj_ldjn"), load(1, kThird, "3110")), QString::fromUtf8(rights::kOtherClass));
 }
 
+// The students' own and peers' evaluations come from their tables: the class's rows of the item
+// in the term (or the year's latest), within the caller's classes.
+TEST_F(EvaluationTest, SelfAndPeerEvaluationsAreTheStoredLevelsOfTheClassItemAndTerm)
+{
+    const SessionContext user = Session(QLatin1String(demo::kSchool3User)), admin = Session(QLatin1String(demo::kSchool3Admin));
+    const QStringList first = StudentsOf(kFirst);
+    // A later term's peer level of the year is the one the year's modes answer.
+    Db().Exec(QStringLiteral("INSERT INTO XS_PJ_HP (XH, PJFLGZM, JFDJSM, XN, XQ) VALUES (?, '2000', 'E', ?, '下')"), {first[0], kYear});
+    Db().Exec(QStringLiteral("UPDATE XS_PJ_HP SET JFDJSM = 'A' WHERE XH = ? AND PJFLGZM = '2000' AND XQ = '上'"), {first[0]});
+    const auto stored = [&](const char* table, const QString& xh, const char* item) {
+        return Text(QStringLiteral("SELECT JFDJSM FROM %1 WHERE XH = ? AND PJFLGZM = ? AND XN = ? AND XQ = ?").arg(QLatin1String(table)),
+                    {xh, QLatin1String(item), kYear, kTerm});
+    };
+    struct Case {
+        const char* Proc;
+        int Mode;
+        const SessionContext* Who;
+        QString Class;
+        const char* Item;
+        const char* Column;
+        const char* Table;
+        int Rows;
+    };
+    const Case cases[] = {
+        {"open_pj_smys", 5, &user, kFirst, "1110", "DD_ZP", "XS_PJ_ZP", 35},
+        {"open_pj_smys", 6, &user, kFirst, "1000", "DD_HP", "XS_PJ_HP", 35},
+        {"open_pj_tjsj", 2, &user, kFirst, "4100", "DD_ZP", "XS_PJ_ZP", 35},
+        {"open_pj_ldjn", 3, &user, kFirst, "3110", "DD_HP", "XS_PJ_HP", 35},
+        {"open_pj_smys", 5, &user, kSecond, "1110", "DD_ZP", "XS_PJ_ZP", 0}, // nobody of this class evaluated himself yet
+        {"open_pj_ydjk", 2, &admin, kFirst, "2000", "DD_ZP", "XS_PJ_ZP", 35},
+    };
+    // The sports domain's calls carry its four values more.
+    const auto values = [](const char* proc, const QString& bjbh, const QString& item) {
+        QVariantList v{kSchool, kYear, kTerm, "33", bjbh, item};
+        if (QLatin1String(proc) == QLatin1String("open_pj_ydjk"))
+            v << QString() << QString() << QString() << QString();
+        return v;
+    };
+    for (const Case& c : cases) {
+        const Answer a = Open(*c.Who, QLatin1String(c.Proc), Std(*c.Who, c.Mode, values(c.Proc, c.Class, QLatin1String(c.Item))));
+        ASSERT_EQ(a.Count(), c.Rows) << c.Proc << " " << c.Mode;
+        if (c.Rows == 0)
+            continue;
+        const QString xh = a.Value(0, QStringLiteral("XH")).toString();
+        EXPECT_FALSE(a.Value(0, QLatin1String(c.Column)).toString().isEmpty()) << c.Proc << " " << c.Mode;
+        EXPECT_EQ(a.Value(0, QLatin1String(c.Column)).toString(), stored(c.Table, xh, c.Item)) << c.Proc << " " << c.Mode;
+    }
+    // By year: the latest term's level.
+    const Answer year = Open(admin, QStringLiteral("open_pj_ydjk"),
+                             Std(admin, protocol::open_pj_ydjk::YearPeerEvaluations, values("open_pj_ydjk", kFirst, QStringLiteral("2000"))));
+    ASSERT_EQ(year.Count(), 35);
+    EXPECT_EQ(year.Value(0, QStringLiteral("XH")).toString(), first[0]);
+    EXPECT_EQ(year.Value(0, QStringLiteral("DD_HP")).toString(), QStringLiteral("E"));
+    // Another teacher's class stays closed.
+    EXPECT_EQ(Refusal(user, QStringLiteral("open_pj_smys"), Std(user, 5, {kSchool, kYear, kTerm, "33", kThird, QStringLiteral("1110")})),
+              QString::fromUtf8(rights::kOtherClass));
+}
+
 // The course study and the electives' detail are the courses area's study records and module
 // grades of the item's subject: the compulsory module's of the term, each elective credit's.
 TEST_F(EvaluationTest, TheCourseStudyAndElectivesAreTheSubjectsStudyRecordsAndModuleGrades)

@@ -153,6 +153,16 @@ TEST_F(ModuleGradesTest, TheReviewNeedsItsRightAScoreAndWhereAskedTheStudyRecord
     Call(admin, "open_xs_cj_gz_save", SaveCall(admin, save::Review, r, QString(), "-1", "是"));
     EXPECT_EQ(Text(QStringLiteral("SELECT SFSH || SHUser FROM XS_ZHSJ_XF WHERE ID = ?"), {r.IdXf}), QStringLiteral("是") + admin.FullName);
     EXPECT_EQ(Refusal(teacher, "open_xs_cj_gz_save", SaveCall(teacher, save::Store, r, "86")), kReviewed);
+    // The reviewer corrects the year and term the credit is recognised in; a year of another
+    // form is refused.
+    Row moved = r;
+    moved.Xn = kLastYear;
+    moved.Xq = kLastTerm;
+    Call(admin, "open_xs_cj_gz_save", SaveCall(admin, save::Review, moved, QString(), "-1", "是"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT XN || XQ FROM XS_ZHSJ_XF WHERE ID = ?"), {r.IdXf}), kLastYear + kLastTerm);
+    moved.Xn = QStringLiteral("2024-2025");
+    EXPECT_EQ(Refusal(admin, "open_xs_cj_gz_save", SaveCall(admin, save::Review, moved, QString(), "-1", "是")),
+              QStringLiteral("学年2024-2025不是有效的学年，应如2024/2025"));
 }
 
 // A graduate's module records stay as they were on every write path, the review and the

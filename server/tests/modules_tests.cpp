@@ -109,7 +109,8 @@ TEST_F(ModulesTest, ModuleCodesKeepTheProvincesTypeAndCreditsAndTheSchoolsTypeRu
         {"the province's credits", [&] { return ModifyRow(admin, "XX_KC_MK", province, {{"XF", "3"}}); }, lock},
         {"the province's type", [&] { return ModifyRow(admin, "XX_KC_MK", province, {{"KCLXM", "5"}}); }, lock},
         {"the same credits again", [&] { return ModifyRow(admin, "XX_KC_MK", province, {{"XF", province.value("XF")}, {"MKSM", "数学必修一"}}); }, {}},
-        {"the bureau changes a province module", [&] { return ModifyRow(bureau, "XX_KC_MK", StoredModule("030", "002"), {{"XF", "3"}}); }, {}},
+        {"the bureau changes a province module's credits", [&] { return ModifyRow(bureau, "XX_KC_MK", StoredModule("030", "002"), {{"XF", "3"}}); }, lock},
+        {"the bureau renames a province module", [&] { return ModifyRow(bureau, "XX_KC_MK", StoredModule("030", "002"), {{"MKSM", "数学必修二"}}); }, {}},
         {"a school module of a province type", [&] { return SendRow(admin, "XX_KC_MK", ukInsert, newModule("030", "301", "1", "否")); }, provinceTypes},
         {"a school module passed off as the province's", [&] { return SendRow(admin, "XX_KC_MK", ukInsert, newModule("030", "301", "5", "是")); }, "全省统一设置须为'否'"},
         {"a local course of type 3", [&] { return SendRow(admin, "XX_KC_MK", ukInsert, newModule("210", "002", "3", "否")); }, local},
@@ -132,7 +133,8 @@ TEST_F(ModulesTest, ModuleCodesKeepTheProvincesTypeAndCreditsAndTheSchoolsTypeRu
         else
             EXPECT_EQ(out.Message, c.Refusal) << c.What;
     }
-    EXPECT_EQ(StoredModule("030", "002").value("XF").toInt(), 3);
+    EXPECT_NE(StoredModule("030", "002").value("XF").toInt(), 3);
+    EXPECT_EQ(StoredModule("030", "002").value("MKSM").toString(), QStringLiteral("数学必修二"));
     EXPECT_EQ(StoredModule("030", "001").value("MKSM").toString(), QStringLiteral("数学必修一"));
 
     // The page's announcements refuse what the save would.

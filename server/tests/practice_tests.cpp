@@ -41,12 +41,12 @@ protected:
     }
     QVariantMap StoredCredit(const QString& xh, const QString& kind, const QString& xn)
     {
-        const QList<QVariantList> r = Db().Rows(QStringLiteral("SELECT ID, XH, XN, TJSJM, XF, SFSH, SHUser, RDUser FROM XS_ZHSJ_XF "
+        const QList<QVariantList> r = Db().Rows(QStringLiteral("SELECT ID, XH, XN, TJSJM, XF, PJ, BZ, SFSH, SHUser, RDUser FROM XS_ZHSJ_XF "
                                                                "WHERE XH = ? AND TJSJM = ? AND XN = ?"),
                                                 {xh, kind, xn});
         if (r.isEmpty())
             return {};
-        const QStringList names{"ID", "XH", "XN", "TJSJM", "XF", "SFSH", "SHUser", "RDUser"};
+        const QStringList names{"ID", "XH", "XN", "TJSJM", "XF", "PJ", "BZ", "SFSH", "SHUser", "RDUser"};
         QVariantMap m;
         for (int i = 0; i < names.size(); ++i)
             m.insert(names[i], r[0][i]);
@@ -92,7 +92,7 @@ TEST_F(PracticeTest, ACreditIsJudgedAsStoredNotAsTheChangeSetDescribesIt)
     const QVariant id = module[0][0];
     const QVariantMap asPractice{{"ID", id}, {"XH", module[0][1]}, {"XN", module[0][2]}, {"TJSJM", "3"}, {"SFSH", "否"}};
     const QList<QVariantList> practice =
-        Db().Rows(QStringLiteral("SELECT f.ID, f.XH FROM XS_ZHSJ_XF f JOIN XS_JBXX s ON s.XH = f.XH WHERE s.BJBH = ? AND f.TJSJM = '1' "
+        Db().Rows(QStringLiteral("SELECT f.ID, f.XH, f.XF FROM XS_ZHSJ_XF f JOIN XS_JBXX s ON s.XH = f.XH WHERE s.BJBH = ? AND f.TJSJM = '1' "
                                  "AND f.SFSH = '是' ORDER BY f.XH LIMIT 1"),
                   {kClass});
     ASSERT_EQ(practice.size(), 1);
@@ -110,8 +110,11 @@ TEST_F(PracticeTest, ACreditIsJudgedAsStoredNotAsTheChangeSetDescribesIt)
          [&] { return Modify(admin, {{"ID", id}}, {{"TJSJM", "3"}, {"XKM", ""}, {"MKM", ""}, {"SFSH", "否"}}); }, moduleOnly},
         {"module credit deleted as practice", [&] { return SendRow(admin, "XS_ZHSJ_XF", ukDelete, asPractice); }, moduleOnly},
         {"reviewed practice credit told as unreviewed",
-         [&] { return Modify(teacher, {{"ID", practice[0][0]}, {"XH", practice[0][1]}, {"TJSJM", "1"}, {"SFSH", "否"}}, {{"XF", "5"}}); },
-         QStringLiteral("该学分已审核，不能修改")},
+         [&] {
+             return Modify(teacher, {{"ID", practice[0][0]}, {"XH", practice[0][1]}, {"TJSJM", "1"}, {"SFSH", "否"}, {"XF", practice[0][2]}},
+                           {{"XF", "5"}});
+         },
+         QString::fromUtf8(kRecordChangedMessage)},
         {"reviewed practice credit deleted as unreviewed",
          [&] { return SendRow(teacher, "XS_ZHSJ_XF", ukDelete, {{"ID", practice[0][0]}, {"TJSJM", "1"}, {"SFSH", "否"}}); },
          QStringLiteral("该学分已审核，不能删除")},
@@ -154,6 +157,9 @@ TEST_F(PracticeTest, CreditsKeepTheirRangeStampsAndReviewToTheirOwners)
          "审核人和审核日期须是审核人本人和当天"},
         {"reviewed by 204", [&] { return Modify(admin, StoredCredit(xh, "1", kYear), {{"SFSH", "是"}, {"SHUser", admin.FullName}, {"SHRQ", Today()}}); }, {}},
         {"changed once reviewed", [&] { return Modify(teacher, StoredCredit(xh, "1", kYear), {{"XF", "5"}}); }, "该学分已审核，不能修改"},
+        {"its remark once reviewed", [&] { return Modify(teacher, StoredCredit(xh, "1", kYear), {{"BZ", "补"}}); }, "该学分已审核，不能修改"},
+        {"stamped without a review", [&] { return Modify(teacher, StoredCredit(xh, "1", kYear), {{"SHUser", teacher.FullName}, {"SHRQ", Today()}}); },
+         "只有综合实践活动学分审核人员才能审核学分"},
         {"taken back by the recogniser", [&] { return Modify(teacher, StoredCredit(xh, "1", kYear), {{"SFSH", "否"}, {"SHUser", ""}, {"SHRQ", ""}}); },
          "只有综合实践活动学分审核人员才能审核学分"},
         {"a record of the reviewed year", [&] { return SendRow(teacher, "XS_ZHSJ_YJXXX", ukInsert, Research(xh, kYear)); },
@@ -173,6 +179,51 @@ TEST_F(PracticeTest, CreditsKeepTheirRangeStampsAndReviewToTheirOwners)
     EXPECT_EQ(stored.value("XF").toString(), QStringLiteral("4"));
     EXPECT_EQ(stored.value("RDUser").toString(), teacher.FullName);
     EXPECT_EQ(stored.value("SHUser").toString(), admin.FullName);
+}
+
+// A reviewed credit: its credit, evaluation and remark change with the review kept for all but a
+// school's ordinary user who does not review; its stamps change by a review alone, the reviewer's
+// own of today, a credit reviewed by another included.
+TEST_F(PracticeTest, AReviewedCreditIsClosedOnlyToOrdinaryUsersAndRestampedOnlyByAReview)
+{
+    const QString xh = Student(2);
+    Db().Exec(QStringLiteral("INSERT INTO XS_ZHSJ_XF (XH, TJSJM, XFLXM, XF, PJ, SFSH, SHUser, SHRQ, RDUser, RDRQ, XN, XQ, GUID_ID) "
+                             "VALUES (?, '1', '6', '3', '良好', '是', '某教师', '2024-01-05', '某教师', '2024-01-05', ?, ?, ?)"),
+              {xh, kYear, kTerm, NewGuid()});
+    // The teacher, a school's ordinary user, granted the review too.
+    Db().Exec(QStringLiteral("INSERT INTO SYS_RIGHT_FUNC (GUID_ID, GROUP_USER_ID, SFUSER, CPN_ID, APP_ID, BS, ISSEND) VALUES (?, ?, '是', 204, '2', '1', '1')"),
+              {NewGuid(), Teacher().UserId});
+    const SessionContext reviewingTeacher = Teacher(), admin = Admin();
+    const auto stored = [&] {
+        QVariantMap m = StoredCredit(xh, "1", kYear);
+        m["PJ"] = Text(QStringLiteral("SELECT PJ FROM XS_ZHSJ_XF WHERE XH = ? AND TJSJM = '1' AND XN = ?"), {xh, kYear});
+        m["SHRQ"] = QStringLiteral("2024-01-05");
+        return m;
+    };
+    struct Case {
+        const char* What;
+        const SessionContext* Who;
+        QVariantMap Changes;
+        QString Refusal; // empty: stored
+    };
+    const QList<Case> cases{
+        {"an administrator's credit and remark", &admin, {{"XF", "4"}, {"BZ", "补记"}}, {}},
+        {"an ordinary user who reviews, the evaluation", &reviewingTeacher, {{"PJ", "优秀"}}, {}},
+        {"another's review stamped by the administrator as his", &admin, {{"SHUser", "某教师"}, {"SHRQ", Today()}},
+         "审核人和审核日期须是审核人本人和当天"},
+        {"the review repeated by the administrator", &admin, {{"SHUser", admin.FullName}, {"SHRQ", Today()}}, {}},
+    };
+    for (const Case& c : cases) {
+        const TRowOutcome out = Modify(*c.Who, stored(), c.Changes);
+        if (c.Refusal.isEmpty())
+            EXPECT_TRUE(out.Applied) << c.What << ": " << out.Message.toStdString();
+        else
+            EXPECT_EQ(out.Message, c.Refusal) << c.What;
+    }
+    const QList<QVariantList> after =
+        Db().Rows(QStringLiteral("SELECT XF, PJ, BZ, SFSH, SHUser FROM XS_ZHSJ_XF WHERE XH = ? AND TJSJM = '1' AND XN = ?"), {xh, kYear});
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(after[0], (QVariantList{QStringLiteral("4"), QStringLiteral("优秀"), QStringLiteral("补记"), QStringLiteral("是"), admin.FullName}));
 }
 
 // The page's lists: within the teacher's granted class; op 20 + t the review states of the year.
@@ -225,9 +276,18 @@ TEST_F(PracticeTest, AnActivitysContentHoldsWhatItsPageTakes)
         const char* Table;
         const char* Content;
         const char* Date;
-    } cases[] = {{"XS_ZHSJ_SHSJ", "SJNR", "SJRQ"}, {"XS_ZHSJ_SQFW", "FWNR", "FWRQ"}};
+        const char* Days;
+        const char* DaysLabel;
+    } cases[] = {{"XS_ZHSJ_SHSJ", "SJNR", "SJRQ", "SJSJ", "实践天数"}, {"XS_ZHSJ_SQFW", "FWNR", "FWRQ", "FWSJ", "服务天数"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Table);
+        // The number of days: digits and spaces, as the page's edit takes them.
+        const auto days = [&](const char* value) {
+            return QVariantMap{{"ID", -1}, {"XH", xh}, {"XN", kYear}, {"XQ", kTerm}, {"NJM", "32"}, {QLatin1String(c.Date), Today()},
+                               {"GUID_ID", NewGuid()}, {QLatin1String(c.Content), "敬老院"}, {QLatin1String(c.Days), QString::fromUtf8(value)}};
+        };
+        EXPECT_EQ(SendRow(admin, c.Table, ukInsert, days("三天")).Message, QStringLiteral("%1只能填写数字").arg(QString::fromUtf8(c.DaysLabel)));
+        EXPECT_TRUE(SendRow(admin, c.Table, ukInsert, days("3")).Applied);
         const auto row = [&](int length) {
             return QVariantMap{{"ID", -1},        {"XH", xh},          {"XN", kYear},
                                {"XQ", kTerm},     {"NJM", "32"},       {QLatin1String(c.Date), Today()},

@@ -348,8 +348,8 @@ TEST(ShowRecords, ListsTheDataSetAndReturnsTheModalResult)
             EXPECT_EQ(gridSource, &source);
         }
     }
-    // A list that only closes shows "关闭" alone.
-    bool cancelShown = true;
+    // A list that closes keeps both buttons, "关闭" and the cancel beside it.
+    bool cancelShown = false;
     UiSeams::SetModalHook([&](QDialog& d) {
         d.show();
         cancelShown = dynamic_cast<TShowRecordForm&>(d).bbtnCancel->isVisible();
@@ -357,7 +357,7 @@ TEST(ShowRecords, ListsTheDataSetAndReturnsTheModalResult)
     });
     ShowRecords(nullptr, &ds, QStringLiteral("查询结果"), QStringLiteral("关闭"));
     UiSeams::SetModalHook({});
-    EXPECT_FALSE(cancelShown);
+    EXPECT_TRUE(cancelShown);
 }
 
 } // namespace subnode_tests

@@ -47,7 +47,6 @@ QByteArray Accounts(const ProcCall& call, const QString& bjbh, const QString& wh
                          {"s.XBM", "XBM", T::Text, 2},
                          {"s.XM", "XM", T::Text, 30},
                          {"a.USER_FULL_NM", "USER_FULL_NM", T::Text, 30},
-                         {"''", "PASSWD_INIT", T::Text, 6},
                          {"a.SFUSE", "SFUSE", T::Text, 2},
                          {"a.XH", "XH", T::Text, 21},
                          {"a.USER_ID", "USER_ID", T::Text, 36}},

@@ -19,6 +19,7 @@
 #include "protocol/TextRules.h"
 #include "protocol/GradeScores.h"
 #include "protocol/Modules.h"
+#include "protocol/Terms.h"
 #include "protocol/UserKind.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
@@ -449,10 +450,17 @@ ProcResult ReviewModuleRecord(const ProcCall& call)
     const QVariant by = reviewed ? QVariant(call.Session.FullName) : QVariant();
     const QVariant on = reviewed ? Today(call.Db) : QVariant();
     const QString bz = call.Text("BZ").trimmed();
-    call.Db.Exec(QStringLiteral("UPDATE %1 SET SFSH = ?, SHUser = ?, SHRQ = ?, XFLXM = ?, BZ = ?, XGR = ?, XGRQ = ?, "
-                                "BS = CASE WHEN BS = '1' THEN '1' ELSE '2' END, ISSEND = '1' WHERE ID = ?")
+    // The reviewer corrects the year and term the credit is recognised in; empty keeps them.
+    const QString xn = call.Text("XN").trimmed(), xq = call.Text("XQ").trimmed();
+    if (!xn.isEmpty() && !protocol::IsSchoolYear(xn))
+        throw AppError(QStringLiteral("学年%1不是有效的学年，应如2024/2025").arg(xn));
+    if (!xq.isEmpty() && !protocol::IsTerm(xq))
+        throw AppError(QStringLiteral("学期%1不是有效的学期，只能是上或下").arg(xq));
+    call.Db.Exec(QStringLiteral("UPDATE %1 SET SFSH = ?, SHUser = ?, SHRQ = ?, XFLXM = ?, BZ = ?, XN = COALESCE(NULLIF(?, ''), XN), "
+                                "XQ = COALESCE(NULLIF(?, ''), XQ), XGR = ?, XGRQ = ?, BS = CASE WHEN BS = '1' THEN '1' ELSE '2' END, "
+                                "ISSEND = '1' WHERE ID = ?")
                      .arg(kCredits),
-                 {sfsh, by, on, xflxm, bz, call.Session.FullName, Today(call.Db), c.Id});
+                 {sfsh, by, on, xflxm, bz, xn, xq, call.Session.FullName, Today(call.Db), c.Id});
     WriteChangeLog(call.Db, call.Session, kCredits, QString::number(c.Id), QStringLiteral("U"),
                    {{QStringLiteral("SFSH"), c.Sfsh, sfsh}, {QStringLiteral("XFLXM"), c.Values.value(QStringLiteral("XFLXM")), xflxm}});
     return ProcResult::FromStrings({QString::number(c.Id)});

@@ -200,7 +200,8 @@ void CheckModuleRow(Store& db, const SessionContext& s, const ChangeRow& row)
         for (const char* c : {"XXDM", "XKM", "MKM", "SFJYJ"})
             if (ChangesColumn(row, QLatin1String(c)))
                 throw AppError(QStringLiteral("不能修改%1，请删除后重新增加").arg(QLatin1String(c)));
-        if (Value(row.OldValues, "SFJYJ") == Yes() && !Bureau(s) && (ChangesColumn(row, QStringLiteral("XF")) || ChangesColumn(row, QStringLiteral("KCLXM"))))
+        // The province's modules keep their type and credits for every user, the bureau's too.
+        if (Value(row.OldValues, "SFJYJ") == Yes() && (ChangesColumn(row, QStringLiteral("XF")) || ChangesColumn(row, QStringLiteral("KCLXM"))))
             throw AppError(kProvinceLock);
     } else {
         if (sfjyj != protocol::FlagText(Bureau(s)))

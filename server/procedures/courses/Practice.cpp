@@ -3,8 +3,9 @@
 // change sets.
 //
 // A student's practice records of a kind are neither added nor changed while his credit of that
-// kind and year is reviewed (deleting one stays possible); a credit's review changes only for
-// holders of 204, and the recognition and review stamps are the saver's own and today's.
+// kind and year is reviewed (deleting one stays possible); a credit's review and its stamps change
+// only for holders of 204, who stamp their own name and today, and a reviewed credit is closed
+// to a school's ordinary users alone.
 #include "server/procedures/courses/Modules.h"
 
 #include "server/procedures/ProcSupport.h"
@@ -13,6 +14,7 @@
 
 #include "platform/dataset/AppError.h"
 #include "protocol/Modules.h"
+#include "protocol/PracticeRecords.h"
 #include "protocol/UserKind.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/Store.h"
@@ -34,10 +36,12 @@ struct PracticeKind {
     const char* Table;
     int MaxCredits;
     const char* Name;
+    const char* Days = nullptr; // the number of days of a record, and its label
+    const char* DaysLabel = nullptr;
 };
 const PracticeKind kKinds[] = {{"1", 201, records::kResearch, 15, "研究性学习"},
-                               {"2", 203, records::kPractice, 6, "社会实践"},
-                               {"3", 202, records::kService, 2, "社区服务"}};
+                               {"2", 203, records::kPractice, 6, "社会实践", "SJSJ", "实践天数"},
+                               {"3", 202, records::kService, 2, "社区服务", "FWSJ", "服务天数"}};
 
 const PracticeKind* KindOfCode(const QString& code)
 {
@@ -73,6 +77,9 @@ void CheckPracticeRecord(Store& db, const SessionContext&, const ChangeRow& row,
 {
     if (row.Kind == ukDelete)
         return;
+    if (k.Days && (row.Kind == ukInsert || ChangesColumn(row, QLatin1String(k.Days)))
+        && !protocol::practice_texts::DaysFit(Value(row.NewValues, k.Days)))
+        throw AppError(protocol::practice_texts::DaysMessage(QString::fromUtf8(k.DaysLabel)));
     for (const RowValues* side : {&row.OldValues, &row.NewValues}) {
         if (side->isEmpty() || Value(*side, "XH").isEmpty())
             continue;
@@ -95,13 +102,18 @@ void CheckCredit(Store& db, const SessionContext& s, const ChangeRow& row)
     if (!practice(v) || (row.Kind != ukInsert && !practice(row.OldValues)))
         throw AppError(QStringLiteral("模块学分只能在模块成绩录入中修改"));
     const PracticeKind* k = KindOfCode(Value(v, "TJSJM"));
+    const bool reviewer = rights::HoldsAnyFunction(db, s, {kPracticeReviewNode});
     if (row.Kind == ukModify && Value(row.OldValues, "SFSH") == Yes()) {
-        // A reviewed credit changes by its review's undo alone.
-        for (const QString& c : {QStringLiteral("XH"), QStringLiteral("TJSJM"), QStringLiteral("XN"), QStringLiteral("XF"), QStringLiteral("PJ")})
+        // A reviewed credit stays the student's of its kind and year; its credit, evaluation and
+        // remark are closed to a school's ordinary users who do not review.
+        for (const QString& c : {QStringLiteral("XH"), QStringLiteral("TJSJM"), QStringLiteral("XN")})
             if (ChangesColumn(row, c))
                 throw AppError(QStringLiteral("该学分已审核，不能修改"));
+        if (protocol::practice::ReviewedCreditLocked(s.UserKind, reviewer))
+            for (const QString& c : {QStringLiteral("XF"), QStringLiteral("PJ"), QStringLiteral("BZ")})
+                if (ChangesColumn(row, c))
+                    throw AppError(QStringLiteral("该学分已审核，不能修改"));
     }
-    const bool reviewer = rights::HoldsAnyFunction(db, s, {kPracticeReviewNode});
     if (!reviewer && !rights::HoldsAnyFunction(db, s, {k->Node}))
         throw AppError(QStringLiteral("您没有认定%1学分的权限").arg(QString::fromUtf8(k->Name)));
     const QString xh = Value(v, "XH"), xn = Value(v, "XN");
@@ -109,7 +121,7 @@ void CheckCredit(Store& db, const SessionContext& s, const ChangeRow& row)
     const auto sameDay = [&](QString date) {
         return date.left(10).replace(QLatin1Char('/'), QLatin1Char('-')) == QString(today).replace(QLatin1Char('/'), QLatin1Char('-'));
     };
-    const QList<QVariantList> stored = db.Rows(QStringLiteral("SELECT SFSH, RDUser, RDRQ FROM %1 WHERE XH = ? AND TJSJM = ? AND XN = ?")
+    const QList<QVariantList> stored = db.Rows(QStringLiteral("SELECT SFSH, RDUser, RDRQ, SHUser, SHRQ FROM %1 WHERE XH = ? AND TJSJM = ? AND XN = ?")
                                                    .arg(QLatin1String(records::kCredits)),
                                                {xh, QLatin1String(k->Code), xn});
     const QString storedReview = row.Kind != ukInsert && Value(row.OldValues, "SFSH") == Yes() ? Yes()
@@ -121,15 +133,24 @@ void CheckCredit(Store& db, const SessionContext& s, const ChangeRow& row)
         return;
     }
     const QString sfsh = Value(v, "SFSH").isEmpty() ? No() : Value(v, "SFSH");
-    if (sfsh != storedReview) {
+    // A replacing insert changes the stamps when they differ from the stored credit's.
+    const auto stampsChange = [&] {
+        if (row.Kind == ukModify)
+            return ChangesColumn(row, QStringLiteral("SHUser")) || ChangesColumn(row, QStringLiteral("SHRQ"));
+        const auto day = [](QString date) { return date.left(10).replace(QLatin1Char('/'), QLatin1Char('-')); };
+        return stored.isEmpty() ? !Value(v, "SHUser").isEmpty() || !Value(v, "SHRQ").isEmpty()
+                                : Value(v, "SHUser") != TextOf(stored[0][3]) || day(Value(v, "SHRQ")) != day(TextOf(stored[0][4]));
+    };
+    // A review, new or repeated, is the reviewer's own of today; taking it back empties its stamps.
+    if (sfsh != storedReview || (sfsh == Yes() && stampsChange())) {
         if (!reviewer)
             throw AppError(QStringLiteral("只有综合实践活动学分审核人员才能审核学分"));
         if (sfsh == Yes() ? (Value(v, "SHUser") != s.FullName || !sameDay(Value(v, "SHRQ")))
                           : (!Value(v, "SHUser").isEmpty() || !Value(v, "SHRQ").isEmpty()))
             throw AppError(QStringLiteral("审核人和审核日期须是审核人本人和当天"));
-    } else if (storedReview == Yes()) {
+    } else if (sfsh == Yes() && row.Kind == ukInsert && protocol::practice::ReviewedCreditLocked(s.UserKind, reviewer)) {
         throw AppError(QStringLiteral("该学分已审核，不能修改"));
-    } else if (row.Kind == ukModify && (ChangesColumn(row, QStringLiteral("SHUser")) || ChangesColumn(row, QStringLiteral("SHRQ")))) {
+    } else if (sfsh == No() && stampsChange()) {
         throw AppError(QStringLiteral("审核人和审核日期只随审核改变"));
     }
     // Who recognised the credit is stamped once, by its first save; a replacing insert keeps it.
@@ -200,11 +221,21 @@ ProcResult OpenPractice(const ProcCall& call)
         // The records of the kind: the term's (entry, detail) or the chosen year's in the term.
         QList<AnswerColumn> columns = DeclaredColumns(db, table, QStringLiteral("r"), {QStringLiteral("*")});
         columns += DeclaredColumns(db, QStringLiteral("XS_JBXX"), QStringLiteral("s"), {QStringLiteral("XM"), QStringLiteral("BNBH")});
+        QVariantList binds;
+        if (group == 1) {
+            // The query names the students by their numbers and tells whether their credit of the
+            // kind and the record's year is reviewed.
+            columns += DeclaredColumns(db, QStringLiteral("XS_JBXX"), QStringLiteral("s"), {QStringLiteral("SFZ"), QStringLiteral("XJFH")});
+            columns.append({QStringLiteral("COALESCE((SELECT MAX(f.SFSH) FROM %1 f WHERE f.XH = r.XH AND f.TJSJM = ? AND f.XN = r.XN), '否')")
+                                .arg(credits),
+                            QStringLiteral("SFSH"), ColumnType::Text, 2});
+            binds << QLatin1String(k.Code);
+        }
         return ProcResult::FromPacket(SelectPacket(
             db, columns,
             QStringLiteral("FROM %1 r JOIN XS_JBXX s ON s.XH = r.XH WHERE r.XH IN (%2) AND r.XN = ? AND r.XQ = ? ORDER BY s.BNBH, r.XH, r.ID")
                 .arg(table, kClassStudents),
-            students + QVariantList{xn, xq}));
+            binds + students + QVariantList{xn, xq}));
     }
     if (group == 2)
         return ProcResult::FromPacket(SelectPacket(

@@ -22,6 +22,10 @@ namespace evaluation {
 inline constexpr const char* kCriteria = "XS_PJ_YY_RESULT";     // SelectZ: "1"/"0" per criterion
 inline constexpr const char* kProject = "XS_PJ_LDJN_TYJSCP";    // 3510: the final and five part levels
 inline constexpr const char* kRatios = "SYS_PJ_BL";             // A_MAX, E_MAX per school, grade and item
+// The students' own and their peers' evaluations, entered on the students' web site: one level
+// (JFDJSM) a student, item and term.
+inline constexpr const char* kSelfEvaluations = "XS_PJ_ZP";
+inline constexpr const char* kPeerEvaluations = "XS_PJ_HP";
 inline constexpr const char* kProjectParts[] = {"NR_FXWT", "NR_ZDFA", "NR_GZTY", "NR_ZZMX", "NR_JSBG"};
 
 // The level op 11 derives for an item from the values its check sends (value1, value2, ...):

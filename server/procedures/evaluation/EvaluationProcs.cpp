@@ -110,16 +110,22 @@ ProcResult Students(const ProcCall& call)
                   QStringLiteral("FROM ") + kOfClass + QStringLiteral(" ORDER BY s.BNBH, s.XH"), ClassBinds(call));
 }
 
-// An answer of a layout whose rows the system keeps nowhere yet (self and peer evaluations): the
-// page shows the columns empty.
-ProcHandler Empty(QList<AnswerColumn> columns)
+ProcHandler StudentsEvaluations(const char* table, const char* name, bool byYear)
 {
-    return [columns](const ProcCall& call) {
+    return [table, name, byYear](const ProcCall& call) {
         RequireClass(call);
-        QList<TFieldDef> fields;
-        QList<ColumnType> types;
-        FieldsOf(columns, fields, types);
-        return ProcResult::FromPacket(Packet(call.Db, fields, types, {}));
+        QVariantList binds = ClassBinds(call) + QVariantList{call.Text("item").trimmed(), call.Text("year").trimmed()};
+        QString where = QStringLiteral("r.PJFLGZM = ? AND r.XN = ?");
+        if (byYear) {
+            where += QStringLiteral(" AND NOT EXISTS (SELECT 1 FROM %1 e WHERE e.XH = r.XH AND e.PJFLGZM = r.PJFLGZM AND e.XN = r.XN "
+                                    "AND e.XQ > r.XQ)")
+                         .arg(QLatin1String(table));
+        } else {
+            where += QStringLiteral(" AND r.XQ = ?");
+            binds << call.Text("term").trimmed();
+        }
+        return Select(call, {Key(), {QStringLiteral("r.JFDJSM"), QLatin1String(name), ColumnType::Text, 8}},
+                      QStringLiteral("FROM %1 r %2 WHERE %3 ORDER BY s.BNBH, s.XH").arg(QLatin1String(table), JoinClass("r"), where), binds);
     };
 }
 
@@ -312,12 +318,6 @@ ProcResult ExamLevel(const ProcCall& call)
                   QStringLiteral("FROM %1 k %2 ORDER BY s.BNBH, s.XH").arg(QLatin1String(records::kProficiency), JoinClass("k")),
                   ClassBinds(call));
 }
-
-QList<AnswerColumn> OneLevel(const char* name)
-{
-    return {Key(), {QStringLiteral("''"), QLatin1String(name), ColumnType::Text, 8}};
-}
-
 
 // ---- The checks
 
@@ -760,8 +760,8 @@ void AddQualityEvaluationProcedures(ProcedureRegistry& registry)
                      .Open(smys::Credits, CreditsOf(QStringLiteral("XF"), QString()))
                      .Open(smys::ModuleScores, ModuleScores)
                      .Open(smys::CourseStudy, CourseStudy)
-                     .Open(smys::SelfEvaluations, Empty(OneLevel("DD_ZP")))
-                     .Open(smys::PeerEvaluations, Empty(OneLevel("DD_HP")))
+                     .Open(smys::SelfEvaluations, StudentsEvaluations(kSelfEvaluations, "DD_ZP"))
+                     .Open(smys::PeerEvaluations, StudentsEvaluations(kPeerEvaluations, "DD_HP"))
                      .Open(smys::Criteria, levelsOf(kCriteria))
                      .Open(smys::Evaluations, TermLevels)
                      .Open(smys::Electives, Electives)
@@ -769,8 +769,8 @@ void AddQualityEvaluationProcedures(ProcedureRegistry& registry)
                      .Open(smys::Awards, AwardsOf("04")));
     registry.Add(Procedure(tjsj::Proc, InquiryRight())
                      .Open(tjsj::Students, Students)
-                     .Open(tjsj::SelfEvaluations, Empty(OneLevel("DD_ZP")))
-                     .Open(tjsj::PeerEvaluations, Empty(OneLevel("DD_HP")))
+                     .Open(tjsj::SelfEvaluations, StudentsEvaluations(kSelfEvaluations, "DD_ZP"))
+                     .Open(tjsj::PeerEvaluations, StudentsEvaluations(kPeerEvaluations, "DD_HP"))
                      .Open(tjsj::Evaluations, TermLevels)
                      .Open(tjsj::Records, ActivityRecords)
                      .Open(tjsj::Credits, CreditsOf(QStringLiteral("XF"), QString()))
@@ -778,8 +778,8 @@ void AddQualityEvaluationProcedures(ProcedureRegistry& registry)
                      .Open(tjsj::Awards, AwardsOf("03")));
     registry.Add(Procedure(ldjn::Proc, LabourRight())
                      .Open(ldjn::Students, Students)
-                     .Open(ldjn::SelfEvaluations, Empty(OneLevel("DD_ZP")))
-                     .Open(ldjn::PeerEvaluations, Empty(OneLevel("DD_HP")))
+                     .Open(ldjn::SelfEvaluations, StudentsEvaluations(kSelfEvaluations, "DD_ZP"))
+                     .Open(ldjn::PeerEvaluations, StudentsEvaluations(kPeerEvaluations, "DD_HP"))
                      .Open(ldjn::Evaluations, TermLevels)
                      .Open(ldjn::ComponentLevels, ComponentLevels)
                      .Open(ldjn::CompulsoryCredits, CreditsOf(QStringLiteral("BXXF"), QStringLiteral("compulsory")))

@@ -24,9 +24,9 @@ AnswerColumn Key();
 
 // The class's students (BNBH, XH, XM, SFZ).
 ProcResult Students(const ProcCall& call);
-// An answer of the columns without rows, for what the system keeps nowhere yet.
-ProcHandler Empty(QList<AnswerColumn> columns);
-QList<AnswerColumn> OneLevel(const char* name);
+// The students' own (kSelfEvaluations) or peers' (kPeerEvaluations) level of the call's item under
+// the column name: of the call's term, or byYear the latest of its school year.
+ProcHandler StudentsEvaluations(const char* table, const char* name, bool byYear = false);
 // Every column of a table's rows (alias r) of the class's students, with their name (Named::Yes).
 enum class Named { No, Yes };
 ProcResult ClassRows(const ProcCall& call, const QString& table, const QString& where, const QVariantList& binds,

@@ -39,6 +39,18 @@ void AddQualityEvaluationTables(Schema& schema)
     AddTermRecordColumns(project);
     project.Unique({QStringLiteral("XH"), QStringLiteral("XN"), QStringLiteral("XQ")});
 
+    // The students' own and their peers' evaluations, written by the students' web site: one level
+    // a student, item and term.
+    for (const char* table : {kSelfEvaluations, kPeerEvaluations}) {
+        TableDef& t = schema.AddTable(QLatin1String(table))
+                          .Identity(QStringLiteral("ID"))
+                          .Text(QStringLiteral("XH"), 21, NotNull)
+                          .Text(QStringLiteral("PJFLGZM"), 4, NotNull)
+                          .Text(QStringLiteral("JFDJSM"), 8);
+        AddTermRecordColumns(t);
+        t.Unique({QStringLiteral("XH"), QStringLiteral("PJFLGZM"), QStringLiteral("XN"), QStringLiteral("XQ")});
+    }
+
     // The bureau's largest shares of A and E per school, grade and item, in percent (empty: none).
     schema.AddTable(QLatin1String(kRatios))
         .Text(QStringLiteral("GUID_ID"), 36, NotNull)
@@ -91,6 +103,16 @@ public:
     {
         m_db.Run(m_level, {s.Xh, s.Xxdm, s.Sfz, item, level, reviewed ? Yes() : No(), xn, xq, s.Njm, m_county, kBy, Today(m_db),
                            DemoGuid(QStringLiteral("PJ:%1:%2:%3%4").arg(s.Xh, item, xn, xq)), s.School});
+    }
+
+    // A student's own or peers' evaluation (table kSelfEvaluations or kPeerEvaluations).
+    void Own(const char* table, const Student& s, const QString& item, const QString& level, const QString& xn, const QString& xq)
+    {
+        m_db.Exec(QStringLiteral("INSERT INTO %1 (XH, PJFLGZM, JFDJSM, XN, XQ, NJM, SXM, LRR, LRRQ, BS, ISSEND, GUID_ID, LRXXMC) "
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '0', '0', ?, ?)")
+                      .arg(QLatin1String(table)),
+                  {s.Xh, item, level, xn, xq, s.Njm, m_county, s.Xh, Today(m_db),
+                   DemoGuid(QStringLiteral("%1:%2:%3:%4%5").arg(QLatin1String(table), s.Xh, item, xn, xq)), s.School});
     }
 
     static constexpr const char* kBy = "系统";
@@ -264,6 +286,14 @@ void SeedQualityEvaluationDemo(Store& db)
         for (const char* code : {"4100", "4200", "4300", "3110", "3120", "3200", "3300"})
             writer.Level(s, QLatin1String(code), within(s, code, QLatin1String(LevelOf(key + uint(QByteArray(code).toInt()), pe, 4))),
                          year, term);
+        // The first class's students evaluated themselves and each other on the web site, in every
+        // item.
+        for (const protocol::EvaluationItem& i : protocol::kEvaluationItems) {
+            const QStringList set = protocol::LevelsOf(i.Set);
+            const uint itemKey = key + uint(QByteArray(i.Code).toInt());
+            writer.Own(kSelfEvaluations, s, QLatin1String(i.Code), set[Pick(itemKey, int(set.size()))], year, term);
+            writer.Own(kPeerEvaluations, s, QLatin1String(i.Code), set[Pick(itemKey + 7, int(set.size()))], year, term);
+        }
     }
 }
 

@@ -469,7 +469,6 @@ QList<QVariantList> evaluation::FitnessItemNodes(Store& db, const QString& testC
 
 void AddYdjkProcedures(ProcedureRegistry& registry)
 {
-    const auto empty = [](const char* name) { return Empty(OneLevel(name)); };
     const auto stsz = [](const char* name, const char* where) {
         return [name, where](const ProcCall& call) {
             return ValueOf(call, QLatin1String(name), QLatin1String(records::kFitness), QStringLiteral("r.JFDJSM"), QLatin1String(where),
@@ -478,8 +477,10 @@ void AddYdjkProcedures(ProcedureRegistry& registry)
     };
     registry.Add(Procedure(ydjk::Proc, SportsRight())
                      .Open(ydjk::Students, Students)
-                     .Open({ydjk::SelfEvaluations, ydjk::YearSelfEvaluations}, empty("DD_ZP"))
-                     .Open({ydjk::PeerEvaluations, ydjk::YearPeerEvaluations}, empty("DD_HP"))
+                     .Open(ydjk::SelfEvaluations, StudentsEvaluations(kSelfEvaluations, "DD_ZP"))
+                     .Open(ydjk::PeerEvaluations, StudentsEvaluations(kPeerEvaluations, "DD_HP"))
+                     .Open(ydjk::YearSelfEvaluations, StudentsEvaluations(kSelfEvaluations, "DD_ZP", true))
+                     .Open(ydjk::YearPeerEvaluations, StudentsEvaluations(kPeerEvaluations, "DD_HP", true))
                      .Open(ydjk::KindLevels,
                            [](const ProcCall& call) {
                                return ClassRows(call, QLatin1String(kKindLevels), QStringLiteral("r.YDJKM = ? AND r.XN = ?"),

@@ -400,7 +400,8 @@ ProcResult SearchSchools(const ProcCall& call)
 }
 
 // Op 32: the typed keys read by the condition grammar; the server keeps the search to this
-// county's graduates of the stage below the grade whom nobody admitted or forbade.
+// county's graduates of the stage below the grade, admitted and forbidden ones included with
+// SFLQ as stored, so that the page puts the result where it belongs (admitting them stays refused).
 ProcResult Search(const ProcCall& call)
 {
     Store& db = call.Db;
@@ -418,9 +419,7 @@ ProcResult Search(const ProcCall& call)
     ConditionLimits limits;
     limits.ColumnTests = true;
     limits.MaxTerms = 8;
-    const SqlCondition scope{QStringLiteral("s.XSZT = '98' AND b.XSZTM = '98' AND b.XDM = ? AND COALESCE(b.SFJZ, '否') <> '是' "
-                                            "AND COALESCE(b.SFLQ, '否') <> '是'"),
-                             {stage}};
+    const SqlCondition scope{QStringLiteral("b.XSZTM = '98' AND b.XDM = ? AND (s.XSZT = '98' OR b.SFLQ = '是')"), {stage}};
     const SqlCondition where = AndScope(scope, ParseCondition(call.Text("condition"), columns, DialectOf(db), limits));
     return ProcResult::FromPacket(
         SelectPacket(db, RowColumns(), QLatin1String(kRowsFrom) + where.Where() + QStringLiteral(" ORDER BY b.XN DESC, s.XM, b.XH"), where.Binds));
