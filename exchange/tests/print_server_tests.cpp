@@ -29,6 +29,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -441,6 +442,9 @@ TEST_F(PrintServer, EveryStatusChangeDocumentPrintsBlankAndFilled)
         ASSERT_EQ(opened.size(), 1);
         TWordDocument filled;
         filled.Open(opened[0]);
+        // TEQA_OFFICE_OUT keeps the filled documents for a look in a word processor.
+        if (!qEnvironmentVariableIsEmpty("TEQA_OFFICE_OUT"))
+            QFile::copy(opened[0], qEnvironmentVariable("TEQA_OFFICE_OUT") + QLatin1Char('/') + QFileInfo(opened[0]).fileName());
         const QString text = filled.Text();
         const QString number = QString::fromUtf8(c.Number);
         const int copies = number.isEmpty() ? 1 : 2;

@@ -5,6 +5,7 @@
 #include "platform/grid/FieldMenuCustomizableFrm.h"
 #include "platform/grid/tests/GridFixtures.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
@@ -58,6 +59,11 @@ TEST(GridDialogs, HeadersCarryTheirCaptionAndAPicture)
         ASSERT_TRUE(title && picture);
         EXPECT_EQ(title->text(), QString::fromUtf8(caption));
         EXPECT_FALSE(picture->pixmap().isNull());
+        if (!qEnvironmentVariableIsEmpty("TEQA_GRID_OUT")) {
+            dialog->show();
+            QApplication::processEvents();
+            dialog->grab().save(qEnvironmentVariable("TEQA_GRID_OUT") + QLatin1Char('/') + QString::fromUtf8(caption) + ".png");
+        }
     }
 }
 
