@@ -450,11 +450,13 @@ TEST_F(PrintServer, EveryStatusChangeDocumentPrintsBlankAndFilled)
         const int copies = number.isEmpty() ? 1 : 2;
         EXPECT_GE(text.count(s.Level3Name), copies) << text.toStdString();
         EXPECT_GE(text.count(sfz), copies);
-        if (!number.isEmpty())
+        if (!number.isEmpty()) {
             EXPECT_EQ(text.count(number), 2);
+        }
         EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("#[a-z0-9]+#")))) << text.toStdString();
-        if (c.Kind == 11 || c.Kind == 12 || c.Kind == 15)
+        if (c.Kind == 11 || c.Kind == 12 || c.Kind == 15) {
             EXPECT_TRUE(text.contains(U("第二中学")));
+        }
     }
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
 }
