@@ -1,18 +1,17 @@
 #include "shell/QueryListBaseFrm.h"
 
-#include "core/MBDM.h"
 #include "core/StdUtils.h"
 #include "core/forms/ProgressFrm.h"
 #include "core/forms/UiSeams.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "platform/grid/PrintDBGridEh.h"
 #include "platform/grid/UtilDbFile.h"
 #include "platform/office/OfficeDocs.h"
 
 #include <QAction>
 #include <QDir>
-#include <QRegularExpression>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -174,9 +173,8 @@ QString TQueryListBaseForm::ExportToExcel(bool Preview, const QString& FileName)
 
 void TQueryListBaseForm::actDYExecute()
 {
-    // The list goes to a workbook in the working folder and opens there to be previewed and printed.
-    static const QRegularExpression unsafe(QStringLiteral("[\\\\/:*?\"<>|]"));
-    QString name = GetExportFileName();
-    name.replace(unsafe, QStringLiteral("_"));
-    ExportToExcel(true, TMBDataModule::PrivateTempDir() + (name.isEmpty() ? QStringLiteral("Data1") : name) + QStringLiteral(".xlsx"));
+    TPrintDBGridEh print;
+    print.DBGridEh = dbgResult;
+    print.Title = GetExportFileName();
+    print.Preview();
 }

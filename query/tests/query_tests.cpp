@@ -10,8 +10,6 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
-#include "platform/office/ExcelFiles.h"
-#include "platform/office/OfficeUi.h"
 #include "query/QryItems.h"
 #include "query/Query3Frm.h"
 #include "query/QueryDomains.h"
@@ -591,42 +589,6 @@ TEST_F(StudentQuery, ExportWritesOneWorkbookWhateverSuffixWasTypedAndSaysHowMany
     QFile csv(dir.filePath(QStringLiteral("all.csv")));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_EQ(csv.readAll().count('\n'), all + 1); // the labels and every row
-    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
-}
-
-// "打印预览" writes the list to a workbook in the working folder, named after the list, and opens
-// it: the titles in the first row and a row per student, nothing asked.
-TEST_F(StudentQuery, PrintPreviewOpensTheListAsAWorkbook)
-{
-    TQuery3Form* query = Open();
-    ASSERT_TRUE(query);
-    query->actQuery->trigger();
-    auto* list = Page<TQueryListForm>(1);
-    ASSERT_TRUE(list);
-    QStringList opened;
-    TOfficeUi office;
-    office.OpenDocument = [&opened](const QString& file) {
-        opened << file;
-        return true;
-    };
-    TOfficeUi::Set(office);
-    UiSeams::SetFileDialogHook([](const UiSeams::TFileDialogRequest&) {
-        ADD_FAILURE() << "asked for a file";
-        return QString();
-    });
-    ASSERT_TRUE(list->actDY->isEnabled());
-    list->actDY->trigger();
-    UiSeams::SetFileDialogHook({});
-    TOfficeUi::Set(TOfficeUi::Defaults());
-    ASSERT_EQ(opened.size(), 1);
-    EXPECT_TRUE(opened[0].startsWith(TMBDataModule::PrivateTempDir())) << opened[0].toStdString();
-    EXPECT_TRUE(opened[0].endsWith(QStringLiteral(".xlsx")));
-    const TExcelSheet sheet = ReadExcelSheet(opened[0]);
-    TClientDataSet* data = list->ResultData();
-    EXPECT_EQ(sheet.RowCount(), data->RecordCount() + 1);
-    int first = 0;
-    while (first < data->FieldCount() && !data->Fields(first)->Visible()) ++first;
-    EXPECT_EQ(sheet.Cell(1, 1), data->Fields(first)->DisplayLabel());
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
 }
 
