@@ -476,6 +476,7 @@ void TImportBaseForm::actSaveAsExecute()
         for (int c = 1; c <= Template.ColCount(); ++c)
             if (!Template.Cell(r, c).isEmpty()) sheet.SetCell(r, c, Template.Cell(r, c));
     for (int c = 1; c <= ImportLastCol; ++c) sheet.SetColumnText(c);
+    sheet.FrameRange(ImportFirstRow, ImportFirstCol, ImportLastRow, ImportLastCol);
     SetCellValidationList(sheet, 3, ImportFirstCol, 3, ImportLastCol,
                           SheetView->SheetModel()->TitleList().join(QLatin1Char(',')), true);
     book.SaveAs(file);

@@ -19,6 +19,7 @@
 #include "platform/grid/DBGridEhExportFrm.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "platform/grid/GridUi.h"
+#include "platform/office/OfficeZip.h"
 #include "protocol/Roll.h"
 #include "protocol/Values.h"
 #include "protocol/TermRecords.h"
@@ -34,6 +35,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 
 // Its own namespace: the test files of a binary are compiled together.
@@ -676,6 +678,30 @@ TEST_F(ImportWizard, ABureauImportsForAllItsSchoolsAndASchoolUserFindsNobodyElse
     EXPECT_EQ(AwardsOfStudent(other), before + 1);
 }
 
+// The sides of a saved sheet's cell that carry a medium line ("l", "t", "r", "b" in that order).
+static QString MediumSides(const QString& file, int row, int col)
+{
+    QList<TZipEntry> entries;
+    if (!ReadZipPackage(file, entries)) return QStringLiteral("?");
+    QString sheet, styles;
+    for (const TZipEntry& e : entries) {
+        if (e.Name == QLatin1String("xl/worksheets/sheet1.xml")) sheet = QString::fromUtf8(e.Data);
+        if (e.Name == QLatin1String("xl/styles.xml")) styles = QString::fromUtf8(e.Data);
+    }
+    const QString ref = TImportSheetModel::ColumnName(col) + QString::number(row);
+    const QRegularExpressionMatch cell = QRegularExpression(QStringLiteral("<c r=\"%1\"[^>]* s=\"(\\d+)\"").arg(ref)).match(sheet);
+    if (!cell.hasMatch()) return QString();
+    const QString xfs = styles.section(QStringLiteral("<cellXfs"), 1).section(QStringLiteral("</cellXfs>"), 0, 0);
+    const QStringList xf = xfs.split(QStringLiteral("<xf "));
+    const int border = QRegularExpression(QStringLiteral("borderId=\"(\\d+)\"")).match(xf.value(cell.captured(1).toInt() + 1)).captured(1).toInt();
+    const QString borders = styles.section(QStringLiteral("<borders"), 1).section(QStringLiteral("</borders>"), 0, 0);
+    const QString b = borders.split(QStringLiteral("<border")).value(border + 1);
+    QString sides;
+    for (const char* side : {"left", "top", "right", "bottom"})
+        if (b.contains(QStringLiteral("<%1 style=\"medium\"").arg(QLatin1String(side)))) sides += QLatin1Char(side[0]);
+    return sides;
+}
+
 TEST_F(ImportWizard, APreparedSheetSavedAsXlsxOpensAgainAsAFilledTemplate)
 {
     const auto students = Students();
@@ -698,6 +724,14 @@ TEST_F(ImportWizard, APreparedSheetSavedAsXlsxOpensAgainAsAFilledTemplate)
     ASSERT_NE(back.ListValidationAt(3, 2), nullptr);
     EXPECT_EQ(back.ListValidationAt(3, 2)->Items.value(0), U("无数据"));
     EXPECT_TRUE(back.ListValidationAt(3, 2)->Items.contains(U("奖励级别")));
+    // The data block is framed in a medium line, as on the wizard's sheet.
+    const int top = form.ImportFirstRow, left = form.ImportFirstCol, bottom = form.ImportLastRow, right = form.ImportLastCol;
+    ASSERT_GT(bottom, top);
+    ASSERT_GT(right, left + 1);
+    EXPECT_EQ(MediumSides(saved, top, left), QStringLiteral("lt"));
+    EXPECT_EQ(MediumSides(saved, top, left + 1), QStringLiteral("t"));
+    EXPECT_EQ(MediumSides(saved, bottom, right), QStringLiteral("rb"));
+    EXPECT_EQ(MediumSides(saved, top + 1, left + 1), QString());
 
     // Opened again from (1,1): the block comes with its titles and the corrected cell.
     TestStuForm again(nullptr, "", U("学生奖励"), "XS_JL", "xsimport3.xls", &awards, kSchool, 21);

@@ -16,16 +16,21 @@
 #include "core/widgets/DataFormUtils.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "platform/office/OfficeUi.h"
+#include "platform/office/WordDocument.h"
 #include "platform/report/PreparedReport.h"
 #include "platform/report/ReportDataSets.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportTemplate.h"
+#include "protocol/Exchange.h"
 #include "server/core/Store.h"
 #include "server/host/DemoTemplates.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -369,6 +374,91 @@ TEST_F(PrintServer, TemplatesComeFromTheServersFolder)
     const QString file = FetchReportTemplate(name);
     EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
     EXPECT_TRUE(file.startsWith(ClientFolder(SysInfo.AppId))) << file.toStdString();
+}
+
+// Every status-change document prints on the demo server, blank and for a student: the blank form
+// is the server's file as it is, the filled one holds the student's name and identity number in
+// each copy, a certificate its number in both, and no placeholder is left.
+TEST_F(PrintServer, EveryStatusChangeDocumentPrintsBlankAndFilled)
+{
+    server::WriteDemoTemplates(dir.filePath(QStringLiteral("server_files")));
+    QStringList opened;
+    TOfficeUi office;
+    office.GetSystemFile = [](const QString& serverPath, const QString& name, const QString& local) {
+        MBDataModule->GetSystemFile(serverPath, name, local);
+    };
+    office.OpenServerProc = [](const QString&, const QVariantList& params) {
+        return RemoteServerDataModule->OpenServerProc(protocol::pub_open_print_yd::Proc, params, SysInfo.AppId, QString());
+    };
+    office.SessionValues = [] { return QStringList{SysInfo.UserType, SysInfo.UserId, SysInfo.SXM, SysInfo.XN}; };
+    office.CodeToText = [](const QString& code, const QString& key, const QString& value, const QString& textField) {
+        QString text;
+        MBDataModule->CodeToText(code, key, text, textField, value);
+        return text;
+    };
+    office.OpenDocument = [&opened](const QString& file) {
+        opened << file;
+        return true;
+    };
+    TOfficeUi::Set(office);
+    struct Restore {
+        ~Restore() { TOfficeUi::Set(TOfficeUi::Defaults()); }
+    } restore;
+
+    const TNaviNode s = Student(kSchool, QStringLiteral("%"), QStringLiteral("1"));
+    const QString sfz = gateway->Db().Scalar(QStringLiteral("SELECT SFZ FROM XS_JBXX WHERE XH = ?"), {s.Level3Code}).toString();
+    ASSERT_FALSE(sfz.isEmpty());
+    TClientDataSet row;
+    for (const char* f : {"XH", "XM", "YBJ", "ZXYY", "GUID_ID", "LRRQ", "SFZ", "NJM", "XQ", "XN", "ID", "TXYYSM", "XXYYSM"})
+        row.FieldDefs().Add(QLatin1String(f), ftString, 40);
+    row.CreateDataSet();
+    row.Append();
+    const QStringList values{s.Level3Code, s.Level3Name, s.Level2Name, U("随父母迁居"), QStringLiteral("G-1"),
+                             QStringLiteral("2024/03/05"), sfz, s.GradeCode, kTerm, kYear, QStringLiteral("15"),
+                             U("家庭原因"), U("患病")};
+    for (int i = 0; i < values.size(); ++i)
+        row.Fields(i)->SetAsString(values[i]);
+    row.Post();
+
+    const struct {
+        int Kind;
+        const char* Title;
+        const char* Number; // a certificate's number, in both copies
+    } cases[] = {{10, "学生退学审批表", ""}, {11, "学生转学审批表（县内）", ""}, {12, "学生转学审批表（县区外）", ""}, {13, "肄业证书", "T-2024-15"}, {14, "休学证书", "X-2024-15"}, {15, "转学证书", "Z-2024-15"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        opened.clear();
+        PrintYdDocument(nullptr, c.Kind, QStringLiteral("%"), kSchool, kSchoolName, s.GradeCode, kYear, kTerm, U("否"),
+                        U("是"), QString());
+        ASSERT_EQ(opened.size(), 1);
+        TWordDocument blank;
+        blank.Open(opened[0]);
+        EXPECT_TRUE(blank.Text().startsWith(U(c.Title))) << blank.Text().left(40).toStdString();
+        EXPECT_TRUE(blank.Text().contains(QStringLiteral("#xm#")));
+
+        opened.clear();
+        PrintYdDocument(&row, c.Kind, U("否"), kSchool, kSchoolName, s.GradeCode, kYear, kTerm, U("否"), U("否"),
+                        U("第二中学"));
+        ASSERT_EQ(opened.size(), 1);
+        TWordDocument filled;
+        filled.Open(opened[0]);
+        // TEQA_OFFICE_OUT keeps the filled documents for a look in a word processor.
+        if (!qEnvironmentVariableIsEmpty("TEQA_OFFICE_OUT"))
+            QFile::copy(opened[0], qEnvironmentVariable("TEQA_OFFICE_OUT") + QLatin1Char('/') + QFileInfo(opened[0]).fileName());
+        const QString text = filled.Text();
+        const QString number = QString::fromUtf8(c.Number);
+        const int copies = number.isEmpty() ? 1 : 2;
+        EXPECT_GE(text.count(s.Level3Name), copies) << text.toStdString();
+        EXPECT_GE(text.count(sfz), copies);
+        if (!number.isEmpty()) {
+            EXPECT_EQ(text.count(number), 2);
+        }
+        EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("#[a-z0-9]+#")))) << text.toStdString();
+        if (c.Kind == 11 || c.Kind == 12 || c.Kind == 15) {
+            EXPECT_TRUE(text.contains(U("第二中学")));
+        }
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
 }
 
 // The report card's term list runs from the last grade of the code table back to the first,

@@ -6,9 +6,9 @@
 
 #include <QApplication>
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,12 +24,7 @@ TDBGridEhExportForm::TDBGridEhExportForm(QWidget* parent) : QDialog(parent)
 {
     setWindowTitle(ApplicationTitle());
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    auto* top = new QLabel(QStringLiteral("数据导出"), this);
-    top->setAutoFillBackground(true);
-    QPalette white = top->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    top->setPalette(white);
-    top->setMargin(8);
+    QWidget* top = DialogHeader(QStringLiteral("数据导出"), QStyle::SP_DialogSaveButton, this);
 
     RB_Excel = NamedRadio(QStringLiteral("保存为EXCEL文件"), "RB_Excel", this);
     RB_Txt = NamedRadio(QStringLiteral("保存为TXT文本文件"), "RB_Txt", this);

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyle>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -35,12 +36,7 @@ TDBGridEhStyleSetForm::TDBGridEhStyleSetForm(QWidget* parent) : QDialog(parent)
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     setFont(QFont(QStringLiteral("宋体"), 9));
 
-    auto* top = new QLabel(QStringLiteral("表格设置"), this);
-    top->setAutoFillBackground(true);
-    QPalette white = top->palette();
-    white.setColor(QPalette::Window, Qt::white);
-    top->setPalette(white);
-    top->setMargin(8);
+    QWidget* top = DialogHeader(QStringLiteral("表格设置"), QStyle::SP_FileDialogDetailedView, this);
 
     PageControl = new QTabWidget(this);
     auto* page = new QWidget(PageControl);

@@ -123,10 +123,12 @@ QString CellText(TClientDataSet& ds, int row, const TExportColumn& c, int fieldI
     }
 }
 
+// A grid's column keeps about its width on screen; a dataset's column takes its field's display
+// width as it is (a sheet column is at most 255 characters wide).
 int ColumnChars(const TExportColumn& c)
 {
     if (c.WidthPixels > 0) return qBound(4, c.WidthPixels / 7, 80);
-    return qBound(4, qMax(c.Field ? c.Field->DisplayWidth() : 10, int(c.Title.size()) * 2), 80);
+    return qBound(1, c.Field ? c.Field->DisplayWidth() : 10, 255);
 }
 
 } // namespace
@@ -345,7 +347,7 @@ void WriteXlsxSheet(const TExportTable& table, const QString& fileName, const TX
     for (int i = 0; i < table.Columns.size() && error == LXW_NO_ERROR; ++i) {
         const TExportColumn& c = table.Columns[i];
         indexes << FieldIndexOf(c);
-        worksheet_set_column(sheet, lxw_col_t(i), lxw_col_t(i), ColumnChars(c) + 1, IsTextField(c.Field) ? textFormat : nullptr);
+        worksheet_set_column(sheet, lxw_col_t(i), lxw_col_t(i), ColumnChars(c) + (c.WidthPixels > 0 ? 1 : 0), IsTextField(c.Field) ? textFormat : nullptr);
         if (titleRows == 1)
             writeText(0, lxw_col_t(i), c.Title, bold);
     }

@@ -8,7 +8,10 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMessageBox>
+#include <QStyle>
 
 namespace {
 TGridUi& Hooks()
@@ -92,4 +95,28 @@ QString ApplicationTitle()
 {
     const QString title = QApplication::applicationDisplayName();
     return title.isEmpty() ? QApplication::applicationName() : title;
+}
+
+QWidget* DialogHeader(const QString& caption, int standardPixmap, QWidget* parent)
+{
+    auto* header = new QWidget(parent);
+    header->setObjectName(QStringLiteral("pnlHeader"));
+    header->setAutoFillBackground(true);
+    QPalette white = header->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    header->setPalette(white);
+    auto* title = new QLabel(caption, header);
+    title->setObjectName(QStringLiteral("lblHeader"));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    auto* picture = new QLabel(header);
+    picture->setObjectName(QStringLiteral("imgHeader"));
+    picture->setPixmap(header->style()->standardIcon(QStyle::StandardPixmap(standardPixmap)).pixmap(32, 32));
+    auto* row = new QHBoxLayout(header);
+    row->setContentsMargins(8, 6, 8, 6);
+    row->addWidget(title);
+    row->addStretch(1);
+    row->addWidget(picture);
+    return header;
 }

@@ -48,6 +48,10 @@ struct TGridUi {
 // The caption of message boxes: the application's title.
 QString ApplicationTitle();
 
+// The white strip at the top of the grid's dialogs: the caption in bold and, at the right, the
+// dialog's picture (a standard icon of the style, QStyle::StandardPixmap), named "imgHeader".
+QWidget* DialogHeader(const QString& caption, int standardPixmap, QWidget* parent);
+
 // Runs f and hands any exception to TGridUi::HandleError, so none crosses Qt's event dispatch.
 template <class F>
 void GridGuard(QWidget* parent, F&& f)

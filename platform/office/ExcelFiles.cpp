@@ -480,6 +480,28 @@ void TXlsxSheet::SetCellStyle(int row, int col, const TXlsxStyle& style)
     m_cells[{row, col}].Style = StyleIndex(style);
 }
 
+void TXlsxSheet::FrameRange(int firstRow, int firstCol, int lastRow, int lastCol)
+{
+    if (firstRow < 1 || firstCol < 1 || lastRow < firstRow || lastCol < firstCol) return;
+    const auto edge = [&](int row, int col) {
+        Cell& c = m_cells[{row, col}];
+        TXlsxStyle style = c.Style >= 0 ? m_styles[c.Style] : TXlsxStyle();
+        style.FrameLeft |= col == firstCol;
+        style.FrameRight |= col == lastCol;
+        style.FrameTop |= row == firstRow;
+        style.FrameBottom |= row == lastRow;
+        c.Style = StyleIndex(style);
+    };
+    for (int col = firstCol; col <= lastCol; ++col) {
+        edge(firstRow, col);
+        edge(lastRow, col);
+    }
+    for (int row = firstRow + 1; row < lastRow; ++row) {
+        edge(row, firstCol);
+        edge(row, lastCol);
+    }
+}
+
 void TXlsxSheet::MergeCells(int firstRow, int firstCol, int lastRow, int lastCol, const QString& text, const TXlsxStyle& style)
 {
     m_merges.append({{firstRow, firstCol, lastRow, lastCol}, text, StyleIndex(style)});
@@ -570,6 +592,10 @@ void TXlsxBook::SaveAs(const QString& fileName) const
             if (st.FontColor.isValid()) format_set_font_color(f, lxw_color_t(st.FontColor.rgb() & 0xFFFFFF));
             if (st.Wrap) format_set_text_wrap(f);
             if (st.VCenter) format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+            if (st.FrameLeft) format_set_left(f, LXW_BORDER_MEDIUM);
+            if (st.FrameTop) format_set_top(f, LXW_BORDER_MEDIUM);
+            if (st.FrameRight) format_set_right(f, LXW_BORDER_MEDIUM);
+            if (st.FrameBottom) format_set_bottom(f, LXW_BORDER_MEDIUM);
             styled.insert(key, f);
             return f;
         };

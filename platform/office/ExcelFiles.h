@@ -78,6 +78,7 @@ struct TXlsxStyle {
     QColor FontColor; // invalid: the default
     bool Wrap = false;
     bool VCenter = false;
+    bool FrameLeft = false, FrameTop = false, FrameRight = false, FrameBottom = false; // medium lines
     bool operator==(const TXlsxStyle&) const = default;
 };
 
@@ -92,6 +93,8 @@ public:
     // Column c keeps typed entries as text ("@" format).
     void SetColumnText(int col, bool text = true);
     void SetColumnWidth(int col, double characters);
+    // A medium line around the range; its edge cells keep the rest of their style.
+    void FrameRange(int firstRow, int firstCol, int lastRow, int lastCol);
     // A drop-down list on the cells of the range; ListText separates the items by commas. Lists
     // longer than Excel's 255 characters go to a hidden sheet that the list refers to.
     void SetCellValidationList(int firstRow, int firstCol, int lastRow, int lastCol, const QString& listText,

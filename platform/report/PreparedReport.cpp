@@ -142,6 +142,12 @@ QByteArray TPreparedReport::SaveToData() const
             case TPreparedKind::Text:
                 s << o.Text << qint32(o.Font) << quint8(o.HAlign) << quint8(o.VAlign) << o.WordWrap << qint16(o.Rotation);
                 break;
+            case TPreparedKind::RichText:
+                s << o.Text << qint32(o.Font);
+                break;
+            case TPreparedKind::Gradient:
+                s << o.EndColor.rgba() << o.Vertical;
+                break;
             case TPreparedKind::Picture:
                 s << qint32(o.Image) << o.Stretch;
                 break;
@@ -213,7 +219,7 @@ void TPreparedReport::LoadFromData(const QByteArray& data)
             QRgb fill = 0;
             bool hasFill = false;
             s >> kind >> x >> y >> ow >> oh;
-            if (kind > quint8(TPreparedKind::CheckBox)) Damaged();
+            if (kind > quint8(version < 2 ? TPreparedKind::CheckBox : TPreparedKind::Gradient)) Damaged();
             o.Kind = TPreparedKind(kind);
             o.X = x;
             o.Y = y;
@@ -249,6 +255,19 @@ void TPreparedReport::LoadFromData(const QByteArray& data)
                 s >> o.Checked >> style;
                 if (style > 1) Damaged();
                 o.CheckStyle = TCheckStyle(style);
+                break;
+            }
+            case TPreparedKind::RichText: {
+                qint32 font = 0;
+                s >> o.Text >> font;
+                if (font < 0 || font >= qint32(r.m_fonts.size())) Damaged();
+                o.Font = font;
+                break;
+            }
+            case TPreparedKind::Gradient: {
+                QRgb end = 0;
+                s >> end >> o.Vertical;
+                o.EndColor = QColor::fromRgba(end);
                 break;
             }
             default:

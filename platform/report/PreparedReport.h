@@ -19,7 +19,15 @@
 constexpr int kTextPaddingX = 5;
 constexpr int kTextPaddingY = 3;
 
-enum class TPreparedKind : quint8 { Text, Line, Rect, Picture, CheckBox };
+// RichText: Text is HTML drawn in the box with Font as its default font; Gradient: the box filled
+// from Fill to EndColor.
+enum class TPreparedKind : quint8 { Text,
+                                    Line,
+                                    Rect,
+                                    Picture,
+                                    CheckBox,
+                                    RichText,
+                                    Gradient };
 
 struct TPreparedObject {
     TPreparedKind Kind = TPreparedKind::Text;
@@ -36,6 +44,8 @@ struct TPreparedObject {
     bool Stretch = false;           // pictures: fill the box instead of keeping the aspect
     bool Checked = false;           // check boxes
     TCheckStyle CheckStyle = TCheckStyle::Check;
+    QColor EndColor;       // gradients
+    bool Vertical = false; // gradients: top to bottom instead of left to right
 };
 
 struct TPreparedPage {
@@ -56,7 +66,7 @@ struct TOutlineItem {
 
 class TPreparedReport {
 public:
-    static constexpr int FormatVersion = 1;
+    static constexpr int FormatVersion = 2; // 2: rich texts and gradients
 
     TPreparedReport();
     ~TPreparedReport();

@@ -58,6 +58,14 @@ QSize DefaultSize(TObjectKind kind)
     case TObjectKind::Shape: return QSize(300, 200);
     case TObjectKind::Picture: return QSize(250, 350);
     case TObjectKind::CheckBox: return QSize(50, 50);
+    case TObjectKind::RichText:
+        return QSize(600, 200);
+    case TObjectKind::CrossTab: {
+        const TCrossTab c;
+        return QSize(c.RowHeaderWidth + 2 * c.CellWidth, 3 * c.CellHeight);
+    }
+    case TObjectKind::Gradient:
+        return QSize(600, 100);
     }
     return QSize(300, 60);
 }
@@ -375,11 +383,59 @@ void TReportDesignCanvas::BuildDrawing()
                 p.Checked = true;
                 p.CheckStyle = o.CheckStyle;
                 break;
+            case TObjectKind::RichText:
+                p.Kind = TPreparedKind::RichText;
+                p.Text = o.Text;
+                p.Font = m_drawing->AddFont(o.Font);
+                break;
+            case TObjectKind::Gradient:
+                p.Kind = TPreparedKind::Gradient;
+                p.EndColor = o.EndColor;
+                p.Vertical = o.GradientStyle == TGradientStyle::Vertical;
+                break;
+            case TObjectKind::CrossTab:
+                CrossTabSketch(o, p.X, p.Y, out);
+                continue;
             }
             out.Objects.push_back(p);
         }
     }
     m_drawing->Pages.push_back(std::move(out));
+}
+
+// A cross-tab as its header row, one body row and its total row, the fields named in the cells.
+void TReportDesignCanvas::CrossTabSketch(const TReportObject& o, int x, int y, TPreparedPage& out)
+{
+    const TCrossTab& c = o.Cross;
+    TReportFont bold = o.Font;
+    bold.Bold = true;
+    const int cellFont = m_drawing->AddFont(o.Font), headerFont = m_drawing->AddFont(bold);
+    const QString value = c.Function == TCrossFunction::Count ? QStringLiteral("计数") : QStringLiteral("合计 %1").arg(c.CellField);
+    std::vector<QStringList> grid{{c.Corner, c.ColumnField}, {c.RowField, value}};
+    if (c.Totals) {
+        grid[0] << QStringLiteral("合计");
+        grid[1] << value;
+        grid.push_back({QStringLiteral("合计"), value, value});
+    }
+    TFrame frame = o.Frame;
+    frame.SetAll(o.Frame.Any());
+    for (int r = 0; r < int(grid.size()); ++r)
+        for (int col = 0; col < grid[size_t(r)].size(); ++col) {
+            TPreparedObject p;
+            p.Kind = TPreparedKind::Text;
+            p.X = x + (col == 0 ? 0 : c.RowHeaderWidth + (col - 1) * c.CellWidth);
+            p.Y = y + r * c.CellHeight;
+            p.W = col == 0 ? c.RowHeaderWidth : c.CellWidth;
+            p.H = c.CellHeight;
+            p.Text = grid[size_t(r)][col];
+            const bool header = r == 0 || col == 0 || (c.Totals && (r == 2 || col == 2));
+            p.Font = header ? headerFont : cellFont;
+            p.HAlign = header ? THAlign::Center : THAlign::Right;
+            p.VAlign = TVAlign::Center;
+            p.Frame = frame;
+            if (header) p.Fill = o.Fill;
+            out.Objects.push_back(p);
+        }
 }
 
 void TReportDesignCanvas::paintEvent(QPaintEvent*)

@@ -12,6 +12,7 @@
 #include <optional>
 
 class TPreparedReport;
+struct TPreparedPage;
 
 class TReportDesignCanvas : public QWidget {
     Q_OBJECT
@@ -87,6 +88,7 @@ private:
     int HandleAt(const QPoint& pixels) const;
     std::vector<QPoint> Handles(const TObjectRef& ref) const; // units, canvas coordinates
     void BuildDrawing();
+    void CrossTabSketch(const TReportObject& o, int x, int y, TPreparedPage& out);
     void UpdateSize();
     void ShowPosition(const QPoint& units);
     void DragTo(const QPoint& units, bool free);

@@ -130,6 +130,12 @@ void CheckBand(const TReportBand& b, QStringList& problems)
         check(kind, name, [&] { TReportExpr::Compile(o.VisibleExpr); });
         if (o.Kind == TObjectKind::Memo) check(kind, name, [&] { TReportText::Compile(o.Text); });
         if (o.Kind == TObjectKind::CheckBox) check(kind, name, [&] { TReportExpr::Compile(o.Expression); });
+        if (o.Kind == TObjectKind::RichText) check(kind, name, [&] { TReportText::Compile(o.Text); });
+        if (o.Kind == TObjectKind::CrossTab) {
+            const TCrossTab& c = o.Cross;
+            if (c.RowField.trimmed().isEmpty() || c.ColumnField.trimmed().isEmpty() || (c.Function == TCrossFunction::Sum && c.CellField.trimmed().isEmpty()))
+                problems << QStringLiteral("%1%2：缺少行、列或汇总字段").arg(kind, name);
+        }
     }
     for (const TReportBand& c : b.Bands) CheckBand(c, problems);
 }
@@ -164,6 +170,12 @@ QString ObjectKindCaption(TObjectKind kind)
     case TObjectKind::Shape: return QStringLiteral("矩形");
     case TObjectKind::Picture: return QStringLiteral("图片");
     case TObjectKind::CheckBox: return QStringLiteral("复选框");
+    case TObjectKind::RichText:
+        return QStringLiteral("格式文本");
+    case TObjectKind::CrossTab:
+        return QStringLiteral("交叉表");
+    case TObjectKind::Gradient:
+        return QStringLiteral("渐变");
     }
     return QString();
 }
@@ -362,11 +374,7 @@ TObjectRef TReportDesignDoc::AddObject(const TBandRef& bandRef, TObjectKind kind
     if (!Band(bandRef)) throw AppError(QStringLiteral("请先选中要放置对象的数据带"));
     TReportObject o;
     o.Kind = kind;
-    o.Name = UniqueName(kind == TObjectKind::Memo ? QStringLiteral("Memo")
-                        : kind == TObjectKind::Line ? QStringLiteral("Line")
-                        : kind == TObjectKind::Shape ? QStringLiteral("Shape")
-                        : kind == TObjectKind::Picture ? QStringLiteral("Picture")
-                                                       : QStringLiteral("CheckBox"));
+    o.Name = UniqueName(ObjectKindName(kind));
     const QRect r = kind == TObjectKind::Line ? rect : rect.normalized();
     o.Left = r.left();
     o.Top = r.top();
@@ -374,6 +382,15 @@ TObjectRef TReportDesignDoc::AddObject(const TBandRef& bandRef, TObjectKind kind
     o.Height = r.height();
     o.Text = text;
     if (kind == TObjectKind::CheckBox) o.Frame.SetAll(true);
+    if (kind == TObjectKind::CrossTab) {
+        o.Cross.DataSet = TReportDataSets::SlotName(0);
+        o.Frame.SetAll(true);
+        o.Fill = QColor(0xf2, 0xf2, 0xf2);
+    }
+    if (kind == TObjectKind::Gradient) {
+        o.Fill = QColor(0x4f, 0x81, 0xbd);
+        o.EndColor = Qt::white;
+    }
     Step();
     TReportBand* band = BandOf(m_template, bandRef);
     band->Objects.push_back(o);

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QTextDocumentFragment>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -50,7 +51,11 @@ protected:
 QString ObjectItemText(const TReportObject& o)
 {
     QString text = ObjectKindCaption(o.Kind) + QLatin1Char(' ') + o.Name;
-    QString detail = o.Kind == TObjectKind::Memo ? o.Text : o.Kind == TObjectKind::Picture ? o.DataField : o.Expression;
+    QString detail = o.Kind == TObjectKind::Memo       ? o.Text
+                     : o.Kind == TObjectKind::RichText ? QTextDocumentFragment::fromHtml(o.Text).toPlainText()
+                     : o.Kind == TObjectKind::CrossTab ? QStringLiteral("%1 × %2").arg(o.Cross.RowField, o.Cross.ColumnField)
+                     : o.Kind == TObjectKind::Picture  ? o.DataField
+                                                       : o.Expression;
     detail = detail.simplified();
     if (detail.size() > 30) detail = detail.left(29) + QStringLiteral("…");
     if (!detail.isEmpty()) text += QStringLiteral("  ") + detail;
@@ -226,6 +231,9 @@ void TReportDesigner::BuildToolBar()
     actShape = place("actShape", TObjectKind::Shape, QStringLiteral("在数据带上单击或拖出一个矩形"));
     actPicture = place("actPicture", TObjectKind::Picture, QStringLiteral("在数据带上单击或拖出一个图片框"));
     actCheckBox = place("actCheckBox", TObjectKind::CheckBox, QStringLiteral("在数据带上单击放一个复选框"));
+    actRichText = place("actRichText", TObjectKind::RichText, QStringLiteral("在数据带上单击或拖出一个格式文本框"));
+    actCrossTab = place("actCrossTab", TObjectKind::CrossTab, QStringLiteral("在数据带上单击放一个交叉表，再选行、列和汇总字段"));
+    actGradient = place("actGradient", TObjectKind::Gradient, QStringLiteral("在数据带上单击或拖出一块渐变色"));
     tlbMain->addSeparator();
 
     tlbMain->addWidget(new QLabel(QStringLiteral(" 网格 ")));

@@ -42,6 +42,9 @@ public:
     QAction* actShape;
     QAction* actPicture;
     QAction* actCheckBox;
+    QAction* actRichText;
+    QAction* actCrossTab;
+    QAction* actGradient;
     QComboBox* cobGrid;        // grid step
     QAction* actSnap;
     QAction* actShowGrid;

@@ -407,6 +407,44 @@ void TReportDesigner::BandProps(QFormLayout* form, const TBandRef& ref)
                 on([](TReportBand& bd, bool v) { bd.ReprintOnNewPage = v; }));
 }
 
+namespace {
+// A cross-tab's own editors: its slot, the fields of that slot where it holds data, the sum.
+void CrossTabProps(Builder& b, const TCrossTab& c, const TObjectRef& ref, const TReportDataSets* data)
+{
+    const auto on = [ref](auto set) {
+        return [ref, set](TReportTemplate& t, const auto& v) {
+            if (TReportObject* ob = TReportDesignDoc::ObjectOf(t, ref)) set(ob->Cross, v);
+        };
+    };
+    QList<std::pair<QString, QString>> slotItems, fields;
+    for (int i = 0; i < TReportDataSets::SlotCount; ++i) {
+        const QString name = TReportDataSets::SlotName(i);
+        TClientDataSet* ds = data ? data->Slot(i) : nullptr;
+        slotItems.append({ds && ds->Active() ? name : name + QStringLiteral("（无数据）"), name});
+    }
+    if (TClientDataSet* ds = data ? data->Slot(TReportDataSets::SlotIndex(c.DataSet)) : nullptr; ds && ds->Active())
+        for (int i = 0; i < ds->FieldCount(); ++i)
+            fields.append({ds->Fields(i)->FieldName(), ds->Fields(i)->FieldName()});
+    b.Choice(QStringLiteral("数据集"), "propCrossDataSet", slotItems, c.DataSet,
+             on([](TCrossTab& x, const QString& v) { x.DataSet = v; }));
+    b.Choice(QStringLiteral("行字段"), "propRowField", fields, c.RowField,
+             on([](TCrossTab& x, const QString& v) { x.RowField = v.trimmed(); }), true);
+    b.Choice(QStringLiteral("列字段"), "propColumnField", fields, c.ColumnField,
+             on([](TCrossTab& x, const QString& v) { x.ColumnField = v.trimmed(); }), true);
+    b.Choice(QStringLiteral("汇总方式"), "propFunction", {{QStringLiteral("求和"), QStringLiteral("0")}, {QStringLiteral("计数"), QStringLiteral("1")}},
+             QString::number(int(c.Function)), on([](TCrossTab& x, const QString& v) { x.Function = TCrossFunction(v.toInt()); }));
+    b.Choice(QStringLiteral("汇总字段"), "propCellField", fields, c.CellField,
+             on([](TCrossTab& x, const QString& v) { x.CellField = v.trimmed(); }), true);
+    b.Text(QStringLiteral("左上角文字"), "propCorner", c.Corner, on([](TCrossTab& x, const QString& v) { x.Corner = v; }));
+    b.Check(QStringLiteral("合计行和合计列"), "propTotals", c.Totals, on([](TCrossTab& x, bool v) { x.Totals = v; }));
+    b.Length(QStringLiteral("行标题宽"), "propRowHeaderWidth", c.RowHeaderWidth, 10, 20000,
+             on([](TCrossTab& x, int v) { x.RowHeaderWidth = v; }));
+    b.Length(QStringLiteral("单元格宽"), "propCellWidth", c.CellWidth, 10, 20000, on([](TCrossTab& x, int v) { x.CellWidth = v; }));
+    b.Length(QStringLiteral("单元格高"), "propCellHeight", c.CellHeight, 10, 20000, on([](TCrossTab& x, int v) { x.CellHeight = v; }));
+}
+
+} // namespace
+
 void TReportDesigner::ObjectProps(QFormLayout* form, const TObjectRef& ref)
 {
     const TReportObject* o = m_doc.Object(ref);
@@ -427,11 +465,15 @@ void TReportDesigner::ObjectProps(QFormLayout* form, const TObjectRef& ref)
     b.Length(QStringLiteral("宽"), "propWidth", o->Width, line ? -20000 : 0, 20000, on([](TReportObject& ob, int v) { ob.Width = v; }));
     b.Length(QStringLiteral("高"), "propHeight", o->Height, line ? -20000 : 0, 20000, on([](TReportObject& ob, int v) { ob.Height = v; }));
 
-    if (o->Kind == TObjectKind::Memo) {
+    const bool rich = o->Kind == TObjectKind::RichText;
+    if (o->Kind == TObjectKind::CrossTab) CrossTabProps(b, o->Cross, ref, m_data);
+    if (o->Kind == TObjectKind::Memo || rich) {
         auto* text = new QPlainTextEdit(o->Text);
         text->setObjectName(QStringLiteral("propText"));
-        text->setFixedHeight(90);
-        text->setToolTip(QStringLiteral("方括号中的是表达式，如 [cdsMaster.XM]；[[ 表示一个 ["));
+        text->setFixedHeight(rich ? 140 : 90);
+        text->setToolTip(rich ? QStringLiteral("HTML 格式的文本，如 <b>粗体</b>、<font color=\"red\">红字</font>；"
+                                               "方括号中的是表达式，如 [cdsMaster.XM]")
+                              : QStringLiteral("方括号中的是表达式，如 [cdsMaster.XM]；[[ 表示一个 ["));
         const QString key = RefKey(ref.Band) + QLatin1Char('/') + QString::number(ref.Index) + QStringLiteral(":text");
         connect(text, &QPlainTextEdit::textChanged, this, [this, text, ref, key] {
             const QString v = text->toPlainText();
@@ -441,7 +483,9 @@ void TReportDesigner::ObjectProps(QFormLayout* form, const TObjectRef& ref)
                 });
             });
         });
-        form->addRow(QStringLiteral("文本"), text);
+        form->addRow(rich ? QStringLiteral("格式文本") : QStringLiteral("文本"), text);
+    }
+    if (o->Kind == TObjectKind::Memo || rich || o->Kind == TObjectKind::CrossTab) {
         QList<std::pair<QString, QString>> fonts;
         for (const char* f : {"宋体", "黑体", "楷体", "仿宋", "微软雅黑"}) fonts.append({QString::fromUtf8(f), QString::fromUtf8(f)});
         b.Choice(QStringLiteral("字体"), "propFont", fonts, o->Font.Family,
@@ -455,6 +499,19 @@ void TReportDesigner::ObjectProps(QFormLayout* form, const TObjectRef& ref)
                 on([](TReportObject& ob, bool v) { ob.Font.Underline = v; }), style);
         b.Row(QStringLiteral("字形"), style);
         b.Color(QStringLiteral("文字颜色"), "propColor", o->Font.Color, false, on([](TReportObject& ob, const QColor& v) { ob.Font.Color = v; }));
+    }
+    if (o->Kind == TObjectKind::CrossTab)
+        b.Text(QStringLiteral("显示格式"), "propFormat", o->DisplayFormat,
+               on([](TReportObject& ob, const QString& v) { ob.DisplayFormat = v.trimmed(); }), QStringLiteral("如 number:0.0"));
+    if (o->Kind == TObjectKind::Gradient) {
+        b.Color(QStringLiteral("结束颜色"), "propEndColor", o->EndColor, false,
+                on([](TReportObject& ob, const QColor& v) { ob.EndColor = v; }));
+        b.Choice(QStringLiteral("方向"), "propGradientStyle",
+                 {{QStringLiteral("从左到右"), QStringLiteral("0")}, {QStringLiteral("从上到下"), QStringLiteral("1")}},
+                 QString::number(int(o->GradientStyle)),
+                 on([](TReportObject& ob, const QString& v) { ob.GradientStyle = TGradientStyle(v.toInt()); }));
+    }
+    if (o->Kind == TObjectKind::Memo) {
         b.Choice(QStringLiteral("水平对齐"), "propAlign",
                  {{QStringLiteral("左"), QStringLiteral("0")}, {QStringLiteral("居中"), QStringLiteral("1")}, {QStringLiteral("右"), QStringLiteral("2")}},
                  QString::number(int(o->HAlign)), on([](TReportObject& ob, const QString& v) { ob.HAlign = THAlign(v.toInt()); }));
@@ -533,7 +590,11 @@ void TReportDesigner::ObjectProps(QFormLayout* form, const TObjectRef& ref)
                 on([](TReportObject& ob, const QColor& v) { ob.Frame.Color = v; }));
     }
     if (!line)
-        b.Color(QStringLiteral("填充色"), "propFill", o->Fill, true, on([](TReportObject& ob, const QColor& v) { ob.Fill = v; }));
+        b.Color(o->Kind == TObjectKind::Gradient   ? QStringLiteral("起始颜色")
+                : o->Kind == TObjectKind::CrossTab ? QStringLiteral("表头底色")
+                                                   : QStringLiteral("填充色"),
+                "propFill", o->Fill, o->Kind != TObjectKind::Gradient,
+                on([](TReportObject& ob, const QColor& v) { ob.Fill = v; }));
     b.Int(QStringLiteral("Tag（套打为 1）"), "propTag", o->Tag, -1000000, 1000000, on([](TReportObject& ob, int v) { ob.Tag = v; }));
     b.Check(QStringLiteral("可见"), "propVisible", o->Visible, on([](TReportObject& ob, bool v) { ob.Visible = v; }));
     b.Text(QStringLiteral("打印条件"), "propVisibleExpr", o->VisibleExpr,

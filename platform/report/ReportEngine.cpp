@@ -6,6 +6,7 @@
 #include "platform/report/ReportRender.h"
 
 #include <QHash>
+#include <algorithm>
 #include <cmath>
 
 // Named, not anonymous: the class below holds these types, and a class of its own name must not
@@ -22,6 +23,7 @@ struct CObject {
     std::function<QString(const QVariant&)> format;
     int fontIndex = -1;  // in the current output
     int imageIndex = -1; // embedded picture in the current output
+    int headerFontIndex = -1; // cross-tab headers in the current output
 };
 
 struct CBand {
@@ -67,7 +69,18 @@ struct Placed {
     QByteArray picture;
     bool checked = false;
     double height = 0;
+    std::vector<QStringList> grid; // cross-tab: header row, body rows, total row; header column first
 };
+
+// Numbers in their order by value, before any other text, which goes in text order.
+bool HeaderLess(const QString& a, const QString& b)
+{
+    bool na = false, nb = false;
+    const double x = a.toDouble(&na), y = b.toDouble(&nb);
+    if (na && nb && x != y) return x < y;
+    if (na != nb) return na;
+    return a < b;
+}
 
 // Multi-column data band: where the current line of cells stands.
 struct Cells {
@@ -244,6 +257,15 @@ private:
                 co.format = MakeFormat(o.DisplayFormat);
                 for (TReportAggregate* a : co.text.Aggregates()) pending.emplace_back(a, cb.get());
                 m_usesTotalPages |= co.text.UsesTotalPages();
+            } else if (o.Kind == TObjectKind::RichText) {
+                co.text = Checked(owhere, [&] { return TReportText::Compile(o.Text); });
+                // Values go into the markup as text.
+                co.format = [](const QVariant& v) { return ReportValueText(v).toHtmlEscaped(); };
+                for (TReportAggregate* a : co.text.Aggregates()) pending.emplace_back(a, cb.get());
+                m_usesTotalPages |= co.text.UsesTotalPages();
+            } else if (o.Kind == TObjectKind::CrossTab) {
+                co.fieldSlot = TReportDataSets::SlotIndex(o.Cross.DataSet);
+                co.format = MakeFormat(o.DisplayFormat);
             } else if (o.Kind == TObjectKind::CheckBox) {
                 co.check = Checked(owhere, [&] { return TReportExpr::Compile(o.Expression); });
                 for (TReportAggregate* a : co.check.Aggregates()) pending.emplace_back(a, cb.get());
@@ -285,6 +307,7 @@ private:
         for (CObject* o : AllObjects()) {
             o->fontIndex = -1;
             o->imageIndex = -1;
+            o->headerFontIndex = -1;
         }
         for (TReportAggregate* a : m_aggregates) a->Reset();
         // Bands outside data bands read the first row of each slot.
@@ -654,6 +677,14 @@ private:
                 case TObjectKind::CheckBox:
                     p.checked = !blank && o.check.EvaluateBool(*this);
                     break;
+                case TObjectKind::RichText:
+                    if (!blank) p.text = o.text.Evaluate(*this, o.format);
+                    break;
+                case TObjectKind::CrossTab:
+                    if (blank || !CrossTabulate(o, p.grid)) continue;
+                    p.height = double(src.Cross.CellHeight) * double(p.grid.size());
+                    height = std::max(height, src.Top + p.height);
+                    break;
                 default:
                     break;
                 }
@@ -674,6 +705,116 @@ private:
                 if (p.obj->src->Stretch == TStretchMode::MaxHeight) p.height = height - p.obj->src->Top;
         m_height = height;
         return true;
+    }
+
+    // The cross-tab of the slot's rows (all of them; the slot's row stays where it was): the
+    // header row, a row per value of the row field, the total row. False for a closed slot.
+    bool CrossTabulate(const CObject& o, std::vector<QStringList>& grid) const
+    {
+        const TCrossTab& c = o.src->Cross;
+        TClientDataSet* ds = m_data.Slot(o.fieldSlot);
+        if (!ds || !ds->Active()) return false;
+        const auto field = [&](const QString& name) {
+            TField* f = ds->FindField(name);
+            if (!f) throw AppError(QStringLiteral("报表引用的字段不存在：%1.%2").arg(c.DataSet, name));
+            return f;
+        };
+        TField* rowField = field(c.RowField);
+        TField* colField = field(c.ColumnField);
+        TField* valueField = c.Function == TCrossFunction::Sum ? field(c.CellField) : nullptr;
+        QStringList rows, cols;
+        QHash<QString, double> cells; // "row\ncolumn"
+        QHash<QString, double> rowTotals, colTotals;
+        double total = 0;
+        const int at = ds->RecNo();
+        try {
+            for (ds->First(); !ds->Eof(); ds->Next()) {
+                const QString r = rowField->AsString(), col = colField->AsString();
+                double v = 1;
+                if (valueField) {
+                    if (valueField->IsNull() || valueField->AsString().trimmed().isEmpty()) continue;
+                    bool ok = false;
+                    v = valueField->Value().toDouble(&ok);
+                    if (!ok) v = valueField->AsString().trimmed().toDouble(&ok);
+                    if (!ok || !std::isfinite(v))
+                        throw AppError(QStringLiteral("字段%1的值“%2”不是数字").arg(c.CellField, valueField->AsString()));
+                }
+                if (!rows.contains(r)) rows << r;
+                if (!cols.contains(col)) cols << col;
+                cells[r + QLatin1Char('\n') + col] += v;
+                rowTotals[r] += v;
+                colTotals[col] += v;
+                total += v;
+            }
+        } catch (...) {
+            if (at > 0) ds->SetRecNo(at);
+            throw;
+        }
+        if (at > 0) ds->SetRecNo(at);
+        std::sort(rows.begin(), rows.end(), HeaderLess);
+        std::sort(cols.begin(), cols.end(), HeaderLess);
+        const auto number = [&](double v) { return o.format ? o.format(v) : ReportValueText(v); };
+        const QString totalCaption = QStringLiteral("合计");
+        QStringList header{c.Corner};
+        header << cols;
+        if (c.Totals) header << totalCaption;
+        grid.clear();
+        grid.push_back(header);
+        for (const QString& r : rows) {
+            QStringList line{r};
+            for (const QString& col : cols) {
+                const auto it = cells.constFind(r + QLatin1Char('\n') + col);
+                line << (it == cells.constEnd() ? QString() : number(*it));
+            }
+            if (c.Totals) line << number(rowTotals.value(r));
+            grid.push_back(line);
+        }
+        if (c.Totals) {
+            QStringList line{totalCaption};
+            for (const QString& col : cols) line << number(colTotals.value(col));
+            line << number(total);
+            grid.push_back(line);
+        }
+        return true;
+    }
+
+    // The cells of a cross-tab as texts: the header row and column (and totals) in the object's
+    // font made bold on its fill, the sums right-aligned.
+    void EmitCrossTab(TPreparedPage& page, CObject& o, const Placed& p, double x0, double y0)
+    {
+        const TReportObject& src = *o.src;
+        const TCrossTab& c = src.Cross;
+        if (o.fontIndex < 0) {
+            o.fontIndex = m_out->AddFont(src.Font);
+            TReportFont bold = src.Font;
+            bold.Bold = true;
+            o.headerFontIndex = m_out->AddFont(bold);
+        }
+        TFrame frame = src.Frame;
+        frame.SetAll(src.Frame.Any());
+        const int rows = int(p.grid.size());
+        for (int r = 0; r < rows; ++r) {
+            const QStringList& line = p.grid[size_t(r)];
+            for (int col = 0; col < line.size(); ++col) {
+                const bool header = r == 0 || col == 0 || (c.Totals && (r == rows - 1 || col == line.size() - 1));
+                const double left = x0 + src.Left + (col == 0 ? 0 : c.RowHeaderWidth + double(col - 1) * c.CellWidth);
+                const double width = col == 0 ? c.RowHeaderWidth : c.CellWidth;
+                const double top = y0 + src.Top + double(r) * c.CellHeight;
+                TPreparedObject po;
+                po.Kind = TPreparedKind::Text;
+                po.X = qRound(left);
+                po.Y = qRound(top);
+                po.W = qRound(left + width) - po.X;
+                po.H = qRound(top + c.CellHeight) - po.Y;
+                po.Text = line[col];
+                po.Font = header ? o.headerFontIndex : o.fontIndex;
+                po.HAlign = r > 0 && col > 0 ? THAlign::Right : THAlign::Center;
+                po.VAlign = TVAlign::Center;
+                po.Frame = frame;
+                if (header) po.Fill = src.Fill;
+                page.Objects.push_back(std::move(po));
+            }
+        }
     }
 
     QByteArray FieldBytes(const CObject& o) const
@@ -734,6 +875,21 @@ private:
                 po.Kind = TPreparedKind::CheckBox;
                 po.Checked = p.checked;
                 po.CheckStyle = src.CheckStyle;
+                break;
+            case TObjectKind::RichText:
+                if (p.text.isEmpty() && !src.Frame.Any() && !src.Fill.isValid()) continue;
+                po.Kind = TPreparedKind::RichText;
+                po.Text = std::move(p.text);
+                if (o.fontIndex < 0) o.fontIndex = m_out->AddFont(src.Font);
+                po.Font = o.fontIndex;
+                break;
+            case TObjectKind::CrossTab:
+                EmitCrossTab(page, o, p, x0, y0);
+                continue;
+            case TObjectKind::Gradient:
+                po.Kind = TPreparedKind::Gradient;
+                po.EndColor = src.EndColor;
+                po.Vertical = src.GradientStyle == TGradientStyle::Vertical;
                 break;
             }
             page.Objects.push_back(std::move(po));

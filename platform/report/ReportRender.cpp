@@ -11,6 +11,9 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QAbstractTextDocumentLayout>
+#include <QLinearGradient>
+#include <QTextDocument>
 
 namespace {
 
@@ -139,6 +142,37 @@ void DrawCheckBox(QPainter& p, const TPreparedObject& o, const QRectF& r)
     }
 }
 
+// A formatted text: laid out on the 254 dpi device (one pixel 0.1 mm), as the engine measures,
+// and drawn through the painter's transform.
+void DrawRichText(QPainter& p, const TPreparedReport& report, const TPreparedObject& o, const QRectF& r)
+{
+    if (o.Text.isEmpty()) return;
+    QTextDocument doc;
+    doc.documentLayout()->setPaintDevice(MeasureDevice());
+    doc.setDefaultFont(ReportQFont(report.Font(o.Font), 254));
+    doc.setDocumentMargin(0);
+    doc.setHtml(o.Text);
+    const QRectF inner = r.adjusted(kTextPaddingX, kTextPaddingY, -kTextPaddingX, -kTextPaddingY);
+    doc.setTextWidth(std::max(inner.width(), 1.0));
+    p.save();
+    p.translate(inner.topLeft());
+    const QRectF clip(0, 0, inner.width(), inner.height());
+    p.setClipRect(clip, Qt::IntersectClip);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = clip;
+    context.palette.setColor(QPalette::Text, report.Font(o.Font).Color);
+    doc.documentLayout()->draw(&p, context);
+    p.restore();
+}
+
+void DrawGradient(QPainter& p, const TPreparedObject& o, const QRectF& r)
+{
+    QLinearGradient g(r.topLeft(), o.Vertical ? r.bottomLeft() : r.topRight());
+    g.setColorAt(0, o.Fill.isValid() ? o.Fill : QColor(Qt::white));
+    g.setColorAt(1, o.EndColor.isValid() ? o.EndColor : QColor(Qt::white));
+    p.fillRect(r, QBrush(g));
+}
+
 QPageLayout LayoutOf(const TPreparedPage& page)
 {
     // The paper as given, turned by the orientation; no printer margins (the template has its own).
@@ -214,6 +248,15 @@ void PaintReportPage(QPainter& painter, const TPreparedReport& report, int pageI
         case TPreparedKind::CheckBox:
             if (o.Fill.isValid()) painter.fillRect(r, o.Fill);
             DrawCheckBox(painter, o, r);
+            DrawFrame(painter, r, o.Frame);
+            break;
+        case TPreparedKind::RichText:
+            if (o.Fill.isValid()) painter.fillRect(r, o.Fill);
+            DrawRichText(painter, report, o, r);
+            DrawFrame(painter, r, o.Frame);
+            break;
+        case TPreparedKind::Gradient:
+            DrawGradient(painter, o, r);
             DrawFrame(painter, r, o.Frame);
             break;
         }

@@ -30,8 +30,14 @@ struct ObjectName {
     const char* name;
 };
 const ObjectName kObjectKinds[] = {
-    {TObjectKind::Memo, "Memo"}, {TObjectKind::Line, "Line"}, {TObjectKind::Shape, "Shape"},
-    {TObjectKind::Picture, "Picture"}, {TObjectKind::CheckBox, "CheckBox"},
+    {TObjectKind::Memo, "Memo"},
+    {TObjectKind::Line, "Line"},
+    {TObjectKind::Shape, "Shape"},
+    {TObjectKind::Picture, "Picture"},
+    {TObjectKind::CheckBox, "CheckBox"},
+    {TObjectKind::RichText, "RichText"},
+    {TObjectKind::CrossTab, "CrossTab"},
+    {TObjectKind::Gradient, "Gradient"},
 };
 
 struct PaperSize {
@@ -256,12 +262,7 @@ private:
         o.Fill = Color(QLatin1String("fill"), QColor());
         switch (o.Kind) {
         case TObjectKind::Memo: {
-            o.Font.Family = Has(QLatin1String("font")) ? Attr(QLatin1String("font")) : o.Font.Family;
-            o.Font.Size = Real(QLatin1String("size"), o.Font.Size, 1, 200);
-            o.Font.Bold = Bool(QLatin1String("bold"), false);
-            o.Font.Italic = Bool(QLatin1String("italic"), false);
-            o.Font.Underline = Bool(QLatin1String("underline"), false);
-            o.Font.Color = Color(QLatin1String("color"), Qt::black);
+            ReadFont(o);
             const QString align = Attr(QLatin1String("align"));
             o.HAlign = align == QLatin1String("center") ? THAlign::Center
                      : align == QLatin1String("right") ? THAlign::Right : THAlign::Left;
@@ -302,12 +303,59 @@ private:
             o.Expression = Attr(QLatin1String("expression"));
             o.CheckStyle = Attr(QLatin1String("style")) == QLatin1String("cross") ? TCheckStyle::Cross : TCheckStyle::Check;
             break;
+        case TObjectKind::RichText:
+            ReadFont(o);
+            o.Text = m_xml.readElementText(QXmlStreamReader::ErrorOnUnexpectedElement);
+            if (m_xml.hasError()) Fail(m_xml.errorString());
+            return o;
+        case TObjectKind::CrossTab: {
+            ReadFont(o);
+            o.DisplayFormat = Attr(QLatin1String("format"));
+            TCrossTab& c = o.Cross;
+            c.DataSet = Attr(QLatin1String("dataset"));
+            c.RowField = Attr(QLatin1String("rowField")).trimmed();
+            c.ColumnField = Attr(QLatin1String("columnField")).trimmed();
+            c.CellField = Attr(QLatin1String("cellField")).trimmed();
+            const QString function = Attr(QLatin1String("function"));
+            if (function == QLatin1String("count"))
+                c.Function = TCrossFunction::Count;
+            else if (!function.isEmpty() && function != QLatin1String("sum"))
+                Fail(QStringLiteral("交叉表“%1”的汇总方式“%2”无效").arg(o.Name, function));
+            c.Corner = Attr(QLatin1String("corner"));
+            c.Totals = Bool(QLatin1String("totals"), true);
+            c.RowHeaderWidth = Int(QLatin1String("rowHeaderWidth"), c.RowHeaderWidth, 1, 20000);
+            c.CellWidth = Int(QLatin1String("cellWidth"), c.CellWidth, 1, 20000);
+            c.CellHeight = Int(QLatin1String("cellHeight"), c.CellHeight, 1, 20000);
+            if (TReportDataSets::SlotIndex(c.DataSet) < 0)
+                Fail(QStringLiteral("交叉表“%1”的数据集“%2”无效").arg(o.Name, c.DataSet));
+            if (c.RowField.isEmpty() || c.ColumnField.isEmpty() || (c.Function == TCrossFunction::Sum && c.CellField.isEmpty()))
+                Fail(QStringLiteral("交叉表“%1”缺少行、列或汇总字段").arg(o.Name));
+            break;
+        }
+        case TObjectKind::Gradient: {
+            o.EndColor = Color(QLatin1String("endColor"), Qt::white);
+            const QString style = Attr(QLatin1String("style"));
+            o.GradientStyle = style == QLatin1String("vertical") ? TGradientStyle::Vertical : TGradientStyle::Horizontal;
+            if (!o.Fill.isValid()) o.Fill = Qt::white;
+            break;
+        }
         case TObjectKind::Line:
         case TObjectKind::Shape:
             break;
         }
         m_xml.skipCurrentElement();
         return o;
+    }
+
+    // The text attributes of memos, rich texts and cross-tabs.
+    void ReadFont(TReportObject& o)
+    {
+        o.Font.Family = Has(QLatin1String("font")) ? Attr(QLatin1String("font")) : o.Font.Family;
+        o.Font.Size = Real(QLatin1String("size"), o.Font.Size, 1, 200);
+        o.Font.Bold = Bool(QLatin1String("bold"), false);
+        o.Font.Italic = Bool(QLatin1String("italic"), false);
+        o.Font.Underline = Bool(QLatin1String("underline"), false);
+        o.Font.Color = Color(QLatin1String("color"), Qt::black);
     }
 
     QXmlStreamReader m_xml;
@@ -423,13 +471,7 @@ private:
         Color("fill", o.Fill, QColor());
         switch (o.Kind) {
         case TObjectKind::Memo: {
-            const TReportFont def;
-            if (o.Font.Family != def.Family) Text("font", o.Font.Family);
-            Real("size", o.Font.Size, def.Size);
-            Bool("bold", o.Font.Bold);
-            Bool("italic", o.Font.Italic);
-            Bool("underline", o.Font.Underline);
-            Color("color", o.Font.Color, Qt::black);
+            WriteFont(o.Font);
             if (o.HAlign != THAlign::Left) Text("align", o.HAlign == THAlign::Center ? QStringLiteral("center") : QStringLiteral("right"));
             if (o.VAlign != TVAlign::Top) Text("valign", o.VAlign == TVAlign::Center ? QStringLiteral("center") : QStringLiteral("bottom"));
             Bool("wrap", o.WordWrap, true);
@@ -448,10 +490,46 @@ private:
             Text("expression", o.Expression);
             if (o.CheckStyle == TCheckStyle::Cross) Text("style", QStringLiteral("cross"));
             break;
+        case TObjectKind::RichText:
+            WriteFont(o.Font);
+            m_xml.writeCharacters(o.Text);
+            break;
+        case TObjectKind::CrossTab: {
+            WriteFont(o.Font);
+            Text("format", o.DisplayFormat);
+            const TCrossTab& c = o.Cross;
+            const TCrossTab def;
+            Text("dataset", c.DataSet);
+            Text("rowField", c.RowField);
+            Text("columnField", c.ColumnField);
+            Text("cellField", c.CellField);
+            if (c.Function == TCrossFunction::Count) Text("function", QStringLiteral("count"));
+            Text("corner", c.Corner);
+            Bool("totals", c.Totals, true);
+            Int("rowHeaderWidth", c.RowHeaderWidth, def.RowHeaderWidth);
+            Int("cellWidth", c.CellWidth, def.CellWidth);
+            Int("cellHeight", c.CellHeight, def.CellHeight);
+            break;
+        }
+        case TObjectKind::Gradient:
+            Color("endColor", o.EndColor, Qt::white);
+            if (o.GradientStyle == TGradientStyle::Vertical) Text("style", QStringLiteral("vertical"));
+            break;
         default:
             break;
         }
         m_xml.writeEndElement();
+    }
+
+    void WriteFont(const TReportFont& f)
+    {
+        const TReportFont def;
+        if (f.Family != def.Family) Text("font", f.Family);
+        Real("size", f.Size, def.Size);
+        Bool("bold", f.Bold);
+        Bool("italic", f.Italic);
+        Bool("underline", f.Underline);
+        Color("color", f.Color, Qt::black);
     }
 
     QXmlStreamWriter m_xml;
@@ -478,6 +556,13 @@ void VisitBands(const std::vector<TReportBand>& bands, const std::function<void(
 QString BandKindName(TBandKind kind)
 {
     for (const KindName& k : kBandKinds)
+        if (k.kind == kind) return QLatin1String(k.name);
+    return QString();
+}
+
+QString ObjectKindName(TObjectKind kind)
+{
+    for (const ObjectName& k : kObjectKinds)
         if (k.kind == kind) return QLatin1String(k.name);
     return QString();
 }

@@ -31,6 +31,16 @@
 //   Picture   embedded image (base64 element text) or dataField "cdsMaster.ZP" (a JPEG blob);
 //             mode (keepAspect stretch); frame
 //   CheckBox  expression (checked when true); style (check cross); frame
+//   RichText  formatted text: HTML as element text, [expressions] in it (their values escaped);
+//             the memo's font attributes are the text's default font; frame fill
+//   CrossTab  rows and columns from two fields of a slot's rows, the sum of a third field (or
+//             the count of rows) in the cells: dataset rowField columnField cellField
+//             function (sum count) corner (the top left cell's text) totals (a total column and
+//             row, "合计") rowHeaderWidth cellWidth cellHeight; the memo's font attributes and
+//             format for the cells; frame (ruled when any side is set) frameWidth frameColor;
+//             fill colours the header cells. Headers run in ascending order (numbers by value).
+//             It takes the size its data need and its band grows with it.
+//   Gradient  an area filled from fill to endColor; style (horizontal vertical); frame
 #include <QByteArray>
 #include <QColor>
 #include <QString>
@@ -53,7 +63,14 @@ enum class TBandKind {
     Summary,
 };
 
-enum class TObjectKind { Memo, Line, Shape, Picture, CheckBox };
+enum class TObjectKind { Memo,
+                         Line,
+                         Shape,
+                         Picture,
+                         CheckBox,
+                         RichText,
+                         CrossTab,
+                         Gradient };
 enum class THAlign { Left, Center, Right };
 enum class TVAlign { Top, Center, Bottom };
 // None: the memo keeps its height; Actual: it grows to fit its text (the band with it when the
@@ -61,6 +78,19 @@ enum class TVAlign { Top, Center, Bottom };
 enum class TStretchMode { None, Actual, MaxHeight };
 enum class TPictureMode { KeepAspect, Stretch };
 enum class TCheckStyle { Check, Cross };
+enum class TCrossFunction { Sum,
+                            Count };
+enum class TGradientStyle { Horizontal,
+                            Vertical };
+
+struct TCrossTab {
+    QString DataSet; // slot name
+    QString RowField, ColumnField, CellField;
+    TCrossFunction Function = TCrossFunction::Sum;
+    QString Corner;
+    bool Totals = true;
+    int RowHeaderWidth = 250, CellWidth = 200, CellHeight = 60; // 0.1 mm
+};
 
 struct TFrame {
     bool Left = false, Top = false, Right = false, Bottom = false;
@@ -105,6 +135,13 @@ struct TReportObject {
     // CheckBox
     QString Expression;
     TCheckStyle CheckStyle = TCheckStyle::Check;
+
+    // CrossTab
+    TCrossTab Cross;
+
+    // Gradient: from Fill to EndColor
+    QColor EndColor = Qt::white;
+    TGradientStyle GradientStyle = TGradientStyle::Horizontal;
 };
 
 struct TReportBand {
@@ -173,5 +210,6 @@ public:
 };
 
 QString BandKindName(TBandKind kind);
+QString ObjectKindName(TObjectKind kind); // the element name: "Memo", "CrossTab" ...
 // Whether a band of kind child may stand in a band of kind parent (nullptr: on the page).
 bool BandKindAllowed(const TBandKind* parent, TBandKind child);

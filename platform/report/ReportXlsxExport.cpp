@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTextDocumentFragment>
 #include <QHash>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -37,7 +38,7 @@ int LineOf(const std::vector<int>& lines, int edge)
 
 bool Exported(const TPreparedObject& o)
 {
-    return o.Kind == TPreparedKind::Text || o.Kind == TPreparedKind::Picture || o.Kind == TPreparedKind::CheckBox;
+    return o.Kind == TPreparedKind::Text || o.Kind == TPreparedKind::RichText || o.Kind == TPreparedKind::Picture || o.Kind == TPreparedKind::CheckBox;
 }
 
 uint8_t BorderStyle(const TFrame& f) { return f.Width >= 5 ? LXW_BORDER_MEDIUM : LXW_BORDER_THIN; }
@@ -66,14 +67,21 @@ public:
     lxw_format* Format(const TPreparedReport& report, const TPreparedObject& o)
     {
         const QString key = QStringLiteral("%1|%2|%3|%4|%5|%6%7%8%9|%10|%11|%12")
-                                .arg(o.Kind == TPreparedKind::Text ? o.Font : -1)
-                                .arg(int(o.HAlign)).arg(int(o.VAlign)).arg(o.WordWrap).arg(o.Rotation)
-                                .arg(o.Frame.Left).arg(o.Frame.Top).arg(o.Frame.Right).arg(o.Frame.Bottom)
-                                .arg(BorderStyle(o.Frame)).arg(o.Frame.Color.rgb())
+                                .arg(o.Kind == TPreparedKind::Text || o.Kind == TPreparedKind::RichText ? o.Font : -1)
+                                .arg(int(o.HAlign))
+                                .arg(int(o.VAlign))
+                                .arg(o.WordWrap)
+                                .arg(o.Rotation)
+                                .arg(o.Frame.Left)
+                                .arg(o.Frame.Top)
+                                .arg(o.Frame.Right)
+                                .arg(o.Frame.Bottom)
+                                .arg(BorderStyle(o.Frame))
+                                .arg(o.Frame.Color.rgb())
                                 .arg(o.Fill.isValid() ? qint64(o.Fill.rgb()) : -1);
         if (lxw_format* f = m_formats.value(key)) return f;
         lxw_format* f = workbook_add_format(m_book);
-        if (o.Kind == TPreparedKind::Text) {
+        if (o.Kind == TPreparedKind::Text || o.Kind == TPreparedKind::RichText) {
             const TReportFont& font = report.Font(o.Font);
             format_set_font_name(f, font.Family.toUtf8().constData());
             format_set_font_size(f, font.Size);
@@ -217,7 +225,11 @@ void TReportXlsxExport::Export(const TPreparedReport& report, const QString& fil
                             s.r1 = r;
                             break;
                         }
-                const QString text = o.Kind == TPreparedKind::Text ? o.Text : (o.Checked ? QStringLiteral("√") : QString());
+                // A formatted text goes over as its plain text.
+                const QString text = o.Kind == TPreparedKind::Text       ? o.Text
+                                     : o.Kind == TPreparedKind::RichText ? QTextDocumentFragment::fromHtml(o.Text).toPlainText()
+                                     : o.Checked                         ? QStringLiteral("√")
+                                                                         : QString();
                 lxw_format* format = book.Format(report, o);
                 const QByteArray utf8 = text.toUtf8();
                 if (s.r1 - s.r0 > 1 || s.c1 - s.c0 > 1)

@@ -5,9 +5,11 @@
 #include "platform/grid/FieldMenuCustomizableFrm.h"
 #include "platform/grid/tests/GridFixtures.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -42,6 +44,27 @@ TEST(ColumnDialog, SelectInvertAndTheCaptionResult)
     dialog.ButtonOk->click();
     EXPECT_EQ(dialog.windowTitle(), QStringLiteral("OK"));
     EXPECT_EQ(dialog.result(), QDialog::Rejected); // closed through the cancel button
+}
+
+// Both dialogs open under a white header with their caption and a picture.
+TEST(GridDialogs, HeadersCarryTheirCaptionAndAPicture)
+{
+    TDBGridEhExportForm exportDialog;
+    TDBGridEhStyleSetForm styleDialog;
+    const std::pair<QDialog*, const char*> cases[] = {{&exportDialog, "数据导出"}, {&styleDialog, "表格设置"}};
+    for (const auto& [dialog, caption] : cases) {
+        SCOPED_TRACE(caption);
+        auto* title = dialog->findChild<QLabel*>(QStringLiteral("lblHeader"));
+        auto* picture = dialog->findChild<QLabel*>(QStringLiteral("imgHeader"));
+        ASSERT_TRUE(title && picture);
+        EXPECT_EQ(title->text(), QString::fromUtf8(caption));
+        EXPECT_FALSE(picture->pixmap().isNull());
+        if (!qEnvironmentVariableIsEmpty("TEQA_GRID_OUT")) {
+            dialog->show();
+            QApplication::processEvents();
+            dialog->grab().save(qEnvironmentVariable("TEQA_GRID_OUT") + QLatin1Char('/') + QString::fromUtf8(caption) + ".png");
+        }
+    }
 }
 
 namespace {

@@ -218,6 +218,8 @@ TEST_F(OfficeFixture, TheSheetWriterStepsEveryFortyCellsAndKeepsTextAsText)
     ds.FieldByName("XH")->SetDisplayLabel("学号");
     ds.FieldByName("CJ")->SetDisplayLabel("成绩");
     ds.FieldByName("HIDE")->SetVisible(false);
+    ds.FieldByName("XH")->SetDisplayWidth(3); // narrower than its title: the field's width still holds
+    ds.FieldByName("CJ")->SetDisplayWidth(12);
     for (int i = 0; i < 100; ++i) {
         ds.Append();
         ds.FieldByName("XH")->SetAsString(i == 0 ? QStringLiteral("007") : QString::number(i));
@@ -252,6 +254,9 @@ TEST_F(OfficeFixture, TheSheetWriterStepsEveryFortyCellsAndKeepsTextAsText)
             const QString xml = QString::fromUtf8(e.Data);
             EXPECT_TRUE(xml.contains(QRegularExpression("<c r=\"A2\"[^>]* t=\"(s|inlineStr)\""))); // "007" a string
             EXPECT_TRUE(xml.contains(QRegularExpression("<c r=\"B2\"[^>t]*><v>0</v>"))); // the score a number
+            // Each column as wide as its field's display width.
+            EXPECT_TRUE(xml.contains(QRegularExpression("<col min=\"1\" max=\"1\" width=\"3(\\.[0-9]+)?\""))) << xml.toStdString();
+            EXPECT_TRUE(xml.contains(QRegularExpression("<col min=\"2\" max=\"2\" width=\"12(\\.[0-9]+)?\"")));
         }
 
     // 39 cells: nothing stepped after the start; a cancel leaves no file.

@@ -285,6 +285,65 @@ TEST(ReportDesigner, RefusesToSaveWhatWouldNotPrintAndAsksBeforeLosingChanges)
     EXPECT_EQ(fileNow(), original);
 }
 
+// The toolbar places a formatted text, a cross-tab and a gradient; a cross-tab is saved only once
+// its row, column and sum fields are chosen from the slot's fields.
+TEST(ReportDesigner, PlacesFormattedTextCrossTabAndGradientAndSavesThemOnceComplete)
+{
+    Answers answers;
+    Roster roster;
+    TReportDesigner d(roster.file, &roster.data);
+    d.show();
+    TReportDesignCanvas* canvas = d.Canvas;
+    d.btnAddBand->menu()->findChild<QAction*>(QStringLiteral("actBandSummary"))->trigger();
+    const TBandRef summary = canvas->SelectedBand();
+    const int left = d.Doc().Template().Pages[0].LeftMargin, top = canvas->Row(summary)->Top;
+    const auto place = [&](QAction* action, int x) {
+        canvas->SelectBand(summary);
+        action->trigger();
+        ClickUnits(canvas, QPoint(left + x, top + 10));
+        EXPECT_EQ(canvas->SelectedObjects().size(), 1u);
+        return canvas->SelectedObjects().at(0);
+    };
+    const TObjectRef rich = place(d.actRichText, 0);
+    qobject_cast<QPlainTextEdit*>(d.PropertyEditor(QStringLiteral("propText")))->setPlainText(QStringLiteral("<b>[cdsMaster.XM]</b>"));
+    const TObjectRef gradient = place(d.actGradient, 700);
+    EXPECT_TRUE(d.PropertyEditor(QStringLiteral("propEndColor")));
+    const TObjectRef cross = place(d.actCrossTab, 1400);
+    EXPECT_EQ(d.Doc().Object(cross)->Cross.DataSet, QStringLiteral("cdsMaster"));
+
+    EXPECT_FALSE(d.Save());
+    EXPECT_TRUE(answers.information.last().contains(QStringLiteral("交叉表“CrossTab1”：缺少行、列或汇总字段")))
+        << answers.information.last().toStdString();
+    const auto choose = [&](const char* name, const QString& value) {
+        auto* combo = qobject_cast<QComboBox*>(d.PropertyEditor(QLatin1String(name)));
+        ASSERT_TRUE(combo) << name;
+        const int i = combo->findData(value);
+        ASSERT_GE(i, 0) << name;
+        combo->setCurrentIndex(i);
+        emit combo->activated(i);
+    };
+    choose("propRowField", QStringLiteral("XM"));
+    choose("propColumnField", QStringLiteral("XH"));
+    choose("propFunction", QStringLiteral("1"));
+    EXPECT_TRUE(d.Save()) << answers.information.join(u'\n').toStdString();
+    if (!qEnvironmentVariableIsEmpty("TEQA_REPORT_OUT")) {
+        d.resize(1400, 900);
+        QApplication::processEvents();
+        d.grab().save(qEnvironmentVariable("TEQA_REPORT_OUT") + QStringLiteral("/designer.png"));
+    }
+
+    const TReportTemplate saved = TReportTemplate::LoadFromFile(roster.file);
+    const TReportBand* band = FindBand(saved.Pages[0].Bands, TBandKind::Summary);
+    ASSERT_TRUE(band);
+    ASSERT_EQ(band->Objects.size(), 3u);
+    EXPECT_EQ(band->Objects[size_t(rich.Index)].Kind, TObjectKind::RichText);
+    EXPECT_EQ(band->Objects[size_t(rich.Index)].Text, QStringLiteral("<b>[cdsMaster.XM]</b>"));
+    EXPECT_EQ(band->Objects[size_t(gradient.Index)].Kind, TObjectKind::Gradient);
+    const TCrossTab& c = band->Objects[size_t(cross.Index)].Cross;
+    EXPECT_EQ(QStringList({c.RowField, c.ColumnField}), QStringList({QStringLiteral("XM"), QStringLiteral("XH")}));
+    EXPECT_EQ(c.Function, TCrossFunction::Count);
+}
+
 TEST(ReportDesignDoc, PutsBandsWhereTheyBelongAndStacksThemInPrintOrder)
 {
     TReportDesignDoc doc(PageTemplate(QStringLiteral(

@@ -4,7 +4,14 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/report/tests/ReportFixtures.h"
 
+#include "platform/report/ReportRender.h"
+
 #include <QBuffer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
 #include <QImage>
 #include <gtest/gtest.h>
 
@@ -378,6 +385,141 @@ TEST(ReportEngine, ObjectsCarryTheirFormatsPicturesAndPerRowSettings)
     EXPECT_EQ(objects[7].Text, QStringLiteral("2009年01月02日"));
     EXPECT_EQ(objects[8].Kind, TPreparedKind::Picture);
     EXPECT_FALSE(objects[9].Checked);
+}
+
+// A template with a formatted text, a cross-tab and a gradient: saved and read back as it was, its
+// cross-tab summing each class's scores per subject with the totals, the formatted text taking
+// data as text, and the PDF carrying the sums.
+TEST(ReportEngine, RichTextCrossTabAndGradientSurviveSavingAndPrintTheirSums)
+{
+    const TReportTemplate written = PageTemplate(QStringLiteral(
+        "<Band kind=\"ReportTitle\" height=\"300\">"
+        "<Gradient name=\"Bar\" left=\"0\" top=\"0\" width=\"1900\" height=\"80\" fill=\"#4f81bd\" endColor=\"#ffffff\" style=\"vertical\"/>"
+        "<RichText name=\"Title\" left=\"0\" top=\"100\" width=\"1900\" height=\"150\" size=\"14\">"
+        "&lt;p&gt;&lt;b&gt;成绩汇总&lt;/b&gt; 备注：[cdsMaster.BZ]&lt;/p&gt;</RichText>"
+        "</Band>"
+        "<Band kind=\"Summary\" height=\"10\">"
+        "<CrossTab name=\"Sums\" left=\"0\" top=\"0\" width=\"900\" height=\"180\" dataset=\"cdsMaster\" rowField=\"BJMC\""
+        " columnField=\"KCMC\" cellField=\"CJ\" corner=\"班级\" frame=\"ltrb\" fill=\"#eeeeee\" cellWidth=\"250\"/>"
+        "<CrossTab name=\"Counts\" left=\"1000\" top=\"0\" width=\"900\" height=\"180\" dataset=\"cdsMaster\" rowField=\"BJMC\""
+        " columnField=\"KCMC\" function=\"count\" totals=\"0\"/>"
+        "</Band>"));
+    const TReportTemplate t = TReportTemplate::LoadFromData(written.SaveToData(), QStringLiteral("saved"));
+    const std::vector<TReportObject>& title = t.Pages[0].Bands[0].Objects;
+    ASSERT_EQ(title.size(), 2u);
+    EXPECT_EQ(title[0].Kind, TObjectKind::Gradient);
+    EXPECT_EQ(title[0].Fill, QColor(0x4f, 0x81, 0xbd));
+    EXPECT_EQ(title[0].GradientStyle, TGradientStyle::Vertical);
+    EXPECT_EQ(title[1].Kind, TObjectKind::RichText);
+    EXPECT_EQ(title[1].Text, QStringLiteral("<p><b>成绩汇总</b> 备注：[cdsMaster.BZ]</p>"));
+    EXPECT_EQ(title[1].Font.Size, 14);
+    const TReportObject& sums = t.Pages[0].Bands[1].Objects[0];
+    EXPECT_EQ(sums.Kind, TObjectKind::CrossTab);
+    EXPECT_EQ(sums.Cross.CellField, QStringLiteral("CJ"));
+    EXPECT_EQ(sums.Cross.CellWidth, 250);
+    EXPECT_EQ(t.Pages[0].Bands[1].Objects[1].Cross.Function, TCrossFunction::Count);
+    EXPECT_FALSE(t.Pages[0].Bands[1].Objects[1].Cross.Totals);
+
+    auto scores = MakeDataSet({{"BJMC", ftString, 20}, {"KCMC", ftString, 20}, {"CJ", ftString, 10}, {"BZ", ftString, 20}},
+                              {{"一班", "语文", "80", "<i>x</i>"}, {"一班", "数学", "90", ""}, {"二班", "语文", "70", ""}, {"二班", "数学", "60", ""}, {"一班", "语文", "5.5", ""}, {"二班", "英语", "", ""}});
+    Prepared p;
+    p.data.Assign({scores.get()});
+    p.Prepare(t);
+    ASSERT_EQ(p.out.PageCount(), 1);
+    std::vector<const TPreparedObject*> rich, gradients;
+    for (const TPreparedObject& o : p.out.Pages[0].Objects) {
+        if (o.Kind == TPreparedKind::RichText) rich.push_back(&o);
+        if (o.Kind == TPreparedKind::Gradient) gradients.push_back(&o);
+    }
+    ASSERT_EQ(rich.size(), 1u);
+    EXPECT_TRUE(rich[0]->Text.contains(QStringLiteral("备注：&lt;i&gt;x&lt;/i&gt;"))) << rich[0]->Text.toStdString();
+    ASSERT_EQ(gradients.size(), 1u);
+    EXPECT_TRUE(gradients[0]->Vertical);
+    EXPECT_EQ(gradients[0]->EndColor, QColor(Qt::white));
+
+    // The sums' grid, row by row: headers in ascending order, an empty cell where no score is,
+    // the English row with no score left out of the sums but counted.
+    const auto row = [&](int x0, int y) {
+        QStringList cells;
+        std::vector<const TPreparedObject*> line;
+        for (const TPreparedObject& o : p.out.Pages[0].Objects)
+            if (o.Kind == TPreparedKind::Text && o.Y == y && o.X >= x0 && o.X < x0 + 900) line.push_back(&o);
+        std::sort(line.begin(), line.end(), [](auto* a, auto* b) { return a->X < b->X; });
+        for (const TPreparedObject* o : line) cells << o->Text;
+        return cells.join(u'|');
+    };
+    const TPreparedObject* corner = FindText(p.out, QStringLiteral("班级"));
+    ASSERT_TRUE(corner);
+    EXPECT_EQ(row(corner->X, corner->Y), QStringLiteral("班级|数学|语文|合计"));
+    EXPECT_EQ(row(corner->X, corner->Y + 60), QStringLiteral("一班|90|85.5|175.5"));
+    EXPECT_EQ(row(corner->X, corner->Y + 120), QStringLiteral("二班|60|70|130"));
+    EXPECT_EQ(row(corner->X, corner->Y + 180), QStringLiteral("合计|150|155.5|305.5"));
+    EXPECT_TRUE(corner->Frame.Left && corner->Frame.Bottom);
+    EXPECT_EQ(corner->Fill, QColor(0xee, 0xee, 0xee));
+    EXPECT_TRUE(p.out.Font(corner->Font).Bold);
+    EXPECT_EQ(row(corner->X + 1000, corner->Y), QStringLiteral("|数学|英语|语文"));
+    EXPECT_EQ(row(corner->X + 1000, corner->Y + 60), QStringLiteral("一班|1||2"));
+    EXPECT_EQ(row(corner->X + 1000, corner->Y + 120), QStringLiteral("二班|1|1|1"));
+
+    // A saved prepared report keeps both new kinds.
+    TPreparedReport loaded;
+    loaded.LoadFromData(p.out.SaveToData());
+    int kept = 0;
+    for (const TPreparedObject& o : loaded.Pages[0].Objects)
+        kept += (o.Kind == TPreparedKind::RichText && o.Text == rich[0]->Text) || (o.Kind == TPreparedKind::Gradient && o.Vertical && o.EndColor == QColor(Qt::white));
+    EXPECT_EQ(kept, 2);
+
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty()) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("sums.pdf"));
+    ExportReportPdf(p.out, pdf);
+    if (!qEnvironmentVariableIsEmpty("TEQA_REPORT_OUT")) QFile::copy(pdf, qEnvironmentVariable("TEQA_REPORT_OUT") + "/sums.pdf");
+    QProcess run;
+    run.start(pdftotext, {QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(run.waitForFinished(60000));
+    const QString text = QString::fromUtf8(run.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("成绩汇总"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("<i>x</i>")));
+    const QString flat = QString(text).simplified();
+    for (const char* line : {"班级 数学 语文 合计", "一班 90 85.5 175.5", "二班 60 70 130", "合计 150 155.5 305.5"})
+        EXPECT_TRUE(flat.contains(QString::fromUtf8(line))) << line << "\n"
+                                                            << text.toStdString();
+}
+
+// A cross-tab of a slot without its fields, or with a score that is no number, names the object.
+TEST(ReportEngine, ACrossTabOfMissingFieldsOrTextScoresNamesItself)
+{
+    const TReportTemplate t = PageTemplate(QStringLiteral(
+        "<Band kind=\"Summary\" height=\"10\"><CrossTab name=\"Sums\" dataset=\"cdsMaster\" rowField=\"BJMC\""
+        " columnField=\"KCMC\" cellField=\"CJ\"/></Band>"));
+    const struct {
+        QList<TFieldDef> Fields;
+        QVariantList Row;
+        const char* Message;
+    } cases[] = {
+        {{{"BJMC", ftString, 20}, {"CJ", ftString, 10}}, {"一班", "80"}, "报表引用的字段不存在：cdsMaster.KCMC"},
+        {{{"BJMC", ftString, 20}, {"KCMC", ftString, 20}, {"CJ", ftString, 10}}, {"一班", "语文", "优"}, "字段CJ的值“优”不是数字"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message);
+        auto ds = MakeDataSet(c.Fields, {c.Row});
+        Prepared p;
+        p.data.Assign({ds.get()});
+        try {
+            p.Prepare(t);
+            ADD_FAILURE() << "prepared";
+        } catch (const AppError& e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("Sums"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QString::fromUtf8(c.Message))) << e.message().toStdString();
+        }
+    }
+    // A template naming no sum field, or an unknown function, is refused when read.
+    for (const char* attrs : {"rowField=\"A\" columnField=\"B\"", "rowField=\"A\" columnField=\"B\" cellField=\"C\" function=\"avg\""})
+        EXPECT_THROW(PageTemplate(QStringLiteral("<Band kind=\"Summary\" height=\"10\"><CrossTab dataset=\"cdsMaster\" %1/></Band>")
+                                      .arg(QLatin1String(attrs))),
+                     AppError)
+            << attrs;
 }
 
 } // namespace

@@ -95,7 +95,10 @@ const DemoRow kDemoRows[] = {
     {"xsmc", "xsmc.fr3", "%", "%", "%", "%", "否"},         {"xsmc", "xsmc16k.fr3", "%", "%", "%", "是", "否"},
     {"hkzkz", "hkzkz.fr3", "%", "%", "%", "%", "否"},       {"hkzkz", "hkzkz16k.fr3", "%", "%", "%", "是", "否"},
     {"bjhmc", "bjhmc.fr3", "%", "%", "%", "%", "否"},       {"bjhmc", "bjhmc16k.fr3", "%", "%", "%", "是", "否"},
-    {"xxsp", "xxsp.docx", "%", "%", "%", "%", "否"},
+    {"xxsp", "xxsp.docx", "%", "%", "%", "%", "否"},       {"txsp", "txsp.docx", "%", "%", "%", "%", "否"},
+    {"zxsp", "zxsp.docx", "%", "%", "%", "%", "否"},       {"zxspxqw", "zxspxqw.docx", "%", "%", "%", "%", "否"},
+    {"txzs", "txzs.docx", "%", "%", "%", "%", "否"},       {"xxzs", "xxzs.docx", "%", "%", "%", "%", "否"},
+    {"zxzs", "zxzs.docx", "%", "%", "%", "%", "否"},
     {"hksc", "hksc.fr3", "%", "%", "%", "%", "否"},         {"hkzt", "hkzt.fr3", "%", "%", "%", "%", "否"},
     {"hkztwzp", "hkztwzp.fr3", "%", "%", "%", "%", "否"},
 };
