@@ -81,8 +81,9 @@ TEST_F(PickTest, SchoolPickerByTreeAndByList)
             f.ckbALL->setChecked(false);
             EXPECT_EQ(f.edtXX->text(), treeFirst ? QStringLiteral("示范县实验小学") : QString());
             f.bbtnOk->click();
-            if (!treeFirst)
+            if (!treeFirst) {
                 EXPECT_EQ(failures.value(0), QStringLiteral("请先选中一所学校"));
+            }
             return f.result() == QDialog::Accepted ? f.result() : int(QDialog::Rejected);
         };
         code = name = kUnchanged;
