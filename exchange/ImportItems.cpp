@@ -390,7 +390,8 @@ void TExcelList::CheckDate(int col)
         }
         const int row = r + m_run.FirstRow, c = col + m_run.FirstCol;
         // Written right but no day of the calendar (2016/02/30): said so, not called a bad format.
-        if (m.hasMatch() && m.captured(1).toInt() >= 1900)
+        if (m.hasMatch() && m.captured(1).toInt() >= 1900 && m.captured(2).toInt() >= 1 && m.captured(2).toInt() <= 12
+            && m.captured(3).toInt() >= 1 && m.captured(3).toInt() <= 31)
             m_run.RaiseCellError(row, c, FormatMessage(QStringLiteral("单元格(%d,%d)%s的日期%s不存在!"),
                                                        {QString::number(row), QString::number(c), ColTitle(col), Cell(r, col)}));
         m_run.RaiseCellError(row, c, FormatMessage(QStringLiteral("单元格(%d,%d)%s格式不正确!\r\n 正确格式如") + m_run.DateExamples,

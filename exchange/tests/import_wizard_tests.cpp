@@ -585,7 +585,7 @@ TEST_F(StudentSheet, ACellLongerThanItsFieldListsItsRowAndStoresNothingCut)
 {
     const QString longName = QString(40, QChar(0x5F20)); // 40 x "张"
     const QString path = Workbook({{U("姓名"), U("性别"), U("出生日期"), U("班级"), U("学籍主号")},
-                                   {longName, U("女"), "2017-03-01", U("一年级(1)班"), IdCard("47010220170301191")},
+                                   {longName, U("男"), "2017-03-01", U("一年级(1)班"), IdCard("47010220170301191")},
                                    {U("长名旁边"), U("女"), "2017-03-01", U("一年级(1)班"), IdCard("47010220170301204")}});
     Open(path);
     ASSERT_TRUE(form->TemplateOpen) << failures.join('|').toStdString();
