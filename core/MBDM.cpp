@@ -554,6 +554,10 @@ void TMBDataModule::LoadSysFileList()
     if (cdsSysFile.Active())
         return;
     OpenVersionList(cdsSysFile, m_sysFileListFile, QStringLiteral("LFileName"));
+    for (const auto& [field, label] : {std::pair{"LFileName", "文件名"}, std::pair{"LocalVER", "本地文件的目前版本"},
+                                       std::pair{"ServerVer", "服务器上该文件的版本"}})
+        if (TField* f = cdsSysFile.FindField(QLatin1String(field)))
+            f->SetDisplayLabel(QString::fromUtf8(label));
     if (!SysInfo.SameServer)
         cdsSysFile.EmptyDataSet();
     TClientDataSet server;

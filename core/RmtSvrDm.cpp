@@ -2,6 +2,7 @@
 #include "core/OpenFunction.h"
 #include "core/ProcCall.h"
 #include "protocol/Core.h"
+#include "protocol/Shell.h"
 #include "protocol/Values.h"
 #include "core/ClientSettings.h"
 #include "core/LocalDataModule.h"
@@ -66,6 +67,9 @@ bool IsRegisteredClass(const QString& errorClass)
         remoting::errorclass::MessageTooLarge,
     };
     for (const char* k : known)
+        if (errorClass == QLatin1String(k))
+            return true;
+    for (const char* k : protocol::usererror::All)
         if (errorClass == QLatin1String(k))
             return true;
     return false;

@@ -94,7 +94,7 @@ TImportBaseForm::TImportBaseForm(QWidget* AOwner, const QString& AImeName, const
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     cdsSuc = ResultList({{"BJMC", ftString, 20, "班级"}, {"Count", ftInteger, 0, "导入学生数"}});
     cdsNotFind = ResultList({{"ID", ftInteger, 0, "序号"}, {"XM", ftString, 30, "姓名"}, {"ROW", ftString, 20, "Excel所在行"},
-                             {"COL", ftInteger, 0, "Excel所在列"}, {"BZ", ftString, 100, "说明"}});
+                             {"COL", ftInteger, 0, "Excel所在列"}, {"BZ", ftString, 200, "说明"}});
     cdsDup = ResultList({{"ID", ftInteger, 0, "序号"}, {"XM", ftString, 30, "姓名"}, {"ROW", ftString, 20, "Excel所在行"},
                          {"Count", ftInteger, 0, "重名记录数"}});
     cdsClass = std::make_unique<TClientDataSet>();
@@ -802,6 +802,12 @@ void TImportBaseForm::ImportRows()
         if (IsRowSkipped(r)) {
             if (!Excel().KeysEmpty(r))
                 AddImportError(*cdsNotFind, name, r, QStringLiteral("查找字段信息不全!"), -1, ImportFirstRow, ImportFirstCol);
+            continue;
+        }
+        // A cell longer than its field would be cut by the record: the row is listed, not stored.
+        int longCol = -1;
+        if (const QString why = Excel().OverlongCell(r, &longCol); !why.isEmpty()) {
+            AddImportError(*cdsNotFind, name, r, why, longCol, ImportFirstRow, ImportFirstCol);
             continue;
         }
         QString scope, cond;

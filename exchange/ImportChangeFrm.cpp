@@ -1,5 +1,6 @@
 #include "exchange/ImportChangeFrm.h"
 
+#include "core/widgets/DataFormUtils.h"
 #include "core/widgets/InputMethodUtils.h"
 #include "platform/grid/DataSetModel.h"
 
@@ -58,6 +59,7 @@ TImportChangeForm::TImportChangeForm(QWidget* parent) : TDialogForm(parent)
     dbgNew = new TDBGridEh(Body());
     dbgNew->SetReadOnly(true);
     dbgNew->setSelectionBehavior(QAbstractItemView::SelectRows);
+    SetControlColor(dbgNew, InfoColor());
 
     auto* search = new QGroupBox(QStringLiteral("查找选项"), Body());
     auto* searchLayout = new QGridLayout(search);
@@ -136,16 +138,17 @@ void TImportChangeForm::ShowCurrent()
     dbtNew->setText(ds && ds->Active() && ds->FieldCount() > 1 && !ds->IsEmpty() ? ds->Fields(1)->AsString() : QString());
 }
 
+// The edit of the other search mode reads as not editable by its colour too.
 void TImportChangeForm::rabSMClick()
 {
-    edtSM->setReadOnly(false);
-    edtDM->setReadOnly(true);
+    SetControlsReadOnly({edtDM}, true);
+    SetControlsReadOnly({edtSM}, false);
 }
 
 void TImportChangeForm::rabDMClick()
 {
-    edtSM->setReadOnly(true);
-    edtDM->setReadOnly(false);
+    SetControlsReadOnly({edtSM}, true);
+    SetControlsReadOnly({edtDM}, false);
 }
 
 void TImportChangeForm::bbtnSearch2Click()

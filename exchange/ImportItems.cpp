@@ -4,6 +4,7 @@
 #include "core/StdUtils.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "protocol/TextRules.h"
 
 #include <QDate>
 #include <QHash>
@@ -317,6 +318,19 @@ void TExcelList::CheckCells(int col, const std::function<bool(const QString&)>& 
     }
 }
 
+QString TExcelList::OverlongCell(int row, int* col) const
+{
+    for (int c = 0; c < ColCount(); ++c) {
+        const TFieldItem* item = ColItem(c);
+        if (!item || item->IsKey) continue;
+        const QString text = Cell(row, c);
+        if (!protocol::TextTooLong(text, item->Length)) continue;
+        if (col) *col = c;
+        return protocol::TextTooLongMessage(ColTitle(c), item->Length);
+    }
+    return QString();
+}
+
 void TExcelList::CheckRequired()
 {
     m_run.ProgressStart(RowCount(), true);
@@ -375,7 +389,12 @@ void TExcelList::CheckDate(int col)
             continue;
         }
         const int row = r + m_run.FirstRow, c = col + m_run.FirstCol;
-        m_run.RaiseCellError(row, c, FormatMessage(QStringLiteral("单元格(%d,%d)%s格式不正确!\r\n 正确格式如1996/12/04或1996.12.4或1996-12-04"),
+        // Written right but no day of the calendar (2016/02/30): said so, not called a bad format.
+        if (m.hasMatch() && m.captured(1).toInt() >= 1900 && m.captured(2).toInt() >= 1 && m.captured(2).toInt() <= 12
+            && m.captured(3).toInt() >= 1 && m.captured(3).toInt() <= 31)
+            m_run.RaiseCellError(row, c, FormatMessage(QStringLiteral("单元格(%d,%d)%s的日期%s不存在!"),
+                                                       {QString::number(row), QString::number(c), ColTitle(col), Cell(r, col)}));
+        m_run.RaiseCellError(row, c, FormatMessage(QStringLiteral("单元格(%d,%d)%s格式不正确!\r\n 正确格式如") + m_run.DateExamples,
                                                    {QString::number(row), QString::number(c), ColTitle(col)}));
     }
 }

@@ -164,6 +164,9 @@ public:
     bool ColumnEmpty(int col) const;
     bool KeyValueMissing(bool checked, int row, const QString& title) const;
 
+    // The first cell of the row, keys aside, longer than its field (which would cut it): "" when
+    // every cell fits, else the refusal naming the field and its limit, col its block column.
+    QString OverlongCell(int row, int* col) const;
     void CheckRequired();
     void CheckPhone(int col);
     void CheckAttendanceUnit(int col);
@@ -198,6 +201,8 @@ public:
     TFieldList Fields;
     TExcelList Excel;
     TImportUi Ui;
+    // The date forms a date refusal shows, in the order the check's users list them.
+    QString DateExamples = QStringLiteral("1996/12/04或1996.12.4或1996-12-04");
 
     // Shows the cell (row and col sheet positions; a col of 0 counts as 1) and raises message.
     [[noreturn]] void RaiseCellError(int row, int col, const QString& message) const;

@@ -1,6 +1,7 @@
 #include "exchange/ImportXsFrm.h"
 
 #include "exchange/ImportSheetView.h"
+#include "exchange/StudentRecordDesc.h"
 #include "exchange/StudentSheetChecks.h"
 
 #include "core/JbxxUtil.h"
@@ -15,6 +16,7 @@
 #include "core/forms/UiSeams.h"
 #include "core/widgets/JbxxEditUtil.h"
 #include "protocol/StudentRecordRules.h"
+#include "protocol/TextRules.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
@@ -101,7 +103,8 @@ bool TImportXsForm::ChecksEnabled() const { return !(SysInfo.IsBureauUser && ckb
 bool TImportXsForm::IsStudentFieldRequired(const QString& Field)
 {
     const QString f = Field.toUpper();
-    if (f == QLatin1String("BJBH") || f == QLatin1String("XM")) return true;
+    if (f == QLatin1String("BJBH")) return ClassCode.isEmpty();
+    if (f == QLatin1String("XM")) return true;
     if (!ChecksEnabled() || f == QLatin1String("XBM") || f == QLatin1String("CSRQ")) return false;
     return ServerRequiredFields().contains(QLatin1Char(',') + f + QLatin1Char(','));
 }
@@ -162,6 +165,7 @@ void TImportXsForm::BuildFieldList()
         else if (name == QLatin1String("MZM")) defaultValue = QStringLiteral("01");
         else if (name == QLatin1String("GATQM")) defaultValue = QStringLiteral("0");
         else if (name == QLatin1String("ZZMMM")) defaultValue = GetDefaultZzmm(GradeCode);
+        else if (name == QLatin1String("BJBH")) defaultValue = ClassCode;
         Fields().Add(f->FieldName(), f->DisplayLabel(), defaultValue, f->Tag(), f->Size(), required, false, true);
     }
 }
@@ -297,6 +301,13 @@ void TImportXsForm::ImportRows()
         if (IsRowSkipped(r)) continue;
         const QString name = Excel().GetValue(r, QStringLiteral("XM"));
         Run->Step(r + 1, QStringLiteral("正在检查学生数据(%1)...").arg(name));
+        // A cell longer than its field would be cut by the record: the row is listed, not sent.
+        int longCol = -1;
+        if (const QString why = Excel().OverlongCell(r, &longCol); !why.isEmpty()) {
+            ++Refused[why];
+            AddImportError(*cdsNotFind, name, r, why, longCol, ImportFirstRow, ImportFirstCol);
+            continue;
+        }
         const auto [code, className] = classOf(r);
         StudentPacket->EmptyDataSet();
         BuildStudentRow(r, className, code);
@@ -336,10 +347,19 @@ void TImportXsForm::BuildStudentRow(int Row, const QString& ClassName, const QSt
     // The entry mode's default fills it wherever the server requires it.
     SetNewStudentDefaults(&p, CodeSourceData(QStringLiteral("dsRXFS")), SchoolCode,
                           ServerRequiredFields().contains(QStringLiteral(",RXFSSM,")), ClassTypeCode, ClassName, ClassCode, GradeCode);
+    // As the register takes a pasted block: a line break in a one-line field becomes a space; the
+    // record's remarks (its memo edits) keep theirs.
+    static const QStringList multiLine = [] {
+        QStringList fields;
+        for (const teqa::EditDesc& e : teqa::record::remarkEdits(0, ""))
+            if (e.Kind == teqa::EditKind::Memo) fields << QString::fromLatin1(e.Field);
+        return fields;
+    }();
     for (int c = 0; c < Excel().ColCount(); ++c) {
         const TFieldItem* item = Excel().ColItem(c);
         const QString value = Excel().Cell(Row, c);
-        if (TField* f = item && !value.isEmpty() ? p.FindField(item->FieldName) : nullptr) f->SetAsString(value);
+        if (TField* f = item && !value.isEmpty() ? p.FindField(item->FieldName) : nullptr)
+            f->SetAsString(multiLine.contains(f->FieldName(), Qt::CaseInsensitive) ? value : protocol::OneLine(value));
     }
     const auto text = [&](const char* f) { return p.FindField(QLatin1String(f)) ? p.FieldByName(QLatin1String(f))->AsString() : QString(); };
     SetOutsideHkTexts(&p, CodeText(QStringLiteral("SX"), QStringLiteral("SXM"), QStringLiteral("SXSM"), text("HKSXM")), text("XZSM"),
@@ -401,9 +421,15 @@ void TImportXsForm::SaveStudentRow(const TBuiltStudent& Student)
         QStringList answer;
         RemoteServerDataModule->ExecServerProc(protocol::open_xs_jbxx_import::Proc, params, SysInfo.AppId, QString(), answer);
     } catch (const AppError& e) {
-        // A refused student is listed with the server's message; the run goes on (its window's
-        // "终止" stops it) and ends with one account of all refusals.
-        refuse(e.message());
+        // A student the server refused is listed with its message, and the user decides whether
+        // the run goes on.
+        AddImportError(*cdsNotFind, Student.Name, Student.Row, e.message(), -1, ImportFirstRow, ImportFirstCol);
+        if (ProgressForm) ProgressForm->ProgressHide();
+        if (UiSeams::MessageDlg(QStringLiteral("由于意外原因，学生%1导入保存失败! \r\n是否继续导入其它学生数据?\r\n\r\n错误原因：%2")
+                                    .arg(Student.Name, e.message()),
+                                CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No)
+            != QMessageBox::Yes)
+            throw SilentAbort();
         return;
     }
     AddClassCount(*cdsSuc, Student.ClassName, 1);
@@ -423,10 +449,11 @@ bool ShowImportXsForm(const QString& ImeName, const QString& Caption, const QStr
                       TClientDataSet* TargetDataSet, const QString& SchoolCode, const QString& SchoolName,
                       const QString& GradeCode, const QString& GradeName, const QString& ClassTypeCode,
                       const QString& ClassTypeName, const QString& HkszdSelect, const QString& XzSelect,
-                      TClientDataSet* ReqFieldRules)
+                      TClientDataSet* ReqFieldRules, const QString& ClassCode)
 {
     TImportXsForm form(nullptr, ImeName, Caption, TableName, TemplateName, TargetDataSet, SchoolCode, GradeCode, ClassTypeCode,
                        HkszdSelect, XzSelect, ReqFieldRules);
+    form.ClassCode = ClassCode;
     form.setWindowTitle(form.windowTitle() + Caption + QLatin1Char('(') + SchoolName + GradeName + ClassTypeName + QLatin1Char(')'));
     form.LoadClassList();
     UiSeams::ExecModal(form);

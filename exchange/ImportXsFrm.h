@@ -30,6 +30,8 @@ public:
     QLabel* lblSave = nullptr;
 
     QString GradeCode, ClassTypeCode, HkszdSelect, XzSelect;
+    // The class the import was started from (empty: none): its students need no class column.
+    QString ClassCode;
     TClientDataSet* ReqFieldRules = nullptr;
     std::unique_ptr<TClientDataSet> StudentPacket;
     QString SameSexBirthSetting, Grade11IdSetting;
@@ -83,4 +85,4 @@ bool ShowImportXsForm(const QString& ImeName, const QString& Caption, const QStr
                       TClientDataSet* TargetDataSet, const QString& SchoolCode, const QString& SchoolName,
                       const QString& GradeCode, const QString& GradeName, const QString& ClassTypeCode,
                       const QString& ClassTypeName, const QString& HkszdSelect, const QString& XzSelect,
-                      TClientDataSet* ReqFieldRules);
+                      TClientDataSet* ReqFieldRules, const QString& ClassCode = QString());

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QEvent>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -82,6 +83,9 @@ TXsJbxxScanForm::TXsJbxxScanForm(QWidget* AParent) : TDialogForm(AParent)
     auto* canvas = new QWidget;
     imgScan = new QLabel(canvas);
     imgScan->setObjectName(QStringLiteral("imgScan"));
+    // A move over the picture shows the frame's size, as one over the frame does.
+    imgScan->setMouseTracking(true);
+    imgScan->installEventFilter(this);
     BZDrag = new TCcDrag(canvas);
     BZDrag->setObjectName(QStringLiteral("BZDrag"));
     BZDrag->setMaximumSize(kMaxWidth, kMaxHeight);
@@ -277,9 +281,8 @@ void TXsJbxxScanForm::OpenPicture(const QString& AFileName)
             picture = QImage();
         }
     }
-    // A file that opens but is no picture of the two kinds read here says so.
     if (picture.isNull())
-        throw AppError(U("%1不是BMP或JPEG图片，不能作为照片打开。").arg(QFileInfo(AFileName).fileName()));
+        throw AppError(U("文件打开失败"));
     // Other bitmap depths are brought to 24 bits here, so the work copies and filters see one kind.
     if (!SaveBmp(picture, ImageFile()) || !SaveBmp(picture, ImageBakFile()))
         throw AppError(U("文件打开失败"));
@@ -289,6 +292,13 @@ void TXsJbxxScanForm::OpenPicture(const QString& AFileName)
     ShowSize(picture.height(), picture.width());
     PhotoChanged = true;
     UpdateActions();
+}
+
+bool TXsJbxxScanForm::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == imgScan && event->type() == QEvent::MouseMove)
+        ShowSize(BZDrag->height(), BZDrag->width());
+    return TDialogForm::eventFilter(watched, event);
 }
 
 void TXsJbxxScanForm::speZoomChange()

@@ -61,6 +61,7 @@ public:
 
 protected:
     void done(int AResult) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void FormCreate();

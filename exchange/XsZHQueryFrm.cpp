@@ -76,6 +76,7 @@ void TXsZHQueryForm::AfterOpen()
     RecordTabs.Bind(*m_dm);
     for (TDataSource* s : m_sources)
         s->OnStateChange = [this](TDataSource&) { UpdateActions(); };
+    ShowSeniorTabs(false);
     pgcInfo->setCurrentIndex(0);
     pgcInfoChange();
     TNormalForm::AfterOpen();
@@ -91,22 +92,26 @@ TClientDataSet* TXsZHQueryForm::CurrentData() const
     return m_dm && i >= 0 ? &m_dm->TabData(i) : nullptr;
 }
 
+void TXsZHQueryForm::ShowSeniorTabs(bool AShow)
+{
+    // Hiding the shown tab would switch and load another one on its own.
+    const QSignalBlocker quiet(pgcInfo);
+    for (int i = SeniorTabFirst; i < TXsZHQueryDataModule::TabCount; ++i)
+        pgcInfo->setTabVisible(i, AShow);
+    if (!pgcInfo->isTabVisible(pgcInfo->currentIndex()))
+        pgcInfo->setCurrentIndex(0);
+}
+
 void TXsZHQueryForm::NodeChanged(const TNaviNode* ANode, int AParam)
 {
     if (AParam == -1 || !ANode || !m_dm)
         return;
     SetCurNode(ANode);
     m_dm->CloseAll();
+    // The senior tabs only where the class chosen is a senior one: before a class is chosen there
+    // is nobody whose senior records they could show.
+    ShowSeniorTabs(ANode->Level >= 2 && IsGeneralHighClass(ANode->GradeCode, ANode->ClassKindCode));
     if (ANode->Level == 3) {
-        const bool senior = IsGeneralHighClass(ANode->GradeCode, ANode->ClassKindCode);
-        {
-            // Hiding the shown tab would switch and load another one on its own.
-            const QSignalBlocker quiet(pgcInfo);
-            for (int i = SeniorTabFirst; i < TXsZHQueryDataModule::TabCount; ++i)
-                pgcInfo->setTabVisible(i, senior);
-            if (!pgcInfo->isTabVisible(pgcInfo->currentIndex()))
-                pgcInfo->setCurrentIndex(0);
-        }
         pgcInfoChange();
         SetPanelCaption(PageCaption() + QStringLiteral("(") + ANode->Level3Name + QStringLiteral(")"));
     } else {

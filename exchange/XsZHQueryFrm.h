@@ -40,6 +40,8 @@ public:
     void actXXKExecute();
 
 private:
+    // Shows or hides the tabs of the general senior school's records.
+    void ShowSeniorTabs(bool AShow);
     void LoadCurrentTab();
     TClientDataSet* CurrentData() const;
     QString PageCaption() const;

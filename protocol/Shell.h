@@ -5,6 +5,16 @@
 
 namespace protocol {
 
+// Error classes of refusals that are the user's own mistake at sign-in or at the password change:
+// the client shows their text as it stands, not as a failure of the database.
+namespace usererror {
+inline constexpr const char* LoginFailed = "LoginFailed";       // unknown account or wrong password
+inline constexpr const char* LoginThrottled = "LoginThrottled"; // too many failures; try later
+inline constexpr const char* AccountDisabled = "AccountDisabled";
+inline constexpr const char* PasswordRefused = "PasswordRefused"; // a password change refused: old or new
+inline constexpr const char* All[] = {LoginFailed, LoginThrottled, AccountDisabled, PasswordRefused};
+} // namespace usererror
+
 // The students' management notes, the manage bases' own record.
 namespace open_xs_glbz {
 enum Op { Entry = 1, Query = 2 };

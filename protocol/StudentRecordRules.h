@@ -292,6 +292,9 @@ inline Fault RelationFault(const RelationInput& in)
     if (asks({"JTYM"}))
         if (QString m = PostcodeFault(v("JTYM")); !m.isEmpty())
             return {QStringLiteral("JTYM"), m};
+    // The class lists sort by this number, padded with "0" by the user: letters would sort apart.
+    if (const QString bnbh = v("BNBH"); !bnbh.isEmpty() && asks({"BNBH"}) && !DigitsOnly(bnbh))
+        return {QStringLiteral("BNBH"), DigitsOnlyMessage(QStringLiteral("班内编号"))};
     const QString hksxm = v("HKSXM");
     if (!hksxm.isEmpty() && asks({"HKSXM"}))
         if (QString m = HkCountyFault(hksxm, in.Code("SX", "SXM", "SXSM2", hksxm), in.ProvincePrefix); !m.isEmpty())

@@ -9,6 +9,7 @@
 #include "core/StdTypes.h"
 #include "core/forms/FormMessages.h"
 #include "core/forms/UiSeams.h"
+#include "core/widgets/CcEdit.h"
 #include "core/widgets/InputMethodUtils.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -28,6 +29,7 @@
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QValidator>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -38,6 +40,39 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+namespace {
+
+// A value edit's keys: every character typed or pasted must be in the set.
+class TKeySetValidator : public QValidator {
+public:
+    TKeySetValidator(TKeySet keys, QObject* parent) : QValidator(parent), m_keys(keys) {}
+    State validate(QString& input, int&) const override { return AllCharsInSet(input, m_keys) ? Acceptable : Invalid; }
+
+private:
+    TKeySet m_keys;
+};
+
+TKeySet ValueKeySet(const QryItems::TFieldItem& item)
+{
+    switch (item.FieldType) {
+    case 4: return item.FieldName.compare(QLatin1String("SFZ"), Qt::CaseInsensitive) == 0 ? ksSFZ : ksReal;
+    case 6: return ksNumber;
+    // A code is typed in letters and digits; where the code table's texts are offered, a value
+    // is typed as its text too ("女" for 性别), which the keys must let through.
+    case 2: return item.UseSmValue || item.IsChinese || item.DsName.startsWith(QLatin1String("ds"), Qt::CaseInsensitive) ? ksNone : ksAlNum;
+    default: return ksNone;
+    }
+}
+
+void SetValueKeys(QLineEdit* edit, TKeySet keys)
+{
+    const QValidator* old = edit->validator();
+    edit->setValidator(keys == ksNone ? nullptr : new TKeySetValidator(keys, edit));
+    delete old;
+}
+
+} // namespace
 
 namespace {
 
@@ -270,8 +305,15 @@ TQuery3Form::TQuery3Form(TControlForm* AControlForm, int AIndex, QWidget* ASheet
         MoveStatFields(false, false);
         UpdateStatButtons();
     });
-    for (QListWidget* list : {lbAll, lbToView})
+    for (QListWidget* list : {lbAll, lbToView}) {
         connect(list, &QListWidget::currentRowChanged, this, [this] { UpdateStatButtons(); });
+        // Fields also move by drag and drop, between the lists and within the chosen one.
+        list->setDragDropMode(QAbstractItemView::DragDrop);
+        list->setDefaultDropAction(Qt::MoveAction);
+        list->setDropIndicatorShown(true);
+        connect(list->model(), &QAbstractItemModel::rowsInserted, this, [this] { UpdateStatButtons(); });
+        connect(list->model(), &QAbstractItemModel::rowsRemoved, this, [this] { UpdateStatButtons(); });
+    }
     stat->addWidget(lbAll, 0, 0);
     stat->addLayout(moves, 0, 1);
     stat->addWidget(lbToView, 0, 2);
@@ -480,6 +522,7 @@ void TQuery3Form::FieldChosen(int row)
         cedtValue[row]->setMaxLength(item->FieldType == 3 ? 10 : item->FieldLength > 0 ? item->FieldLength : 32767);
         // The catalogue says whether the field's values are typed in Chinese.
         MarkEditInput(cedtValue[row], item->IsChinese ? eiChinese : eiCode);
+        SetValueKeys(cedtValue[row], ValueKeySet(*item));
     }
     BindValueCodes(row);
     RowChanged();

@@ -659,7 +659,9 @@ void TXsJbxxManForm::actImportExecute()
         // From a class node no record is loaded: the wizard takes its columns from the record's layout.
         QString(), U("学生基本信息"), QStringLiteral("XS_JBXX"), QStringLiteral("xs3.xls"), StudentFields(), CurNode.Level1Code,
         CurNode.Level1Name, CurNode.GradeCode, text("NJ", "NJM", "NJSM", CurNode.GradeCode), CurNode.ClassKindCode,
-        text("BJLX", "BJLXM", "BJLXSM", CurNode.ClassKindCode), HkszdSelectMode, XzSelectMode, &StageRequired);
+        text("BJLX", "BJLXM", "BJLXSM", CurNode.ClassKindCode), HkszdSelectMode, XzSelectMode, &StageRequired,
+        // Started from a class: its new students go there without a class column.
+        CurNode.Level >= 2 ? CurNode.Level2Code : QString());
     if (imported && ControlPanel) {
         RefreshNode = CurNode;
         ControlPanel->RefreshIndexNode(RefreshNode, 2, 0);
@@ -762,10 +764,31 @@ void TXsJbxxManForm::actShowPhotoExecute()
 
 void TXsJbxxManForm::actInsertExecute()
 {
+    if (!m_photoTickSaved) {
+        m_photoTickBeforeInsert = chkShowPhoto->isChecked();
+        m_photoTickSaved = true;
+    }
     chkShowPhoto->setChecked(false);
     // A new pupil has no photo yet: the one shown was the previous pupil's.
     cdsXsZP.Close();
     TJbxxManBaseForm::actInsertExecute();
+}
+
+void TXsJbxxManForm::RestorePhotoTick()
+{
+    if (!m_photoTickSaved || cdsXsJBXX.State() == dsInsert)
+        return;
+    m_photoTickSaved = false;
+    chkShowPhoto->setChecked(m_photoTickBeforeInsert);
+}
+
+void TXsJbxxManForm::actCancelExecute()
+{
+    TJbxxManBaseForm::actCancelExecute();
+    if (!BasicTabShown() || !m_photoTickSaved || cdsXsJBXX.State() == dsInsert)
+        return;
+    RestorePhotoTick();
+    actShowPhotoExecute();
 }
 
 void TXsJbxxManForm::actDeleteExecute()

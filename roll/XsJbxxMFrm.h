@@ -101,6 +101,7 @@ public:
     void AfterOpen() override;
     void actInsertExecute() override;
     void actDeleteExecute() override;
+    void actCancelExecute() override;
 
     void actShowPhotoExecute();
     // "照片录入": a picture from the capture dialog becomes the student's photo.
@@ -126,7 +127,16 @@ protected:
     void LoadOtherPage() override;
     void ApplyNodeData() override;
     void HintEmptyIndex() override;
-    void RecordLoaded() override { actShowPhotoExecute(); }
+    void RecordLoaded() override
+    {
+        RestorePhotoTick();
+        actShowPhotoExecute();
+    }
+    // A new pupil is entered with "显示照片" cleared; once he is no longer being entered, the
+    // tick the user had comes back.
+    void RestorePhotoTick();
+    bool m_photoTickSaved = false;
+    bool m_photoTickBeforeInsert = true;
     void CloseRecord() override;
     void LeaveNode() override;
     void ApplyEditRights(const QList<QWidget*>& AKept) override { ApplyFieldRights(CurNode.GradeCode, AKept); }

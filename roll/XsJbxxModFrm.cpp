@@ -300,6 +300,14 @@ TXsJbxxModForm::TXsJbxxModForm(QWidget* parent) : TDialogForm(parent)
     sheet->setSelectionMode(QAbstractItemView::ContiguousSelection);
     sheet->horizontalHeader()->setDefaultSectionSize(85);
     sheet->verticalHeader()->setDefaultSectionSize(20);
+    // As a spreadsheet of this kind: 宋体 9 with word wrap, rows not sized to their text, row
+    // headers 30 wide.
+    QFont sheetFont(QStringLiteral("宋体"));
+    sheetFont.setPointSize(9);
+    sheet->setFont(sheetFont);
+    sheet->setWordWrap(true);
+    sheet->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    sheet->verticalHeader()->setFixedWidth(30);
     l3->addWidget(sheet, 1);
     pgcStep->addWidget(step3);
     // The sheet's own menu, as a spreadsheet's: the same actions as the keys.
@@ -440,7 +448,11 @@ void TXsJbxxModForm::GoStep3()
     Sheet.Columns.Clear();
     Sheet.Columns.Add(QStringLiteral("BJMC"), U("班级"), QString(), ikNone, 20, true, false, false);
     Sheet.Columns.Add(QStringLiteral("XM"), U("姓名"), QString(), ikNone, 30, true, false, false);
+    // The titles are written under a progress window that cannot be cancelled.
+    ProgressForm->ProgressStart(lstDstField->count(), false);
+    const auto hideTitles = qScopeGuard([] { ProgressForm->ProgressHide(); });
     for (int i = 0; i < lstDstField->count(); ++i) {
+        ProgressForm->ProgressStep(i + 1, U("正在初始化表格..."));
         const QString name = lstDstField->item(i)->data(Qt::UserRole).toString();
         const TField* f = StudentDataSet->FieldByName(name);
         Sheet.Columns.Add(name, f->DisplayLabel(), QString(), f->Tag(), f->Size(), IsRequiredModifyField(name), false, CanEditField(name));
@@ -570,6 +582,7 @@ void TXsJbxxModForm::CheckSheet()
     // record's other values the relations read as further columns.
     TExcelSheet copy;
     TImportRun run(copy);
+    run.DateExamples = QStringLiteral("1996/12/04或1996-12-04或1996.12.4");
     QStringList titles;
     for (int c = 0; c < Sheet.Columns.Count(); ++c) {
         const TFieldItem* item = Sheet.Columns.Items(c);
@@ -608,16 +621,25 @@ void TXsJbxxModForm::CheckSheet()
     const auto hide = qScopeGuard([] { ProgressForm->ProgressHide(); });
 
     run.Excel.CheckRequired();
-    CheckStudentColumns(run, XzSelectMb, HkszdSelectMb, nullptr);
-    // What the column checks settled (dates rewritten, texts converted) goes back into the sheet;
-    // code columns stay texts there.
-    for (int c = 0; c < Sheet.Columns.Count(); ++c) {
-        const TFieldItem* item = Sheet.Columns.Items(c);
-        if (!item->Editable)
-            continue;
-        for (int r = 0; r < Sheet.DataRows(); ++r)
-            Sheet.SetCell(r, c, CellText(*item, run.Excel.Cell(r, c)));
+    // What the column checks settled (dates rewritten, texts converted) goes back into the sheet,
+    // also when a later column fails: a conversion the user chose is not asked again; code
+    // columns stay texts there.
+    const auto settle = [&] {
+        for (int c = 0; c < Sheet.Columns.Count(); ++c) {
+            const TFieldItem* item = Sheet.Columns.Items(c);
+            if (!item->Editable)
+                continue;
+            for (int r = 0; r < Sheet.DataRows(); ++r)
+                Sheet.SetCell(r, c, CellText(*item, run.Excel.Cell(r, c)));
+        }
+    };
+    try {
+        CheckStudentColumns(run, XzSelectMb, HkszdSelectMb, nullptr);
+    } catch (...) {
+        settle();
+        throw;
     }
+    settle();
 
     if (SameSexBirth.isEmpty())
         SameSexBirth = protocol::FlagText(teqa::systemFlag(protocol::SystemSetting::SameSexBirth));
@@ -671,7 +693,6 @@ void TXsJbxxModForm::actSaveExecute()
     if (!SheetChecked)
         CheckSheet();
     // The changed students in one change set: all are saved or none.
-    int sent = 0;
     for (int r = 0; r < Sheet.DataRows(); ++r) {
         Students.SetRecNo(r + 1);
         bool editing = false;
@@ -708,13 +729,15 @@ void TXsJbxxModForm::actSaveExecute()
             }
         }
         Students.Post();
-        ++sent;
     }
-    if (sent > 0)
+    // Rows a refused save left unsent are still changes: they go again, and the save reports
+    // success only once the server took them.
+    if (Students.ChangeCount() > 0)
         RemoteServerDataModule->SaveClientData(QStringLiteral("XS_JBXX"), Students, SysInfo.AppId, false, QString());
     SheetModified = false;
     DataSaved = true;
-    UiSeams::MessageDlg(U("成功保存%1条数据!").arg(sent), CcUi::mtInformation, QMessageBox::Ok);
+    // Every row passed through counts, unchanged students included.
+    UiSeams::MessageDlg(U("成功保存%1条数据!").arg(Sheet.DataRows()), CcUi::mtInformation, QMessageBox::Ok);
 }
 
 void TXsJbxxModForm::actSaveAsExecute()

@@ -97,14 +97,6 @@ private:
 
 namespace {
 
-// Set while the last save was refused and its rows are still unsaved: 取消 then gives them all up
-// at once (a property of the page, the save and the cancel being the base's).
-const char* const kSaveRefused = "teqaSaveRefused";
-
-} // namespace
-
-namespace {
-
 constexpr const char* kIndexHint = "提示: 操作前请先在左边索引栏里选择学生。";
 
 // "保存(S)" promises Alt+S: without the mark the key went on to the focused edit as text.
@@ -878,7 +870,6 @@ void TManBaseNormalForm::SaveData()
 
 void TManBaseNormalForm::CancelData()
 {
-    setProperty(kSaveRefused, false);
     TClientDataSet* ds = EditDataSet();
     if (!ds || !ds->Active())
         return;
@@ -929,38 +920,21 @@ void TManBaseNormalForm::actDeleteExecute()
 
 void TManBaseNormalForm::actCancelExecute()
 {
+    // One step back, whatever happened before (a refused save included): the current record's
+    // unposted changes, otherwise the last change of the change log.
     TClientDataSet* ds = EditDataSet();
     if (!ds || !ds->Active())
         return;
-    if (property(kSaveRefused).toBool()) {
-        // The refused save was one step over every unsaved row: taking it back gives them all up.
-        setProperty(kSaveRefused, false);
-        if (ds->State() == dsEdit || ds->State() == dsInsert)
-            ds->Cancel();
-        if (ds->ChangeCount() > 0)
-            ds->CancelUpdates();
-    } else if (ds->State() == dsEdit || ds->State() == dsInsert) {
+    if (ds->State() == dsEdit || ds->State() == dsInsert)
         ds->Cancel();
-    } else {
+    else
         ds->UndoLastChange(true);
-    }
     UpdatePanelState();
     ShowBrowseState(ds);
     UpdateActions();
 }
 
-void TManBaseNormalForm::actSaveExecute()
-{
-    setProperty(kSaveRefused, false);
-    try {
-        SaveData();
-    } catch (const SilentAbort&) {
-        throw; // the user stopped it: nothing was refused
-    } catch (...) {
-        setProperty(kSaveRefused, IsModified());
-        throw;
-    }
-}
+void TManBaseNormalForm::actSaveExecute() { SaveData(); }
 
 void TManBaseNormalForm::DoShortCut(int AKey)
 {

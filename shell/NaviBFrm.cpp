@@ -612,6 +612,12 @@ bool Matches(QTreeWidgetItem* item, const TNaviNode& node, const QString& text)
            || item->text(0).startsWith(text, Qt::CaseInsensitive);
 }
 
+// A node whose name or code is the search text itself.
+bool NamedExactly(const TNaviNode& node, const QString& text)
+{
+    return NameOf(node).compare(text, Qt::CaseInsensitive) == 0 || CodeOf(node, node.Level).compare(text, Qt::CaseInsensitive) == 0;
+}
+
 // The index items in tree order.
 QList<QTreeWidgetItem*> AllItems(QTreeWidget* tree)
 {
@@ -641,23 +647,28 @@ bool TNaviBaseForm::SearchIndex(const QString& Text)
     if (text.isEmpty() || NaviProgressShown() || tvTreeData->topLevelItemCount() == 0)
         return false;
     const auto find = [this, &text]() -> QTreeWidgetItem* {
-        const QList<QTreeWidgetItem*> items = AllItems(tvTreeData);
-        // From the node after the selected one round to it again: searching again finds the next.
-        const qsizetype start = items.indexOf(tvTreeData->currentItem()) + 1;
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            QTreeWidgetItem* item = items.at((start + i) % items.size());
+        // The nodes named exactly come first, then those that hold the text, each in tree order;
+        // searching again finds the next after the selected one.
+        QList<QTreeWidgetItem*> exact, partial;
+        for (QTreeWidgetItem* item : AllItems(tvTreeData)) {
             const TNaviNode* node = IndexNode(item);
-            if (node && Matches(item, *node, text))
-                return item;
+            if (!node || !Matches(item, *node, text))
+                continue;
+            (NamedExactly(*node, text) ? exact : partial).append(item);
         }
-        return nullptr;
+        const QList<QTreeWidgetItem*> found = exact + partial;
+        if (found.isEmpty())
+            return nullptr;
+        return found.at((found.indexOf(tvTreeData->currentItem()) + 1) % found.size());
     };
     QTreeWidgetItem* found = find();
-    if (!found) {
+    if (!found || !NamedExactly(*IndexNode(found), text)) {
         // Nodes not opened yet (a bureau's schools, a school's classes): opened in tree order, one
         // call each, until one of their new children is named; what was opened stays loaded.
+        // A node named exactly is looked for further than one that only holds the text.
         WaitCursor wait;
-        for (QTreeWidgetItemIterator it(tvTreeData); *it && !found; ++it) {
+        bool exact = false;
+        for (QTreeWidgetItemIterator it(tvTreeData); *it && !exact; ++it) {
             QTreeWidgetItem* item = *it;
             const TNaviNode* node = IndexNode(item);
             if (!node || item->childCount() > 0 || item->childIndicatorPolicy() != QTreeWidgetItem::ShowIndicator
@@ -666,10 +677,15 @@ bool TNaviBaseForm::SearchIndex(const QString& Text)
             const bool expanded = item->isExpanded();
             LoadChildren(item);
             item->setExpanded(expanded);
-            for (int i = 0; i < item->childCount() && !found; ++i) {
+            for (int i = 0; i < item->childCount(); ++i) {
                 const TNaviNode* child = IndexNode(item->child(i));
-                if (child && Matches(item->child(i), *child, text))
+                if (!child || !Matches(item->child(i), *child, text))
+                    continue;
+                exact = NamedExactly(*child, text);
+                if (!found || exact)
                     found = item->child(i);
+                if (exact)
+                    break;
             }
         }
     }

@@ -93,12 +93,14 @@ void TSelectXxForm::tvDataClick(QTreeWidgetItem* node)
             LoadSchools(node);
         edtXX->clear();
         m_treeCode.clear();
+        m_treeName.clear();
         node->setExpanded(true);
         return;
     }
     const QString code = TPickTree::NodeCode(node);
     // The caption is the code, a dash and the name.
-    edtXX->setText(node->text(0).mid(code.size() + 1));
+    m_treeName = node->text(0).mid(code.size() + 1);
+    edtXX->setText(m_treeName);
     m_treeCode = code;
 }
 
@@ -111,12 +113,16 @@ void TSelectXxForm::ckbALLClick()
         cdsXX.First();
         if (cdsXX.Active() && !cdsXX.IsEmpty())
             edtXX->setText(cdsXX.FieldByName(QStringLiteral("XXMC"))->AsString());
+    } else {
+        // Back to the tree: the box shows the school the tree has chosen (none: empty), so that
+        // the name and the code answered always belong to one school.
+        edtXX->setText(m_treeName);
     }
 }
 
 void TSelectXxForm::actOkExecute()
 {
-    CheckAndRaise(edtXX->text().isEmpty(), QStringLiteral("请先选中一所学校"), nullptr);
+    CheckAndRaise(edtXX->text().isEmpty() || SchoolCode().isEmpty(), QStringLiteral("请先选中一所学校"), nullptr);
     accept();
 }
 

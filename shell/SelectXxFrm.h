@@ -39,7 +39,8 @@ public:
 private:
     QString m_address;
     QString m_appId;
-    QString m_treeCode; // the code of the school node whose name is in the answer box
+    QString m_treeCode; // the code of the school node chosen in the tree
+    QString m_treeName; // and its name
     QStackedWidget* m_pages = nullptr;
 };
 

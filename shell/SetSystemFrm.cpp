@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -275,6 +276,9 @@ void ShowPasswordForm()
     for (int i = 0; i < form.pgcConfig->count(); ++i)
         form.pgcConfig->setTabVisible(i, i == TSetSystemForm::pgPassword);
     form.pgcConfig->setCurrentIndex(TSetSystemForm::pgPassword);
+    // Every tab hidden: the password page alone, without a header of its own above it.
+    if (auto* tabs = form.pgcConfig->findChild<QTabBar*>())
+        tabs->hide();
     form.btnReset->hide();
     UiSeams::ExecModal(form);
 }

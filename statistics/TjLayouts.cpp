@@ -35,14 +35,14 @@ QStringList SchoolsClassesStudents(const QStringList& grades)
     return Numbered(t, 1);
 }
 
-// Total, girls, minorities and disabled pupils for all and per grade (layouts 31 to 34): the
-// grade above its four columns, as two levels of title rather than one flat "计_总人数".
+// Total, girls, minorities and disabled pupils for all and per grade (layouts 31 to 34), each a
+// flat title of grade and measure ("一年级_总人数").
 QStringList StudentsByGrade(const QStringList& grades)
 {
     QStringList t;
     for (const QString& g : QStringList{QStringLiteral("计")} + grades)
         for (const char* c : {"总人数", "女生人数", "少数民族", "残疾学生"})
-            t.append(g + QStringLiteral("|") + QString::fromUtf8(c));
+            t.append(g + QStringLiteral("_") + QString::fromUtf8(c));
     return t;
 }
 
@@ -75,13 +75,13 @@ QList<TTjLayout> Make()
     out.append({QStringLiteral("32"), QString(), StudentsByGrade({"初一", "初二", "初三", "初四"})});
     out.append({QStringLiteral("33"), QString(), StudentsByGrade({"高一", "高二", "高三"})});
     out.append({QStringLiteral("34"), QString(), StudentsByGrade({"高一", "高二", "高三", "高四"})});
-    // The increases and decreases under their group's title, the column's number below, as the
-    // other numbered layouts show them.
+    // The increases and decreases as flat titles, each ending with "_" and its column's number.
     QStringList t4{QStringLiteral("新生入学人数")};
-    t4 += Prefixed(QStringLiteral("增加学生数|"), {"合计", "留级", "休学复学", "退学复学", "县区外转入", "县区内转入", "其他增加"});
-    t4 += Prefixed(QStringLiteral("减少学生数|"), {"合计", "留级", "休学", "退学", "死亡", "转往县区外", "转往县区内", "其他减少"});
+    t4 += Prefixed(QStringLiteral("增加学生数_"), {"合计", "留级", "休学复学", "退学复学", "县区外转入", "县区内转入", "其他增加"});
+    t4 += Prefixed(QStringLiteral("减少学生数_"), {"合计", "留级", "休学", "退学", "死亡", "转往县区外", "转往县区内", "其他减少"});
     t4 += QStringLiteral("毕(结业)生人数");
-    t4 = Numbered(t4, 1);
+    for (int i = 0; i < t4.size(); ++i)
+        t4[i] += QStringLiteral("_%1").arg(i + 1);
     out.append({QStringLiteral("4"), kSchool, t4});
     QStringList t5{QStringLiteral("残疾入学数")};
     t5 += Prefixed(QStringLiteral("视力残疾|"), {"入学数", "其中|盲校", "其中|随班就读"});

@@ -236,13 +236,10 @@ void TLoginBaseForm::ApplyProxySettings()
 void TLoginBaseForm::LoadServerList()
 {
     cobIP->clear();
-    // Unused entries stay in the settings (the next sign-in rewrites the list) but are no rows
-    // to pick.
-    for (int i = 1; i <= ClientSetting::kServerAddressCount; ++i) {
-        const QString entry = ClientSetting::ServerAddress(i).Get(CcRegIni);
-        if (!entry.trimmed().isEmpty())
-            cobIP->addItem(entry);
-    }
+    // Every entry in its place, the unused ones as blank rows: the sign-in rewrites all five from
+    // this list, so none is left behind twice.
+    for (int i = 1; i <= ClientSetting::kServerAddressCount; ++i)
+        cobIP->addItem(ClientSetting::ServerAddress(i).Get(CcRegIni).trimmed());
     cobIP->setCurrentIndex(cobIP->count() > 0 ? 0 : -1);
 }
 
@@ -349,8 +346,11 @@ void TLoginBaseForm::actOkExecute()
             throw;
         // The user learns how many tries remain, and that the last one ends the program, in a box
         // over this dialog while it is still on the screen.
-        if (LoginAttempts > 0)
-            throw AppError(text + QStringLiteral("\n\n还可以再试%1次。").arg(LoginAttempts));
+        if (LoginAttempts > 0) {
+            UiSeams::MessageDlg(text + QStringLiteral("\n\n还可以再试%1次。").arg(LoginAttempts), CcUi::mtError, QMessageBox::Ok,
+                                QString(), this);
+            throw SilentAbort();
+        }
         if (!silent)
             UiSeams::MessageDlg(text + (Relogin ? QStringLiteral("\n\n已连续3次登录失败。")
                                                 : QStringLiteral("\n\n已连续3次登录失败，系统将退出。")),

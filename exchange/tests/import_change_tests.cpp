@@ -1,6 +1,7 @@
 // The code conversion dialog: its warning, the four answers and the search that keeps the list
 // where it was when nothing matches.
 #include "exchange/ImportChangeFrm.h"
+#include "core/widgets/DataFormUtils.h"
 
 #include "core/forms/UiSeams.h"
 #include "core/widgets/InputMethodUtils.h"
@@ -84,6 +85,15 @@ TEST(ImportChange, TheTextSearchTakesChineseAndTheCodeSearchDoesNot)
     TImportChangeForm form;
     EXPECT_TRUE(InputMethodOn(form.edtSM));
     EXPECT_FALSE(InputMethodOn(form.edtDM));
+    // The list in the information colour; the search mode not chosen greyed by its colour too.
+    const auto base = [](QWidget* w) { return w->palette().color(QPalette::Base); };
+    EXPECT_EQ(base(form.dbgNew), InfoColor());
+    EXPECT_EQ(base(form.edtSM), WindowColor());
+    EXPECT_EQ(base(form.edtDM), BtnFaceColor());
+    form.rabDM->click();
+    EXPECT_EQ(base(form.edtSM), BtnFaceColor());
+    EXPECT_EQ(base(form.edtDM), WindowColor());
+    EXPECT_TRUE(form.edtSM->isReadOnly());
 }
 
 TEST(ImportChange, AnAwardListMayKeepTheTextAndTheSearchKeepsItsPlaceWhenNothingMatches)

@@ -119,7 +119,8 @@ TEST(ImportChecks, EachKindPassesGoodCellsAndNamesTheFirstBadOne)
         {ikDate, 0, "", "1996/12/04", "1996/12/04", ""},
         {ikDate, 0, "", "2010-03-01", "2010/03/01", ""}, // as the reader gives a date cell
         {ikDate, 0, "", "1899/12/31", "", date},
-        {ikDate, 0, "", "1996/02/30", "", date},
+        {ikDate, 0, "", "1996/02/30", "", "单元格(4,1)电话号码的日期1996/02/30不存在!"},
+        {ikDate, 0, "", "2016-13-01", "", date},
         {ikDate, 0, "", "19961204", "", date},
         {ikNumber, 0, "", "9999", "9999", ""},
         {ikNumber, 0, "", "85.5", "85.5", ""},

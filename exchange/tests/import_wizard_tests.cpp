@@ -403,17 +403,26 @@ TEST_F(ImportWizard, NewStudentsAreCheckedFirstThenSentOneByOneAndARefusalIsList
     const auto names = Students();
     EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const auto& s) { return s.first.startsWith(U("新生")); }), 2);
 
-    // The same sheet again: the server refuses both numbers; each is listed, none counted, and
-    // the run ends with one account of them, no question per student.
+    // The same sheet again: the server refuses both numbers; each is listed and asks whether the
+    // run goes on, none counted.
     messages.clear();
+    answers = {QMessageBox::Yes, QMessageBox::Yes};
     UiSeams::Guard([&] { form.actSaveExecute(); });
     EXPECT_EQ(form.cdsSuc->RecordCount(), 0);
     ASSERT_EQ(form.cdsNotFind->RecordCount(), 2);
     form.cdsNotFind->First();
     EXPECT_EQ(form.cdsNotFind->FieldByName("ROW")->AsString(), "4");
     EXPECT_FALSE(form.cdsNotFind->FieldByName("BZ")->AsString().isEmpty());
-    ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
-    EXPECT_TRUE(messages[0].startsWith(U("有2名学生未能导入"))) << messages[0].toStdString();
+    ASSERT_EQ(messages.size(), 2) << messages.join('|').toStdString();
+    EXPECT_TRUE(messages[0].startsWith(U("由于意外原因，学生新生甲导入保存失败! \r\n是否继续导入其它学生数据?"))) << messages[0].toStdString();
+    // No ends the run at the first refusal.
+    messages.clear();
+    answers = {QMessageBox::No};
+    form.pgcMain->setCurrentWidget(form.tabThird);
+    UiSeams::Guard([&] { form.actSaveExecute(); });
+    EXPECT_EQ(messages.size(), 1) << messages.join('|').toStdString();
+    EXPECT_EQ(form.cdsNotFind->RecordCount(), 1);
+    EXPECT_EQ(form.pgcMain->currentWidget(), form.tabThird);
 }
 
 // A bureau that switches the wizard's checks off still meets the server's: a sheet of names and
@@ -570,6 +579,68 @@ TEST_F(StudentSheet, ColumnsFollowTheSheetsHeaderNames)
     EXPECT_EQ(StudentsNamed(U("标题学生")), 1);
     const QString xb = gateway->Db().Scalar("SELECT XBM FROM XS_JBXX WHERE XM = ?", {U("标题学生")}).toString();
     EXPECT_EQ(xb, "1");
+}
+
+// A cell longer than its field is never cut: its row is listed with the field's caption and
+// limit and nothing of it is stored, in the student import as in a sub-record import.
+TEST_F(StudentSheet, ACellLongerThanItsFieldListsItsRowAndStoresNothingCut)
+{
+    const QString longName = QString(40, QChar(0x5F20)); // 40 x "张"
+    const QString path = Workbook({{U("姓名"), U("性别"), U("出生日期"), U("班级"), U("学籍主号")},
+                                   {longName, U("男"), "2017-03-01", U("一年级(1)班"), IdCard("47010220170301191")},
+                                   {U("长名旁边"), U("女"), "2017-03-01", U("一年级(1)班"), IdCard("47010220170301204")}});
+    Open(path);
+    ASSERT_TRUE(form->TemplateOpen) << failures.join('|').toStdString();
+    messages.clear();
+    UiSeams::Guard([&] { form->actSaveExecute(); });
+    ASSERT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
+    ASSERT_EQ(form->cdsNotFind->RecordCount(), 1);
+    EXPECT_EQ(form->cdsNotFind->FieldByName("BZ")->AsString(), U("姓名最多30字，请删减后再保存"));
+    EXPECT_EQ(form->cdsNotFind->FieldByName("ROW")->AsString(), "4");
+    EXPECT_EQ(form->cdsNotFind->FieldByName("COL")->AsInteger(), 1);
+    EXPECT_EQ(StudentsNamed(U("长名旁边")), 1);
+    EXPECT_EQ(gateway->Db().Scalar("SELECT COUNT(*) FROM XS_JBXX WHERE XM LIKE ?", {longName.left(30) + "%"}).toInt(), 0);
+    ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
+    EXPECT_TRUE(messages[0].contains(U("姓名最多30字"))) << messages[0].toStdString();
+
+    // An award whose content is longer than its field: listed under the students not imported.
+    const auto students = Students();
+    ASSERT_FALSE(students.isEmpty());
+    const int before = AwardsOf(students[0].second);
+    TestStuForm awardsForm(nullptr, "", U("学生奖励"), "XS_JL", "xsimport3.xls", &awards, kSchool, 21);
+    awardsForm.cedtCount->setText("10");
+    answers = {QMessageBox::Yes};
+    UiSeams::Guard([&] { awardsForm.actSecondNextExecute(); });
+    const int size = awards.FieldByName("JLNRSM")->Size();
+    const QString awardsPath = importtest::WriteWorkbook(files.filePath("long-award.xlsx"),
+                                                         {{students[0].first, QString(size + 1, QChar(0x5956))}});
+    UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return awardsPath; });
+    UiSeams::Guard([&] { awardsForm.actOkExecute(); });
+    UiSeams::SetFileDialogHook({});
+    failures.clear();
+    UiSeams::Guard([&] { awardsForm.actSaveExecute(); });
+    ASSERT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
+    ASSERT_EQ(awardsForm.cdsNotFind->RecordCount(), 1);
+    EXPECT_EQ(awardsForm.cdsNotFind->FieldByName("BZ")->AsString(),
+              U("%1最多%2字，请删减后再保存").arg(StripLeadingStar(awards.FieldByName("JLNRSM")->DisplayLabel())).arg(size));
+    EXPECT_EQ(AwardsOf(students[0].second), before);
+}
+
+// Started from a class, the wizard asks no class column: the template leaves it out and the rows
+// go into that class. A line break pasted into a name becomes a space, as in the register.
+TEST_F(StudentSheet, TheChosenClassTakesTheRowsWithoutAClassColumn)
+{
+    form->ClassCode = kClass;
+    const QString path = Workbook({{U("姓名"), U("性别"), U("出生日期"), U("学籍主号")},
+                                   {U("选班学生"), U("女"), "2017-03-01", IdCard("47010220170301212")},
+                                   {U("换行\n学生"), U("女"), "2017-03-01", IdCard("47010220170301220")}});
+    Open(path);
+    ASSERT_TRUE(form->TemplateOpen) << failures.join('|').toStdString();
+    EXPECT_FALSE(form->SheetView->SheetModel()->TitleList().contains(U("*班级")));
+    UiSeams::Guard([&] { form->actSaveExecute(); });
+    ASSERT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
+    EXPECT_EQ(gateway->Db().Scalar("SELECT BJBH FROM XS_JBXX WHERE XM = ?", {U("选班学生")}).toString(), kClass);
+    EXPECT_EQ(gateway->Db().Scalar("SELECT BJBH FROM XS_JBXX WHERE XM = ?", {U("换行 学生")}).toString(), kClass);
 }
 
 // A header the template does not know is named when the file opens; the save refuses that column

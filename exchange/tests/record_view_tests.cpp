@@ -71,12 +71,25 @@ TEST_F(RecordViewTest, RecordPageLoadsEachTabOnce)
     page.Constructed();
     page.AfterOpen();
     EXPECT_TRUE(Ops().isEmpty());
+    // Before a class is chosen (a school, a primary class) no senior tab shows.
+    const auto seniorTabs = [&page] {
+        int shown = 0;
+        for (int i = TXsZHQueryForm::SeniorTabFirst; i < TXsZHQueryDataModule::TabCount; ++i)
+            shown += page.pgcInfo->isTabVisible(i);
+        return shown;
+    };
+    EXPECT_EQ(seniorTabs(), 0);
+    TNaviNode primaryClass = Student("21", "01");
+    primaryClass.Level = 2;
+    page.NodeChanged(&primaryClass, 0);
+    EXPECT_EQ(seniorTabs(), 0);
 
     TNaviNode classNode = Student("31", "01");
     classNode.Level = 2;
     page.NodeChanged(&classNode, 0);
     EXPECT_TRUE(Ops().isEmpty());
     EXPECT_FALSE(page.actXXK->isEnabled());
+    EXPECT_EQ(seniorTabs(), TXsZHQueryDataModule::TabCount - TXsZHQueryForm::SeniorTabFirst);
 
     const TNaviNode senior = Student("31", "01");
     page.NodeChanged(&senior, 0);

@@ -59,8 +59,41 @@ double TextWidth(const TReportFont& font, const QString& text)
     return QFontMetricsF(ReportQFont(font, 254), &device).horizontalAdvance(text) + 2 * kTextPaddingX;
 }
 
+// Width in 0.1 mm of the widest piece of text that the line breaker cannot split (a number, a
+// Latin word, a date): a cell narrower than that cuts it. Han characters and full-width signs each
+// stand alone; blanks and the invisible break chances separate the rest.
+double WidestWord(const TReportFont& font, const QString& text)
+{
+    double widest = 0;
+    qsizetype start = -1;
+    const auto close = [&](qsizetype end) {
+        if (start >= 0) widest = std::max(widest, TextWidth(font, text.mid(start, end - start)));
+        start = -1;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isSpace() || c == QChar(0x200B)) {
+            close(i);
+        } else if (c.unicode() >= 0x2E80 && !c.isSurrogate()) {
+            close(i);
+            widest = std::max(widest, TextWidth(font, QString(c)));
+        } else if (start < 0) {
+            start = i;
+        }
+    }
+    close(text.size());
+    return widest;
+}
+
+// The text a cell of the field prints.
+QString CellText(TField* f)
+{
+    return BreakableList(f->IsBlob() && f->DataType() != ftMemo && f->DataType() != ftWideMemo ? QString() : f->AsString());
+}
+
 struct Column {
     TField* Field = nullptr;
+    TGridPrintColumn Given;
     QStringList Levels;
     int Width = 0;
     THAlign Align = THAlign::Left;
@@ -80,6 +113,7 @@ public:
         for (const TGridPrintColumn& c : columns) {
             Column col;
             col.Field = data.FieldByName(c.FieldName);
+            col.Given = c;
             const QString title = c.Title.isEmpty() ? col.Field->DisplayLabel() : c.Title;
             col.Levels = o.MultiTitle ? title.split(QLatin1Char('|')) : QStringList{title};
             for (QString& l : col.Levels) l = l.trimmed();
@@ -89,9 +123,19 @@ public:
         }
     }
 
-    void Run()
+    // Columns wider together than a page even with the smallest font a list is printed in: the
+    // parts to print one after another, each over every row (empty: the list fits one width).
+    // Each part starts with the list's first column, so that its rows can be told apart.
+    std::vector<std::vector<TGridPrintColumn>> Parts()
     {
-        m_out.Clear();
+        ChoosePaper();
+        return m_parts;
+    }
+    TReportFont PartFont() const { return m_font; }
+
+    void Run(bool clear = true, bool footers = true)
+    {
+        if (clear) m_out.Clear();
         ChoosePaper();
         BuildHeader();
         m_bold = m_font;
@@ -111,20 +155,46 @@ public:
         m_footerFont = m_out.AddFont(footer);
         m_footerHeight = int(std::ceil(MeasureReportText(footer, m_usable, QStringLiteral("第 1 页"), false)));
         Rows();
-        Footers();
+        if (footers) Footers();
     }
 
 private:
+    // The widest unbreakable piece of each column's title and values at the font.
+    std::vector<int> WordNeeds(const TReportFont& font)
+    {
+        TReportFont bold = font;
+        bold.Bold = true;
+        std::vector<double> need(m_columns.size(), 0);
+        for (size_t c = 0; c < m_columns.size(); ++c)
+            for (const QString& level : m_columns[c].Levels) need[c] = std::max(need[c], WidestWord(bold, level));
+        if (m_data.Active()) {
+            const int recNo = m_data.RecNo();
+            m_data.DisableControls();
+            for (m_data.First(); !m_data.Eof(); m_data.Next())
+                for (size_t c = 0; c < m_columns.size(); ++c) need[c] = std::max(need[c], WidestWord(font, CellText(m_columns[c].Field)));
+            if (recNo > 0) m_data.SetRecNo(recNo);
+            m_data.EnableControls();
+        }
+        std::vector<int> out;
+        for (double n : need) out.push_back(int(std::ceil(n)));
+        return out;
+    }
+
     void ChoosePaper()
     {
+        if (m_planned) return;
+        m_planned = true;
         TReportPage page;
         if (!page.SetPaper(m_options.Paper)) page.SetPaper(QStringLiteral("A4"));
         m_paperWidth = page.PaperWidth;
         m_paperHeight = page.PaperHeight;
-        // Natural widths: the field's characters or the widest title part, whichever is more.
+        // Natural widths: the field's characters or the widest title part, whichever is more, and
+        // never narrower than a value's widest unbreakable piece (a number is never cut).
         const double charWidth = m_font.Size * 254.0 / 72.0 * 0.55;
+        const std::vector<int> need = WordNeeds(m_font);
         int total = 0;
-        for (Column& c : m_columns) {
+        for (size_t i = 0; i < m_columns.size(); ++i) {
+            Column& c = m_columns[i];
             if (c.Width <= 0) {
                 double w = c.Field->DisplayWidth() * charWidth + 2 * kTextPaddingX;
                 TReportFont bold = m_font;
@@ -132,6 +202,7 @@ private:
                 w = std::max(w, TextWidth(bold, c.Levels.last()));
                 c.Width = std::clamp(int(std::ceil(w)), kMinWidth, kMaxWidth);
             }
+            c.Width = std::max(c.Width, need[i]);
             total += c.Width;
         }
         const int portrait = m_paperWidth - m_options.LeftMargin - m_options.RightMargin;
@@ -140,16 +211,36 @@ private:
         m_pageHeight = m_landscape ? m_paperWidth : m_paperHeight;
         m_usable = std::max(m_pageWidth - m_options.LeftMargin - m_options.RightMargin, 100);
         if (total > m_usable) {
-            // Still too wide: every column gives up the same share, the text shrinks a little and wraps.
+            // Still too wide: every column gives up the same share, the text shrinks a little and
+            // wraps, as long as no value's unbreakable piece is then wider than its cell.
             const double factor = double(m_usable) / total;
-            int sum = 0;
-            for (Column& c : m_columns) {
-                c.Width = std::max(int(c.Width * factor), 1);
-                sum += c.Width;
+            TReportFont shrunk = m_font;
+            shrunk.Size = std::max(m_font.Size * std::max(factor, 0.75), 6.0);
+            const std::vector<int> shrunkNeed = WordNeeds(shrunk);
+            bool fits = true;
+            for (size_t i = 0; i < m_columns.size(); ++i) fits = fits && int(m_columns[i].Width * factor) >= shrunkNeed[i];
+            if (fits) {
+                int sum = 0;
+                for (Column& c : m_columns) {
+                    c.Width = std::max(int(c.Width * factor), 1);
+                    sum += c.Width;
+                }
+                if (!m_columns.empty()) m_columns.back().Width += m_usable - sum;
+                m_font = shrunk;
+                total = m_usable;
+            } else {
+                // Too many columns for one width: the smallest font, and the columns over as many
+                // page widths as they take.
+                TReportFont smallest = m_font;
+                smallest.Size = std::max(m_font.Size * 0.75, 6.0);
+                const double scale = smallest.Size / m_font.Size;
+                const std::vector<int> smallNeed = WordNeeds(smallest);
+                std::vector<int> widths;
+                for (size_t i = 0; i < m_columns.size(); ++i)
+                    widths.push_back(std::min(std::max(int(m_columns[i].Width * scale), smallNeed[i]), m_usable));
+                m_font = smallest;
+                SplitIntoParts(widths);
             }
-            if (!m_columns.empty()) m_columns.back().Width += m_usable - sum;
-            m_font.Size = std::max(m_font.Size * std::max(factor, 0.75), 6.0);
-            total = m_usable;
         }
         m_tableWidth = total;
         m_left = m_options.LeftMargin + (m_usable - total) / 2;
@@ -159,6 +250,37 @@ private:
             m_x.push_back(x);
             x += c.Width;
         }
+    }
+
+    void SplitIntoParts(const std::vector<int>& widths)
+    {
+        m_parts.clear();
+        if (m_columns.empty()) return;
+        const auto given = [&](size_t i) {
+            TGridPrintColumn c = m_columns[i].Given;
+            c.Width = widths[i];
+            return c;
+        };
+        // The first column is repeated only where it leaves most of the width to the others.
+        const bool repeatFirst = widths[0] * 3 <= m_usable;
+        std::vector<TGridPrintColumn> part{given(0)};
+        int used = widths[0];
+        for (size_t i = 1; i < m_columns.size(); ++i) {
+            const bool onlyRepeated = repeatFirst && part.size() == 1 && m_parts.size() > 0;
+            if (used + widths[i] > m_usable && !part.empty() && !onlyRepeated) {
+                m_parts.push_back(part);
+                part.clear();
+                used = 0;
+                if (repeatFirst) {
+                    part.push_back(given(0));
+                    used = widths[0];
+                }
+            }
+            part.push_back(given(i));
+            used += widths[i];
+        }
+        m_parts.push_back(part);
+        if (m_parts.size() == 1) m_parts.clear();
     }
 
     void BuildHeader()
@@ -283,8 +405,7 @@ private:
                 texts.clear();
                 double height = line;
                 for (size_t c = 0; c < m_columns.size(); ++c) {
-                    TField* f = m_columns[c].Field;
-                    texts << BreakableList(f->IsBlob() && f->DataType() != ftMemo && f->DataType() != ftWideMemo ? QString() : f->AsString());
+                    texts << CellText(m_columns[c].Field);
                     if (!texts.last().isEmpty())
                         height = std::max(height, MeasureReportText(m_font, m_columns[c].Width, texts.last(), true));
                 }
@@ -334,6 +455,8 @@ private:
     int m_headerFont = 0, m_cellFont = 0, m_titleFont = 0, m_footerFont = 0;
     int m_y = 0;
     int m_rowsOnPage = 0;
+    bool m_planned = false;
+    std::vector<std::vector<TGridPrintColumn>> m_parts;
 };
 
 } // namespace
@@ -341,7 +464,23 @@ private:
 void BuildGridReport(TPreparedReport& out, TClientDataSet& data, const std::vector<TGridPrintColumn>& columns,
                      const TGridPrintOptions& options)
 {
-    Layout(out, data, columns, options).Run();
+    Layout whole(out, data, columns, options);
+    const std::vector<std::vector<TGridPrintColumn>> parts = whole.Parts();
+    if (parts.empty()) {
+        whole.Run();
+        return;
+    }
+    // One part after another, each over every row, the pages numbered through.
+    out.Clear();
+    TGridPrintOptions o = options;
+    o.Font = whole.PartFont();
+    o.Landscape = true;
+    o.AutoLandscape = false;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        if (!options.Title.isEmpty())
+            o.Title = QStringLiteral("%1（第%2/%3部分）").arg(options.Title).arg(i + 1).arg(parts.size());
+        Layout(out, data, parts[i], o).Run(false, i + 1 == parts.size());
+    }
 }
 
 void ShowGridPrint(TClientDataSet& data, const std::vector<TGridPrintColumn>& columns, const TGridPrintOptions& options)

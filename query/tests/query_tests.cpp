@@ -37,6 +37,7 @@
 #include <QListWidget>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace query_tests {
@@ -509,6 +510,32 @@ TEST_F(StudentQuery, TheValueEditsInputMethodFollowsTheCatalogue)
     EXPECT_GT(other, 0);
     query->cobField[0]->setCurrentText(U("姓名"));
     EXPECT_TRUE(InputMethodOn(query->cedtValue[0]));
+}
+
+// The value edit takes the keys of its field's type: an identity-card number digits and X, another
+// number digits and a point; letters are refused as they are typed.
+TEST_F(StudentQuery, TheValueEditTakesTheKeysOfItsFieldsType)
+{
+    TQuery3Form* query = Open();
+    ASSERT_TRUE(query);
+    query->pgcCondition->setCurrentIndex(1);
+    int checked = 0;
+    for (int i = 0; i < query->FieldList.Count(); ++i) {
+        const QryItems::TFieldItem* item = query->FieldList.Items(i);
+        if (item->FieldType != 4) continue;
+        SCOPED_TRACE(item->FieldName.toStdString());
+        query->cobField[0]->setCurrentIndex(i);
+        query->cedtValue[0]->clear();
+        QTest::keyClicks(query->cedtValue[0], QStringLiteral("12a.5X"));
+        const bool sfz = item->FieldName.compare(QLatin1String("SFZ"), Qt::CaseInsensitive) == 0;
+        EXPECT_EQ(query->cedtValue[0]->text(), sfz ? QStringLiteral("125X") : QStringLiteral("12.5"));
+        ++checked;
+    }
+    EXPECT_GT(checked, 1);
+    query->cobField[0]->setCurrentText(U("姓名"));
+    query->cedtValue[0]->clear();
+    QTest::keyClicks(query->cedtValue[0], QStringLiteral("a1"));
+    EXPECT_EQ(query->cedtValue[0]->text(), QStringLiteral("a1")) << "a text field takes any key";
 }
 
 TEST_F(StudentQuery, CodedValuesAreSentAsTheirCodes)

@@ -124,6 +124,7 @@ TEST_F(BatchSheet, APastedBadDateIsCaughtBeforeAnythingIsSaved)
         ADD_FAILURE() << "a date of 1890 was saved";
     } catch (const AppError& e) {
         EXPECT_TRUE(e.message().contains(U("格式不正确"))) << e.message().toStdString();
+        EXPECT_TRUE(e.message().endsWith(U("1996/12/04或1996-12-04或1996.12.4"))) << e.message().toStdString();
         EXPECT_TRUE(e.message().contains(QStringLiteral("(4,3)"))) << e.message().toStdString();
     }
     EXPECT_EQ(form.sheet->currentIndex().row(), 3);
@@ -134,7 +135,8 @@ TEST_F(BatchSheet, APastedBadDateIsCaughtBeforeAnythingIsSaved)
     form.Sheet.SetCell(2, 2, before);
     form.Sheet.SetCell(5, 3, QStringLiteral("  城关镇 新华路 8 号 "));
     form.actSaveExecute();
-    EXPECT_EQ(messages.last(), U("成功保存1条数据!"));
+    // Every row passed through is counted, the unchanged ones too.
+    EXPECT_EQ(messages.last(), U("成功保存30条数据!"));
     EXPECT_EQ(Stored(XhOfRow(form, 5), "JTDZ"), U("城关镇 新华路 8 号"));
     EXPECT_TRUE(form.DataSaved);
     EXPECT_FALSE(form.SheetModified);
@@ -150,13 +152,13 @@ TEST_F(BatchSheet, TheGuardiansMobilesOfTwoClassesInOneSave)
     QApplication::clipboard()->setText(QStringLiteral("139 0000 1111\r\n13900002222\r\n"));
     form.actPasteExecute();
     form.actSaveExecute();
-    EXPECT_EQ(messages.last(), U("成功保存2条数据!"));
+    EXPECT_EQ(messages.last(), U("成功保存60条数据!"));
     EXPECT_EQ(Stored(XhOfRow(form, 29), "JHRSJ"), QStringLiteral("13900001111"));
     EXPECT_EQ(Stored(XhOfRow(form, 30), "JHRSJ"), QStringLiteral("13900002222"));
 
     // Saved and unchanged: saving again sends nothing and asks no checks.
     form.actSaveExecute();
-    EXPECT_EQ(messages.last(), U("成功保存0条数据!"));
+    EXPECT_EQ(messages.last(), U("成功保存60条数据!"));
     // Cut empties what it copies, and counts as a change.
     form.sheet->selectionModel()->select(QItemSelection(form.Sheet.index(1, 2), form.Sheet.index(2, 2)), QItemSelectionModel::ClearAndSelect);
     const QString first = form.Sheet.Cell(0, 2);
@@ -164,6 +166,26 @@ TEST_F(BatchSheet, TheGuardiansMobilesOfTwoClassesInOneSave)
     EXPECT_TRUE(QApplication::clipboard()->text().startsWith(first + QLatin1Char('\n')));
     EXPECT_TRUE(form.Sheet.Cell(0, 2).isEmpty());
     EXPECT_TRUE(form.SheetModified);
+}
+
+// A save the server refuses leaves the change unsent: pressing 保存 again without typing sends it
+// again, and success is never reported for what was not stored.
+TEST_F(BatchSheet, ASecondSaveAfterARefusalSendsAgainAndNeverReportsSuccess)
+{
+    TXsJbxxModForm form;
+    Fill(form, {QStringLiteral("JTDZ")}, {kClass});
+    const QString xh = XhOfRow(form, 1);
+    form.Sheet.SetCell(1, 2, U("新地址"));
+    // Meanwhile the record went elsewhere: the server refuses the change set.
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XXDM = ? WHERE XH = ?"), {QStringLiteral("999999"), xh});
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        messages.clear();
+        EXPECT_ANY_THROW(form.actSaveExecute());
+        EXPECT_TRUE(messages.filter(U("成功保存")).isEmpty()) << messages.join('|').toStdString();
+        EXPECT_FALSE(form.DataSaved);
+    }
+    EXPECT_NE(Stored(xh, "JTDZ"), U("新地址"));
 }
 
 // Letters and full-width punctuation in a telephone column are named by their cell, by "检查"

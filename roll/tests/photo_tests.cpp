@@ -19,6 +19,7 @@
 #include "exchange/XsJbxxScanFrm.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
@@ -28,6 +29,7 @@
 #include <QScopeGuard>
 #include <QSet>
 #include <QSpinBox>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTemporaryDir>
 
@@ -104,6 +106,11 @@ TEST_F(Photos, CaptureDialogKeepsItsWorkFilesFrameAndZoom)
         EXPECT_EQ(form.Picture().pixelColor(10, 10), QColor(Qt::white));
         EXPECT_TRUE(QFile::exists(TXsJbxxScanForm::ImageFile()));
         EXPECT_EQ(form.lblZP->text(), U("高=420; 宽=300"));
+        // A move over the picture shows the frame's size.
+        form.BZDrag->setGeometry(0, 0, 45, 60);
+        QMouseEvent move(QEvent::MouseMove, QPointF(100, 100), QPointF(100, 100), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(form.imgScan, &move);
+        EXPECT_EQ(form.lblZP->text(), U("高=60; 宽=45"));
         // A picture of 200 by 500: the frame at the corner, as wide as the picture, at most 420 high.
         Write(folder.filePath("tall.jpg"), Jpeg(200, 500));
         form.OpenPicture(folder.filePath("tall.jpg"));
@@ -123,13 +130,13 @@ TEST_F(Photos, CaptureDialogKeepsItsWorkFilesFrameAndZoom)
         EXPECT_EQ(form.Picture().size(), QSize(100, 250));
         QTest::keyClick(form.speZoom, Qt::Key_Return);
         EXPECT_EQ(form.Picture().size(), QSize(50, 125));
-        // A file that is no picture says so, and the picture stays.
+        // A file that is no picture fails to open, and the picture stays.
         Write(folder.filePath("notes.jpg"), QByteArray("not a picture"));
         try {
             form.OpenPicture(folder.filePath("notes.jpg"));
             ADD_FAILURE() << "a text file opened as a photo";
         } catch (const AppError& e) {
-            EXPECT_EQ(e.message(), U("notes.jpg不是BMP或JPEG图片，不能作为照片打开。"));
+            EXPECT_EQ(e.message(), U("文件打开失败"));
         }
         EXPECT_EQ(form.Picture().size(), QSize(50, 125));
         form.speZoom->setValue(100);

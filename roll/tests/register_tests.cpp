@@ -177,9 +177,11 @@ TEST_F(Register, NodesLoadWhatTheirLevelShows)
     ASSERT_EQ(page->cdsXsJBXX.State(), dsInsert);
     EXPECT_FALSE(page->cdsXsZP.Active());
     EXPECT_TRUE(page->dbiZP->Picture().isNull());
+    // 取消 gives the pupil's photo back, the tick with it.
     ShortCut(Qt::Key_F);
-    page->chkShowPhoto->click();
+    EXPECT_TRUE(page->chkShowPhoto->isChecked());
     EXPECT_TRUE(page->cdsXsZP.Active());
+    EXPECT_FALSE(page->dbiZP->Picture().isNull());
 
     // The history tab loads its own rows; leaving a tab with unsaved changes is refused.
     page->pgcInfo->setCurrentIndex(1);

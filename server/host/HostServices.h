@@ -8,6 +8,7 @@
 // Identity comes from the caller's session only; procedures run through the registry (which
 // refuses parameter positions 1-3 that disagree with the session) and change sets through the
 // resolver.
+#include "protocol/Shell.h"
 #include "server/core/SessionContext.h"
 
 #include <QByteArrayView>
@@ -60,9 +61,9 @@ struct HostDeps {
 
 // Error classes the services put into their error answers.
 namespace hosterror {
-inline constexpr const char* LoginFailed = "LoginFailed";        // unknown account or wrong password
-inline constexpr const char* LoginThrottled = "LoginThrottled";  // too many failures; try later
-inline constexpr const char* AccountDisabled = "AccountDisabled";
+inline constexpr const char* LoginFailed = protocol::usererror::LoginFailed;
+inline constexpr const char* LoginThrottled = protocol::usererror::LoginThrottled;
+inline constexpr const char* AccountDisabled = protocol::usererror::AccountDisabled;
 } // namespace hosterror
 
 namespace hosttext {

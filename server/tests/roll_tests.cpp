@@ -389,6 +389,8 @@ TEST_F(RollTest, AChangedRecordKeepsTheRecordRules)
         {{{"HKSXM", "710000"}, {"XZSM", QStringLiteral("外省")}, {"RXFSSM", QStringLiteral("施教区外")}, {"GATQM", "0"}}, "港澳台侨不能为空或无"},
         {{{"ZZMMM", "77"}}, "政治面貌的值“77”不是代码表中的值"},
         {{{"SXZF", "10000"}}, "的入学总分过大!"},
+        {{{"BNBH", "3a"}}, "班内编号只能填写数字"},
+        {{{"BNBH", "03"}}, ""},
         {{{"JTYM", "310000"}, {"HKSXM", "470102"}, {"XZSM", QStringLiteral("东风镇")}}, ""},
     };
     for (const Case& c : cases) {

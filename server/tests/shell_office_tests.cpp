@@ -133,6 +133,48 @@ TEST_F(OfficeTest, PersonalInformationOfTheSessionsAccount)
     EXPECT_FALSE(Refusal(teacher, QStringLiteral("login_info"), Std(teacher, 9, {})).isEmpty());
 }
 
+// The page shows what the account dialog stored: contact, staff number, subject and grade by
+// name, the web-administrator flag as stored, and grade-entry rights by course and module name.
+TEST_F(OfficeTest, PersonalInformationAnswersTheStoredAccountAndNames)
+{
+    const SessionContext teacher = Session(QLatin1String(demo::kSchool1User));
+    const QString school = QLatin1String(demo::kSchool1);
+    const QString xkm = Db().Scalar(QStringLiteral("SELECT MIN(XKM) FROM MB_XK WHERE XXDM = ?"), {school}).toString();
+    const QString course = Db().Scalar(QStringLiteral("SELECT XKSM FROM MB_XK WHERE XXDM = ? AND XKM = ?"), {school, xkm}).toString();
+    ASSERT_FALSE(course.isEmpty());
+    Db().Exec(QStringLiteral("UPDATE SYS_USER SET SJ = ?, EMAIL = ?, QQ = ?, MSN = ?, JSBH = ?, XKM = ?, NJM = ?, SFMASTER = ?, "
+                             "USER_REMARK = ? WHERE USER_ID = ?"),
+              {QStringLiteral("13900001111"), QStringLiteral("t@example.org"), QStringLiteral("12345"), QStringLiteral("t@msn"),
+               QStringLiteral("T001"), xkm, QStringLiteral("11"), QStringLiteral("是"), QStringLiteral("班主任"), teacher.UserId});
+    const auto info = [&](int op) {
+        return Open(teacher, QStringLiteral("login_info"),
+                    Std(teacher, op, {QStringLiteral("2"), QString::fromUtf8(demo::kSchoolYear), QString::fromUtf8(demo::kTerm), school}));
+    };
+    const Answer account = info(1);
+    ASSERT_EQ(account.Count(), 1);
+    const QString grade = Db().Scalar(QStringLiteral("SELECT NJSM FROM MB_NJ WHERE NJM = '11'")).toString();
+    const QList<QPair<const char*, QString>> expected{
+        {"SJ", QStringLiteral("13900001111")}, {"EMAIL", QStringLiteral("t@example.org")}, {"QQ", QStringLiteral("12345")},
+        {"MSN", QStringLiteral("t@msn")},      {"JSBH", QStringLiteral("T001")},           {"XKSM", course},
+        {"NJSM", grade},                       {"SFMASTER", QStringLiteral("是")},          {"USER_REMARK", QStringLiteral("班主任")}};
+    for (const auto& [field, value] : expected)
+        EXPECT_EQ(account.Value(0, QLatin1String(field)).toString(), value) << field;
+
+    // A grade-entry right over a course and over one of its modules: named, not coded.
+    const QString bjbh = Db().Scalar(QStringLiteral("SELECT MIN(BJBH) FROM XX_BJ WHERE XXDM = ?"), {school}).toString();
+    Db().Exec(QStringLiteral("INSERT INTO XX_KC_MK (GUID_ID, XXDM, XKM, MKM, MKSM, BS, ISSEND) VALUES (?, ?, ?, 'M9', ?, '0', '0')"),
+              {QUuid::createUuid().toString(QUuid::WithoutBraces), school, xkm, QStringLiteral("测试模块")});
+    for (const char* mkm : {"*", "M9"})
+        Db().Exec(QStringLiteral("INSERT INTO SYS_RIGHT_CJ (GUID_ID, GROUP_USER_ID, SFUSER, BJBH, XKM, MKM) VALUES (?, ?, ?, ?, ?, ?)"),
+                  {QUuid::createUuid().toString(QUuid::WithoutBraces), teacher.UserId, QStringLiteral("是"), bjbh, xkm, QLatin1String(mkm)});
+    QStringList taught;
+    const Answer rights = info(4);
+    for (int i = 0; i < rights.Count(); ++i)
+        taught << rights.Value(i, QStringLiteral("XKSM")).toString();
+    EXPECT_TRUE(taught.contains(course)) << taught.join('|').toStdString();
+    EXPECT_TRUE(taught.contains(course + QStringLiteral("\\测试模块"))) << taught.join('|').toStdString();
+}
+
 TEST_F(OfficeTest, MessageToTwoUsersReadRepliedAndDeleted)
 {
     const SessionContext bureau = Session(QLatin1String(demo::kBureauUser));

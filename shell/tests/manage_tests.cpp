@@ -526,34 +526,31 @@ TEST_F(ManageForms, CancelUndoesStepByStepUntilTheChangeLogIsEmpty)
     EXPECT_EQ(State(), U("正常"));
 }
 
-// A refused save is given up whole: one press takes back every row it would have sent, and the
-// next edits are taken back step by step again.
-TEST_F(ManageForms, CancelAfterARefusedSaveTakesBackEveryUnsavedRowAtOnce)
+// A refused save changes nothing of what 取消 means: each press takes back one step, the record
+// being typed first, then the change log from its end; no press gives up more, then or later.
+TEST_F(ManageForms, CancelAfterARefusedSaveTakesBackOneStepAtATime)
 {
     TNotesPage* page = OpenTwoNotes();
     TClientDataSet& ds = page->cdsXsGlbz;
     for (const char* xh : {"S0001", "S0002"})
         EditNote(ds, QLatin1String(xh), QStringLiteral("x"));
-    ds.Edit();
-    ds.FieldByName(QStringLiteral("BZ"))->SetAsString(QStringLiteral("y"));
     page->RefuseSave = true;
     failures.clear();
     ShortCut(Qt::Key_S);
     ASSERT_EQ(failures, QStringList{U("备注不符合要求")});
+    // Typed after the refusal and not posted: only that goes.
+    ds.Edit();
+    ds.FieldByName(QStringLiteral("BZ"))->SetAsString(QStringLiteral("y"));
     ShortCut(Qt::Key_F);
-    EXPECT_EQ(ds.ChangeCount(), 0);
     EXPECT_EQ(ds.State(), dsBrowse);
-    EXPECT_FALSE(page->actCancel->isEnabled());
-
-    ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), QStringLiteral("S0001")));
-    for (const char* bz : {"a1", "a2"}) {
-        ds.Edit();
-        ds.FieldByName(QStringLiteral("BZ"))->SetAsString(QLatin1String(bz));
-        ds.Post();
-    }
+    EXPECT_EQ(FieldText(ds, "BZ"), QStringLiteral("x"));
+    EXPECT_EQ(ds.ChangeCount(), 2);
+    // Then the log's last change, one a press.
     ShortCut(Qt::Key_F);
-    EXPECT_EQ(FieldText(ds, "BZ"), QStringLiteral("a1"));
     EXPECT_EQ(ds.ChangeCount(), 1);
+    ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), QStringLiteral("S0001")));
+    EXPECT_EQ(FieldText(ds, "BZ"), QStringLiteral("x"));
+    EXPECT_TRUE(page->actCancel->isEnabled());
 }
 
 TEST_F(ManageForms, CheckRequiredReportsTheFirstEmptyFieldOnly)

@@ -3,6 +3,7 @@
 // cache, the refusal of a new choice while an open runs, the index search, and the function-form table.
 #include "core/DataUtils.h"
 #include "shell/tests/navi_fixture.h"
+#include "server/core/Store.h"
 
 #include "core/forms/UiSeams.h"
 #include "core/widgets/CcUi.h"
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QImage>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <QStatusBar>
@@ -540,6 +542,48 @@ TEST(NaviSearch, FindsStudentsByNumberOrNameAndClassesByNameAsAClickWould)
     navi.CurFunction.NaviLevel5 = 513;
     EXPECT_TRUE(navi.NotFoundText(QStringLiteral("李华")).contains(QStringLiteral("没有加入任何用户组的用户不在其中")));
     UiSeams::SetMessageHook({});
+}
+
+// A student named exactly as searched comes before one whose name only holds the text, though the
+// other stands earlier in the tree and his class was opened first.
+TEST(NaviSearch, AnExactNameComesFirst)
+{
+    server::Store& db = DemoServer::Instance().Gateway->Db();
+    QString name, longer, longerXh;
+    {
+        Client client(server::demo::kSchool1Admin);
+        TestNavi& navi = client.Start();
+        client.Open(20);
+        QTreeWidgetItem* school = navi.tvTreeData->topLevelItem(0)->child(0);
+        QTreeWidgetItem* first = school->child(0);
+        QTreeWidgetItem* last = school->child(school->childCount() - 1);
+        client.Click(first);
+        client.Click(last);
+        ASSERT_GT(first->childCount(), 0);
+        ASSERT_GT(last->childCount(), 1);
+        name = TNaviBaseForm::IndexNode(last->child(1))->Level3Name;
+        longerXh = TNaviBaseForm::IndexNode(first->child(0))->Level3Code;
+        longer = TNaviBaseForm::IndexNode(first->child(0))->Level3Name;
+    }
+    db.Exec(QStringLiteral("UPDATE XS_JBXX SET XM = ? WHERE XH = ?"), {name + QStringLiteral("晨"), longerXh});
+    const auto restore = qScopeGuard([&] { db.Exec(QStringLiteral("UPDATE XS_JBXX SET XM = ? WHERE XH = ?"), {longer, longerXh}); });
+    UiSeams::SetMessageHook([](const UiSeams::TMessageRequest&) { return QMessageBox::Ok; });
+    const auto unhook = qScopeGuard([] { UiSeams::SetMessageHook({}); });
+    for (const bool opened : {false, true}) {
+        SCOPED_TRACE(opened);
+        Client client(server::demo::kSchool1Admin);
+        TestNavi& navi = client.Start();
+        client.Open(20);
+        QTreeWidgetItem* school = navi.tvTreeData->topLevelItem(0)->child(0);
+        if (opened)
+            client.Click(school->child(0));
+        navi.tvTreeData->setCurrentItem(school);
+        ASSERT_TRUE(navi.SearchIndex(name));
+        EXPECT_EQ(TNaviBaseForm::IndexNode(navi.tvTreeData->currentItem())->Level3Name, name);
+        // Searching again goes on to the name that holds the text.
+        ASSERT_TRUE(navi.SearchIndex(name));
+        EXPECT_EQ(TNaviBaseForm::IndexNode(navi.tvTreeData->currentItem())->Level3Name, name + QStringLiteral("晨"));
+    }
 }
 
 // The bureau's tree starts with its schools closed: a student of a school never opened is found

@@ -32,6 +32,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
+#include <QTabBar>
 #include <QFile>
 #include <QLabel>
 #include <QLayout>
@@ -147,6 +148,8 @@ TEST_F(OfficeClientTest, PasswordChangeThenSignInWithTheNewOne)
         auto& f = dynamic_cast<TSetSystemForm&>(d);
         EXPECT_EQ(f.cedtUserName->text(), QLatin1String(demo::kSchool1User));
         EXPECT_FALSE(f.btnReset->isVisible() && f.btnReset->isVisibleTo(&f));
+        // The password page alone: no tab header over it.
+        EXPECT_FALSE(f.pgcConfig->findChild<QTabBar*>()->isVisibleTo(&f));
         f.cedtOldPass->setText(kDemoPassword);
         f.cedtNewPass->setText(password);
         f.cedtConfirmPass->setText(confirm);
@@ -162,11 +165,29 @@ TEST_F(OfficeClientTest, PasswordChangeThenSignInWithTheNewOne)
     ShowPasswordForm(); // blanks alone: nothing is sent
     EXPECT_EQ(messages.last(), QStringLiteral("密码不能全是空格"));
     EXPECT_NO_THROW(SignIn(demo::kSchool1User));
+    // A wrong old password is the user's mistake, said as it stands (no database-failure heading).
+    QString old = QStringLiteral("wrong-old-1");
+    onModal = [&](QDialog& d) {
+        auto& f = dynamic_cast<TSetSystemForm&>(d);
+        f.cedtOldPass->setText(old);
+        f.cedtNewPass->setText(password);
+        f.cedtConfirmPass->setText(confirm);
+        f.actOk->trigger();
+        return f.result();
+    };
     password = confirm = QStringLiteral("new-pass-7");
+    ShowPasswordForm();
+    EXPECT_EQ(messages.last(), QStringLiteral("旧密码不正确!"));
+    old = kDemoPassword;
     ShowPasswordForm();
     EXPECT_EQ(messages.last(), QStringLiteral("密码修改成功!"));
 
-    EXPECT_THROW(SignIn(demo::kSchool1User), std::exception);
+    try {
+        SignIn(demo::kSchool1User);
+        ADD_FAILURE() << "the old password signed in";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), QStringLiteral("用户名或口令不正确!"));
+    }
     EXPECT_NO_THROW(SignIn(demo::kSchool1User, QStringLiteral("new-pass-7")));
     EXPECT_EQ(SysInfo.LoginName, QLatin1String(demo::kSchool1User));
 }

@@ -65,6 +65,35 @@ TEST_F(PickTest, SchoolPickerByTreeAndByList)
     EXPECT_EQ(code, kPickSchool2);
     EXPECT_EQ(name, QStringLiteral("示范县第一初级中学"));
 
+    // The list ticked, another school chosen, the list unticked: the tree's school comes back
+    // whole, name and code; with none chosen in the tree there is nothing to answer.
+    for (const bool treeFirst : {true, false}) {
+        SCOPED_TRACE(treeFirst);
+        failures.clear();
+        onModal = [&](QDialog& d) {
+            auto& f = dynamic_cast<TSelectXxForm&>(d);
+            if (treeFirst) {
+                ClickNode(f.tvData, Node(f.tvData, QStringLiteral("小学")));
+                ClickNode(f.tvData, Node(f.tvData, kPickSchool1 + QStringLiteral("-示范县实验小学")));
+            }
+            f.ckbALL->setChecked(true);
+            f.cdsXX.SetRecNo(6);
+            f.ckbALL->setChecked(false);
+            EXPECT_EQ(f.edtXX->text(), treeFirst ? QStringLiteral("示范县实验小学") : QString());
+            f.bbtnOk->click();
+            if (!treeFirst) {
+                EXPECT_EQ(failures.value(0), QStringLiteral("请先选中一所学校"));
+            }
+            return f.result() == QDialog::Accepted ? f.result() : int(QDialog::Rejected);
+        };
+        code = name = kUnchanged;
+        EXPECT_EQ(SelectXx(QString(), QString(), code, false, name), treeFirst ? QDialog::Accepted : QDialog::Rejected);
+        if (treeFirst) {
+            EXPECT_EQ(code, kPickSchool1);
+            EXPECT_EQ(name, QStringLiteral("示范县实验小学"));
+        }
+    }
+
     code = name = kUnchanged;
     onModal = [&](QDialog& d) {
         auto& f = dynamic_cast<TSelectXxForm&>(d);

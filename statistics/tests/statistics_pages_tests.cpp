@@ -292,9 +292,10 @@ TEST_F(Statistics, EveryReportOfTheListHasALayoutThatHoldsTheServersColumns)
     EXPECT_FALSE(origin.FieldByName(QStringLiteral("X13"))->Visible());
     EXPECT_EQ(List()->KVJ(QStringLiteral("12"))->FieldByName(QStringLiteral("X3"))->DisplayLabel(),
               QStringLiteral("班数|一|3"));
-    // Grade and measure, group and item are two levels of title, not one flat label.
-    EXPECT_EQ(List()->KVJ(QStringLiteral("31"))->FieldByName(QStringLiteral("X6"))->DisplayLabel(), QStringLiteral("一年级|女生人数"));
-    EXPECT_EQ(List()->KVJ(QStringLiteral("4"))->FieldByName(QStringLiteral("X3"))->DisplayLabel(), QStringLiteral("增加学生数|留级|3"));
+    // Grade and measure, group and item are flat titles; the enrolment changes end with their number.
+    EXPECT_EQ(List()->KVJ(QStringLiteral("31"))->FieldByName(QStringLiteral("X6"))->DisplayLabel(), QStringLiteral("一年级_女生人数"));
+    EXPECT_EQ(List()->KVJ(QStringLiteral("4"))->FieldByName(QStringLiteral("X3"))->DisplayLabel(), QStringLiteral("增加学生数_留级_3"));
+    EXPECT_EQ(List()->KVJ(QStringLiteral("4"))->FieldByName(QStringLiteral("X1"))->DisplayLabel(), QStringLiteral("新生入学人数_1"));
 }
 
 } // namespace

@@ -57,6 +57,24 @@ TEST_F(FormsTest, LoginToThirdOfFiveServersMovesItFirstAndKeepsTheRest)
     EXPECT_EQ(ReadCommon("IsSavePass"), QStringLiteral("0"));
 }
 
+// Unused entries stand as blank rows in their places; signing in to the third rewrites all five,
+// so no address is left behind twice.
+TEST_F(FormsTest, BlankServerEntriesKeepTheirPlacesAndNoAddressIsSavedTwice)
+{
+    WriteCommon({{"IP1", "a.invalid"}, {"IP2", ""}, {"IP3", "localhost"}});
+    LoginHooks().CreateMainWindow = [] { return nullptr; };
+    TLoginForm login;
+    ASSERT_EQ(login.cobIP->count(), 5);
+    EXPECT_EQ(login.cobIP->itemText(1), QString());
+    login.cobIP->setCurrentIndex(2);
+    TypeLogin(login, QString::fromLatin1(kUser), QString::fromLatin1(kPassword));
+    login.btnLogin->click();
+    ASSERT_EQ(login.result(), QDialog::Accepted) << messages.join('\n').toStdString();
+    const QStringList expected{"localhost", "a.invalid", "", "", ""};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(ReadCommon(QStringLiteral("IP%1").arg(i + 1)), expected[i]) << i;
+}
+
 TEST_F(FormsTest, ThreeFailedSignInsCloseTheDialogWithoutMainWindow)
 {
     WriteCommon({{"IP1", "127.0.0.1"}});
@@ -70,6 +88,8 @@ TEST_F(FormsTest, ThreeFailedSignInsCloseTheDialogWithoutMainWindow)
         EXPECT_EQ(messages.size(), attempt);
         // Each failure says what failed and how many tries remain; the last says the program ends.
         EXPECT_TRUE(messages.last().startsWith(QStringLiteral("用户名或口令不正确!"))) << messages.last().toStdString();
+        // A plain box over the login dialog, not a database failure wherever the screen puts it.
+        EXPECT_EQ(seams.Parents.last(), &login);
         EXPECT_TRUE(messages.last().endsWith(attempt < 3 ? QStringLiteral("还可以再试%1次。").arg(3 - attempt)
                                                          : QStringLiteral("已连续3次登录失败，系统将退出。")))
             << messages.last().toStdString();

@@ -25,6 +25,7 @@ public:
         UiSeams::SetMessageHook([this](const UiSeams::TMessageRequest& r) {
             Messages << r.Text;
             Captions << r.Caption;
+            Parents << r.Parent;
             if (!Answers.empty()) {
                 const QMessageBox::StandardButton answer = Answers.front();
                 Answers.pop_front();
@@ -64,6 +65,7 @@ public:
 
     QStringList Messages;                            // every message box's text
     QStringList Captions;                            // and its caption
+    QList<QWidget*> Parents;                         // and the window it stands over
     std::deque<QMessageBox::StandardButton> Answers; // the next boxes' buttons; then Yes when offered, else OK
     std::function<int(QDialog&)> OnModal;            // answers modal windows; unset: rejected
     QStringList ModalTitles;

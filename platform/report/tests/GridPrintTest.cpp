@@ -3,6 +3,11 @@
 #include "platform/report/GridPrint.h"
 #include "platform/report/tests/ReportFixtures.h"
 
+#include "platform/report/ReportRender.h"
+
+#include <QFontMetricsF>
+#include <QSet>
+
 #include <gtest/gtest.h>
 
 // Its own namespace: the test files of a binary are compiled together.
@@ -157,6 +162,62 @@ TEST(GridPrint, AListOfNumbersWrapsBetweenItsItemsInsteadOfRunningPastTheCell)
     EXPECT_EQ(shown.remove(QChar(0x200B)), numbers.join(u',')) << "every number printed, none cut";
     // 24 numbers of 9 digits need several lines in 50 mm; as one word the row kept one line's height.
     EXPECT_GT(all->H, 3 * one->H);
+}
+
+// A query list of many columns: numbers of 18 digits and dates are never cut at a cell's edge.
+// Where the columns do not fit one page width even in the smallest font, they go over several
+// widths, each part over every row and starting with the first column; a few columns still shrink
+// onto one page as before.
+TEST(GridPrint, EveryValuePrintsWholeTheColumnsGoingOverSeveralWidthsWhereNeeded)
+{
+    for (const int columnCount : {8, 46}) {
+        SCOPED_TRACE(columnCount);
+        QList<TFieldDef> fields{{"XM", ftString, 30}};
+        std::vector<TGridPrintColumn> columns{{"XM", QStringLiteral("姓名"), 150}};
+        for (int i = 1; i < columnCount; ++i) {
+            fields.append({QStringLiteral("F%1").arg(i), ftString, 21});
+            // As narrow as the query grid shows them.
+            columns.push_back({QStringLiteral("F%1").arg(i), QStringLiteral("学籍主号%1").arg(i), 120});
+        }
+        QList<QVariantList> values;
+        for (int r = 0; r < 19; ++r) {
+            QVariantList row{QStringLiteral("学生%1").arg(r)};
+            for (int i = 1; i < columnCount; ++i) row << (i % 2 ? QStringLiteral("4701022017030112%1").arg(r % 10, 2, 10, QLatin1Char('0'))
+                                                                : QStringLiteral("2017-03-01"));
+            values << row;
+        }
+        const auto data = MakeDataSet(fields, values);
+        TPreparedReport report;
+        TGridPrintOptions options;
+        options.Title = QStringLiteral("学生基本信息");
+        BuildGridReport(report, *data, columns, options);
+
+        QSet<QString> titles;
+        int firstColumnCells = 0;
+        for (const TPreparedPage& page : report.Pages) {
+            EXPECT_TRUE(page.Landscape);
+            for (const TPreparedObject& o : page.Objects) {
+                if (o.Kind != TPreparedKind::Text) continue;
+                titles.insert(o.Text);
+                firstColumnCells += o.Text.startsWith(QStringLiteral("学生")) && !o.Text.startsWith(QStringLiteral("学生基本"));
+                if (o.Text.startsWith(QStringLiteral("4701")) || o.Text == QStringLiteral("2017-03-01")) {
+                    const double width = QFontMetricsF(ReportQFont(report.Font(o.Font), 254)).horizontalAdvance(o.Text) + 2 * kTextPaddingX;
+                    EXPECT_LE(width, o.W + 0.5) << o.Text.toStdString() << " cut in a cell of " << o.W;
+                }
+                EXPECT_LE(o.X + o.W, page.Width()) << o.Text.toStdString();
+            }
+        }
+        for (int i = 1; i < columnCount; ++i) EXPECT_TRUE(titles.contains(QStringLiteral("学籍主号%1").arg(i))) << i;
+        if (columnCount == 8) {
+            EXPECT_EQ(report.PageCount(), 1);
+            EXPECT_EQ(firstColumnCells, 19);
+        } else {
+            ASSERT_GT(report.PageCount(), 1);
+            EXPECT_EQ(firstColumnCells, 19 * report.PageCount()) << "each part starts with the names";
+            EXPECT_TRUE(titles.contains(QStringLiteral("学生基本信息（第1/%1部分）").arg(report.PageCount())));
+            EXPECT_TRUE(titles.contains(QStringLiteral("第 %1 页  共 %1 页").arg(report.PageCount())));
+        }
+    }
 }
 
 TEST(GridPrint, WithoutMultiTitlesABarIsText)

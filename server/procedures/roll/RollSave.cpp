@@ -361,7 +361,7 @@ void RequireChangedRecordRules(Store& db, const SessionContext& s, const ChangeR
                                   QStringLiteral("XZSM"),    QStringLiteral("JTXZSM"), QStringLiteral("HKSZDSM"),   QStringLiteral("JTHKSZDSM"),
                                   QStringLiteral("RXFSSM"),  QStringLiteral("GATQM"),  QStringLiteral("TJM"),       QStringLiteral("XBM"),
                                   QStringLiteral("MZM"),     QStringLiteral("ZZMMM"),  QStringLiteral("HKLBM"),     QStringLiteral("SFZS"),
-                                  QStringLiteral("SFXQJY")};
+                                  QStringLiteral("SFXQJY"),  QStringLiteral("BNBH")};
     // The name alone asks no rule: it only names the student in the messages. (Each changed
     // column is looked up: a row changes a few of these.)
     static const QSet<QString> rules(read.begin() + 1, read.end());

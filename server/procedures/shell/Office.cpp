@@ -65,21 +65,21 @@ ProcResult SavePassword(const ProcCall& call)
     const QString newDigest = call.Text("newDigest").trimmed().toLower();
     const QString newPassword = call.Text("password");
     if (!IsDigest(newDigest))
-        throw AppError(QStringLiteral("新密码不正确"));
+        throw AppError(QStringLiteral("新密码不正确"), QLatin1String(protocol::usererror::PasswordRefused));
     if (newDigest == LoginDigest(call.Session.LoginName, QString()))
-        throw AppError(QStringLiteral("密码不能为空"));
+        throw AppError(QStringLiteral("密码不能为空"), QLatin1String(protocol::usererror::PasswordRefused));
     if (const QString refusal = protocol::PasswordRefusal(newPassword, call.Session.LoginName); !refusal.isEmpty())
-        throw AppError(refusal);
+        throw AppError(refusal, QLatin1String(protocol::usererror::PasswordRefused));
     if (LoginDigest(call.Session.LoginName, newPassword) != newDigest)
-        throw AppError(QStringLiteral("新密码不正确"));
+        throw AppError(QStringLiteral("新密码不正确"), QLatin1String(protocol::usererror::PasswordRefused));
     const QString users = QLatin1String(core::kUserTable);
     const QList<QVariantList> account =
         call.Db.Rows(QStringLiteral("SELECT USER_PWD_HASH, SFCSMM FROM %1 WHERE USER_ID = ?").arg(users), {call.Session.UserId});
     if (account.isEmpty() || !VerifyPasswordDigest(account[0].value(0).toString(), oldDigest))
-        throw AppError(QStringLiteral("旧密码不正确!"));
+        throw AppError(QStringLiteral("旧密码不正确!"), QLatin1String(protocol::usererror::PasswordRefused));
     // The initial password is known to whoever knows the school code: it must really change.
     if (account[0].value(1).toString() == Yes() && newDigest == oldDigest)
-        throw AppError(QStringLiteral("新密码不能与初始密码相同"));
+        throw AppError(QStringLiteral("新密码不能与初始密码相同"), QLatin1String(protocol::usererror::PasswordRefused));
     const QString newHash = HashPasswordDigest(newDigest);
     Transaction tx(call.Db);
     // The account's initial password is gone with it.
@@ -133,11 +133,32 @@ ProcResult LoginInfo(const ProcCall& call)
     QList<QVariantList> rows;
     switch (call.OpCode) {
     case 1: {
-        for (const QVariantList& r : db.Rows(QStringLiteral("SELECT USER_NM, USER_FULL_NM, USERLXM FROM %1 WHERE USER_ID = ?")
-                                                 .arg(QLatin1String(core::kUserTable)),
-                                             {user}))
-            rows.append({r[0], r[1], KindName(r[2].toString()), QString(), QString(), QString(), QString(), QString(),
-                         QString(), QString(), No(), QString()});
+        // What the account dialog stored beside the login, where this database keeps it; the
+        // subject and grade by their names.
+        const TableDef* users = db.GetSchema().Table(QLatin1String(core::kUserTable));
+        const auto column = [&](const char* name) {
+            return users && users->Column(QLatin1String(name)) ? QStringLiteral("u.%1").arg(QLatin1String(name)) : QStringLiteral("''");
+        };
+        const QString subject = users && users->Column(QStringLiteral("XKM")) && db.GetSchema().Table(QStringLiteral("MB_XK"))
+                                    ? QStringLiteral("(SELECT MAX(x.XKSM) FROM MB_XK x WHERE x.XXDM = u.XXDM AND x.XKM = u.XKM)")
+                                    : QStringLiteral("''");
+        const QString grade = users && users->Column(QStringLiteral("NJM")) && db.GetSchema().Table(QStringLiteral("MB_NJ"))
+                                  ? QStringLiteral("(SELECT MAX(n.NJSM) FROM MB_NJ n WHERE n.NJM = u.NJM)")
+                                  : QStringLiteral("''");
+        const QString sql = QStringLiteral("SELECT u.USER_NM, u.USER_FULL_NM, u.USERLXM, %1, %2, %3, %4, %5, %6, %7, %8, %9 FROM %10 u "
+                                           "WHERE u.USER_ID = ?")
+                                .arg(column("SJ"), column("EMAIL"), column("QQ"), column("MSN"), column("JSBH"), subject, grade,
+                                     column("SFMASTER"), column("USER_REMARK"))
+                                .arg(QLatin1String(core::kUserTable));
+        for (const QVariantList& r : db.Rows(sql, {user})) {
+            QVariantList row{r[0], r[1], KindName(r[2].toString())};
+            for (int i = 3; i < r.size(); ++i)
+                row.append(TextOf(r[i]));
+            // An account stored before the column had a value is not a web administrator.
+            if (row[10].toString().isEmpty())
+                row[10] = No();
+            rows.append(row);
+        }
         return ProcResult::FromPacket(TextPacket(db,
                                                  {"USER_NM", "USER_FULL_NM", "USERLXSM", "SJ", "EMAIL", "QQ", "MSN", "JSBH",
                                                   "XKSM", "NJSM", "SFMASTER", "USER_REMARK"},
@@ -161,14 +182,23 @@ ProcResult LoginInfo(const ProcCall& call)
     case 4:
         if (HasTables(db, {rights::kRightGradeTable}))
             for (const QVariantList& r :
-                 db.Rows(QStringLiteral("SELECT r.XKM, r.MKM, (SELECT MAX(b.BJMC) FROM XX_BJ b WHERE b.BJBH = r.BJBH) "
+                 db.Rows(QStringLiteral("SELECT r.XKM, r.MKM, (SELECT MAX(b.BJMC) FROM XX_BJ b WHERE b.BJBH = r.BJBH), %2, %3 "
                                         "FROM %1 r WHERE r.GROUP_USER_ID = ? AND r.SFUSER = ? ORDER BY r.BJBH, r.XKM")
-                             .arg(QLatin1String(rights::kRightGradeTable)),
+                             .arg(QLatin1String(rights::kRightGradeTable),
+                                  HasTables(db, {"MB_XK", "XX_BJ"})
+                                      ? QStringLiteral("(SELECT MAX(x.XKSM) FROM MB_XK x JOIN XX_BJ b ON b.XXDM = x.XXDM "
+                                                       "WHERE b.BJBH = r.BJBH AND x.XKM = r.XKM)")
+                                      : QStringLiteral("''"),
+                                  HasTables(db, {"XX_KC_MK", "XX_BJ"})
+                                      ? QStringLiteral("(SELECT MAX(m.MKSM) FROM XX_KC_MK m JOIN XX_BJ b ON b.XXDM = m.XXDM "
+                                                       "WHERE b.BJBH = r.BJBH AND m.XKM = r.XKM AND m.MKM = r.MKM)")
+                                      : QStringLiteral("''")),
                          {user, Yes()})) {
+                // The course and module by their names (their codes where a name is missing).
+                const QString course = TextOf(r[3]).isEmpty() ? r[0].toString() : TextOf(r[3]);
                 const QString module = r[1].toString();
-                rows.append({module.isEmpty() || module == QLatin1String("*") ? r[0].toString()
-                                                                              : r[0].toString() + u'\\' + module,
-                             r[2]});
+                const QString moduleName = TextOf(r[4]).isEmpty() ? module : TextOf(r[4]);
+                rows.append({module.isEmpty() || module == QLatin1String("*") ? course : course + u'\\' + moduleName, r[2]});
             }
         return ProcResult::FromPacket(TextPacket(db, {"XKSM", "BJMC"}, rows));
     case 5:
