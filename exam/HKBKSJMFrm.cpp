@@ -23,10 +23,16 @@ std::vector<teqa::FieldDesc> MakeupOrderFields(bool ACounty)
 
 std::vector<teqa::EditDesc> MakeupOrderEdits(bool ACounty)
 {
+    // The make-up orders name each extra with its subject.
+    static const std::pair<const char*, const char*> named[] = {
+        {"TL", "英语听力磁带(盒)"}, {"BMG", "信息技术保密狗(个)"}, {"GP", "信息技术光盘(张)"}, {"TLZSCalc", "英语听力磁带"}, {"BMGZSCalc", "信息技术保密狗"}, {"GPZSCalc", "信息技术光盘"}};
     std::vector<teqa::EditDesc> edits;
     for (teqa::EditDesc e : hksjyd::OrderEdits(ACounty)) {
         if (QByteArray(e.Field).startsWith("DTK"))
             continue;
+        for (const auto& [field, caption] : named)
+            if (qstrcmp(e.Field, field) == 0)
+                e.Caption = caption;
         // The answer cards' section and row (3 and 4) are not there: the rows below move up.
         if (e.Row > 4)
             e.Row -= 2;
@@ -62,6 +68,13 @@ THKBKSJManForm::THKBKSJManForm(TControlForm* AControlForm, int AIndex, QWidget* 
 
 // The make-up orders need the make-up dates only: a county may set them without the main exam's.
 bool THKBKSJManForm::ReadPeriod() { return InHkMakeupRegistrationPeriod(); }
+
+void THKBKSJManForm::NodeChanged(const TNaviNode* ANode, int AParam)
+{
+    if (AParam != -1 && !InPeriod && IsModified())
+        CancelData();
+    THKSjYdManForm::NodeChanged(ANode, AParam);
+}
 
 void THKBKSJManForm::LoadData(const TNaviNode*)
 {

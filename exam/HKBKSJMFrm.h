@@ -10,6 +10,8 @@ public:
     THKBKSJManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
 
     void LoadData(const TNaviNode* ANode) override;
+    // Outside the period nothing typed can be saved: another school reloads without the question.
+    void NodeChanged(const TNaviNode* ANode, int AParam) override;
 
 protected:
     bool ReadPeriod() override;

@@ -130,7 +130,9 @@ THKSjYdBaseForm::THKSjYdBaseForm(TControlForm* AControlForm, int AIndex, QWidget
 {
     // Quantities are entered in the panel, where the subject's rule applies.
     dbgResult->SetReadOnly(true);
-    lblInfo->setText(QString());
+    // Only a page that describes a hint keeps one.
+    if (!ADesc || !ADesc->Info || !*ADesc->Info)
+        lblInfo->setText(QString());
     HideBaseActions({actInsert, actDelete, actCancel, actClose}, TBaseKey::Off);
     EnableWhen({actInsert, actDelete}, [] { return false; });
 }

@@ -41,7 +41,7 @@ const teqa::PageDesc kCheck = {
                {"ISJD", "", ftString, 1, ffHidden},
                {"JDR", "", ftString, 30, ffHidden},
                {"JDRQ", "", ftDateTime, 0, ffHidden}},
-    .Columns = {{"KH", "考号", 104},        {"KG1", "客观分1", 64}, {"KG2", "客观分2", 64}, {"LastKG", "最后客观分", 80},
+    .Columns = {{"KH", "考号", 77},        {"KG1", "客观分1", 64}, {"KG2", "客观分2", 64}, {"LastKG", "最后客观分", 80},
                 {"ZG1", "主观分1", 64},    {"ZG2", "主观分2", 64}, {"LastZG", "最后主观分", 80}, {"ZF1", "总分1", 64},
                 {"ZF2", "总分2", 64},      {"Last", "最后总分", 80}},
 };

@@ -50,7 +50,7 @@ const teqa::PageDesc kEntry = {
                {"lrrq", "录入日期", ftDateTime, 0},
                {"xgr", "修改人", ftString, 30},
                {"xgrq", "修改日期", ftDateTime, 0}},
-    .Columns = {{"KH", "考号", 14 * 8}, {"XM", "姓名", 10 * 8}, {"CJ_KG", "客观成绩", 8 * 8}, {"CJ_ZG", "主观成绩", 8 * 8}, {"ZF", "总分", 6 * 8}},
+    .Columns = {{"KH", "考号", 14 * 8}, {"XM", "姓名", 10 * 8}, {"CJ_KG", "客观成绩", 8 * 8}, {"CJ_ZG", "主观成绩", 8 * 8}, {"ZF", "总分", 4 * 8}},
 };
 
 constexpr const char* kEnterKey = "KZEnter";

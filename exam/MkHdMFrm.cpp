@@ -163,20 +163,27 @@ void TMkHdManForm::actInsertExecute()
     if (cdsFsbl.Active())
         cdsFsbl.Close();
     TClientDataSet row;
-    for (int n = 0; n <= 100; ++n) {
-        if (ProgressForm->ProgressStep(n, QStringLiteral("正在求 (%1) 的例...").arg(n)))
-            throw SilentAbort();
-        row.SetData(Open(hd::Distribution, n));
-        if (!cdsFsbl.Active()) {
-            cdsFsbl.SetData(Open(hd::Distribution, n));
-            teqa::applyFieldDesc(kBands, cdsFsbl);
-            SetDataSource(EditSource);
-            continue;
+    try {
+        for (int n = 0; n <= 100; ++n) {
+            if (ProgressForm->ProgressStep(n, QStringLiteral("正在求 (%1) 的例...").arg(n)))
+                throw SilentAbort();
+            row.SetData(Open(hd::Distribution, n));
+            if (!cdsFsbl.Active()) {
+                cdsFsbl.SetData(Open(hd::Distribution, n));
+                teqa::applyFieldDesc(kBands, cdsFsbl);
+                SetDataSource(EditSource);
+                continue;
+            }
+            cdsFsbl.Append();
+            for (const char* f : {"ZF", "BL", "LJBL"})
+                cdsFsbl.FieldByName(QLatin1String(f))->SetValue(row.FieldByName(QLatin1String(f))->Value());
+            cdsFsbl.Post();
         }
-        cdsFsbl.Append();
-        for (const char* f : {"ZF", "BL", "LJBL"})
-            cdsFsbl.FieldByName(QLatin1String(f))->SetValue(row.FieldByName(QLatin1String(f))->Value());
-        cdsFsbl.Post();
+    } catch (...) {
+        // The rows fetched before a cancel or a failure are shown, never changes to be saved.
+        if (cdsFsbl.Active())
+            cdsFsbl.MergeChangeLog();
+        throw;
     }
     cdsFsbl.MergeChangeLog();
     cdsFsbl.First();

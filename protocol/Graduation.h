@@ -4,6 +4,7 @@
 // a reissue, and the graduates' destinations. The server decides every state and number: what
 // the pages send is checked, never taken on trust.
 #include "protocol/Procedure.h"
+#include "protocol/Terms.h"
 
 #include <QDate>
 #include <QString>
@@ -15,10 +16,9 @@ namespace protocol {
 // does, else the refusal; who names the student ("学生张三的") or is empty.
 inline QString GraduationDateFault(const QDate& on, const QString& schoolYear, const QString& who = QString())
 {
-    const int first = schoolYear.left(4).toInt();
-    if (first <= 0 || !on.isValid())
+    const auto [from, to] = SchoolYearDays(schoolYear);
+    if (!from.isValid() || !on.isValid())
         return QString();
-    const QDate from(first, 9, 1), to(first + 1, 8, 31);
     if (on >= from && on <= to)
         return QString();
     return QStringLiteral("%1毕业日期%2不在%3学年内，应在%4至%5之间")

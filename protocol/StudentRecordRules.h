@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QtNumeric>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <initializer_list>
@@ -353,6 +354,30 @@ inline Fault ChildRecordFault(RelationInput in)
         if (QString m = GatqForHkFault(value("HKSXM").trimmed(), value("GATQM").trimmed(), value("XM")); !m.isEmpty())
             return {QStringLiteral("GATQM"), m};
     return {};
+}
+
+// The political statuses a stage offers (the first digit of the class's grade: 1 primary, 2
+// junior, 3 senior); empty for a grade of no known stage, which offers every status.
+inline QStringList StageZzmmCodes(const QString& njm)
+{
+    const QChar stage = njm.isEmpty() ? QChar() : njm.at(0);
+    if (stage == QLatin1Char('1'))
+        return {QStringLiteral("04"), QStringLiteral("98")};
+    if (stage == QLatin1Char('2'))
+        return {QStringLiteral("04"), QStringLiteral("03"), QStringLiteral("98")};
+    if (stage == QLatin1Char('3'))
+        return {QStringLiteral("01"), QStringLiteral("03"), QStringLiteral("98")};
+    return {};
+}
+
+// Whether an entry mode serves the grade's stage: its XD has "1" at the stage's place; every mode
+// serves a grade of no known stage.
+inline bool RxfsServesStage(const QString& xd, const QString& njm)
+{
+    const int stage = njm.left(1).toInt();
+    if (stage < 1 || stage > 3)
+        return true;
+    return xd.mid(stage - 1, 1) == QLatin1String("1");
 }
 
 } // namespace protocol::student

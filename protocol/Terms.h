@@ -5,6 +5,7 @@
 // The rollover leaves each term's rows of a backed-up table in a table of its own, named by the
 // table, "_", the first year of the school year and "1" for 上 or "2" for 下: XS_CJ of 2008/2009
 // 下 is XS_CJ_20082. The term-data copy and the prints of an earlier term read them by that name.
+#include <QDate>
 #include <QPair>
 #include <QRegularExpression>
 #include <QString>
@@ -20,6 +21,23 @@ inline bool IsSchoolYear(const QString& xn)
     static const QRegularExpression form(QStringLiteral("^(\\d{4})/(\\d{4})$"));
     const QRegularExpressionMatch m = form.match(xn);
     return m.hasMatch() && m.captured(2).toInt() == m.captured(1).toInt() + 1;
+}
+
+// The days of a school year "2024/2025": 1 September of the first year to 31 August of the
+// second; both invalid for a text that names no year.
+inline QPair<QDate, QDate> SchoolYearDays(const QString& xn)
+{
+    const int first = xn.left(4).toInt();
+    if (first <= 0)
+        return {};
+    return {QDate(first, 9, 1), QDate(first + 1, 8, 31)};
+}
+
+// The school year a day lies in: from September on the one it begins.
+inline QString SchoolYearOf(const QDate& d)
+{
+    const int first = d.month() >= 9 ? d.year() : d.year() - 1;
+    return QStringLiteral("%1/%2").arg(first).arg(first + 1);
 }
 
 inline bool IsTerm(const QString& xq) { return xq == FirstTerm() || xq == SecondTerm(); }

@@ -157,6 +157,8 @@ void TNormalForm::SetPanelCaption(const QString& Value)
         ControlPanel->setWindowTitle(Value);
 }
 
+QString TNormalForm::PanelCaption() const { return ControlPanel ? ControlPanel->windowTitle() : QString(); }
+
 bool TNormalForm::CloseByParent()
 {
     ClosedByParent = true;

@@ -96,6 +96,8 @@ public:
     // Shows page TargetPage with PageParam.
     void SwitchPage();
     void SetPanelCaption(const QString& Value);
+    // The control panel's caption: the page's name as the user reads it.
+    QString PanelCaption() const;
     // Used by the control panel only; true when the page closed.
     bool CloseByParent();
     void SetCurNode(const TNaviNode* Node);

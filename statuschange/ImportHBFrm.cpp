@@ -57,7 +57,7 @@ void TImportHBForm::LoadClasses(const QString& School, const QString& UserType)
                                    {"grade", GradeCode}}));
 }
 
-// The result counts the pupils each class took in; a row naming the pupil's own class changed
+// The result counts the pupils each class gave up; a row naming the pupil's own class changed
 // nothing and is counted apart.
 void TImportHBForm::SaveRow(TClientDataSet&, TClientDataSet& Student, const QString&, const QString& Name, int Row)
 {
@@ -65,10 +65,10 @@ void TImportHBForm::SaveRow(TClientDataSet&, TClientDataSet& Student, const QStr
         const TFieldItem* item = Excel().ColItem(c);
         if (!item || item->Kind == -1 || item->IsKey || item->FieldName.compare(QLatin1String("NewBJBH"), Qt::CaseInsensitive) != 0)
             continue;
-        QString movedTo;
+        const QString left = Student.FieldByName(QStringLiteral("BJMC"))->AsString();
         try {
-            const bool moved = ChangeClassByImport(Student, Excel().Cell(Row, c), movedTo);
-            AddClassCount(*cdsSuc, moved ? movedTo : QStringLiteral("已在所填班级，未换班"), 1);
+            const bool moved = ChangeClassByImport(Student, Excel().Cell(Row, c));
+            AddClassCount(*cdsSuc, moved ? left : QStringLiteral("已在所填班级，未换班"), 1);
         } catch (const AppError& e) {
             ReportRowFailure(Name, Row, e.message(), c);
         }
@@ -76,11 +76,10 @@ void TImportHBForm::SaveRow(TClientDataSet&, TClientDataSet& Student, const QStr
     }
 }
 
-bool TImportHBForm::ChangeClassByImport(TClientDataSet& Student, const QString& NewClassCode, QString& MovedTo)
+bool TImportHBForm::ChangeClassByImport(TClientDataSet& Student, const QString& NewClassCode)
 {
     const auto text = [&Student](const char* f) { return Student.FieldByName(QLatin1String(f))->AsString(); };
     const QVariant name = cdsClass->Active() ? cdsClass->Lookup(QStringLiteral("BJBH"), NewClassCode, QStringLiteral("BJMC")) : QVariant();
-    MovedTo = name.isValid() && !name.isNull() ? name.toString() : NewClassCode;
     if (text("BJBH") == NewClassCode)
         return false;
     namespace hb = protocol::open_xs_yd_zx_insert_hb;

@@ -21,9 +21,8 @@ public:
     void LoadClasses(const QString& School, const QString& UserType) override;
     void SaveRow(TClientDataSet& Target, TClientDataSet& Student, const QString& ClassName, const QString& Name, int Row) override;
 
-    // Moves the student into the class; false (no call) when he is in it already. MovedTo: the
-    // class's name.
-    bool ChangeClassByImport(TClientDataSet& Student, const QString& NewClassCode, QString& MovedTo);
+    // Moves the student into the class; false (no call) when he is in it already.
+    bool ChangeClassByImport(TClientDataSet& Student, const QString& NewClassCode);
 };
 
 // Creates the wizard, shows it modally and answers whether a student was moved.

@@ -266,6 +266,10 @@ void TYdBaseManForm::ArrangeColumns()
             ds->Fields(i)->SetVisible(false);
     for (int i = 0; i < described.size(); ++i)
         described.at(i)->SetIndex(i);
+    int at = 0;
+    for (const char* name : QuerySheetShown() ? Kind.QueryOrder : Kind.PendingOrder)
+        if (TField* field = ds->FindField(QLatin1String(name)))
+            field->SetIndex(at++);
 }
 
 void TYdBaseManForm::NodeArriving()

@@ -45,6 +45,9 @@ struct TYdKind {
     std::vector<TYdPrintItem> PrintItems = {};
     std::vector<std::pair<const char*, const char*>> Defaults = {}; // a new row's values
     std::vector<std::pair<const char*, const char*>> QueryLabels = {}; // the completed list's own titles; "" hides
+    // A list's own column order where it is not the fields' (the named fields first, in order).
+    std::vector<const char*> PendingOrder = {};
+    std::vector<const char*> QueryOrder = {};
 };
 
 namespace yd {

@@ -9,7 +9,7 @@ const TYdKind kQtjs = {
     .Word = "学籍减少",
     .Page = {.DataSet = "cdsXsQtjs",
              .TableName = "XS_YD_QTJS_TMP",
-             .Fields = yd::Fields("减少日期", "原班级", {{"QTJSSM", "减少原因", ftString, 100}}),
+             .Fields = yd::Fields("减少日期", "原班级", {{"QTJSSM", "减少原因", ftString, 20}}),
              .Edits = yd::Edits({{"cdatYDRQ", "YDRQ", "减少日期", EditKind::Date, "", 1, 0},
                                  {"cdbeQTJSSM", "QTJSSM", "减少原因", EditKind::CodeHelp, "QTJS", 1, 1}},
                                 2),

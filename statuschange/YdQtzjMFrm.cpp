@@ -40,29 +40,32 @@ const TIncreaseListKind kOtherIncrease{"学生其他增加登记", "其他增加
                                        protocol::open_xs_yd::OtherIncreasesPending, protocol::open_xs_yd::OtherIncreasesDone,
                                        &protocol::open_xs_yd_qtzj_delete::Proc, 0, true, 12, "修改学生档案", "QTZJSM", "增加日期", "增加原因"};
 
-// The columns of the lists; the transfers' reason and date captions and their source county
-// differ.
+// The columns of the lists, each in its page's own order: the transfers in from outside the
+// province put the source county and the reason after the classes.
 std::vector<teqa::ColumnDesc> PendingColumns(const TIncreaseListKind& k)
 {
-    std::vector<teqa::ColumnDesc> c{{"XM", "姓名"}, {"SFZ", "学籍主号"}, {"BNBH", "班内编号"}, {"XJFH", "原学籍副号"}, {"SPLXLook", "审核状态"},
-                  {"YDRQ", k.DateCaption}, {k.ReasonField, k.ReasonCaption}};
-    if (!k.OtherIncrease)
-        c.push_back({"YSXMLOOK", "来源省县"});
-    c.insert(c.end(), {{"XBJ", k.OtherIncrease ? "待编入班级" : "编入班级"}, {"YBJ", "原学校班级"}, {"XGR", "审核人"},
-                       {"XGRQ", "审核日期"}, {"XN", "学年"}, {"XQ", "学期"}, {"LRR", "录入人"}, {"LRRQ", "录入日期"},
-                       {"SPBZ", "审核情况"}, {"BZ", "备注"}});
-    return c;
+    if (k.OtherIncrease)
+        return {{"XM", "姓名"}, {"SFZ", "学籍主号"}, {"BNBH", "班内编号"}, {"XJFH", "原学籍副号"}, {"SPLXLook", "审核状态"},
+                {"YDRQ", k.DateCaption}, {k.ReasonField, k.ReasonCaption}, {"XBJ", "待编入班级"}, {"YBJ", "原学校班级"},
+                {"XGR", "审核人"}, {"XGRQ", "审核日期"}, {"XN", "学年"}, {"XQ", "学期"}, {"LRR", "录入人"},
+                {"LRRQ", "录入日期"}, {"SPBZ", "审核情况"}, {"BZ", "备注"}};
+    return {{"ID", "序号"}, {"XM", "姓名"}, {"BNBH", "班内编号"}, {"XJFH", "原学籍辅号"}, {"SFZ", "学籍主号"},
+            {"SPLXLook", "审核状态"}, {"YDRQ", k.DateCaption}, {"YBJ", "原学校班级"}, {"YSXMLOOK", "来源省县"},
+            {"XBJ", "编入班级"}, {k.ReasonField, k.ReasonCaption}, {"XN", "学年"}, {"XQ", "学期"}, {"LRRQ", "录入日期"},
+            {"LRR", "录入人"}, {"SPBZ", "审核情况"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"}, {"BZ", "备注"}};
 }
 
 std::vector<teqa::ColumnDesc> CompletedColumns(const TIncreaseListKind& k)
 {
-    std::vector<teqa::ColumnDesc> c{{"ID", "序号"}, {"SFZ", "学籍主号"}, {"XJFH", "原学籍辅号"}, {"XJFH2", "新学籍辅号"}, {"XM", "姓名"},
-                  {"YDRQ", k.DateCaption}, {k.ReasonField, k.ReasonCaption}};
-    if (!k.OtherIncrease)
-        c.push_back({"YSXMLOOK", "来源省县"});
-    c.insert(c.end(), {{"XBJ", "编入班级"}, {"YBJ", "原学校班级"}, {"LRRQ", "录入日期"}, {"LRR", "录入人"}, {"XGR", "审核人"},
-                       {"XGRQ", "审核日期"}, {"SPBZ", "审核情况"}, {"XN", "学年"}, {"XQ", "学期"}, {"BZ", "备注"}});
-    return c;
+    if (k.OtherIncrease)
+        return {{"ID", "序号"}, {"SFZ", "学籍主号"}, {"XJFH", "原学籍辅号"}, {"XJFH2", "新学籍辅号"}, {"XM", "姓名"},
+                {"YDRQ", k.DateCaption}, {k.ReasonField, k.ReasonCaption}, {"XBJ", "编入班级"}, {"YBJ", "原学校班级"},
+                {"LRRQ", "录入日期"}, {"LRR", "录入人"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"}, {"SPBZ", "审核情况"},
+                {"XN", "学年"}, {"XQ", "学期"}, {"BZ", "备注"}};
+    return {{"ID", "序号"}, {"XM", "姓名"}, {"YBJ", "原学校班级"}, {"YSXMLOOK", "来源省县"}, {"XBJ", "编入班级"},
+            {"SPBZ", "审核情况"}, {k.ReasonField, k.ReasonCaption}, {"YDRQ", k.DateCaption}, {"XN", "学年"}, {"XQ", "学期"},
+            {"BZ", "备注"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"}, {"LRR", "录入人"}, {"LRRQ", "录入日期"},
+            {"XJFH", "原学籍辅号"}, {"XJFH2", "新学籍辅号"}, {"SFZ", "学籍主号"}};
 }
 
 } // namespace
@@ -267,9 +270,14 @@ QString TYdQTZJManForm::NodePanelCaption() const
     return CurNode.Level >= 1 ? QStringLiteral("%1(%2)").arg(U(Kind.Title), GetLevel1Name()) : U(Kind.Title);
 }
 
+void TYdQTZJManForm::NodeArriving()
+{
+    // Only another node makes the list not shown stale: a sheet switch keeps it as loaded.
+    (pgcMain->currentIndex() == 0 ? cdsQuery : cdsPending)->Close();
+}
+
 void TYdQTZJManForm::pgcMainChange()
 {
-    (pgcMain->currentIndex() == 0 ? cdsQuery : cdsPending)->Close();
     SetDataSource(pgcMain->currentIndex() == 0 ? dsPending.get() : dsQuery.get());
     ApplyNode();
 }

@@ -80,6 +80,7 @@ public:
 protected:
     TYdQTZJManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, const TIncreaseListKind& AKind);
     void LoadNode() override { LoadData(); }
+    void NodeArriving() override;
     QString NodePanelCaption() const override;
     // Opens the entry page for a new registration or the current row.
     void OpenEntry(bool AModify);

@@ -78,8 +78,8 @@ std::vector<TCol> ColumnsOf(int list)
     std::vector<TCol> columns = kDecideColumns;
     if (list == TYdSpManForm::lsW)
         return kRefusedColumns;
-    if (list > TYdSpManForm::lsD2 && list != TYdSpManForm::lsS)
-        columns.erase(columns.begin()); // no ticking on the lists only viewed
+    if (list > TYdSpManForm::lsD2)
+        columns.erase(columns.begin()); // no ticking on the lists only viewed, the search's included
     if (list == TYdSpManForm::lsY) {
         auto at = std::find_if(columns.begin(), columns.end(), [](const TCol& c) { return qstrcmp(c.Field, "SPLXLook") == 0; });
         columns.insert(at + 1, {{"SHRQ", "审批日期"}, {"SHR", "审批人"}});
@@ -101,7 +101,9 @@ int ColumnWidth(const char* field)
     return -1;
 }
 
+// The lists that carry the tick field; the search list's grid only views it.
 bool Ticks(int list) { return list <= TYdSpManForm::lsD2 || list == TYdSpManForm::lsS; }
+bool Decides(int list) { return list <= TYdSpManForm::lsD2; }
 
 bool ByBureau() { return SysInfo.IsBureauUser; }
 
@@ -168,7 +170,7 @@ TYdSpManForm::TYdSpManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
             c.Width = ColumnWidth(c.Field);
         teqa::buildColumns(list->Grid, columns);
         list->Grid->SetFrozenCols(4);
-        if (!Ticks(i))
+        if (!Decides(i))
             list->Grid->SetReadOnly(true);
         list->Grid->SetDataSource(&list->Source);
         connect(list->Grid, &QAbstractItemView::doubleClicked, this, [this] { UiSeams::Guard([this] { dbgResultDblClick(); }); });
@@ -599,9 +601,7 @@ void TYdSpManForm::cobSPDSelect(int APage)
         ds->SetFilter(QStringLiteral("(YDM='%1')").arg(combo->currentData().toString()));
         ds->SetFiltered(true);
     }
-    // The tab counts the rows the grid shows.
-    if (APage == m_page)
-        ShowListCount();
+    // The tab keeps the count of the list as loaded: a filter only narrows what the grid shows.
 }
 
 void TYdSpManForm::actLookExecute()

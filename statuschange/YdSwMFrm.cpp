@@ -10,7 +10,7 @@ const TYdKind kSw = {
     .Page = {.DataSet = "cdsXsSw",
              .TableName = "XS_YD_SW_TMP",
              .Fields = yd::Fields("死亡日期", "原班级",
-                                  {{"SWYYSM", "死亡原因", ftString, 100},
+                                  {{"SWYYSM", "死亡原因", ftString, 20},
                                    {"SFFZCSW", "是否非正常死亡", ftString, 2},
                                    {"SFXXFZ", "是否校方负责", ftString, 2}}),
              .Edits = yd::Edits({{"cdatYDRQ", "YDRQ", "死亡日期", EditKind::Date, "", 1, 0},

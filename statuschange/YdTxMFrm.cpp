@@ -9,7 +9,7 @@ const TYdKind kTx = {
     .Word = "退学",
     .Page = {.DataSet = "cdsXsTx",
              .TableName = "XS_YD_TX_TMP",
-             .Fields = yd::Fields("退学日期", "原班级", {{"TXYYSM", "退学原因", ftString, 100}}),
+             .Fields = yd::Fields("退学日期", "原班级", {{"TXYYSM", "退学原因", ftString, 20}}),
              .Edits = yd::Edits({{"cdatYDRQ", "YDRQ", "退学日期", EditKind::Date, "", 1, 0},
                                  {"cdbeTXYY", "TXYYSM", "退学原因", EditKind::CodeHelp, "TXYY", 1, 1}},
                                 2),

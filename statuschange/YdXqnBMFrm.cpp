@@ -170,9 +170,15 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
         } else if (page == pgSH) {
             auto* bar = new QWidget(sheet);
             auto* row = new QHBoxLayout(bar);
-            row->addWidget(new QLabel(Sending ? QStringLiteral("注：下面是本县区其他学校提交的转出申请，选中学生后请点击同意或不同意。")
-                                              : QStringLiteral("注：下面是本县区其他学校提交的转入申请，选中学生后请点击同意或不同意。"),
-                                      bar));
+            // Between counties the requests come from the other counties' schools, and a move
+            // approved on both sides stays here until its archive has moved.
+            const QString hint = !Province ? QStringLiteral("注：下面是本县区其他学校提交的%1申请，选中学生后请点击同意或不同意。")
+                                           : QStringLiteral("注：下面是省内其他县区学校提交的%1申请，选中学生后请点击同意或不同意；"
+                                                            "审核状态为审批通过的学生，请点击同意%1完成档案迁移。");
+            auto* note = new QLabel(hint.arg(Sending ? QStringLiteral("转出") : QStringLiteral("转入")), bar);
+            note->setObjectName(QStringLiteral("lblSHHint"));
+            note->setWordWrap(true);
+            row->addWidget(note, 1);
             const auto rows = [this] { return teqa::hasRows(List(Page())); };
             // Only the county's own transfer-out explains its two decisions in a hint.
             const bool hinted = Sending && !Province;

@@ -587,7 +587,7 @@ void TYdXsJbxxManForm::actReturnExecute()
 {
     if (IsModified()) {
         QApplication::beep();
-        const int answer = UiSeams::MessageDlg(QStringLiteral("%1尚未保存，需要保存吗?").arg(windowTitle()), CcUi::mtConfirmation,
+        const int answer = UiSeams::MessageDlg(QStringLiteral("%1尚未保存，需要保存吗?").arg(PanelCaption()), CcUi::mtConfirmation,
                                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
         if (answer == QMessageBox::Cancel)
             return;

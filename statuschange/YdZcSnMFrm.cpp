@@ -110,6 +110,8 @@ void TYdZcSnManForm::SaveData()
     TClientDataSet& ds = List(pgMain);
     if (!ds.Active() || Page() != pgMain)
         return;
+    // A required field left empty stops the save before the question, not after its 是.
+    CheckRequired(pnlData);
     CheckTransferable(ds, QString());
     if (UiSeams::MessageDlg(QStringLiteral("您确实同意%1同学%2吗? 执行该操作后有可能不能恢复.").arg(GetLevel3Name(), KindWord()), CcUi::mtWarning,
                             QMessageBox::Yes | QMessageBox::No)

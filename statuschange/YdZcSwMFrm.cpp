@@ -48,7 +48,11 @@ const TYdKind kZcSw = {
                    {"2 转学审批表(空表)", "", 12, -1},
                    {"3 转学证书", "", 15, 1},
                    {"4 转学证书(空表)", "", 15, -1}},
-    .QueryLabels = {{"XBJ", "现学校班级"}, {"XSXMLook", "现所在省县"}},
+    .QueryLabels = {{"XBJ", "现学校班级"}, {"XSXMLook", "现所在省县"}, {"SPLXLook", ""}},
+    .PendingOrder = {"ID", "SFZ", "XJFH", "BNBH", "XM", "SPLXLook", "YDRQ", "YBJ", "XBJ", "XSXMLook", "ZXYY", "XN", "XQ", "LRR",
+                     "LRRQ", "SPBZ", "XGR", "XGRQ", "BZ"},
+    .QueryOrder = {"ID", "XJFH", "XM", "YBJ", "XBJ", "XSXMLook", "SPBZ", "ZXYY", "YDRQ", "XN", "XQ", "BZ", "XGR", "XGRQ", "LRR", "LRRQ",
+                   "SFZ"},
 };
 
 } // namespace

@@ -75,6 +75,8 @@ void TYdZcXqnManForm::actSelectXXExecute()
     if (ds.State() != dsEdit && ds.State() != dsInsert)
         ds.Edit();
     ds.FieldByName(QStringLiteral("XXXDM"))->SetAsString(key);
+    // The edit shows the school's name through its lookup: refresh it now, not at the save.
+    ShowLookups();
 }
 
 void TYdZcXqnManForm::InsertTransfer(TClientDataSet& DataSet)
@@ -98,6 +100,8 @@ void TYdZcXqnManForm::SaveData()
         return;
     // A cancelled pick leaves no receiving school: say so before the question, not after the server refuses.
     Check(FieldText(ds, "XXXDM").trimmed().isEmpty(), QStringLiteral("请先点击“选择”按钮选择要转往的学校！"), cdbeZWXX);
+    // A required field left empty stops the save before the question, not after its 是.
+    CheckRequired(pnlData);
     if (UiSeams::MessageDlg(QStringLiteral("您确实同意%1同学%2吗? ").arg(GetLevel3Name(), KindWord()), CcUi::mtWarning,
                             QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)

@@ -146,6 +146,8 @@ void TYdZrXqnManForm::SaveData()
     TClientDataSet& ds = List(pgMain);
     if (!ds.Active() || Page() != pgMain)
         return;
+    // A required field left empty stops the save before the question, not after its 是.
+    CheckRequired(pnlData);
     const QString xh = FieldText(ds, "XH");
     // Between counties the sending county's server is asked first whether the student may move.
     const QString sending = Province ? OtherAddress(ds) : QString();
@@ -174,36 +176,42 @@ void TYdZrXqnManForm::SaveData()
 void TYdZrXqnManForm::actYesExecute(bool AAgree)
 {
     TClientDataSet& ds = List(Page());
-    // Between counties the question warns that the step may not be undone, and comes first.
+    // Between counties the question warns that the step may not be undone, and is asked on the
+    // decision page only; inside the county it is asked on any page.
     const QString question = (AAgree ? QStringLiteral("您确实同意学生%1的转入申请吗? 该操作执行以后%2不可恢复!")
                                      : QStringLiteral("您确实不同意学生%1的转入申请吗? 该操作执行以后%2不可恢复!"))
                                  .arg(FieldText(ds, "XM"), Province ? QStringLiteral("有可能") : QString());
     const auto ask = [&question] {
         return UiSeams::MessageDlg(question, CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     };
-    if (!AAgree || Province) {
+    const bool asks = !Province || Page() == pgSH;
+    if (!AAgree) {
         if (Page() == pgSH && !ask())
             return;
-        if (!AAgree) {
-            DecideTransfer(ds, false);
-            return;
-        }
+        DecideTransfer(ds, false);
+        return;
     }
     // A move approved on both sides already has its class: only its migration is left.
-    if (!(Province && FieldText(ds, "SPLXM") == QStringLiteral("33333333"))) {
-        OpenClasses(FieldText(ds, "NJM"));
-        QString code, name, remark, date;
-        if (ShowYdZrDialog2Form(*cdsBJ, true, FieldText(ds, "XM"), ImeName, code, name, remark, date) != QDialog::Accepted)
+    if (Province && FieldText(ds, "SPLXM") == QStringLiteral("33333333")) {
+        if (asks && !ask())
             return;
-        if (!Province && !ask())
-            return;
-        ds.Edit();
-        PutText(ds, "XBJBH", code);
-        PutText(ds, "XBJ", GetLevel1Name() + name);
-        PutText(ds, "XXXDM", GetLevel1Code());
-        PutText(ds, "BZ", remark);
-        PutText(ds, "YDRQ", date);
+        DecideTransfer(ds, true);
+        return;
     }
+    // The class comes first, then the question, as the user decides on the whole agreement.
+    OpenClasses(FieldText(ds, "NJM"));
+    QString code, name, remark, date;
+    const QDate requested = ds.FieldByName(QStringLiteral("YDRQ"))->AsDateTime().ToDate();
+    if (ShowYdZrDialog2Form(*cdsBJ, true, FieldText(ds, "XM"), ImeName, code, name, remark, date, requested) != QDialog::Accepted)
+        return;
+    if (asks && !ask())
+        return;
+    ds.Edit();
+    PutText(ds, "XBJBH", code);
+    PutText(ds, "XBJ", GetLevel1Name() + name);
+    PutText(ds, "XXXDM", GetLevel1Code());
+    PutText(ds, "BZ", remark);
+    PutText(ds, "YDRQ", date);
     DecideTransfer(ds, true);
 }
 

@@ -2,6 +2,7 @@
 // in a last-level group of 基本组, the dialog's checks and texts, a password kept when its boxes are
 // left alone, accounts added to a group, taken out and deleted by their ticks.
 #include "admin/tests/admin_fixture.h"
+#include "platform/grid/LineLimit.h"
 
 #include "admin/UserAddEditFrm.h"
 #include "admin/UserMFrm.h"
@@ -27,7 +28,6 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTest>
-#include <QToolTip>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace admin_accounts_tests {
@@ -235,7 +235,7 @@ TEST_F(SchoolAccounts, TheNewAccountDialogRefusesALongLoginAndKeepsTheNameOnOneL
         };
         paste(f.edtLoginName, QStringLiteral("teacher_") + QString(40, QLatin1Char('x')));
         login = f.edtLoginName->text();
-        tip = QToolTip::text();
+        tip = LimitTipText(f.edtLoginName);
         paste(f.edtLoginName, QStringLiteral("zhanglaoshi"));
         paste(f.edtFullName, QStringLiteral("张\n老师"));
         f.edtPassword->setText(QStringLiteral("Abc12345"));

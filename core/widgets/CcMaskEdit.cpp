@@ -252,7 +252,12 @@ void TCcCustomDateEdit::DoExit()
     if (!isReadOnly() && property(kTypedDate).toBool()) {
         if (const QString fault = protocol::EnteredDateFault(date, QDate::currentDate(), !m_enableToday, m_minYear); !fault.isEmpty()) {
             Refocus();
-            throw EInvalidDate(fault);
+            // A page holds several dates: the refusal names the one refused by its caption.
+            QString caption = EditLabel()->Caption().trimmed();
+            if (caption.startsWith(QLatin1Char('*')))
+                caption.remove(0, 1);
+            const QString word = QStringLiteral("输入日期");
+            throw EInvalidDate(!caption.isEmpty() && fault.startsWith(word) ? caption + fault.mid(word.size()) : fault);
         }
     }
     setProperty(kTypedDate, false);

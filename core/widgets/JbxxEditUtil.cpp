@@ -1,5 +1,7 @@
 #include "core/widgets/JbxxEditUtil.h"
 
+#include "protocol/StudentRecordRules.h"
+
 #include <algorithm>
 
 #include "core/widgets/CcEdit.h"
@@ -83,15 +85,11 @@ QString GetFirstRxfs(TClientDataSet* rxfsDataSet, bool useFirst)
 
 void FilterZzmmByStage(TClientDataSet* dataSet, const QString& njm)
 {
-    const QString stage = njm.left(1);
-    if (stage == QLatin1String("1"))
-        SetFilterOn(dataSet, QStringLiteral("ZZMMM='04' OR  ZZMMM='98'"));
-    else if (stage == QLatin1String("2"))
-        SetFilterOn(dataSet, QStringLiteral("ZZMMM='04' OR  ZZMMM='03' OR  ZZMMM='98'"));
-    else if (stage == QLatin1String("3"))
-        SetFilterOn(dataSet, QStringLiteral("ZZMMM='01' OR  ZZMMM='03' OR  ZZMMM='98'"));
-    else
-        SetFilterOn(dataSet, QString());
+    // The server holds an entry to the same list.
+    QStringList terms;
+    for (const QString& code : protocol::student::StageZzmmCodes(njm))
+        terms << QStringLiteral("ZZMMM='%1'").arg(code);
+    SetFilterOn(dataSet, terms.join(QStringLiteral(" OR ")));
 }
 
 void FilterRxfsByStage(TClientDataSet* dataSet, const QString& njm)

@@ -1,10 +1,10 @@
 #include "core/widgets/TextLimit.h"
 
+#include "platform/grid/LineLimit.h"
 #include "protocol/TextRules.h"
 
 #include <QPlainTextEdit>
 #include <QTextCursor>
-#include <QToolTip>
 
 TTextLimit::TTextLimit(QPlainTextEdit* edit, int limit) : QObject(edit), m_edit(edit)
 {
@@ -55,6 +55,5 @@ void TTextLimit::Changed()
     c.setPosition(qMin(cursor, int(m_last.size())));
     m_edit->setTextCursor(c);
     m_restoring = false;
-    QToolTip::showText(m_edit->mapToGlobal(QPoint(0, m_edit->height())),
-                       QStringLiteral("最多%1字，输入的内容有%2字，请删减后再输入").arg(m_limit).arg(length), m_edit);
+    ShowLimitTip(m_edit, LineLimitMessage(m_limit, length));
 }

@@ -10,6 +10,7 @@
 #include "exam/MkDfBaseMFrm.h"
 #include "exam/MkHdMFrm.h"
 #include "exam/MkSelectFrm.h"
+#include "core/forms/ProgressFrm.h"
 #include "exam/SelectXKDlgFrm.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -22,6 +23,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QRadioButton>
 
 namespace exempt_pages_tests {
@@ -538,6 +540,20 @@ TEST_F(ExemptPages, TheCutOffsAreCheckedBeforeTheServerGrades)
     ASSERT_TRUE(page->actInsert->isEnabled());
     page->actInsert->trigger(); // 求比例
     ASSERT_EQ(page->cdsFsbl.RecordCount(), 101) << failures.join(u'\n').toStdString();
+
+    // Cancelled at the sixth score: the rows fetched so far show, with nothing left to save, and
+    // another subject comes without a save question.
+    const QMetaObject::Connection stop = QObject::connect(ProgressForm->ProgressBar, &QProgressBar::valueChanged, [](int value) {
+        if (value == 5)
+            ProgressForm->bbtnCancel2Click();
+    });
+    page->actInsert->trigger();
+    QObject::disconnect(stop);
+    EXPECT_EQ(page->cdsFsbl.RecordCount(), 5);
+    EXPECT_FALSE(page->IsModified());
+    messages.clear();
+    ChooseNode(Subject(kMaths));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
 }
 
 } // namespace

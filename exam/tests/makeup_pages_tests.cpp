@@ -582,6 +582,34 @@ TEST_F(MakeupPages, OrdersCoverTheSubjectsCandidatesEqualPasses)
     EXPECT_TRUE(page->InPeriod);
 }
 
+// Outside the make-up period nothing typed on the orders can be saved: another node moves on
+// without the save question, dropping the typing. The page keeps its hint and names the extras
+// with their subjects.
+TEST_F(MakeupPages, OutsideThePeriodTheOrdersMoveOnWithoutAQuestion)
+{
+    Config("HK_BKJSRQ", QDate::currentDate().addDays(-1));
+    auto* page = OpenSchoolStep<THKBKSJManForm>("lblBKSJYD", 2);
+    EXPECT_EQ(page->lblInfo->text(), QStringLiteral("如要导出保存，请在选中一列数据后，点鼠标右健，再点“数据集导出”来导出数据"));
+    EXPECT_EQ(page->Edit("cdbeTL")->EditLabel()->Caption(), QStringLiteral("英语听力磁带(盒)"));
+    EXPECT_EQ(page->Edit("cdbeGP")->EditLabel()->Caption(), QStringLiteral("信息技术光盘(张)"));
+    ChooseNode(School());
+    ASSERT_FALSE(page->InPeriod);
+    const QVariant stored = gateway->Db().Scalar(QStringLiteral("SELECT SJ_BY FROM HK_BK_SJYD WHERE HKXXDM = '470123' AND XKM = '050'"));
+    ASSERT_TRUE(page->cdsHkSjyd.Locate(QStringLiteral("XKM"), QStringLiteral("050"), {}));
+    page->cdsHkSjyd.Edit();
+    page->cdsHkSjyd.FieldByName(QStringLiteral("SJ_BY"))->SetAsInteger(stored.toInt() == 1 ? 2 : 1);
+    ASSERT_TRUE(page->IsModified());
+    messages.clear();
+    TNaviNode region = School();
+    region.Level = 0;
+    ChooseNode(region);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
+    ChooseNode(School());
+    ASSERT_TRUE(page->cdsHkSjyd.Locate(QStringLiteral("XKM"), QStringLiteral("050"), {}));
+    EXPECT_EQ(page->cdsHkSjyd.FieldByName(QStringLiteral("SJ_BY"))->AsString(), stored.toString());
+    EXPECT_FALSE(page->IsModified());
+}
+
 // The make-up order's "清空" empties every figure of the row, the information-technology discs
 // included (the main exam's keeps them), without the candidates' check.
 TEST_F(MakeupPages, ClearingAMakeupOrderEmptiesTheDiscsToo)
@@ -635,6 +663,8 @@ TEST_F(MakeupPages, TheCountysReserveAddsToTheSchoolsOrdersWithinThePeriod)
     auto* page = Page<THKBKSjXManForm>(2);
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     EXPECT_EQ(page->BMData.StepCaption, QStringLiteral("县补考试卷预定"));
+    EXPECT_EQ(page->lblInfo->text(), QStringLiteral("如要导出保存，请在选中一列数据后，点鼠标右健，再点“数据集导出”来导出数据"));
+    EXPECT_EQ(page->Edit("cdbeTLZS")->EditLabel()->Caption(), QStringLiteral("英语听力磁带"));
     TClientDataSet& rows = page->cdsHkSjyd;
     ASSERT_EQ(rows.RecordCount(), 4);
     ASSERT_TRUE(rows.Locate(QStringLiteral("XKM"), QStringLiteral("050")));

@@ -374,7 +374,8 @@ TEST_F(ReportPages, TransfersInWaitForEveryFormerNumberFromTheProvince)
 }
 
 // 会考成绩提取 of 高三: the province's letters land on the county's candidates and its numbers the
-// county lacks are added; in March and in July alike the county keeps its own names and states.
+// county lacks are added; in March the county keeps its own names and states, in July the
+// province's whole row is copied.
 TEST_F(ReportPages, ExtractionCopiesTheProvincesLettersSchoolBySchool)
 {
     QStringList letters, cleared;
@@ -416,8 +417,13 @@ TEST_F(ReportPages, ExtractionCopiesTheProvincesLettersSchoolBySchool)
         EXPECT_TRUE(messages.value(1).startsWith(QStringLiteral("同步已完成!")));
         EXPECT_TRUE(messages.value(1).contains(QStringLiteral("提取%1名考生的成绩").arg(extracted))) << messages.value(1).toStdString();
         EXPECT_EQ(Column(s_county->db(), rows.arg(letters.join(QStringLiteral(" || ")), QStringLiteral("HK_KS_JBXX"), QString())), province);
-        EXPECT_EQ(Column(s_county->db(), QStringLiteral("SELECT KH || XM || COALESCE(KSCS_020, '') FROM HK_KS_JBXX WHERE XM IS NOT NULL ORDER BY KH")),
-                  names);
+        if (QByteArray(date).contains("/03/")) {
+            EXPECT_EQ(Column(s_county->db(), QStringLiteral("SELECT KH || XM || COALESCE(KSCS_020, '') FROM HK_KS_JBXX WHERE XM IS NOT NULL ORDER BY KH")),
+                      names);
+        } else {
+            // July copies the province's whole row: the numbers the county lacked come with their names.
+            EXPECT_EQ(s_county->db().Scalar(QStringLiteral("SELECT COUNT(*) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 2) = '22' AND XM IS NULL")).toInt(), 0);
+        }
     }
 }
 

@@ -29,3 +29,11 @@ private:
 
 // The words shown when an input passes the size.
 QString LineLimitMessage(int size, qsizetype typed);
+
+class QWidget;
+
+// Shows a refusal under an edit until the next key typed there or the edit losing its focus: a
+// tooltip would vanish with the key release of the very paste it explains.
+void ShowLimitTip(QWidget* edit, const QString& text);
+// The refusal shown under the edit; empty when none shows.
+QString LimitTipText(const QWidget* edit);

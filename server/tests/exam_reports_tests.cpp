@@ -1,10 +1,12 @@
 // The county's side of the transfer and order reports ("open_hk_sb" ops 11-14, 21-25, 41, 42) and
 // the grade extraction ("open_hk_cjtq" and its change sets of the candidates): what each op lists,
-// and what an extraction may change: the letters and the subjects sat, nothing else.
+// and what an extraction may change: the province's row, not the candidate's number, student or school.
 #include "server/tests/procs_fixture.h"
 
 #include "server/core/DemoData.h"
 #include "server/procedures/ProcSupport.h"
+
+#include "platform/dataset/AppError.h"
 
 namespace exam_reports_tests {
 
@@ -39,11 +41,14 @@ protected:
         return values;
     }
     // One candidate row as the extraction sends it: a modify carries the stored row as its old side.
-    TRowOutcome SendCandidate(const SessionContext& s, TUpdateKind kind, const QString& kh, const QVariantMap& changes)
+    // On the test's own store, or on another engine's through its resolver.
+    TRowOutcome SendCandidate(const SessionContext& s, TUpdateKind kind, const QString& kh, const QVariantMap& changes, Store* db = nullptr,
+                              ChangeSetResolver* resolver = nullptr)
     {
+        if (!db)
+            db = &Db();
         const QStringList columns{"ID", "KH", "XH", "XM", "XXDM", "DD_020", "DD_041", "KSCS_020", "KSCS_041"};
-        const QList<QVariantList> stored =
-            Db().Rows(QStringLiteral("SELECT %1 FROM HK_KS_JBXX WHERE KH = ?").arg(columns.join(QStringLiteral(", "))), {kh});
+        const QList<QVariantList> stored = db->Rows(QStringLiteral("SELECT %1 FROM HK_KS_JBXX WHERE KH = ?").arg(columns.join(QStringLiteral(", "))), {kh});
         TDeltaPacket delta;
         TDeltaRow row;
         row.ChangeId = 1;
@@ -59,13 +64,24 @@ protected:
                 row.ChangedFields.append(i);
         }
         delta.Rows = {row};
-        return Apply(s, QStringLiteral("hk_ks_jbxx"), delta);
+        if (!resolver)
+            return Apply(s, QStringLiteral("hk_ks_jbxx"), delta);
+        try {
+            return resolver->Apply(s, QStringLiteral("hk_ks_jbxx"), delta, true).Rows.value(0);
+        } catch (const AppError& e) {
+            TRowOutcome refused;
+            refused.Message = e.message();
+            return refused;
+        }
     }
-    QString Stored(const QString& kh)
+    QString Stored(const QString& kh, Store* db = nullptr)
     {
-        return Text("SELECT COALESCE(XM, '-') || '/' || COALESCE(DD_020, '-') || '/' || COALESCE(DD_041, '-') || '/' || "
-                    "COALESCE(KSCS_020, '-') || '/' || COALESCE(KSCS_041, '-') FROM HK_KS_JBXX WHERE KH = ?",
-                    {kh});
+        return (db ? db : &Db())
+            ->Scalar(QStringLiteral("SELECT COALESCE(XM, '-') || '/' || COALESCE(DD_020, '-') || '/' || COALESCE(DD_041, '-') || '/' || "
+                                    "COALESCE(CAST(KSCS_020 AS VARCHAR(10)), '-') || '/' || COALESCE(CAST(KSCS_041 AS VARCHAR(10)), '-') "
+                                    "FROM HK_KS_JBXX WHERE KH = ?"),
+                     {kh})
+            .toString();
     }
 };
 
@@ -113,15 +129,14 @@ TEST_F(ExamReportsTest, TheCountyListsAndHandsOnItsTransfersAndOrders)
     EXPECT_EQ(Local(bureau, 42, {"32"}).Count(), Count("SELECT COUNT(*) FROM hk_xx_xk WHERE NJM = '32' AND XN = '2024/2025'"));
 }
 
-TEST_F(ExamReportsTest, AnExtractionTakesOnlyTheLettersAndTheSubjectsSat)
+// In the months the page copies the province's whole row, the extraction takes it: the name,
+// the letters, the subjects' states; the row's number, student and school, which no county page
+// changes, keep what is stored. On both engines: the rule reads the stored row.
+TEST_F(ExamReportsTest, AnExtractionTakesTheProvincesRowButNotItsNumberStudentOrSchool)
 {
     const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
     const QString kh = Text("SELECT MIN(KH) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '22470123' AND KSCS_020 = 3");
     const QString other = Text("SELECT MAX(KH) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '22470123' AND KSCS_020 = 3");
-    QStringList changed = Stored(kh).split(u'/'); // its name and 英语 as they were, 语文 A and sat
-    changed[1] = QStringLiteral("A");
-    changed[3] = QStringLiteral("1");
-    const QString before = Stored(other);
 
     // The windows the page walks: lower < serial <= upper.
     const QString serial = kh.right(4);
@@ -133,36 +148,50 @@ TEST_F(ExamReportsTest, AnExtractionTakesOnlyTheLettersAndTheSubjectsSat)
         EXPECT_FALSE(Refusal(bureau, tq, refused).isEmpty());
     EXPECT_FALSE(Refusal(Session(QLatin1String(demo::kSchool3Admin)), tq, {1, "", "", "", ""}).isEmpty()) << "not the bureau's";
 
-    const struct {
-        const char* Name;
-        SessionContext Who;
-        TUpdateKind Kind;
-        QString Kh;
-        QVariantMap Changes;
-        const char* Refused; // nullptr: applied
-        QString After;       // the stored row afterwards (name, 语文 and 英语 letters, their states)
-    } cases[] = {
-        {"letters and a sat subject; the name and a state of 3 are ignored", bureau, ukModify, kh,
-         {{"DD_020", "A"}, {"XM", "改名"}, {"KSCS_020", 1}, {"KSCS_041", 3}, {"XXDM", "4701020007"}}, nullptr, changed.join(u'/')},
-        {"a number the county lacks at one of its exam schools: its letters alone", bureau, ukInsert, "224701239990",
-         {{"KH", "224701239990"}, {"XM", "省里的考生"}, {"DD_041", "B"}, {"XH", "4701020003999"}}, nullptr, "-/-/B/-/-"},
-        {"a number of another county's school", bureau, ukInsert, "224703019990", {{"KH", "224703019990"}, {"DD_020", "C"}},
-         "不是本县会考学校的考号", QString()},
-        {"a deletion", bureau, ukDelete, other, {}, "不能删除", before},
-        {"a school's own user writing a letter", Session(QLatin1String(demo::kSchool3Admin)), ukModify, other, {{"DD_020", "A"}}, "不能在此修改",
-         before},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Name);
-        const TRowOutcome out = SendCandidate(c.Who, c.Kind, c.Kh, c.Changes);
-        EXPECT_EQ(out.Applied, c.Refused == nullptr) << out.Message.toStdString();
-        if (c.Refused) {
-            EXPECT_TRUE(out.Message.contains(U(c.Refused))) << out.Message.toStdString();
+    const auto pg = PostgresCounty::Create();
+    QList<std::pair<Store*, ChangeSetResolver*>> engines{{&Db(), nullptr}};
+    if (pg)
+        engines.append({&pg->Db(), pg->Resolver.get()});
+    for (const auto& [db, resolver] : engines) {
+        SCOPED_TRACE(db->Engine() == DbEngine::SQLite ? "SQLite" : "PostgreSQL");
+        const SessionContext county = DemoSession(*db, QLatin1String(demo::kBureauAdmin));
+        const QString roll = db->Scalar(QStringLiteral("SELECT XH || '|' || COALESCE(XXDM, '') FROM HK_KS_JBXX WHERE KH = ?"), {kh}).toString();
+        QStringList copied = Stored(kh, db).split(u'/'); // 英语's letter as it was
+        copied[0] = QStringLiteral("改名");
+        copied[1] = QStringLiteral("A");
+        copied[3] = QStringLiteral("1");
+        copied[4] = QStringLiteral("3");
+        const QString before = Stored(other, db);
+        const struct {
+            const char* Name;
+            SessionContext Who;
+            TUpdateKind Kind;
+            QString Kh;
+            QVariantMap Changes;
+            const char* Refused; // nullptr: applied
+            QString After;       // the stored row afterwards (name, 语文 and 英语 letters, their states)
+        } cases[] = {
+            {"the province's row over the county's; its student and school are not taken", county, ukModify, kh, {{"DD_020", "A"}, {"XM", "改名"}, {"KSCS_020", 1}, {"KSCS_041", 3}, {"XXDM", "4701020007"}, {"XH", "4701020003999"}}, nullptr, copied.join(u'/')},
+            {"a number the county lacks at one of its exam schools: named, with no student", county, ukInsert, "224701239990", {{"KH", "224701239990"}, {"XM", "省里的考生"}, {"DD_041", "B"}, {"XH", "4701020003999"}}, nullptr, U("省里的考生/-/B/-/-")},
+            {"a number of another county's school", county, ukInsert, "224703019990", {{"KH", "224703019990"}, {"DD_020", "C"}}, "不是本县会考学校的考号", QString()},
+            {"a deletion", county, ukDelete, other, {}, "不能删除", before},
+            {"a school's own user writing a letter", DemoSession(*db, QLatin1String(demo::kSchool3Admin)), ukModify, other, {{"DD_020", "A"}}, "不能在此修改", before},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Name);
+            const TRowOutcome out = SendCandidate(c.Who, c.Kind, c.Kh, c.Changes, db, resolver);
+            EXPECT_EQ(out.Applied, c.Refused == nullptr) << out.Message.toStdString();
+            if (c.Refused) {
+                EXPECT_TRUE(out.Message.contains(U(c.Refused))) << out.Message.toStdString();
+            }
+            EXPECT_EQ(Stored(c.Kh, db).toStdString(), c.After.toStdString());
         }
-        EXPECT_EQ(Stored(c.Kh).toStdString(), c.After.toStdString());
+        EXPECT_EQ(db->Scalar(QStringLiteral("SELECT XH || '|' || COALESCE(XXDM, '') FROM HK_KS_JBXX WHERE KH = ?"), {kh}).toString(), roll)
+            << "the candidate stays the same student's at the same school";
+        EXPECT_EQ(db->Scalar(QStringLiteral("SELECT XH || COALESCE(XXDM, '') FROM HK_KS_JBXX WHERE KH = '224701239990'")).toString(),
+                  QStringLiteral("HK224701239990"))
+            << "no student's";
     }
-    EXPECT_EQ(Text("SELECT XH || COALESCE(XXDM, '') FROM HK_KS_JBXX WHERE KH = '224701239990'"), QStringLiteral("HK224701239990"))
-        << "no student's";
 }
 
 // The province's results of July reach students who graduated in June: the extraction's letters

@@ -5,6 +5,7 @@
 #include "server/tests/procs_fixture.h"
 
 #include "platform/dataset/AppError.h"
+
 #include "platform/image/JpegStream.h"
 #include "server/core/DemoData.h"
 #include "server/procedures/ProcSupport.h"
@@ -187,6 +188,48 @@ TEST_F(IncreaseTest, TheStagesRequiredFieldsAreRequiredOfTheRegistration)
         EXPECT_EQ(outcome(QString(), QStringLiteral("8F1C2B7E-0000-4000-8000-000000000011")), QStringLiteral("监护人手机不能为空!"));
         EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_YD_JBXX WHERE GUID_ID = '8F1C2B7E-0000-4000-8000-000000000011'")).toInt(), 0);
         EXPECT_EQ(outcome(QStringLiteral("13800138000"), QStringLiteral("8F1C2B7E-0000-4000-8000-000000000012")), QString());
+    }
+}
+
+// The entry mode and the political status are those the page offers the class's stage: a third
+// grader takes neither a senior's entry mode nor a party member's status. The entry mode's stages
+// are read from its stored row: on both engines.
+TEST_F(IncreaseTest, TheEntryModeAndPoliticalStatusAreOfTheClasssStageOnBothEngines)
+{
+    const auto pg = PostgresCounty::Create();
+    QList<std::pair<Store*, const ProcedureRegistry*>> engines{{&Db(), &Registry()}};
+    if (pg)
+        engines.append({&pg->Db(), &pg->Registry});
+    for (const auto& [db, registry] : engines) {
+        SCOPED_TRACE(db->Engine() == DbEngine::SQLite ? "SQLite" : "PostgreSQL");
+        const SessionContext user = DemoSession(*db, QLatin1String(demo::kSchool1Admin));
+        const QString cls = db->Scalar(QStringLiteral("SELECT MIN(BJBH) FROM XX_BJ WHERE XXDM = ? AND NJM = '13'"), {S1}).toString();
+        const struct {
+            const char* Field;
+            const char* Value;
+            const char* Refusal; // nullptr: registered
+        } cases[] = {
+            {"RXFSSM", "统一招生", "请在代码表中选择入学方式"},
+            {"ZZMMM", "01", "请在代码表中选择学生政治面貌"},
+            {"ZZMMM", "04", nullptr},
+        };
+        int n = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Value);
+            QVariantMap record = NewRecord();
+            record.insert(QLatin1String(c.Field), QString::fromUtf8(c.Value));
+            const QString guid = QStringLiteral("8F1C2B7E-0000-4000-8000-00000000010%1").arg(++n);
+            const QVariantList p = procs::yd::IncreaseParams(true, user, S1, cls, QStringLiteral("张小明"), QString(), QStringLiteral("外县希望小学"),
+                                                             QStringLiteral("随父母迁入"), QStringLiteral("440305"), QStringLiteral("470102"), record, guid);
+            QString refusal;
+            try {
+                registry->Call(*db, user, kOther, p);
+            } catch (const AppError& e) {
+                refusal = e.message();
+            }
+            EXPECT_EQ(refusal, c.Refusal ? QString::fromUtf8(c.Refusal) : QString());
+            EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid}).toInt(), c.Refusal ? 0 : 1);
+        }
     }
 }
 

@@ -510,6 +510,21 @@ TEST_F(ProvinceTransfers, TheTransferInSearchNamesTheSearchedCounty)
     EXPECT_EQ(a->Refusal(caller, QStringLiteral("open_xs_yd"), search(78, A, QString(), QString())), refused);
 }
 
+// The county list of 转往省内 offers the other counties only: the province and its cities
+// (codes ending in "00") have no schools to move to, though the region list holds them.
+TEST_F(ProvinceTransfers, TheCountyPickListHoldsOnlyTheOtherCounties)
+{
+    EXPECT_GT(a->Count(QStringLiteral("SELECT COUNT(*) FROM MB_KVSX WHERE SXM LIKE '%00'")), 0);
+    const Answer counties = a->Open(schoolA, QStringLiteral("open_xs_yd"), Std(schoolA, 68, {kSchoolA, QStringLiteral("13"), QString(), QString(), QString(), QString(), QString()}));
+    QStringList codes;
+    for (int i = 0; i < counties.Count(); ++i)
+        codes << counties.Value(i, QStringLiteral("SXM")).toString();
+    EXPECT_TRUE(codes.contains(B)) << codes.join(u' ').toStdString();
+    EXPECT_FALSE(codes.contains(A));
+    for (const QString& code : codes)
+        EXPECT_FALSE(code.endsWith(QLatin1String("00"))) << code.toStdString();
+}
+
 // A ticket reaches an operation only for the function that operation serves, and only a party
 // of the move acts there: what a ticket of no function (which the home server signs for anyone)
 // or of another function, or another school's user, tried at the sending server.

@@ -278,6 +278,33 @@ TEST_F(OfficeTest, NewsBoardUnitsAndPages)
     EXPECT_FALSE(Refusal(user, kNews, Std(user, 22, {QString(), QString(), QStringLiteral("1 OR 1=1"), QString(), QString(), 1})).isEmpty());
 }
 
+// Each county's server holds its own board: the bureau's notices and its schools' news name that
+// county, never the other demo county.
+TEST(OfficeNewsBoards, EachDemoCountysBoardCarriesItsOwnNews)
+{
+    const struct {
+        const char* County;
+        const char* Own;
+        const char* Other;
+        int SchoolItems;
+    } counties[] = {{demo::kCounty, "示范县", "南湖区", 3}, {demo::kNeighbourCounty, "南湖区", "示范县", 2}};
+    for (const auto& c : counties) {
+        SCOPED_TRACE(c.County);
+        CountyServer county(QLatin1String(c.County));
+        const SessionContext user = DemoSession(*county.Db, QLatin1String(demo::kSchool1Admin));
+        const Answer board = county.Open(user, kNews, QVariantList{1, user.UserKind, user.UserId, user.SXM, QString(), QString(), QString(), QString(), QString(), -1});
+        ASSERT_GT(board.Count(), 0);
+        int schoolItems = 0;
+        for (int i = 0; i < board.Count(); ++i) {
+            const QString publisher = board.Value(i, QStringLiteral("XXMC")).toString();
+            EXPECT_TRUE(publisher.startsWith(QString::fromUtf8(c.Own))) << publisher.toStdString();
+            EXPECT_FALSE(board.Value(i, QStringLiteral("TITLE")).toString().contains(QString::fromUtf8(c.Other)));
+            schoolItems += board.Value(i, QStringLiteral("XWDWM")).toInt() == 5;
+        }
+        EXPECT_EQ(schoolItems, c.SchoolItems) << "only schools the county has";
+    }
+}
+
 TEST(OfficeDemoFiles, ArchiveAndAttachmentsWrittenOnce)
 {
     QTemporaryDir dir;

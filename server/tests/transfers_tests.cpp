@@ -7,6 +7,10 @@
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
 
+#include "platform/dataset/AppError.h"
+
+#include <QDate>
+
 // Its own namespace: the test files of a binary are compiled together.
 namespace transfers_tests {
 
@@ -298,6 +302,60 @@ TEST_F(TransfersTest, RefusesActsForTheOtherSideAndMovesTheServerDoesNotOffer)
         codes.append(schools.Value(i, QStringLiteral("XXDM")).toString());
     EXPECT_TRUE(codes.contains(S5));
     EXPECT_FALSE(codes.contains(S1));
+}
+
+// The receiving school's date goes with its agreement: before the request or outside the
+// request's school year it is refused naming both dates; a rightful one is kept as the move's
+// own, and the request keeps its date. The rule reads the stored request: on both engines.
+TEST_F(TransfersTest, AnAgreementsDateFollowsTheRequestWithinItsSchoolYearOnBothEngines)
+{
+    const auto pg = PostgresCounty::Create();
+    QList<std::pair<Store*, const ProcedureRegistry*>> engines{{&Db(), &Registry()}};
+    if (pg)
+        engines.append({&pg->Db(), &pg->Registry});
+    for (const auto& [db, registry] : engines) {
+        SCOPED_TRACE(db->Engine() == DbEngine::SQLite ? "SQLite" : "PostgreSQL");
+        const SessionContext sending = DemoSession(*db, QLatin1String(demo::kSchool1Admin));
+        const SessionContext receiving = DemoSession(*db, QLatin1String(demo::kSchool5Admin));
+        const QString xh = db->Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX s WHERE XXDM = ? AND NJM = '13' AND XSZT = '01' "
+                                                     "AND NOT EXISTS (SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = s.XH)"),
+                                      {S1})
+                               .toString();
+        const QString bjbh = db->Scalar(QStringLiteral("SELECT MIN(BJBH) FROM XX_BJ WHERE XXDM = ? AND NJM = '13' AND XN = ? AND XQ = ?"),
+                                        {S5, QLatin1String(demo::kSchoolYear), QString::fromUtf8(demo::kTerm)})
+                                 .toString();
+        const QString guid = NewGuid();
+        registry->Call(*db, sending, kInsert, InsertParams(sending, 1, xh, S1, S5, QString(), guid)); // requested 2024/10/09
+        const QString state = db->Scalar(QStringLiteral("SELECT SPLXM FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid}).toString();
+        const auto agree = [&](const char* date) {
+            QVariantList p = DecisionParams(receiving, 2, true, guid, state, bjbh);
+            p[4 + 3] = QLatin1String(date);
+            try {
+                registry->Call(*db, receiving, kSchoolDecision, p);
+                return QString();
+            } catch (const AppError& e) {
+                return e.message();
+            }
+        };
+        const struct {
+            const char* Date;
+            const char* Refusal;
+        } cases[] = {
+            {"2020/01/01", "转入日期2020/01/01早于申请日期2024/10/09，不能早于申请日期"},
+            {"2024/10/08", "转入日期2024/10/08早于申请日期2024/10/09，不能早于申请日期"},
+            {"2025/09/01", "转入日期2025/09/01不在2024/2025学年内，应在2024/09/01至2025/08/31之间"},
+            {"2025/08/31", ""},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Date);
+            EXPECT_EQ(agree(c.Date), QString::fromUtf8(c.Refusal));
+        }
+        const QVariantList dates = db->Rows(QStringLiteral("SELECT YDRQ, ZRRQ, XBJBH FROM XS_YD_ZX_TMP WHERE GUID_ID = ?"), {guid}).value(0);
+        ASSERT_EQ(dates.size(), 3);
+        EXPECT_EQ(db->FromDb(ColumnType::Date, dates[0]).toDate(), QDate(2024, 10, 9));
+        EXPECT_EQ(db->FromDb(ColumnType::Date, dates[1]).toDate(), QDate(2025, 8, 31));
+        EXPECT_EQ(dates[2].toString(), bjbh);
+    }
 }
 
 // ---- Resumption

@@ -303,6 +303,10 @@ void ClassChangeSheet::ExpectSheetRun(const char* ext)
     ASSERT_FALSE(zhang.isEmpty() || ma.isEmpty() || maYi.isEmpty() || li.isEmpty());
     auto* page = OpenClassChange();
     const int changes = Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD_ZX_HB"));
+    // The result counts each moved pupil under the class he left.
+    QMap<QString, int> expected{{U("已在所填班级，未换班"), 1}};
+    for (const QString& xh : {zhang, maYi, li})
+        ++expected[gateway->Db().Scalar(QStringLiteral("SELECT BJMC FROM XS_JBXX WHERE XH = ?"), {xh}).toString()];
 
     Import(*page, Sheet(ext), true);
     EXPECT_EQ(conversions, 1) << failures.join('|').toStdString() << " / " << messages.join('|').toStdString();
@@ -315,8 +319,7 @@ void ClassChangeSheet::ExpectSheetRun(const char* ext)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD_ZX_HB")), changes + 3) << "the student already in his class needs no call";
     EXPECT_EQ(notFound, 1);
     EXPECT_EQ(duplicates, 1);
-    // Each class with the pupils it took in; the row naming the pupil's own class apart.
-    const QMap<QString, int> expected{{U("一年级(1)班"), 1}, {U("一年级(2)班"), 1}, {U("一年级(3)班"), 1}, {U("已在所填班级，未换班"), 1}};
+    // Each class with the pupils who left it; the row naming the pupil's own class apart.
     EXPECT_EQ(result, expected);
     EXPECT_EQ(cut, QStringList());
     EXPECT_LT(rowWidth, dialogWidth - 40);

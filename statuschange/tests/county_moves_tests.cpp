@@ -56,6 +56,9 @@ protected:
             }
             if (auto* classes = qobject_cast<TYdZrDialog2Form*>(&d)) {
                 classes->cobBJ->setCurrentIndex(0);
+                // Two days after the request, as the user types it.
+                classes->cdatZXRQ->setText(classes->RequestedOn.addDays(2).toString(QStringLiteral("yyyy/MM/dd")));
+                classes->actOkExecute();
                 return int(QDialog::Accepted);
             }
             if (auto* search = qobject_cast<TYdZrDialogForm*>(&d)) {
@@ -125,6 +128,8 @@ TEST_F(CountyMoves, TheSendingSchoolRegistersAMoveOfAStudentToAnotherSchool)
     page->UpdateActions();
     page->actSelectXX->trigger();
     EXPECT_EQ(ds.FieldByName(QStringLiteral("XXXDM"))->AsString(), kOther);
+    EXPECT_EQ(page->cdbeZWXX->text(), ds.FieldByName(QStringLiteral("XXXDMLooK"))->AsString()) << "the edit shows the pick at once";
+    EXPECT_FALSE(page->cdbeZWXX->text().isEmpty());
     // Every column of the pick list carries a title, none its field name.
     EXPECT_TRUE(pickTitles.contains(U("学校名称"))) << pickTitles.join(u' ').toStdString();
     for (const QString& title : pickTitles)
@@ -253,10 +258,15 @@ TEST_F(CountyMoves, TheOtherSchoolsRegistrationsAreAgreedWithAClassOrRefused)
     ASSERT_TRUE(Find(waiting, "71"));
     const QString xh = waiting.FieldByName(QStringLiteral("XH"))->AsString();
     const QString name = waiting.FieldByName(QStringLiteral("XM"))->AsString();
+    const QVariantList requested = Row(QStringLiteral("SELECT YDRQ FROM XS_YD_ZX_TMP WHERE XH = ? AND ZXLXM = '71'"), {xh});
     messages.clear();
     answers = {QMessageBox::Yes};
     in->UpdateActions();
     in->actYes->trigger();
+    // The request keeps its date; the agreement's date is the move's own.
+    EXPECT_EQ(Row(QStringLiteral("SELECT YDRQ FROM XS_YD_ZX_TMP WHERE XH = ? AND ZXLXM = '71'"), {xh}), requested);
+    EXPECT_EQ(gateway->Db().FromDb(server::ColumnType::Date, Row(QStringLiteral("SELECT ZRRQ FROM XS_YD_ZX_TMP WHERE XH = ? AND ZXLXM = '71'"), {xh}).value(0)).toDate(),
+              gateway->Db().FromDb(server::ColumnType::Date, requested.value(0)).toDate().addDays(2));
     EXPECT_EQ(dialogs, QStringList{QStringLiteral("TYdZrDialog2Form")});
     EXPECT_EQ(messages, (QStringList{U("您确实同意学生%1的转入申请吗? 该操作执行以后不可恢复!").arg(name),
                                      U("操作成功！本次转学还需要经过有关部门审核，请到待对方和教育局审核转入学生页面查看转学进度。")}));

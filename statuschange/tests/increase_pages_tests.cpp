@@ -183,6 +183,46 @@ TEST_F(IncreasePages, ATransferInFromACountyOfTheProvinceIsRefusedBeforeAnything
     EXPECT_EQ(Server(QStringLiteral("SELECT COUNT(*) FROM XS_YD_SP_TMP")).toInt(), registered);
 }
 
+TEST_F(IncreasePages, ReturningWithUnsavedInputAsksByThePagesCaption)
+{
+    auto* list = OpenList<TYdZrSwManForm>(11);
+    auto* entry = NewEntry(*list);
+    Set(entry->cdsXsJBXX, "XM", U("赵远"));
+    answers = {QMessageBox::Cancel};
+    entry->actReturn->trigger();
+    EXPECT_EQ(messages.value(0), U("省外转入学生基本信息登记(%1)尚未保存，需要保存吗?").arg(kSchoolName));
+    EXPECT_EQ(panel->ActivePageIndex, 16) << "cancel stays on the page";
+}
+
+// 省外转入's two lists in their own order, the pending one with the record's 序号; a sheet switch
+// keeps each list as loaded, another school closes the list not shown.
+TEST_F(IncreasePages, TheTransferInListsKeepTheirOrderAndTheirRowsAcrossSheets)
+{
+    auto* list = OpenList<TYdZrSwManForm>(11);
+    // The pending list's number column is the one the county's setting names: left out here.
+    const auto titles = [](TDBGridEh* grid, const QStringList& skipped = {}) {
+        QStringList shown;
+        for (int i = 0; i < grid->ColumnCount(); ++i)
+            if (grid->Column(i)->Visible && !skipped.contains(grid->Column(i)->FieldName))
+                shown << grid->Column(i)->Title.Caption;
+        return shown.join(u',');
+    };
+    EXPECT_EQ(titles(list->dbgResult, {QStringLiteral("SFZ"), QStringLiteral("XJFH"), QStringLiteral("BNBH")}),
+              U("序号,姓名,审核状态,转学日期,原学校班级,来源省县,编入班级,转学原因,学年,学期,录入日期,录入人,审核情况,审核人,审核日期,备注"));
+    EXPECT_EQ(titles(list->dbgQuery), U("序号,姓名,原学校班级,来源省县,编入班级,审核情况,转学原因,转学日期,学年,学期,备注,审核人,审核日期,"
+                                        "录入人,录入日期,原学籍辅号,新学籍辅号,学籍主号"));
+
+    ASSERT_TRUE(list->cdsPending->Active());
+    list->pgcMain->setCurrentIndex(1);
+    ASSERT_TRUE(list->cdsQuery->Active());
+    EXPECT_TRUE(list->cdsPending->Active()) << "the sheet left keeps its list";
+    list->pgcMain->setCurrentIndex(0);
+    EXPECT_TRUE(list->cdsQuery->Active());
+    ChooseNode(SchoolNode());
+    EXPECT_FALSE(list->cdsQuery->Active()) << "a node change: the list not shown may be stale";
+    EXPECT_TRUE(list->cdsPending->Active());
+}
+
 TEST_F(IncreasePages, AnArchiveFoundByNameComesBackUnderItsNumber)
 {
     // An archive the record rules take as it is: not a local entry mode with a household elsewhere.

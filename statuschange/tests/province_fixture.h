@@ -50,6 +50,7 @@ class ProvinceTest : public managetest::OverTls<StatusChangeTest> {
 protected:
     QStringList dialogs;
     QString pickKey, sfz;
+    bool refuseClass = false; // the class dialog left with 取消
 
     void SetUp() override
     {
@@ -64,6 +65,8 @@ protected:
                 return int(QDialog::Rejected);
             }
             if (auto* classes = qobject_cast<TYdZrDialog2Form*>(&d)) {
+                if (refuseClass)
+                    return int(QDialog::Rejected);
                 classes->cobBJ->setCurrentIndex(0);
                 return int(QDialog::Accepted);
             }

@@ -12,6 +12,8 @@
 #include "server/host/ServerRuntime.h"
 #include "statuschange/YdZcXqnMFrm.h"
 
+#include <QLabel>
+
 // Its own namespace: the test files of a binary are compiled together.
 namespace province_moves_tests {
 
@@ -80,6 +82,17 @@ TEST_F(ProvinceMoves, AMoveOutAgreedWithAClassMovesTheArchiveAndClosesBothSides)
     auto* out = OpenOut(st);
     // The chosen county shows in its edit, a lookup of the county code the choice wrote.
     EXPECT_EQ(out->cdbeZWSX->text(), U("南湖区"));
+    // An empty reason stops the save before its question, and the row stays as typed.
+    TClientDataSet& row = out->List(TYdXqnBaseManForm::pgMain);
+    row.FieldByName(QStringLiteral("ZXYY"))->SetAsString(QString());
+    answers = {QMessageBox::Yes};
+    ShortCut(Qt::Key_S);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(failures, QStringList{U("转学原因不能为空!")});
+    EXPECT_EQ(row.State(), dsInsert);
+    EXPECT_EQ(Move(s_home, st.Xh, "GUID_ID"), QString());
+    failures.clear();
+    row.FieldByName(QStringLiteral("ZXYY"))->SetAsString(U("随父母搬迁"));
     answers = {QMessageBox::Yes};
     out->SaveData();
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
@@ -97,8 +110,18 @@ TEST_F(ProvinceMoves, AMoveOutAgreedWithAClassMovesTheArchiveAndClosesBothSides)
     // The receiving school agrees on 省内转入 with a class of the grade.
     auto* in = OpenIn();
     in->pgcMain->setCurrentIndex(TYdXqnBaseManForm::pgSH);
+    EXPECT_TRUE(in->findChild<QLabel*>(QStringLiteral("lblSHHint"))->text().startsWith(U("注：下面是省内其他县区学校提交的转入申请")));
     TClientDataSet& waiting = in->List(TYdXqnBaseManForm::pgSH);
     ASSERT_TRUE(waiting.Locate(QStringLiteral("XH"), st.Xh));
+    EXPECT_EQ(waiting.FieldByName(QStringLiteral("XXXDMLooK"))->AsString(), QString::fromUtf8(server::demo::kNeighbourSchool1Name));
+    // The class is asked first: leaving its dialog asks nothing and decides nothing.
+    refuseClass = true;
+    messages.clear();
+    in->actYesExecute(true);
+    refuseClass = false;
+    EXPECT_TRUE(dialogs.contains(QStringLiteral("TYdZrDialog2Form")));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Move(s_other, st.Xh, "SPLXM"), QStringLiteral("33331333"));
     answers = {QMessageBox::Yes};
     in->actYesExecute(true);
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();

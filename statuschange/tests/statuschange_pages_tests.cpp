@@ -27,6 +27,8 @@
 #include "exchange/XsInfoFrm.h"
 #include "protocol/StatusChange.h"
 #include "platform/grid/DataSetModel.h"
+#include "server/core/Schema.h"
+#include "server/core/Store.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -288,6 +290,28 @@ TEST_F(Registration, BothListsAreReadOnlyWithRowNumbers)
     }
 }
 
+// A decrease's reason takes as much as the server stores, no more: a longer one is refused as it
+// is typed, not after the confirmation.
+TEST_F(Registration, ADecreasesReasonTakesWhatTheServerStores)
+{
+    const struct {
+        int Page;
+        const char* Table;
+        const char* Field;
+    } kinds[] = {{2, "XS_YD_TX_TMP", "TXYYSM"}, {3, "XS_YD_SW_TMP", "SWYYSM"}, {4, "XS_YD_QTJS_TMP", "QTJSSM"}};
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.Field);
+        OpenFunction(kFunction33, U("学籍变更"), 33);
+        Page<TYdSelectForm>(0)->OpenKind(k.Page);
+        auto* page = Page<TManBaseNormalForm>(k.Page);
+        ChooseNode(Student(0));
+        ASSERT_TRUE(page->EditDataSet() && page->EditDataSet()->Active());
+        const server::ColumnDef* column = gateway->Db().GetSchema().Table(QLatin1String(k.Table))->Column(QLatin1String(k.Field));
+        ASSERT_NE(column, nullptr);
+        EXPECT_EQ(page->EditDataSet()->FieldByName(QLatin1String(k.Field))->Size(), column->Size);
+    }
+}
+
 TEST_F(Registration, AnOtherDecreaseWithoutApprovalTakesEffectAtOnce)
 {
     NeedsApproval("06", false);
@@ -372,6 +396,31 @@ TEST_F(Registration, AGradeSkipTakesItsClassOnlyFromTheOfferedList)
     ShortCut(Qt::Key_S);
     ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Server("SELECT XBJBH FROM XS_YD_ZX_TMP WHERE XH = ?", {students[0]}).toString(), bjbh);
+}
+
+// 转往省外's two lists each in its own order: the completed one without the approval state and
+// with the main number last.
+TEST_F(Registration, ATransferOutOfTheProvinceListsItsColumnsInEachListsOrder)
+{
+    auto* page = OpenKind<TYdZcSwManForm>(7);
+    ChooseNode(ClassNode());
+    // The pending list's number column is the one the county's setting names: left out here.
+    const auto titles = [](TClientDataSet* ds, const QStringList& skipped = {}) {
+        QStringList shown;
+        for (int i = 0; ds && i < ds->FieldCount(); ++i)
+            if (ds->Fields(i)->Visible() && !skipped.contains(ds->Fields(i)->FieldName()))
+                shown << ds->Fields(i)->DisplayLabel();
+        return shown.join(u',');
+    };
+    TClientDataSet* pending = page->dbgResult->DataSet();
+    ASSERT_TRUE(pending && pending->Active());
+    EXPECT_EQ(titles(pending, {QStringLiteral("SFZ"), QStringLiteral("XJFH"), QStringLiteral("BNBH")}),
+              U("序号,姓名,审核状态,转学日期,原学校班级,转往学校班级,转往省县,转学原因,学年,学期,录入人,录入日期,审核情况,审核人,审核日期,备注"));
+    page->pgcMain->setCurrentIndex(1);
+    TClientDataSet* done = page->dbgQuery->DataSet();
+    ASSERT_TRUE(done && done->Active());
+    EXPECT_EQ(titles(done), U("序号,原学籍辅号,姓名,原学校班级,现学校班级,现所在省县,审核情况,转学原因,转学日期,学年,学期,备注,审核人,审核日期,"
+                              "录入人,录入日期,学籍主号"));
 }
 
 TEST_F(Registration, ATransferOutOfTheProvinceRefusesACountyOfTheProvince)
@@ -648,6 +697,11 @@ TEST_F(Approval, SearchFillsTheFindPageAndTheKindFilterAndNameSearchWork)
     EXPECT_EQ(page->pgcMain->currentIndex(), 6);
     TClientDataSet& found = page->List(TYdSpManForm::lsS);
     ASSERT_FALSE(found.IsEmpty());
+    // The search list is only viewed: no tick column, nothing to edit.
+    const auto* searchGrid = page->Grid(TYdSpManForm::lsS);
+    EXPECT_TRUE(searchGrid->ReadOnly());
+    for (int c = 0; c < searchGrid->ColumnCount(); ++c)
+        EXPECT_NE(searchGrid->Column(c)->FieldName, QStringLiteral("SELECT"));
     for (const QString& state : Column(found, "SPLXM"))
         EXPECT_TRUE(state.contains(QLatin1Char('2'))) << state.toStdString();
 
@@ -658,13 +712,14 @@ TEST_F(Approval, SearchFillsTheFindPageAndTheKindFilterAndNameSearchWork)
     refused.First();
     const QString ydm = refused.FieldByName(QStringLiteral("YDM"))->AsString();
     QComboBox* kinds = page->cobSPD[5];
+    const QString loaded = page->pgcMain->tabText(5);
+    EXPECT_TRUE(loaded.endsWith(QStringLiteral("(%1)").arg(refused.RecordCount()))) << loaded.toStdString();
     kinds->setCurrentIndex(kinds->findData(ydm));
     page->cobSPDSelect(5);
     for (const QString& code : Column(refused, "YDM"))
         EXPECT_EQ(code, ydm);
-    // The tab counts the rows of that kind, as the grid does.
-    EXPECT_TRUE(page->pgcMain->tabText(5).endsWith(QStringLiteral("(%1)").arg(refused.RecordCount())))
-        << page->pgcMain->tabText(5).toStdString();
+    // The tab keeps the count of the list as loaded; the filter narrows only the grid.
+    EXPECT_EQ(page->pgcMain->tabText(5), loaded);
     page->cedtXM[5]->setText(U("没有这个人"));
     messages.clear();
     page->actLook->trigger();

@@ -110,6 +110,11 @@ TEST(CcDateEdit, OnlyATypedDateIsHeldToTodayOnLeaving)
     f.before->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(FocusName(), "dbDate") << "a typed date stays refused";
     EXPECT_EQ(f.ui.Errors.last(), "输入日期不得大于当前日期");
+
+    // An edit with a caption names its field, so that a page of several dates says which one.
+    f.dbDate->EditLabel()->SetCaption(QStringLiteral("*休学日期"));
+    f.before->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(f.ui.Errors.last(), QStringLiteral("休学日期不得大于当前日期"));
 }
 
 TEST(CcDateEdit, ReadOnlyEditSkipsYearAndTodayButNotValidity)

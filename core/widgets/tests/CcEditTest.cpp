@@ -1,6 +1,7 @@
 // The code-bound edits driven as a user types: filtering by code and pinyin, one-row completion,
 // taking the current row on leaving, clearing silently, the region drill-down and the keys.
 #include "core/widgets/CcEdit.h"
+#include "platform/grid/LineLimit.h"
 #include "core/widgets/CcHntFrm.h"
 #include "core/widgets/DataFormUtils.h"
 #include "platform/grid/DataSetModel.h"
@@ -12,7 +13,6 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
-#include <QToolTip>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace cc_edit_tests {
@@ -514,10 +514,14 @@ TEST(CcEdit, APasteOverTheLimitIsRefusedWithTheLimitNamed)
     QGuiApplication::clipboard()->setText(QStringLiteral("呼和浩特路8"));
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(edit->text(), "ab");
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("最多6字，输入的内容有8字，请删减后再输入"));
+    EXPECT_EQ(LimitTipText(edit), QStringLiteral("最多6字，输入的内容有8字，请删减后再输入"));
+    // The refusal stays past the paste's own key release and a modifier, until the next key.
+    QTest::keyClick(edit, Qt::Key_Shift);
+    EXPECT_EQ(LimitTipText(edit), QStringLiteral("最多6字，输入的内容有8字，请删减后再输入"));
     QGuiApplication::clipboard()->setText(QStringLiteral("8号"));
     QTest::keyClick(edit, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(edit->text(), QStringLiteral("ab8号"));
+    EXPECT_EQ(LimitTipText(edit), QString()) << "the next key takes it away";
 }
 
 TEST(CcEdit, ABlockOfLinesPastedIntoTheOneLineEditBecomesTheLineItShows)

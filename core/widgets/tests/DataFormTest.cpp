@@ -1,5 +1,6 @@
 // The data-form routines, the Enter-as-Tab control and the widget routines of the general unit.
 #include "core/widgets/CcEdit.h"
+#include "platform/grid/LineLimit.h"
 #include "core/widgets/CcMaskEdit.h"
 #include "core/widgets/CcTab.h"
 #include "core/widgets/DBCtrls.h"
@@ -25,7 +26,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
-#include <QToolTip>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -155,7 +155,7 @@ TEST(DataForm, AMemoStopsAtItsFieldsSizeWithTheLimitShownAndKeepsAnOlderLongerTe
     QGuiApplication::clipboard()->setText(QStringLiteral("上课认真听讲积极"));
     QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("好学生")) << "a paste past the limit is refused whole";
-    EXPECT_TRUE(QToolTip::text().startsWith(QStringLiteral("最多10字"))) << QToolTip::text().toStdString();
+    EXPECT_TRUE(LimitTipText(memo).startsWith(QStringLiteral("最多10字"))) << LimitTipText(memo).toStdString();
     Type("abcdefgh");
     EXPECT_EQ(memo->toPlainText(), QStringLiteral("好学生abcdefg")) << "typing stops at the limit";
     last->setFocus(Qt::TabFocusReason);
@@ -196,7 +196,7 @@ TEST(DataForm, AMemoCountsCharactersBeyondTheBasicPlaneOnceAsTheStoreDoes)
     QGuiApplication::clipboard()->setText(QStringLiteral("𠀀"));
     QTest::keyClick(memo, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(memo->toPlainText(), four) << "a fifth is refused";
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("最多4字，输入的内容有5字，请删减后再输入"));
+    EXPECT_EQ(LimitTipText(memo), QStringLiteral("最多4字，输入的内容有5字，请删减后再输入"));
 }
 
 TEST(DataForm, AFieldShownAgainResetsTheUsersTypingEvenToTheSameText)

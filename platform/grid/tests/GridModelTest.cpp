@@ -1,6 +1,7 @@
 // The grid over a dataset: lazy model, cursor in step both ways, editing and posting, the check
 // column, footers, frozen columns and titles.
 #include "platform/grid/DBGridEh.h"
+#include "platform/grid/LineLimit.h"
 #include "platform/grid/GridPickList.h"
 #include "platform/grid/tests/GridFixtures.h"
 
@@ -13,7 +14,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
-#include <QToolTip>
 #include <gtest/gtest.h>
 
 // Its own namespace: the test files of a binary are compiled together.
@@ -214,7 +214,7 @@ TEST_F(GridFixture, ACellRefusesTextPastItsFieldSizeWithTheLimitShownAndKeepsOne
     QGuiApplication::clipboard()->setText(QString(24, QChar(0x5f20)));
     QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
     EXPECT_EQ(editor->text(), name) << "a paste past the size is refused whole, never cut";
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("最多10字，输入的内容有24字，请删减后再输入"));
+    EXPECT_EQ(LimitTipText(editor), QStringLiteral("最多10字，输入的内容有24字，请删减后再输入"));
     editor->setCursorPosition(2);
     QTest::keyClicks(editor, QStringLiteral("abcdefgh"));
     EXPECT_EQ(editor->text(), name + QStringLiteral("abcdefgh"));
@@ -244,7 +244,7 @@ TEST_F(GridFixture, ACellCountsCharactersBeyondTheBasicPlaneOnceAsTheStoreDoes)
     EXPECT_EQ(editor->text(), ten) << "ten characters fill a field of ten";
     QTest::keyClicks(editor, QStringLiteral("x"));
     EXPECT_EQ(editor->text(), ten) << "an eleventh is refused";
-    EXPECT_EQ(QToolTip::text(), QStringLiteral("最多10字，输入的内容有11字，请删减后再输入"));
+    EXPECT_EQ(LimitTipText(editor), QStringLiteral("最多10字，输入的内容有11字，请删减后再输入"));
     ds->CheckBrowseMode();
     EXPECT_EQ(ColumnValues(*ds, "XM")[1], ten) << "the record keeps all ten";
 }

@@ -1,9 +1,10 @@
 // The county's extraction of the exam results from the province (950001): "open_hk_cjtq" lists
 // the grades, the exam schools and a school's candidates within a serial window, and the
-// extraction's change sets of the candidate table take the province's letters (DD_) and the
-// subjects a candidate sat (a KSCS_ value other than 0 and 3) and nothing else: every other
-// column a change set sends keeps its stored value, and a number the county lacks is added only
-// at one of its exam schools, with those columns alone and no student. Nothing is deleted.
+// extraction's change sets of the candidate table take the province's row (in the months the
+// page copies it whole; else it sends the letters alone) except the columns no county page
+// changes: the row's identity, its student and school, and the stamps keep their stored values.
+// A number the county lacks is added only at one of its exam schools, with no student. Nothing
+// is deleted.
 #include "protocol/Exam.h"
 #include "server/procedures/exam/Exam.h"
 
@@ -27,14 +28,13 @@ namespace tq = protocol::open_hk_cjtq;
 
 const QString kCandidates = QLatin1String(records::kProficiency);
 
-// A subject's registration state that marks it sat: set, and neither 0 (not registered) nor 3
-// (registered for the coming exam).
-bool SatState(const QVariant& value)
+// The columns the extraction never writes: the row's identity and number, the student and the
+// school it belongs to, and the stamps. No county page changes them, so a client could write them
+// only through the extraction; they keep what is stored.
+bool KeptFromExtraction(const QString& upperName)
 {
-    const QString text = TextOf(value).trimmed();
-    bool number = false;
-    const int state = text.toInt(&number);
-    return number && state != 0 && state != 3;
+    static const QStringList kept{"ID", "KH", "XH", "XXDM", "XXMC", "GUID_ID", "LRR", "LRRQ", "XGR", "XGRQ", "BS", "ISSEND"};
+    return kept.contains(upperName);
 }
 
 bool IsExamSchool(Store& db, const QString& code)
@@ -117,10 +117,9 @@ void CheckExtractedRow(Store& db, const SessionContext&, const ChangeRow& row)
     for (qsizetype i = 0; i < row.NewValues.size(); ++i) {
         const QString name = row.NewValues.keyAt(i).toUpper();
         const QVariant& value = row.NewValues.valueAt(i);
-        if (name.startsWith(QLatin1String("DD_")) || (name.startsWith(QLatin1String("KSCS_")) && SatState(value))
-            || (insert && (name == QLatin1String("KH") || name == QLatin1String("XH"))))
+        if (!KeptFromExtraction(name) || (insert && (name == QLatin1String("KH") || name == QLatin1String("XH"))))
             continue;
-        // Any other column sent keeps what is stored (a new row: nothing).
+        // A kept column sent keeps what is stored (a new row: nothing).
         if (insert ? !value.isNull() : ChangesColumn(row, name))
             row.ServerValues->insert(row.NewValues.keyAt(i), insert ? QVariant() : row.OldValues.value(row.NewValues.keyAt(i)));
     }

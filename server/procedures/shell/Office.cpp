@@ -785,6 +785,14 @@ void SeedNews(Store& db)
     const QStringList columns{"XWDWM", "TITLE", "XXMC", "LRRQ", "LRR", "XWNR", "FILENAME", "FILEEXT", "GUID_ID"};
     const QDate today = QDate::currentDate();
     int day = 0;
+    // Each county's board carries its own bureau's and schools' news: the texts name the county
+    // this server serves, and a school's news only a school it has.
+    const QString bureau = db.Scalar(QStringLiteral("SELECT JYJMC FROM %1").arg(QLatin1String(core::kBureauTable))).toString();
+    const QString county = bureau.endsWith(QStringLiteral("教育局")) ? bureau.chopped(3) : QStringLiteral("示范县");
+    const auto own = [&county](const char* text) { return QString::fromUtf8(text).replace(QStringLiteral("示范县"), county); };
+    const auto isSchool = [&db](const QString& name) {
+        return !db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE XXMC = ?").arg(QLatin1String(core::kSchoolTable)), {name}).isNull();
+    };
     const auto insert = [&](int unit, const QString& title, const QString& publisher, const QString& content,
                             const QString& fileName, const QString& ext, const QString& guid) {
         InsertRow(db, kNewsTable, columns,
@@ -792,8 +800,10 @@ void SeedNews(Store& db)
                    fileName, ext, guid});
     };
     for (const Item& i : items) {
+        if (i.Unit == 5 && !isSchool(own(i.Publisher)))
+            continue;
         const bool attached = i.Attachment >= 0;
-        insert(i.Unit, QString::fromUtf8(i.Title), QString::fromUtf8(i.Publisher), QString::fromUtf8(i.Content),
+        insert(i.Unit, own(i.Title), own(i.Publisher), own(i.Content),
                attached ? QString::fromUtf8(i.FileName) : QString(),
                attached ? QString::fromLatin1(DemoAttachments()[i.Attachment].Ext) : QString(),
                attached ? QString::fromLatin1(DemoAttachments()[i.Attachment].Guid)
@@ -801,7 +811,7 @@ void SeedNews(Store& db)
     }
     // Earlier issues of the weekly bulletin fill three pages of the bureau's list.
     for (int n = 42; n >= 1; --n)
-        insert(2, QStringLiteral("学籍工作简报（第%1期）").arg(n), QStringLiteral("示范县教育局"),
+        insert(2, QStringLiteral("学籍工作简报（第%1期）").arg(n), own("示范县教育局"),
                QStringLiteral("本期简报汇总各校学籍变动、注册和数据核对情况。"), QString(), QString(),
                NewGuid());
 }

@@ -125,6 +125,9 @@ inline constexpr const char* kNotApproverText = "您不是该学籍变更当前�
 // A date of a request ("yyyy/M/d" or "yyyy-M-d", time ignored) as the store keeps it; null when
 // empty, AppError when not a date.
 QVariant RequestDate(Store& db, const QString& text);
+// The receiving school's date of the move guid sent with its agreement, for ZRRQ: null when none
+// was sent; AppError when it lies before the request or outside the current school year.
+QVariant AgreedTransferDate(Store& db, const QString& guid, const QString& text);
 // Every column of a declared table as "r.<name>".
 QStringList ColumnsOf(const QString& table);
 

@@ -12,6 +12,7 @@
 
 #include "server/procedures/ProcSupport.h"
 #include "protocol/StatusChange.h"
+#include "protocol/StudentRecordRules.h"
 #include "server/procedures/RowsQuery.h"
 #include "server/procedures/roll/IdCardNumber.h"
 #include "server/procedures/roll/Roll.h"
@@ -289,9 +290,17 @@ ProcHandler Register(const Layout& l)
         }
         // The entry page's record rules; its entry mode is one of the code table's.
         roll::RequireNewRecordRules(db, s, record, cls.Njm, cls.Bjlxm);
+        // The entry mode and the political status as the page offers them: of the class's stage.
         const QString rxfs = TextOf(record.value(QStringLiteral("RXFSSM"))).trimmed();
-        if (!rxfs.isEmpty() && db.Scalar(QStringLiteral("SELECT 1 FROM MB_RXFS WHERE RXFSSM = ?"), {rxfs}).isNull())
-            throw AppError(QStringLiteral("请在代码表中选择入学方式"));
+        if (!rxfs.isEmpty()) {
+            const auto mode = db.Rows(QStringLiteral("SELECT XD FROM MB_RXFS WHERE RXFSSM = ?"), {rxfs});
+            if (mode.isEmpty() || !protocol::student::RxfsServesStage(TextOf(mode[0].value(0)), cls.Njm))
+                throw AppError(QStringLiteral("请在代码表中选择入学方式"));
+        }
+        const QString zzmm = TextOf(record.value(QStringLiteral("ZZMMM"))).trimmed();
+        const QStringList statuses = protocol::student::StageZzmmCodes(cls.Njm);
+        if (!zzmm.isEmpty() && !statuses.isEmpty() && !statuses.contains(zzmm))
+            throw AppError(QStringLiteral("请在代码表中选择学生政治面貌"));
         record.insert(QStringLiteral("XH"), xh);
         record.insert(QStringLiteral("XXDM"), xxdm);
         record.insert(QStringLiteral("NJM"), cls.Njm);

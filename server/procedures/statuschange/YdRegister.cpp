@@ -7,6 +7,7 @@
 
 #include "server/procedures/ProcSupport.h"
 #include "protocol/StatusChange.h"
+#include "protocol/Transfers.h"
 #include "protocol/UserKind.h"
 #include "server/rights/Rights.h"
 #include "server/core/CoreTables.h"
@@ -244,16 +245,39 @@ void Withdraw(const ProcCall& call, const Kind& kind)
         throw AppError(QStringLiteral("没有找到该%1登记，可能已被删除").arg(QString::fromUtf8(kind.Word)));
 }
 
-QVariant RequestDate(Store& db, const QString& text)
+namespace {
+
+// A sent date: invalid when empty, AppError when it is no date.
+QDate SentDate(const QString& text)
 {
     QString t = text.trimmed().left(10);
     if (t.isEmpty())
-        return QVariant();
+        return QDate();
     t.replace(QLatin1Char('-'), QLatin1Char('/'));
     const QDate d = QDate::fromString(t, QStringLiteral("yyyy/M/d"));
     if (!d.isValid())
         throw AppError(QStringLiteral("日期格式不正确：%1").arg(Shown(text)));
-    return db.ToDb(ColumnType::Date, d);
+    return d;
+}
+
+} // namespace
+
+QVariant RequestDate(Store& db, const QString& text)
+{
+    const QDate d = SentDate(text);
+    return d.isValid() ? db.ToDb(ColumnType::Date, d) : QVariant();
+}
+
+QVariant AgreedTransferDate(Store& db, const QString& guid, const QString& text)
+{
+    const QDate on = SentDate(text);
+    if (!on.isValid())
+        return QVariant();
+    const QDate requested = db.FromDb(ColumnType::Date, db.Scalar(QStringLiteral("SELECT YDRQ FROM %1 WHERE GUID_ID = ?").arg(QLatin1String(kTransfers)), {guid}))
+                                .toDate();
+    if (const QString fault = protocol::TransferDateFault(on, requested, Setting(db, QLatin1String(core::kCfgSchoolYear))); !fault.isEmpty())
+        throw AppError(fault);
+    return db.ToDb(ColumnType::Date, on);
 }
 
 void WriteRegistration(Store& db, const SessionContext& s, const Kind& kind, const NewRegistration& r)

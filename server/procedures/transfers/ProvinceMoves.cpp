@@ -121,16 +121,19 @@ ProcResult CountySchools(const ProcCall& call)
         QStringLiteral("FROM XX_XX WHERE SFYEB <> '是'%1 ORDER BY XXDM").arg(StageSchoolsCondition(call.Text("grade").trimmed())), {}));
 }
 
-// Op 68: the other counties of the province.
+// Op 68: the other counties of the province; the list also holds the province and its cities
+// (codes ending in "00"), which have no schools to move to.
 ProcResult Counties(const ProcCall& call)
 {
     using T = ColumnType;
     return ProcResult::FromPacket(SelectPacket(call.Db,
                                                {{"SXM", "SXM", T::Text, 6},
                                                 {"CASE WHEN SXSM2 IS NULL OR SXSM2 = '' THEN SXSM ELSE SXSM2 END", "SXSM2", T::Text, 60},
-                                                {"''", "XJGLY_XM", T::Text, 30}, {"''", "XJGLY_LXFS", T::Text, 60},
-                                                {"''", "XJGLY_DZYJ", T::Text, 50}, {"APP_ID", "APP_ID", T::Text, 2}},
-                                               QStringLiteral("FROM MB_KVSX WHERE SXM <> ? ORDER BY SXM"), {OwnCounty(call.Db)}));
+                                                {"''", "XJGLY_XM", T::Text, 30},
+                                                {"''", "XJGLY_LXFS", T::Text, 60},
+                                                {"''", "XJGLY_DZYJ", T::Text, 50},
+                                                {"APP_ID", "APP_ID", T::Text, 2}},
+                                               QStringLiteral("FROM MB_KVSX WHERE SXM <> ? AND substr(SXM, 5, 2) <> '00' ORDER BY SXM"), {OwnCounty(call.Db)}));
 }
 
 // Op 69: a school's name.
@@ -361,8 +364,8 @@ ProcResult SchoolDecision(const ProcCall& call)
                                             : db.Scalar(QStringLiteral("SELECT XXMC FROM XX_XX WHERE XXDM = ?"), {m.Xxxdm}).toString()
                                                   + GradeClassName(db, m.Xxxdm, m.Njm, bjbh);
         const QString bz = call.TextWithin("BZ", 400);
-        db.ExecCount(QStringLiteral("UPDATE XS_YD_ZX_TMP SET XBJBH = ?, XBJ = ?, YDRQ = COALESCE(?, YDRQ), BZ = ? WHERE GUID_ID = ?"),
-                     {bjbh, xbj, RequestDate(db, call.Text("YDRQ")), bz.isEmpty() ? QVariant() : QVariant(bz), m.Guid});
+        db.ExecCount(QStringLiteral("UPDATE XS_YD_ZX_TMP SET XBJBH = ?, XBJ = ?, ZRRQ = COALESCE(?, ZRRQ), BZ = ? WHERE GUID_ID = ?"),
+                     {bjbh, xbj, AgreedTransferDate(db, m.Guid, call.Text("YDRQ")), bz.isEmpty() ? QVariant() : QVariant(bz), m.Guid});
     }
     ApplyDecision(db, call.Session, m.Guid, m.State, position, decision, QString());
     return ProcResult::FromPacket(MovePacket(db, m.Guid));
