@@ -412,8 +412,16 @@ void TXsTZManForm::DataSetAfterInsert(TClientDataSet& DataSet)
     if (teqa::hasRows(RecordDefaults))
         CopySelectedFields(RecordDefaults, DataSet, {QStringLiteral("TYJS"), QStringLiteral("BZR"), QStringLiteral("JJFSM"), QStringLiteral("JJFFZ")});
     RecordDefaults.SetData(OpenStsz(stsz::Measures, CurrentSchoolYear()));
-    if (teqa::hasRows(RecordDefaults))
-        CopySelectedFields(RecordDefaults, DataSet, {QStringLiteral("ShengGao"), QStringLiteral("TiZhong"), QStringLiteral("FHL")});
+    if (teqa::hasRows(RecordDefaults)) {
+        // The lung capacity of the health check is carried over only where it is one of the pupil's items:
+        // the server refuses a value for an item that does not apply.
+        LoadItemConfig();
+        const QString sex = NaviDataModule ? NaviDataModule->GetStudentXbm(CurNode.Level3Code) : QString();
+        QStringList fields{QStringLiteral("ShengGao"), QStringLiteral("TiZhong")};
+        if (FitnessItemApplies(ItemConfig, CurNode.GradeCode, sex, QStringLiteral("FHL")))
+            fields << QStringLiteral("FHL");
+        CopySelectedFields(RecordDefaults, DataSet, fields);
+    }
 }
 
 void TXsTZManForm::LoadItemConfig()

@@ -106,7 +106,7 @@ TEST_F(TermRecordsRulesTest, AnAwardsContentAndAPunishmentsTypeHoldOneLine)
         {"XS_JL", "JLNRSM", QStringLiteral("三好学生"), true},
         {"XS_CF", "XSCFSM", QStringLiteral("警\r\n告"), false},
         {"XS_CF", "XSCFSM", QStringLiteral("警告"), true},
-        {"XS_CF", "BZ", QStringLiteral("第一行\n第二行"), true},
+        {"XS_CF", "BZ", QStringLiteral("第一行\n第二行"), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Table) + "." + c.Field);
