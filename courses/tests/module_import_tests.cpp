@@ -71,6 +71,13 @@ protected:
         }
     }
     QString Stored(const char* sql, const QVariantList& binds) { return gateway->Db().Scalar(QString::fromUtf8(sql), binds).toString(); }
+    // The workbook chosen in the file dialog that 确定 opens.
+    void OpenWorkbook(TestMKForm& form, const QString& path)
+    {
+        UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return path; });
+        UiSeams::Guard([&] { form.actOkExecute(); });
+        UiSeams::SetFileDialogHook({});
+    }
     std::unique_ptr<TestMKForm> Form(bool byClass, const QString& xkm, const QString& mkm)
     {
         auto form = std::make_unique<TestMKForm>(nullptr, QString(), QStringLiteral("高二模块成绩"), &columns, kSchool3, byClass);
@@ -163,9 +170,7 @@ TEST_F(ModuleImport, RowsStoreTheRecordsAndKeepReviewedAndOtherTermsOnes)
                                                                                      {students[2].first, "50", "2", "40", ""},
                                                                                      {students[3].first, "77", "0", "30", ""},
                                                                                      {others[0].first, "50", "2", "40", ""}});
-    UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return path; });
-    UiSeams::Guard([&] { form->actOkExecute(); });
-    UiSeams::SetFileDialogHook({});
+    OpenWorkbook(*form, path);
     ASSERT_TRUE(form->TemplateOpen) << failures.join('|').toStdString();
     failures.clear();
     UiSeams::Guard([&] { form->actSaveExecute(); });
@@ -228,9 +233,7 @@ TEST_F(ModuleImport, ASecondRecordOfTheModuleGoesAndTheSharedOnesStay)
     answers = {QMessageBox::Yes};
     EXPECT_EQ(Next(*form), QString());
     const QString path = importtest::WriteWorkbook(files.filePath("twice.xlsx"), {{students[0].first, "88", "2", "40", ""}});
-    UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return path; });
-    UiSeams::Guard([&] { form->actOkExecute(); });
-    UiSeams::SetFileDialogHook({});
+    OpenWorkbook(*form, path);
     ASSERT_TRUE(form->TemplateOpen) << failures.join('|').toStdString();
     failures.clear();
     UiSeams::Guard([&] { form->actSaveExecute(); });
@@ -257,9 +260,7 @@ TEST_F(ModuleImport, TheSheetsCreditsAreZeroOrTheModulesAndItsScoresZeroToAHundr
         ASSERT_EQ(Next(*form), QString());
         const QString path = importtest::WriteWorkbook(files.filePath(QStringLiteral("%1-%2.xlsx").arg(c.Score, c.Credits)),
                                                        {{students[0].first, QLatin1String(c.Score), QLatin1String(c.Credits), ""}});
-        UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return path; });
-        UiSeams::Guard([&] { form->actOkExecute(); });
-        UiSeams::SetFileDialogHook({});
+        OpenWorkbook(*form, path);
         failures.clear();
         messages.clear();
         UiSeams::Guard([&] { form->actSaveExecute(); });
@@ -282,9 +283,7 @@ TEST_F(ModuleImport, ByTeachingClassOnlyTheRegisteredStudentsAreFound)
     answers = {QMessageBox::Yes};
     ASSERT_EQ(Next(*form), QString());
     const QString path = importtest::WriteWorkbook(files.filePath("elective.xlsx"), {{registered.first, "88", "1", ""}, {unregistered.first, "88", "1", ""}});
-    UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return path; });
-    UiSeams::Guard([&] { form->actOkExecute(); });
-    UiSeams::SetFileDialogHook({});
+    OpenWorkbook(*form, path);
     failures.clear();
     UiSeams::Guard([&] { form->actSaveExecute(); });
     ASSERT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
