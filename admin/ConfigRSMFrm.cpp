@@ -11,6 +11,7 @@
 
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "protocol/SchoolCode.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -30,7 +31,7 @@ namespace zs = protocol::open_xs_jbxx_config_zs;
 const teqa::PageDesc kLimits = {
     .DataSet = "cdsSysZS",
     .TableName = "XS_JBXX_CONFIG_ZS",
-    .Fields = {{"XXDM", "学校代码", ftString, 10, ffHidden | ffReadOnly},
+    .Fields = {{"XXDM", "学校代码", ftString, protocol::kSchoolCodeWidth, ffHidden | ffReadOnly},
                {"NJM", "年级码", ftString, 2, ffHidden},
                {"XN", "学年", ftString, 9, ffHidden},
                {"MaxStu", "最大人数", ftInteger},

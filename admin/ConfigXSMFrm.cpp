@@ -10,6 +10,7 @@
 #include "shell/PageDesc.h"
 
 #include "platform/grid/DBGridEhVorend.h"
+#include "protocol/SchoolCode.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -30,7 +31,7 @@ namespace ae = protocol::open_xs_jbxx_config_addedit;
 const teqa::PageDesc kFields = {
     .DataSet = "cdsXsJbxxEdit",
     .TableName = "XS_JBXX_CONFIG_EDIT",
-    .Fields = {{"XXDM", "", ftString, 10, ffHidden},
+    .Fields = {{"XXDM", "", ftString, protocol::kSchoolCodeWidth, ffHidden},
                {"NJM", "", ftString, 2, ffHidden},
                {"FIELD", "", ftString, 30, ffHidden},
                {"FIELDNAME", "字段名称", ftString, 30, ffReadOnly},

@@ -12,6 +12,7 @@
 #include "shell/PageDesc.h"
 
 #include "platform/grid/DBGridEhVorend.h"
+#include "protocol/SchoolCode.h"
 
 #include <QAction>
 #include <QLayout>
@@ -29,7 +30,7 @@ namespace yd = protocol::open_sys_yd_sp_fzxzx;
 const teqa::PageDesc kLevels = {
     .DataSet = "cdsSysYdSP_FZX",
     .TableName = "SYS_YD_SP_FZX",
-    .Fields = {{"XXDM", "学校代码", ftString, 10, ffHidden | ffReadOnly},
+    .Fields = {{"XXDM", "学校代码", ftString, protocol::kSchoolCodeWidth, ffHidden | ffReadOnly},
                {"YDM", "变更类型码", ftString, 2, ffHidden | ffReadOnly},
                {"YDLook", "学籍变更类型", ftString, 20, ffLookup, -1, "YD"},
                {"NJM", "年级码", ftString, 2, ffHidden},

@@ -13,6 +13,7 @@
 #include "shell/PageDesc.h"
 
 #include "platform/grid/DBGridEhVorend.h"
+#include "protocol/SchoolCode.h"
 
 #include <QAction>
 #include <QDialog>
@@ -42,7 +43,7 @@ const teqa::PageDesc kClasses = {
     .Fields = {{"Select", "选择", ftInteger},
                {"BJBH", "班级编号", ftString, 8},
                {"BJMC", "班级名称", ftString, 20},
-               {"XXDM", "", ftString, 6, ffHidden},
+               {"XXDM", "", ftString, protocol::kSchoolCodeWidth, ffHidden},
                {"BZRM", "班主任名", ftString, 30}},
 };
 

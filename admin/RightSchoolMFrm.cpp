@@ -12,6 +12,7 @@
 #include "shell/PageDesc.h"
 
 #include "platform/grid/DBGridEhVorend.h"
+#include "protocol/SchoolCode.h"
 
 #include <QAction>
 #include <QDialog>
@@ -26,7 +27,7 @@ const teqa::PageDesc kSchools = {
     .DataSet = "cdsUserXX",
     .TableName = "SYS_RIGHT_SCHOOL",
     .Fields = {{"SELECT", "选择", ftInteger},
-               {"XXDM", "学校代码", ftString, 10},
+               {"XXDM", "学校代码", ftString, protocol::kSchoolCodeWidth},
                {"XXMC", "学校名称", ftString, 60},
                {"XXLXSM", "学校类型", ftString, 30}},
     .Columns = {{"XXDM"}, {"XXMC"}, {"XXLXSM"}},

@@ -16,6 +16,7 @@
 
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "protocol/SchoolCode.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -47,7 +48,7 @@ const teqa::PageDesc kNews = {
                {"XWNR", "内容", ftString, 7000},
                {"FILENAME", "附件名", ftString, 260},
                {"FILEEXT", "", ftString, 20, ffHidden},
-               {"XXDM", "", ftString, 6, ffHidden},
+               {"XXDM", "", ftString, protocol::kSchoolCodeWidth, ffHidden},
                {"LRR", "发布人", ftString, 30},
                {"LRR_ID", "", ftString, 36, ffHidden},
                {"LRRQ", "发布日期", ftDateTime, 19},

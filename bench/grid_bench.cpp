@@ -275,7 +275,7 @@ struct TDressedGrid {
             QVariantList row;
             for (int r = 0; r < kRows; ++r) {
                 row.clear();
-                row << QStringLiteral("4701020001%1").arg(r, 8, 10, QLatin1Char('0'))
+                row << QStringLiteral("201001%1").arg(r, 12, 10, QLatin1Char('0'))
                     << QString::fromUtf8(kSurnames[pick(10)]) + QString::fromUtf8(kGiven[pick(12)]) + QString::fromUtf8(kGiven[pick(12)])
                     << QString::number(pick(2)) << QStringLiteral("%1").arg(1 + pick(56), 2, 10, QLatin1Char('0'))
                     << RegionCode(pick(kRegions)) << RegionCode(pick(kRegions))

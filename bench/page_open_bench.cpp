@@ -42,7 +42,7 @@ QByteArray AwardsPacket()
     for (int i = 0; i < 40; ++i) {
         ds.Append();
         ds.FieldByName(QStringLiteral("ID"))->SetAsInteger(i + 1);
-        ds.FieldByName(QStringLiteral("XH"))->SetAsString(QStringLiteral("47010200012024%1").arg(i, 4, 10, QLatin1Char('0')));
+        ds.FieldByName(QStringLiteral("XH"))->SetAsString(QStringLiteral("2010012024%1").arg(i, 4, 10, QLatin1Char('0')));
         ds.FieldByName(QStringLiteral("JLNRSM"))->SetAsString(U("三好学生"));
         ds.FieldByName(QStringLiteral("JLJBM"))->SetAsString(QStringLiteral("1"));
         ds.FieldByName(QStringLiteral("JLRQ"))->SetAsString(QStringLiteral("2024/10/08"));

@@ -12,6 +12,7 @@
 #include "server/core/Schema.h"
 #include "server/core/SessionContext.h"
 #include "server/core/Store.h"
+#include "protocol/SchoolCode.h"
 
 #include "bench/InTurn.h"
 #include "bench/RawSqlite.h"
@@ -35,7 +36,7 @@ SchemaPtr BenchSchema()
         AddCoreTables(*s);
         s->AddTable(QStringLiteral("XS_BENCH"))
             .Text(QStringLiteral("GUID_ID"), 36, NotNull)
-            .Text(QStringLiteral("XXDM"), 10)
+            .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth)
             .Text(QStringLiteral("XH"), 20)
             .Text(QStringLiteral("XM"), 10)
             .Text(QStringLiteral("XBM"), 1)
@@ -59,7 +60,7 @@ const QStringList kColumns{"GUID_ID", "XXDM", "XH", "XM", "XBM", "CSRQ", "SFZ", 
 QVariantList RowValues(int batch, int i)
 {
     return {QStringLiteral("%1-%2").arg(batch, 8, 10, QLatin1Char('0')).arg(i, 27, 10, QLatin1Char('0')),
-            QStringLiteral("4701020001"),
+            QStringLiteral("201001"),
             QStringLiteral("2024%1").arg(i, 6, 10, QLatin1Char('0')),
             QStringLiteral("学生%1").arg(i),
             QString::number(i % 2),
@@ -98,7 +99,7 @@ SessionContext BenchSession()
     s.LoginName = QStringLiteral("xxadmin");
     s.FullName = QStringLiteral("张老师");
     s.UserKind = QStringLiteral("3");
-    s.XXDM = QStringLiteral("4701020001");
+    s.XXDM = QStringLiteral("201001");
     s.SXM = QStringLiteral("470102");
     s.PeerAddress = QStringLiteral("127.0.0.1");
     return s;

@@ -12,6 +12,7 @@
 #include "platform/dataset/AppError.h"
 #include "protocol/StudentImport.h"
 #include "protocol/Values.h"
+#include "protocol/SchoolCode.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -128,7 +129,7 @@ void TImportMKForm::LoadModuleClasses()
     cdsClass->FieldDefs().Clear();
     cdsClass->FieldDefs().Add(QStringLiteral("BJBH"), ftString, 36);
     cdsClass->FieldDefs().Add(QStringLiteral("BJMC"), ftString, 40);
-    cdsClass->FieldDefs().Add(QStringLiteral("XXDM"), ftString, 10);
+    cdsClass->FieldDefs().Add(QStringLiteral("XXDM"), ftString, protocol::kSchoolCodeWidth);
     cdsClass->CreateDataSet();
     lvClass->clear();
     ModuleClasses.First();

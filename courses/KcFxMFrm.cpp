@@ -20,6 +20,7 @@
 #include "shell/SelectOneFrm.h"
 
 #include "platform/grid/DBGridEhVorend.h"
+#include "protocol/SchoolCode.h"
 
 #include <QAction>
 #include <QDialog>
@@ -44,7 +45,7 @@ const QString kUnified = QStringLiteral(
 const teqa::PageDesc kSubItems = {
     .DataSet = "cdsFX",
     .TableName = "XX_KC_FX",
-    .Fields = teqa::auditFields({{"XXDM", "", ftString, 10, ffHidden},
+    .Fields = teqa::auditFields({{"XXDM", "", ftString, protocol::kSchoolCodeWidth, ffHidden},
                                  {"NJM", "", ftString, 2, ffHidden},
                                  {"NJLook", "年级", ftString, 10, ffLookup, -1, "NJ"},
                                  {"BJLXM", "", ftString, 2, ffHidden},

@@ -17,6 +17,7 @@
 #include "shell/SelectOneFrm.h"
 
 #include "platform/grid/DBGridEhVorend.h"
+#include "protocol/SchoolCode.h"
 
 #include <QAction>
 #include <QDialog>
@@ -38,7 +39,7 @@ const teqa::PageDesc kTeachingClasses = {
     .TableName = "XX_BJKC_JXB",
     .Fields = {{"ID", "序号", ftInteger, 0, ffReadOnly},
                {"JXBMC", "教学班名称", ftString, 40},
-               {"XXDM", "", ftString, 10, ffHidden},
+               {"XXDM", "", ftString, protocol::kSchoolCodeWidth, ffHidden},
                {"XKM", "", ftString, 3, ffHidden},
                {"MKM", "", ftString, 3, ffHidden},
                {"MKSM", "模块名称", ftString, 30, ffReadOnly},

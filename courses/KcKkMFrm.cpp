@@ -19,6 +19,7 @@
 #include "shell/IndexHints.h"
 #include "shell/PageDesc.h"
 #include "shell/SelectOneFrm.h"
+#include "protocol/SchoolCode.h"
 
 #include <QAction>
 #include <QDialog>
@@ -37,7 +38,7 @@ namespace kk = protocol::open_xx_bjkc_mk;
 const teqa::PageDesc kOpenings = {
     .DataSet = "cdsKK",
     .TableName = "XX_BJKC_MK",
-    .Fields = {{"XXDM", "", ftString, 10, ffHidden},
+    .Fields = {{"XXDM", "", ftString, protocol::kSchoolCodeWidth, ffHidden},
                {"BJBH", "", ftString, 8, ffHidden},
                {"XKM", "", ftString, 3, ffHidden},
                {"MKM", "模块码", ftString, 3},

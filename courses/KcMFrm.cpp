@@ -21,6 +21,7 @@
 
 #include "platform/dataset/AppError.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "protocol/SchoolCode.h"
 
 #include <QAction>
 #include <QDialog>
@@ -43,7 +44,7 @@ const QString kUnified = QStringLiteral(
 const teqa::PageDesc kCourses = {
     .DataSet = "cdsKC",
     .TableName = "XX_BJKC",
-    .Fields = teqa::auditFields({{"XXDM", "", ftString, 10, ffHidden},
+    .Fields = teqa::auditFields({{"XXDM", "", ftString, protocol::kSchoolCodeWidth, ffHidden},
                                  {"BJBH", "", ftString, 8, ffHidden},
                                  {"NJM", "", ftString, 2, ffHidden},
                                  {"BJLXM", "", ftString, 2, ffHidden},

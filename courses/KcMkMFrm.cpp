@@ -14,6 +14,7 @@
 #include "shell/SelectCodeFrm.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/SchoolCode.h"
 
 #include <QDialog>
 #include <QMessageBox>
@@ -29,7 +30,7 @@ namespace mk = protocol::open_xx_kc_mk;
 const teqa::PageDesc kModules = {
     .DataSet = "cdsMK",
     .TableName = "XX_KC_MK",
-    .Fields = teqa::auditFields({{"XXDM", "", ftString, 10, ffHidden},
+    .Fields = teqa::auditFields({{"XXDM", "", ftString, protocol::kSchoolCodeWidth, ffHidden},
                                  {"XKM", "", ftString, 3, ffHidden},
                                  {"MKM", "模块码", ftString, 3},
                                  {"MKSM", "模块名称", ftString, 30},

@@ -15,6 +15,7 @@
 #include "platform/dataset/AppError.h"
 #include "protocol/StudentImport.h"
 #include "protocol/Values.h"
+#include "protocol/SchoolCode.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -139,7 +140,7 @@ void TImportCJForm::Prepare()
     cdsClass->FieldDefs().Clear();
     cdsClass->FieldDefs().Add(QStringLiteral("BJBH"), ftString, 8);
     cdsClass->FieldDefs().Add(QStringLiteral("BJMC"), ftString, 20);
-    cdsClass->FieldDefs().Add(QStringLiteral("XXDM"), ftString, 10);
+    cdsClass->FieldDefs().Add(QStringLiteral("XXDM"), ftString, protocol::kSchoolCodeWidth);
     cdsClass->CreateDataSet();
     lstClass->clear();
     lstCourse->clear();

@@ -13,6 +13,7 @@
 #include "protocol/UserKind.h"
 #include "shell/DescribedPages.h"
 #include "protocol/Kindergarten.h"
+#include "protocol/SchoolCode.h"
 
 #include <QAction>
 #include <QDialog>
@@ -29,7 +30,7 @@ using teqa::ffLookup;
 const teqa::PageDesc kClasses = {
     .DataSet = "cdsYeBJ",
     .TableName = "YE_BJ",
-    .Fields = teqa::auditFields({{"XXDM", "", ftString, 10, ffHidden},    {"YENJM", "", ftString, 2, ffHidden},
+    .Fields = teqa::auditFields({{"XXDM", "", ftString, protocol::kSchoolCodeWidth, ffHidden},    {"YENJM", "", ftString, 2, ffHidden},
                                  {"YENJLook", "年级", ftString, 10, ffLookup, -1, "YENJ"},
                                  {"BJBH", "班级编号", ftString, 8},       {"BJMC", "班级名称", ftString, 20},
                                  {"XSS", "学生数", ftInteger},            {"BZRM", "班主任", ftString, 30},

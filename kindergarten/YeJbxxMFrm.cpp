@@ -24,6 +24,7 @@
 #include "protocol/StudentRecordRules.h"
 #include "protocol/TextRules.h"
 #include "protocol/Values.h"
+#include "protocol/SchoolCode.h"
 
 #include <QAction>
 #include <QApplication>
@@ -69,7 +70,7 @@ const teqa::PageDesc kChild = {
          {"ISSEND", "", ftString, 1, ffHidden},
          {"XH", "", ftString, 21, ffHidden},
          {"YENJM", "", ftString, 2, ffHidden},
-         {"XXDM", "", ftString, 10, ffHidden},
+         {"XXDM", "", ftString, protocol::kSchoolCodeWidth, ffHidden},
          {"YEZT", "", ftString, 2, ffHidden}},
     }),
     .Edits = record::join<teqa::EditDesc>({

@@ -18,6 +18,7 @@
 #include "shell/SelectUserOneFrm.h"
 #include "protocol/Organisation.h"
 #include "protocol/Values.h"
+#include "protocol/SchoolCode.h"
 
 #include <QAction>
 #include <QDialog>
@@ -34,7 +35,7 @@ using teqa::ffLookup;
 const teqa::PageDesc kClasses = {
     .DataSet = "cdsXxBJ",
     .TableName = "XX_BJ",
-    .Fields = teqa::auditFields({{"XXDM", "", ftString, 10, ffHidden},        {"BJBH", "班级编号", ftString, 8},
+    .Fields = teqa::auditFields({{"XXDM", "", ftString, protocol::kSchoolCodeWidth, ffHidden},        {"BJBH", "班级编号", ftString, 8},
                                  {"BJMC", "班级名称", ftString, 20},          {"NJM", "", ftString, 2, ffHidden},
                                  {"BJLXM", "", ftString, 2, ffHidden},
                                  {"BJLXLook", "班级类型", ftString, 20, ffLookup, -1, "BJLX"},

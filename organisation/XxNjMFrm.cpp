@@ -12,6 +12,7 @@
 #include "shell/PageDesc.h"
 #include "shell/DescribedPages.h"
 #include "protocol/Organisation.h"
+#include "protocol/SchoolCode.h"
 
 #include <QAction>
 #include <QEvent>
@@ -32,7 +33,7 @@ const teqa::PageDesc kGrades = {
                                  {"NJM", "", ftString, 2, ffHidden},
                                  {"NJLook", "年级", ftString, 20, ffLookup, -1, "NJ"},
                                  {"NJZZ", "年级组长", ftString, 8},       {"XN", "学年", ftString, 9},
-                                 {"XQ", "学期", ftString, 2},             {"XXDM", "", ftString, 10, ffHidden},
+                                 {"XQ", "学期", ftString, 2},             {"XXDM", "", ftString, protocol::kSchoolCodeWidth, ffHidden},
                                  {"BZ", "备注", ftString, 200},           {"BS", "", ftString, 1, ffHidden},
                                  {"ISSEND", "", ftString, 1, ffHidden},   {"GUID_ID", "", ftString, 36, ffHidden},
                                  {"SFFHCB", "学籍辅号是否已经重编过（内部字段）", ftString, 2, ffHidden},

@@ -14,6 +14,7 @@
 #include "shell/PageDesc.h"
 #include "core/SystemFlags.h"
 #include "protocol/Organisation.h"
+#include "protocol/SchoolCode.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -45,7 +46,7 @@ const teqa::PageDesc kSchoolCodes = {
     .DataSet = "cdsXxXxCode",
     .TableName = "XX_XX",
     .Fields = teqa::auditFields({{"QTDM", "普高会考代码", ftString, 12}, {"PXH", "排序号", ftString, 3},
-                                 {"JYJSXM", "", ftString, 6, ffHidden},  {"XXDM", "学校代码", ftString, 10},
+                                 {"JYJSXM", "", ftString, 6, ffHidden},  {"XXDM", "学校代码", ftString, protocol::kSchoolCodeWidth},
                                  {"XXMC", "学校名称", ftString, 60},     {"XXLXM", "", ftString, 2, ffHidden},
                                  {"XXLXLook", "学校类型", ftString, 30, ffLookup, -1, "XXLX"},
                                  {"SFYEB", "幼儿班", ftString, 2},       {"SFXQB", "学前班", ftString, 2},
@@ -109,7 +110,7 @@ TXxXXCodeManForm::TXxXXCodeManForm(TControlForm* AControlForm, int AIndex, QWidg
     const struct {
         const char* Edit;
         int Digits;
-    } numeric[] = {{"cdbeXXDM", 10}, {"cdbePXH", 3}, {"cdbeQTDM", 6}};
+    } numeric[] = {{"cdbeXXDM", protocol::kSchoolCodeWidth}, {"cdbePXH", 3}, {"cdbeQTDM", 6}};
     for (const auto& n : numeric) {
         auto* edit = findChild<QLineEdit*>(QLatin1String(n.Edit));
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,%1}").arg(n.Digits)), edit));
@@ -209,6 +210,11 @@ void TXxXXCodeManForm::DataSetBeforeEdit(TClientDataSet& DataSet)
 void TXxXXCodeManForm::DataSetBeforePost(TClientDataSet& DataSet)
 {
     TManBase3Form::DataSetBeforePost(DataSet);
+    // A new school's code is fixed at its width: its administrator's login and the whole record hang on it.
+    if (NewSchool) {
+        const QString fault = protocol::school::SchoolCodeFault(DataSet.FieldByName(QStringLiteral("XXDM"))->AsString().trimmed());
+        Check(!fault.isEmpty(), fault, Edit("cdbeXXDM"));
+    }
     const auto is = [&DataSet](const char* field) { return DataSet.FieldByName(QLatin1String(field))->AsString() == kYes; };
     if (!NewSchool) {
         // Taking a kind of class away is the server's question: it refuses while classes remain.

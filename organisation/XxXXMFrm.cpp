@@ -12,6 +12,7 @@
 #include "platform/grid/DBGridEhVorend.h"
 #include "shell/PageDesc.h"
 #include "protocol/Organisation.h"
+#include "protocol/SchoolCode.h"
 
 #include <QHash>
 #include <QAction>
@@ -30,7 +31,7 @@ using teqa::ffLookup;
 const teqa::PageDesc kSchool = {
     .DataSet = "cdsXxXx",
     .TableName = "XX_XX",
-    .Fields = {{"XXDM", "学校代码", ftString, 6},      {"QTDM", "学校会考代码", ftString, 12}, {"DQXZM", "地区性质", ftString, 1, ffHidden},
+    .Fields = {{"XXDM", "学校代码", ftString, protocol::kSchoolCodeWidth},      {"QTDM", "学校会考代码", ftString, 12}, {"DQXZM", "地区性质", ftString, 1, ffHidden},
                {"DQXZLook", "地区性质", ftString, 20, ffLookup, -1, "DQXZ"},
                {"BXXZM", "办学类别", ftString, 1, ffHidden}, {"XXLXM", "学校类别", ftString, 2, ffHidden},
                {"XXLXLook", "学校类别", ftString, 30, ffLookup, -1, "XXLX"},

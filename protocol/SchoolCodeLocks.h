@@ -2,6 +2,8 @@
 // What the county's school list must hold before its sort numbers ("SF_LOCK_PXH") or its exam
 // codes ("SF_LOCK_QTDM") are locked: the school-code page checks it before asking, and the server
 // checks the stored list whoever saves the setting, so a lock never freezes a list that breaks it.
+#include "protocol/SchoolCode.h"
+
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -14,16 +16,6 @@ struct CodeRow {
     QString ExamCode; // QTDM
     bool Senior = false; // SFGZB: runs senior classes
 };
-
-inline bool AllDigits(const QString& text, qsizetype size)
-{
-    if (text.size() != size)
-        return false;
-    for (QChar c : text)
-        if (c < u'0' || c > u'9')
-            return false;
-    return true;
-}
 
 inline QString RepeatedValueMessage(const QString& caption, const QString& value)
 {

@@ -34,6 +34,7 @@
 #include "shell/SelectUserOneFrm.h"
 #include "shell/SelectXxFrm.h"
 #include "shell/SelectXzFrm.h"
+#include "protocol/SchoolCode.h"
 
 #include <QAction>
 #include <QApplication>
@@ -95,7 +96,7 @@ const teqa::PageDesc kJbxx = {
          {"XH", "", ftString, 21, ffHidden, -1},
          {"PY", "", ftString, 6, ffHidden, -1},
          {"NJM", "", ftString, 2, ffHidden, -1},
-         {"XXDM", "", ftString, 6, ffHidden, -1},
+         {"XXDM", "", ftString, protocol::kSchoolCodeWidth, ffHidden, -1},
          {"XSZT", "", ftString, 2, ffHidden, -1},
          // Carried by the record's packet, bound by no edit and changed by no sheet.
          {"SFSBJD", "", ftString, 2, ffHidden, -1}},

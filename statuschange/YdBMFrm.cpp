@@ -26,6 +26,7 @@
 #include "statuschange/YdSpViewFrm.h"
 #include "protocol/StatusChange.h"
 #include "protocol/Values.h"
+#include "protocol/SchoolCode.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -78,7 +79,7 @@ std::vector<FieldDesc> Fields(const char* ADateLabel, const char* AFormerClassLa
     };
     fields.insert(fields.end(), AKindFields);
     const std::initializer_list<FieldDesc> tail = {
-        {"YXXDM", "", ftString, 6, ffHidden},   {"YBJBH", "", ftString, 8, ffHidden},
+        {"YXXDM", "", ftString, protocol::kSchoolCodeWidth, ffHidden},   {"YBJBH", "", ftString, 8, ffHidden},
         {"SPBZ", "审核情况", ftString, 400},    {"BZ", "备注", ftString, 400},
         {"BS", "", ftString, 1, ffHidden},      {"ISSEND", "", ftString, 1, ffHidden},
         {"XN", "学年", ftString, 9},            {"XQ", "学期", ftString, 2},

@@ -6,6 +6,7 @@
 #include "core/widgets/DataFormUtils.h"
 #include "protocol/StatusChange.h"
 #include "protocol/Values.h"
+#include "protocol/SchoolCode.h"
 
 using teqa::EditKind;
 using teqa::ffHidden;
@@ -25,7 +26,7 @@ TYdKind ClassMoveKind(const char* AWord, int AOpPending, int AInsertOp, int ADel
                  .Fields = yd::Fields(text(w + "日期"), text(w + "前班级"),
                                       {{"XBJ", text(w + "后班级"), ftString, 80},
                                        {"ZXYY", text(w + "原因"), ftString, 100},
-                                       {"XXXDM", "", ftString, 6, ffHidden},
+                                       {"XXXDM", "", ftString, protocol::kSchoolCodeWidth, ffHidden},
                                        {"XBJBH", "", ftString, 8, ffHidden},
                                        {"YSXM", "", ftString, 6, ffHidden},
                                        {"XSXM", "", ftString, 6, ffHidden},

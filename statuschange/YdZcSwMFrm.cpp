@@ -6,6 +6,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "protocol/StatusChange.h"
 #include "protocol/Values.h"
+#include "protocol/SchoolCode.h"
 
 using teqa::EditKind;
 using teqa::ffHidden;
@@ -23,7 +24,7 @@ const TYdKind kZcSw = {
                                    {"XSXM", "", ftString, 6, ffHidden},
                                    {"XSXMLook", "转往省县", ftString, 60, ffLookup, -1, "SX", "XSXM"},
                                    {"ZXYY", "转学原因", ftString, 100},
-                                   {"XXXDM", "", ftString, 6, ffHidden},
+                                   {"XXXDM", "", ftString, protocol::kSchoolCodeWidth, ffHidden},
                                    {"XBJBH", "", ftString, 8, ffHidden},
                                    {"YSXM", "", ftString, 6, ffHidden}}),
              .Edits = yd::Edits({{"cdatYDRQ", "YDRQ", "转学日期", EditKind::Date, "", 1, 0},

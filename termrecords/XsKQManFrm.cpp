@@ -7,6 +7,7 @@
 #include "protocol/TermRecords.h"
 #include "shell/DescribedPages.h"
 #include "shell/PageDesc.h"
+#include "protocol/SchoolCode.h"
 
 #include <QComboBox>
 
@@ -39,7 +40,7 @@ const teqa::PageDesc kAttendance = {
                              {"XH", "档案号", ftString, 21, ffHidden},
                              {"XN", "学年", ftString, 9, ffHidden},
                              {"XQ", "学期", ftString, 2, ffHidden},
-                             {"XXDM", "", ftString, 6, ffHidden},
+                             {"XXDM", "", ftString, protocol::kSchoolCodeWidth, ffHidden},
                              {"SJ", "事假", ftString, 20, 0, 0},
                              {"BJ", "病假", ftString, 20, 0, 0},
                              {"QK", "缺课", ftString, 20, 0, 0},

@@ -63,7 +63,7 @@ QStringList LoginItems()
     items[5] = QStringLiteral("2023/2024");
     items[6] = QStringLiteral("上");
     items[7] = QStringLiteral("470102");
-    items[10] = QStringLiteral("4701020001");
+    items[10] = QStringLiteral("201001");
     items[34] = QStringLiteral("{0F8FAD5B-D9CB-469F-A165-70867728950E}");
     return items;
 }
@@ -496,7 +496,7 @@ TEST_F(RmtSvrModule, OpenSchoolInfoReadsStringsAndYesFlags)
     const QByteArray packet = writer.Packet();
     gw->OpenAnswer = [&](const QString&, const QVariantList&) { return packet; };
 
-    const TSchoolInfoResult r = module->OpenSchoolInfo(QStringLiteral("4701020001"));
+    const TSchoolInfoResult r = module->OpenSchoolInfo(QStringLiteral("201001"));
     EXPECT_EQ(gw->Calls.last().Name, QStringLiteral("pub_open_xx_xx"));
     EXPECT_EQ(r.YJNZM, QStringLiteral("9"));
     EXPECT_TRUE(r.IsType81);
@@ -518,7 +518,7 @@ TEST_F(RmtSvrModule, ServerLoginFillsTheSessionOnlyFromACompleteAnswer)
     EXPECT_EQ(SysInfo.ServerIP, QStringLiteral("10.0.0.1"));
     EXPECT_EQ(SysInfo.SessionGuid, QStringLiteral("0F8FAD5B-D9CB-469F-A165-70867728950E"));
     EXPECT_TRUE(SysInfo.IsSchoolUser);
-    EXPECT_EQ(SchoolInfo.XXDM, QStringLiteral("4701020001"));
+    EXPECT_EQ(SchoolInfo.XXDM, QStringLiteral("201001"));
 
     SysInfo = TSysInfo();
     gw->LoginAnswer.removeLast();

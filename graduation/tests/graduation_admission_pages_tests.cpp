@@ -254,7 +254,7 @@ TEST(AdmissionSearch, TheConditionQuotesTheTypedValue)
     };
     for (const Case& c : {Case{"XM", "张", "", true, "XM LIKE '%张%' AND XN='2023/2024' "},
                           Case{"XM", "张", "", false, "XM LIKE '张' AND XN='2023/2024' "},
-                          Case{"SFZ", "4701", "4701020001", true, "SFZ LIKE '%4701%' AND XN='2023/2024'  AND XXDM='4701020001' "},
+                          Case{"SFZ", "4701", "201001", true, "SFZ LIKE '%4701%' AND XN='2023/2024'  AND XXDM='201001' "},
                           Case{"XM", "O'Neil", "", false, "XM LIKE 'O''Neil' AND XN='2023/2024' "},
                           Case{"XM", "' OR 1=1 --", "", false, "XM LIKE ''' OR 1=1 --' AND XN='2023/2024' "}})
         EXPECT_EQ(TZsSearchForm::Condition(QLatin1String(c.field), QString::fromUtf8(c.value), QStringLiteral("2023/2024"),

@@ -4,6 +4,8 @@
 #include "shell/tests/manage_fixture.h"
 
 #include "core/DataUtils.h"
+#include "core/ProcCall.h"
+#include "core/StdGlbal.h"
 #include "core/widgets/CcEdit.h"
 #include "core/widgets/DBCtrls.h"
 #include "organisation/OrganisationPages.h"
@@ -15,6 +17,8 @@
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "server/core/PasswordHash.h"
+#include "protocol/Organisation.h"
+#include "protocol/SchoolCode.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -35,6 +39,9 @@ namespace organisation_pages_tests {
 using namespace managetest;
 
 namespace {
+
+// The code a new school gets here: free in the demo county.
+const QString kNewSchool = server::demo::SchoolCode(QLatin1String(server::demo::kCounty), 6);
 
 class OrganisationPages : public ManageTest {
 protected:
@@ -108,6 +115,59 @@ TEST_F(OrganisationPages, SchoolTypeDecidesTheClassTypeBoxes)
         EXPECT_EQ(TXxXXCodeManForm::AllowedClassTypes(QLatin1String(c.Type)).join(u' '), QLatin1String(c.Allowed)) << c.Type;
 }
 
+// A school code has six digits. The demo's school accounts sign in to schools of such codes; a
+// new school's code one digit short is refused by the page on saving, one digit over is cut to six
+// by its field, and the server called as the page calls it refuses both.
+TEST_F(OrganisationPages, ANewSchoolCodeHasSixDigitsAsTheDemoSchoolsHave)
+{
+    namespace demo = server::demo;
+    const struct {
+        const char* Login;
+        const char* School;
+    } accounts[] = {{demo::kSchool1Admin, demo::kSchool1}, {demo::kSchool2User, demo::kSchool2},
+                    {demo::kSchool3Admin, demo::kSchool3}, {demo::kKindergartenAdmin, demo::kSchool4},
+                    {demo::kSchool5Admin, demo::kSchool5}, {demo::kSchool7User, demo::kSchool7}};
+    for (const auto& a : accounts) {
+        SignIn(a.Login);
+        EXPECT_EQ(SchoolInfo.XXDM, QLatin1String(a.School)) << a.Login;
+        EXPECT_EQ(protocol::school::SchoolCodeFault(SchoolInfo.XXDM), QString()) << a.Login;
+    }
+
+    SignIn(demo::kBureauAdmin);
+    auto* page = Open<TXxXXCodeManForm>("TXxXXCodeManForm");
+    TClientDataSet& ds = page->cdsXxXxCode;
+    const int schools = ds.RecordCount();
+    ShortCut(Qt::Key_I);
+    ASSERT_EQ(ds.State(), dsInsert);
+    Set(ds, "XXLXM", QStringLiteral("21"));
+    Set(ds, "XXMC", U("示范县第六小学"));
+    Set(ds, "PXH", QStringLiteral("006"));
+    Set(ds, "SFXXB", U("是"));
+    const QString refusal = U("学校代码必须为6位数字！");
+    // The server, called as the page calls it, refuses both.
+    for (const QString& code : {kNewSchool.left(5), kNewSchool + u'7'}) {
+        QVariantList values{code, QStringLiteral("21"), U("示范县第六小学"), QStringLiteral("006"), QString()};
+        for (const char* f : {"SFXQB", "SFYEB", "SFXXB", "SFCZB", "SFGZB", "SFZCB", "SFZGB", "SFMRB", "SFLYB", "SFRZB"})
+            values << (qstrcmp(f, "SFXXB") == 0 ? U("是") : U("否"));
+        values << server::LoginDigest(code, code);
+        QString answer;
+        try {
+            teqa::execProc(protocol::open_xx_xx_insertedit::Proc, 1, values);
+        } catch (const AppError& e) {
+            answer = e.message();
+        }
+        EXPECT_TRUE(answer.endsWith(refusal)) << code.toStdString() << ": " << answer.toStdString();
+    }
+    // The page refuses five digits before sending, and holds no seventh.
+    Set(ds, "XXDM", kNewSchool.left(5));
+    EXPECT_EQ(SaveMessage(page), refusal);
+    Set(ds, "XXDM", kNewSchool + u'7');
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("XXDM"))->AsString(), kNewSchool);
+    EXPECT_EQ(Server(QStringLiteral("SELECT COUNT(*) FROM XX_XX")).toInt(), schools);
+    EXPECT_EQ(SaveMessage(page), QString());
+    EXPECT_EQ(Server(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE XXDM = ?"), {kNewSchool}).toInt(), 1);
+}
+
 TEST_F(OrganisationPages, SchoolCodesChecksAddsASchoolAndLocksSortNumbers)
 {
     SignIn(server::demo::kBureauAdmin);
@@ -134,7 +194,7 @@ TEST_F(OrganisationPages, SchoolCodesChecksAddsASchoolAndLocksSortNumbers)
         ShortCut(Qt::Key_I);
         ASSERT_EQ(ds.State(), dsInsert);
         Set(ds, "XXLXM", QLatin1String(r.Type));
-        Set(ds, "XXDM", QStringLiteral("4701020006"));
+        Set(ds, "XXDM", kNewSchool);
         Set(ds, "XXMC", U("示范县特殊教育学校"));
         for (const QString& f : r.Flags)
             Set(ds, f.toLatin1().constData(), U("是"));
@@ -153,18 +213,19 @@ TEST_F(OrganisationPages, SchoolCodesChecksAddsASchoolAndLocksSortNumbers)
     EXPECT_EQ(SaveMessage(page), QString());
     EXPECT_EQ(ds.RecordCount(), 7);
     // The bureau is told which account the school signs in with.
-    EXPECT_TRUE(messages.join(u'\n').contains(QStringLiteral("管理员帐号：4701020006"))) << messages.join(u'\n').toStdString();
+    EXPECT_TRUE(messages.join(u'\n').contains(QStringLiteral("管理员帐号：") + kNewSchool)) << messages.join(u'\n').toStdString();
     // The codes take digits only, no more than they have.
-    for (const auto& [edit, typed, kept] : {std::tuple{"cdbeXXDM", "4701a0200069", "4701020006"}, {"cdbePXH", "0x071", "007"},
-                                            {"cdbeQTDM", "1234567", "123456"}}) {
+    const QString typedCode = kNewSchool.left(2) + u'a' + kNewSchool.mid(2) + u'9';
+    for (const auto& [edit, typed, kept] : {std::tuple{"cdbeXXDM", typedCode, kNewSchool}, {"cdbePXH", QStringLiteral("0x071"), QStringLiteral("007")},
+                                            {"cdbeQTDM", QStringLiteral("1234567"), QStringLiteral("123456")}}) {
         auto* box = page->findChild<QLineEdit*>(QLatin1String(edit));
         QLineEdit probe;
         probe.setValidator(box->validator());
-        QTest::keyClicks(&probe, QLatin1String(typed));
-        EXPECT_EQ(probe.text(), QLatin1String(kept)) << edit;
+        QTest::keyClicks(&probe, typed);
+        EXPECT_EQ(probe.text(), kept) << edit;
     }
-    const QString hash = Server(QStringLiteral("SELECT USER_PWD_HASH FROM SYS_USER WHERE USER_NM = '4701020006'")).toString();
-    EXPECT_TRUE(server::VerifyPasswordDigest(hash, server::LoginDigest(QStringLiteral("4701020006"), QStringLiteral("4701020006"))));
+    const QString hash = Server(QStringLiteral("SELECT USER_PWD_HASH FROM SYS_USER WHERE USER_NM = ?"), {kNewSchool}).toString();
+    EXPECT_TRUE(server::VerifyPasswordDigest(hash, server::LoginDigest(kNewSchool, kNewSchool)));
 
     // Locking: a repeated sort number stops it, a complete list locks, and the number is read-only.
     ds.Locate(QStringLiteral("XXDM"), QLatin1String(server::demo::kSchool5));
@@ -191,7 +252,7 @@ TEST_F(OrganisationPages, SchoolCodesChecksAddsASchoolAndLocksSortNumbers)
     ShortCut(Qt::Key_I);
     ASSERT_EQ(ds.State(), dsInsert);
     Set(ds, "XXLXM", QStringLiteral("21"));
-    Set(ds, "XXDM", QStringLiteral("4701020008"));
+    Set(ds, "XXDM", server::demo::SchoolCode(QLatin1String(server::demo::kCounty), 8));
     Set(ds, "XXMC", U("示范县第八小学"));
     Set(ds, "SFXXB", U("是"));
     for (const auto& [pxh, message] : {std::pair{"", "排序号不能为空！"}, {"12", "排序号必须为3位数字！"},
@@ -199,7 +260,8 @@ TEST_F(OrganisationPages, SchoolCodesChecksAddsASchoolAndLocksSortNumbers)
         Set(ds, "PXH", QLatin1String(pxh));
         EXPECT_EQ(SaveMessage(page), U(message)) << pxh;
     }
-    EXPECT_EQ(Server(QStringLiteral("SELECT PXH FROM XX_XX WHERE XXDM = '4701020008'")).toString(), QStringLiteral("008"));
+    EXPECT_EQ(Server(QStringLiteral("SELECT PXH FROM XX_XX WHERE XXDM = ?"), {server::demo::SchoolCode(QLatin1String(server::demo::kCounty), 8)}).toString(),
+              QStringLiteral("008"));
     // The boxes still follow the school's type after the lock: the primary school has no senior classes.
     ds.Locate(QStringLiteral("XXDM"), QLatin1String(server::demo::kSchool5));
     page->UpdatePanelState();

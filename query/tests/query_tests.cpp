@@ -113,9 +113,9 @@ TEST(BuildWhere, TextsTheServersGrammarReads)
         TWhereInput in;
         in.SimplePage = false;
         in.Advanced = {row("", &xm, "=", "a"), row("或", &xm, "=", "b")};
-        in.SchoolCode = QStringLiteral("4701020001");
+        in.SchoolCode = QStringLiteral("201001");
         in.StudentGroup = true;
-        cases.append({"the user's 或 stays inside its parentheses", in, "(XM='a' or XM='b') AND XXDM='4701020001' AND  XSZT = '01'"});
+        cases.append({"the user's 或 stays inside its parentheses", in, "(XM='a' or XM='b') AND XXDM='201001' AND  XSZT = '01'"});
     }
     {
         TWhereInput in;

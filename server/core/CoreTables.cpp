@@ -1,6 +1,7 @@
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
 #include "server/core/Schema.h"
+#include "protocol/SchoolCode.h"
 
 namespace server {
 
@@ -18,7 +19,7 @@ void AddCoreTables(Schema& schema)
         .Text(QStringLiteral("USER_NM"), 30, NotNull)
         .Text(QStringLiteral("USER_FULL_NM"), 30)
         .Text(QStringLiteral("USERLXM"), 1, NotNull)
-        .Text(QStringLiteral("XXDM"), 10)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth)
         .Text(QStringLiteral("SXM"), 6)
         .Text(QStringLiteral("SFUSE"), 2, NotNull, kYes)
         .Text(QStringLiteral("USER_PWD_HASH"), 200, ReadOnly)
@@ -41,7 +42,7 @@ void AddCoreTables(Schema& schema)
         .Key({QStringLiteral("SXM")});
 
     TableDef& school = schema.AddTable(QLatin1String(core::kSchoolTable))
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Text(QStringLiteral("XXMC"), 60, NotNull)
         .Text(QStringLiteral("XXJC"), 30)
         .Text(QStringLiteral("XXMC2"), 60)

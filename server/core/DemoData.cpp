@@ -377,7 +377,7 @@ CountyPlan PlanOf(const QString& county)
     p.Code = county;
     const bool home = county == QLatin1String(kCounty);
     const QString prefix = home ? QStringLiteral("示范县") : QStringLiteral("南湖区");
-    const auto code = [&](int n) { return county + QStringLiteral("%1").arg(n, 4, 10, QLatin1Char('0')); };
+    const auto code = [&](int n) { return SchoolCode(county, n); };
     p.Name = prefix;
     p.BureauName = prefix + QStringLiteral("教育局");
     p.Seed = home ? 20240901 : 20240902;
@@ -1208,6 +1208,10 @@ QList<DemoStudent> DemoRoll(const QString& county)
     return roll;
 }
 
+QString demo::SchoolCode(const QString& county, int n)
+{
+    return county.right(3) + QStringLiteral("%1").arg(n, 3, 10, QLatin1Char('0'));
+}
 
 bool IsDemoCounty(const QString& county)
 {

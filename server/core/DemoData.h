@@ -31,25 +31,29 @@ inline constexpr const char* kCity = "470100";
 inline constexpr const char* kCounty = "470102";
 inline constexpr const char* kNeighbourCounty = "470103"; // served by another server (127.0.0.2)
 inline constexpr const char* kBureauName = "示范县教育局";
-inline constexpr const char* kSchool1 = "4701020001"; // primary, the central school of zxxadmin
+// School codes (six digits) are unique across both counties: the county's last three digits and
+// the school's number (SchoolCode).
+inline constexpr const char* kSchool1 = "102001"; // primary, the central school of zxxadmin
 inline constexpr const char* kSchool1Name = "示范县实验小学";
-inline constexpr const char* kSchool2 = "4701020002"; // junior
+inline constexpr const char* kSchool2 = "102002"; // junior
 inline constexpr const char* kSchool2Name = "示范县第一初级中学";
-inline constexpr const char* kSchool3 = "4701020003"; // senior, one vocational class per grade
+inline constexpr const char* kSchool3 = "102003"; // senior, one vocational class per grade
 inline constexpr const char* kSchool3Name = "示范县第一高级中学";
-inline constexpr const char* kSchool4 = "4701020004"; // kindergarten (its classes come with its own tables)
+inline constexpr const char* kSchool4 = "102004"; // kindergarten (its classes come with its own tables)
 inline constexpr const char* kSchool4Name = "示范县中心幼儿园";
-inline constexpr const char* kSchool5 = "4701020005"; // a second primary school (moves between schools of one stage)
+inline constexpr const char* kSchool5 = "102005"; // a second primary school (moves between schools of one stage)
 inline constexpr const char* kSchool5Name = "示范县第二小学";
 // A second senior school with one general class per grade, exempt from the proficiency exam
-// (its exam code 470124); 4701020006 stays free for the tests that add a school.
-inline constexpr const char* kSchool7 = "4701020007";
+// (its exam code 470124); 102006 stays free for the tests that add a school.
+inline constexpr const char* kSchool7 = "102007";
 inline constexpr const char* kSchool7Name = "示范县第二高级中学";
 // The neighbour county's schools: primary, junior, senior.
-inline constexpr const char* kNeighbourSchool1 = "4701030001";
+inline constexpr const char* kNeighbourSchool1 = "103001";
 inline constexpr const char* kNeighbourSchool1Name = "南湖区实验小学";
-inline constexpr const char* kNeighbourSchool2 = "4701030002";
-inline constexpr const char* kNeighbourSchool3 = "4701030003";
+inline constexpr const char* kNeighbourSchool2 = "103002";
+inline constexpr const char* kNeighbourSchool3 = "103003";
+// The code of a demo county's school n (1 to 999): "102001" for the first school of 470102.
+QString SchoolCode(const QString& county, int n);
 inline constexpr const char* kSchoolYear = "2024/2025";
 inline constexpr const char* kTerm = "上";
 

@@ -10,6 +10,7 @@
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
 #include "server/rights/StudentRowGuard.h"
+#include "protocol/SchoolCode.h"
 
 #include <QDate>
 #include <QFile>
@@ -315,7 +316,7 @@ QByteArray ScopeSchoolsPacket(const ProcCall& call, const QString& asked)
     }
     const QString where = schools.isEmpty() ? QStringLiteral("1 = 0") : QStringLiteral("x.XXDM IN (%1)").arg(marks.join(QStringLiteral(", ")));
     return SelectPacket(call.Db,
-                        {{"x.XXDM", "XXDM", ColumnType::Text, 10}, {"x.XXMC", "XXMC", ColumnType::Text, 60}, {"x.XXLXM", "XXLXM", ColumnType::Text, 2}},
+                        {{"x.XXDM", "XXDM", ColumnType::Text, protocol::kSchoolCodeWidth}, {"x.XXMC", "XXMC", ColumnType::Text, 60}, {"x.XXLXM", "XXLXM", ColumnType::Text, 2}},
                         QStringLiteral("FROM %1 x WHERE %2 ORDER BY x.XXDM").arg(QLatin1String(core::kSchoolTable), where), binds);
 }
 

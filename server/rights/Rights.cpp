@@ -15,6 +15,7 @@
 #include "platform/remoting/ServiceInterface.h"
 #include "protocol/Shell.h"
 #include "protocol/UserKind.h"
+#include "protocol/SchoolCode.h"
 
 #include <optional>
 #include <QDateTime>
@@ -1442,7 +1443,7 @@ QVariantList SystemLogEntry(const SessionContext& s, const QString& unit, const 
                             const QString& computer)
 {
     const auto cut = [](const QString& v, int size) { return v.isEmpty() ? QVariant() : QVariant(v.left(size)); };
-    return {cut(s.UserId, 36), cut(s.LoginName, 30), cut(s.FullName, 30), cut(s.XXDM, 10), cut(unit, 60), event.left(8),
+    return {cut(s.UserId, 36), cut(s.LoginName, 30), cut(s.FullName, 30), cut(s.XXDM, protocol::kSchoolCodeWidth), cut(unit, 60), event.left(8),
             when, cut(computer, 30), cut(s.PeerAddress, 64)};
 }
 

@@ -2,6 +2,7 @@
 #include "server/rights/RightsInternal.h"
 
 #include "server/core/Schema.h"
+#include "protocol/SchoolCode.h"
 
 namespace server::rights {
 
@@ -42,7 +43,7 @@ void AddRightsTables(Schema& schema)
         .Text(QStringLiteral("GROUP_NM"), 30, NotNull)
         .Text(QStringLiteral("PARENT_ID"), 36, NotNull, QStringLiteral("-1"))
         .Integer(QStringLiteral("GROUP_ORDER"), NotNull, 0)
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Text(QStringLiteral("BZ"), 50)
         .Text(QStringLiteral("CANDEL"), 1, NotNull, QStringLiteral("1"))
         .Text(QStringLiteral("BS"), 1)
@@ -76,7 +77,7 @@ void AddRightsTables(Schema& schema)
         .Unique({QStringLiteral("APP_ID"), QStringLiteral("CPN_ID")})
         .AllowChangeSets();
 
-    TableDef& school = GrantTable(schema, kRightSchoolTable).Text(QStringLiteral("XXDM"), 10, NotNull);
+    TableDef& school = GrantTable(schema, kRightSchoolTable).Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull);
     Flags(school);
     school.Unique({QStringLiteral("GROUP_USER_ID"), QStringLiteral("XXDM")}).AllowChangeSets();
 
@@ -100,7 +101,7 @@ void AddRightsTables(Schema& schema)
         .Text(QStringLiteral("USER_ID"), 36)
         .Text(QStringLiteral("USER_NM"), 30)
         .Text(QStringLiteral("USER_FULL_NM"), 30)
-        .Text(QStringLiteral("XXDM"), 10)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth)
         .Text(QStringLiteral("XXMC"), 60)
         .Text(QStringLiteral("EVENTSM"), 8, NotNull)
         .DateTime(QStringLiteral("EVENT_TIME"), NotNull)

@@ -69,8 +69,7 @@ TEST_F(RegistryTest, SpoofedOrMissingIdentityIsRefused)
 
 TEST_F(RegistryTest, FreeLayoutUnknownNamesDuplicatesAndGate)
 {
-    EXPECT_EQ(Call(QStringLiteral("pub_open_xx_xx"), {QStringLiteral("4701020001")}).Values,
-              QStringList{QStringLiteral("4701020001")});
+    EXPECT_EQ(Call(QStringLiteral("pub_open_xx_xx"), {QStringLiteral("201001")}).Values, QStringList{QStringLiteral("201001")});
     EXPECT_THROW(Call(QStringLiteral("no_such_proc"), StandardParams()), AppError);
     EXPECT_THROW(m_registry.Add(QStringLiteral("Open_Test_Echo"), [](const ProcCall&) { return ProcResult(); }), AppError);
 

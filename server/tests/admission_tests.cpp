@@ -170,7 +170,7 @@ TEST_F(AdmissionTest, AdmissionRefusesWhomTheSchoolMayNotAdmit)
     // A graduate admitted by another school, one the bureau forbade, a pupil in school, another
     // school's user.
     const QString taken = FreeGraduate(0), forbidden = FreeGraduate(1);
-    Db().Exec(QStringLiteral("UPDATE XS_BYXX SET SFLQ = '是', LQXXDM = '4701020099' WHERE XH = ?"), {taken});
+    Db().Exec(QStringLiteral("UPDATE XS_BYXX SET SFLQ = '是', LQXXDM = ? WHERE XH = ?"), {demo::SchoolCode(QLatin1String(demo::kCounty), 99), taken});
     Db().Exec(QStringLiteral("UPDATE XS_BYXX SET SFJZ = '是' WHERE XH = ?"), {forbidden});
     const QString pupil = Text(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE XXDM = ? AND XSZT = '01'"), {S1});
     EXPECT_TRUE(Refusal(school, lq, Lq(school, zs::AdmitLocal, taken)).contains(QStringLiteral("已被其他学校录取")));

@@ -138,7 +138,7 @@ TEST_P(PreparedDemoCounty, ACopyIsTheCountyAFreshGenerationMakes)
     EXPECT_EQ(differing.join(u' ').toStdString(), std::string());
     EXPECT_GT(filled, 40) << "tables with rows";
 
-    const QString school = county + QStringLiteral("0001");
+    const QString school = demo::SchoolCode(county, 1);
     const QString year = QLatin1String(demo::kSchoolYear);
     const QString term = QString::fromUtf8(demo::kTerm);
     const struct {

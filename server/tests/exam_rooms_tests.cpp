@@ -310,7 +310,7 @@ TEST_F(ExamRoomsTest, OverNineHundredNinetyNineRoomsIsRefusedAndTheOldRoomsStay)
     ASSERT_FALSE(before.isEmpty());
     // A third exam school, arranged last, with enough 语文 candidates for the 1,000th room: of its
     // 高三 and, beyond 9,999 numbers a year, of earlier years (special candidates).
-    Db().Exec("INSERT INTO XX_XX (XXDM, XXMC, JYJSXM, SFGZB, QTDM) VALUES ('9999999999', 'x', '470102', '是', '470199')");
+    Db().Exec("INSERT INTO XX_XX (XXDM, XXMC, JYJSXM, SFGZB, QTDM) VALUES ('999999', 'x', '470102', '是', '470199')");
     // Only schools with registered candidates keep rooms (the exempt school's graded 语文 has none).
     const int kept = Count("SELECT COUNT(*) FROM HK_SC_ZKXX WHERE NJM = '33' AND XKM = '020' AND HKXXDM IN "
                            "(SELECT SUBSTR(KH, 3, 6) FROM HK_KS_JBXX WHERE KSCS_020 = 3)");

@@ -70,10 +70,10 @@ protected:
         options.BusyTimeoutMs = busyTimeoutMs;
         m_db = Store::Open(file, WritersSchema(), options);
         CreateSchema(*m_db, m_db->GetSchema());
-        m_db->Exec(QStringLiteral("INSERT INTO XX_XX (XXDM, XXMC, JYJSXM) VALUES ('4701020001', '第一小学', '470102')"));
+        m_db->Exec(QStringLiteral("INSERT INTO XX_XX (XXDM, XXMC, JYJSXM) VALUES ('201001', '第一小学', '470102')"));
         for (const char* user : {"writer", "saver"})
             m_db->Exec(QStringLiteral("INSERT INTO SYS_USER (USER_ID, USER_NM, USER_FULL_NM, USERLXM, XXDM, SXM, USER_PWD_HASH) "
-                                      "VALUES (?, ?, ?, '3', '4701020001', '470102', ?)"),
+                                      "VALUES (?, ?, ?, '3', '201001', '470102', ?)"),
                        {QStringLiteral("U-") + QLatin1String(user), QLatin1String(user), QLatin1String(user),
                         HashPasswordDigest(LoginDigest(QLatin1String(user), kPassword))});
         m_resolver = std::make_unique<ChangeSetResolver>(*m_db);
@@ -126,7 +126,7 @@ TEST_F(WritersTest, LoginAndSaveSucceedWhileTheLargestChangeSetApplies)
     writer.UserId = QStringLiteral("U-writer");
     writer.LoginName = QStringLiteral("writer");
     writer.UserKind = QStringLiteral("3");
-    writer.XXDM = QStringLiteral("4701020001");
+    writer.XXDM = QStringLiteral("201001");
 
     const TDeltaPacket tooLarge = Inserts(QStringLiteral("T"), kDefaultMaxChangeSetRows + 1);
     try {

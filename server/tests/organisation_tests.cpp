@@ -12,6 +12,7 @@
 #include "server/rights/Rights.h"
 #include "protocol/Kindergarten.h"
 #include "protocol/Organisation.h"
+#include "protocol/SchoolCode.h"
 #include "protocol/TextRules.h"
 
 #include <QCryptographicHash>
@@ -30,7 +31,7 @@ const QString S3 = QLatin1String(demo::kSchool3);
 const QString KG = QLatin1String(demo::kSchool4);
 const QString kYes = QStringLiteral("是");
 const QString kNo = QStringLiteral("否");
-const QString kNewSchool = QStringLiteral("4701020006");
+const QString kNewSchool = demo::SchoolCode(QLatin1String(demo::kCounty), 6);
 
 class OrganisationTest : public ProcsTest {
 protected:
@@ -104,7 +105,7 @@ TEST_F(OrganisationTest, SchoolRowChangeSetsPastThePagesAreRefused)
         {demo::kSchool1Admin, demo::kSchool2, "XXJC", "一中", false, false}, // another school
         {demo::kBureauAdmin, demo::kSchool2, "PXH", "099", false, true},
         {demo::kBureauAdmin, demo::kSchool2, "PXH", "098", true, false},   // locked
-        {demo::kBureauAdmin, demo::kSchool2, "XXDM", "4701029999", false, false},
+        {demo::kBureauAdmin, demo::kSchool2, "XXDM", "999999", false, false},
         {demo::kBureauAdmin, demo::kSchool1, "SFXXB", "否", false, false}, // its classes remain
     };
     for (const Case& c : cases) {
@@ -257,7 +258,7 @@ TEST_F(OrganisationTest, ANewSchoolGetsAnAdministratorWhoMustChangeTheInitialPas
     EXPECT_EQ(Refusal(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 2, kNewSchool, QStringLiteral("016"), {"SFMRB"})),
               QStringLiteral("请至少选择一类附设基础教育类型(小学班、职初班、职高班)，否则该校无法设置年级和班级!"));
     // Only the bureau's accounts keep the school list.
-    EXPECT_FALSE(Refusal(Admin(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Admin(), 1, QStringLiteral("4701020007"), QString())).isEmpty());
+    EXPECT_FALSE(Refusal(Admin(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Admin(), 1, demo::SchoolCode(QLatin1String(demo::kCounty), 8), QString())).isEmpty());
 
     const SessionContext fresh = Session(kNewSchool);
     const QString refusal = Refusal(fresh, QStringLiteral("open_xx_xx"), Std(fresh, 2, {kNewSchool, QString(), QString()}));
@@ -270,6 +271,32 @@ TEST_F(OrganisationTest, ANewSchoolGetsAnAdministratorWhoMustChangeTheInitialPas
     Exec(fresh, QStringLiteral("pub_save_password"),
          Std(fresh, 0, {kNewSchool, initial, LoginDigest(kNewSchool, QStringLiteral("new-secret")), QStringLiteral("new-secret")}));
     EXPECT_EQ(SchoolRow(fresh, kNewSchool).Count(), 1);
+}
+
+// A new school's code is six digits whoever sends it: one digit short or over, a letter or none
+// is refused before any row or account is made.
+TEST_F(OrganisationTest, ANewSchoolTakesOnlyASixDigitCode)
+{
+    const QString wrongWidth = QStringLiteral("学校代码必须为%1位数字！").arg(protocol::kSchoolCodeWidth);
+    const struct {
+        QString Code;
+        QString Refusal;
+    } cases[] = {
+        {kNewSchool.left(protocol::kSchoolCodeWidth - 1), wrongWidth},
+        {kNewSchool + QStringLiteral("7"), wrongWidth},
+        {kNewSchool.left(protocol::kSchoolCodeWidth - 1) + QStringLiteral("a"), wrongWidth},
+        {QString(), QStringLiteral("学校代码不能为空！")},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Outcome(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 1, c.Code, QStringLiteral("006"), {"SFXXB"})),
+                  c.Refusal)
+            << c.Code.toStdString();
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE XXDM = ?"), {c.Code}), 0);
+        EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER WHERE USER_NM = ?"), {c.Code}), 0);
+    }
+    EXPECT_EQ(Outcome(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 1, kNewSchool, QStringLiteral("006"), {"SFXXB"})),
+              QString());
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE XXDM = ?"), {kNewSchool}), 1);
 }
 
 // While the sort numbers are locked, a new school keeps the list as the lock found it: its own
@@ -298,8 +325,10 @@ TEST_F(OrganisationTest, ASchoolInsertedWhileSortNumbersAreLockedBringsItsOwnNum
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER WHERE USER_NM = ?"), {kNewSchool}), 1);
     // Unlocked, the number may still be left for later.
     Set(QStringLiteral("SF_LOCK_PXH"), kNo);
-    Exec(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 1, QStringLiteral("4701020097"), QString(), {"SFXXB"}));
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE XXDM = '4701020097' AND (PXH IS NULL OR PXH = '')")), 1);
+    Exec(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 1, demo::SchoolCode(QLatin1String(demo::kCounty), 97), QString(), {"SFXXB"}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE XXDM = ? AND (PXH IS NULL OR PXH = '')"),
+                    {demo::SchoolCode(QLatin1String(demo::kCounty), 97)}),
+              1);
 }
 
 // A lock sent directly is refused while the stored list breaks what the lock needs, and keeps
@@ -332,8 +361,8 @@ TEST_F(OrganisationTest, LockingSortNumbersOrExamCodesNeedsACompleteListOfOwnNum
         SCOPED_TRACE((key + u' ' + c.Fault).toStdString());
         Set(key, kNo);
         // A list that may be locked: own 3-digit sort numbers, own 6-digit exam codes of the senior schools.
-        Db().Exec(QStringLiteral("UPDATE XX_XX SET PXH = SUBSTR(XXDM, 8, 3), QTDM = NULL"));
-        Db().Exec(QStringLiteral("UPDATE XX_XX SET QTDM = '47' || SUBSTR(XXDM, 7, 4) WHERE SFGZB = ?"), {kYes});
+        Db().Exec(QStringLiteral("UPDATE XX_XX SET PXH = SUBSTR(XXDM, 4, 3), QTDM = NULL"));
+        Db().Exec(QStringLiteral("UPDATE XX_XX SET QTDM = '470' || SUBSTR(XXDM, 4, 3) WHERE SFGZB = ?"), {kYes});
         if (!c.Fault.isEmpty())
             Db().Exec(c.Fault);
         if (c.Refusal.isEmpty()) {

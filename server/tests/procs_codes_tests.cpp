@@ -158,7 +158,7 @@ TEST_F(CodeTablesTest, WhoMayChangeWhichTable)
     };
     const QList<Case> cases{
         {"a fixed table", bureau, QStringLiteral("MB_MZ"), QStringLiteral("57"), QStringLiteral("民族代码表是系统代码表，不允许修改")},
-        {"the school list", bureau, QStringLiteral("MB_XX"), QStringLiteral("4701020009"), QStringLiteral("学校代码表只能在学校信息中维护")},
+        {"the school list", bureau, QStringLiteral("MB_XX"), demo::SchoolCode(QLatin1String(demo::kCounty), 9), QStringLiteral("学校代码表只能在学校信息中维护")},
         {"a table not listed", bureau, QStringLiteral("MB_NOPE"), QStringLiteral("01"), QStringLiteral("代码表不存在或不允许在此操作：MB_NOPE")},
         {"a name that is no code table", bureau, QStringLiteral("SYS_USER"), QStringLiteral("01"),
          QStringLiteral("代码表不存在或不允许在此操作：SYS_USER")},

@@ -23,14 +23,14 @@ class ProceduresOnPostgreSQL : public ProcsTest {};
 
 // Conditions of the query grammar: each counts the same rows on both engines.
 const char* const kConditions[] = {
-    "SUBSTRING(XH, 1, 4) = '4701'",
+    "SUBSTRING(XH, 7, 4) = '2024'",
     "SUBSTRING(XM, 1, 2147483647) = XM",
     "SUBSTRING(XH, 5, 2) <> '00' AND SUBSTRING(CSRQ, 1, 4) = '2012'",
     "XM LIKE '王%' OR XM like '%明'",
     "SFZ LIKE '%x' OR SFZ LIKE '4701%'",
     "CSRQ LIKE '2013%'",
     "XM > '王' AND XM <= '赵'",
-    "XH >= 4701 AND XH < '4702'",
+    "XH >= 1020 AND XH < '1021'",
     "CSRQ >= '2012-9-1' AND CSRQ < CONVERT(DateTime, '2014-01-01')",
     "CSRQ = '2013/01/01' OR CSRQ IN ('2012-09-01', '2013-9-1')",
     "SXZF > 300 OR SXZF IS NULL OR SXZF LIKE '3%'",

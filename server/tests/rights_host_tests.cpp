@@ -28,7 +28,7 @@ namespace {
 
 const QString kLocal = QStringLiteral("127.0.0.1");
 const QString kPassword = QStringLiteral("rights-Pass-1");
-const QString kSchool = QStringLiteral("4701020001");
+const QString kSchool = QStringLiteral("201001");
 
 TEST(RightsHost, SessionsAreLoggedAndCallsGated)
 {

@@ -7,6 +7,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "server/core/CoreTables.h"
 #include "server/rights/Rights.h"
+#include "protocol/SchoolCode.h"
 
 #include <gtest/gtest.h>
 
@@ -24,9 +25,9 @@ namespace r = server::rights;
 namespace {
 
 const QString kCounty = QStringLiteral("470102");
-const QString kS1 = QStringLiteral("4701020001");
-const QString kS2 = QStringLiteral("4701020002");
-const QString kOtherCountySchool = QStringLiteral("4701030001");
+const QString kS1 = QStringLiteral("201001");
+const QString kS2 = QStringLiteral("201002");
+const QString kOtherCountySchool = QStringLiteral("301001");
 const QString kBureau = QStringLiteral("999990");
 const QString kYes = QStringLiteral("是");
 const QString kNo = QStringLiteral("否");
@@ -39,14 +40,14 @@ SchemaPtr RightsSchema()
         r::AddRightsTables(*s);
         s->AddTable(QStringLiteral("XS_RIGHTS_TEST"))
             .Text(QStringLiteral("GUID_ID"), 36, NotNull)
-            .Text(QStringLiteral("XXDM"), 10)
+            .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth)
             .Text(QStringLiteral("BJBH"), 20)
             .Text(QStringLiteral("XM"), 20)
             .Key({QStringLiteral("GUID_ID")})
             .AllowChangeSets();
         s->AddTable(QStringLiteral("XS_UNREGISTERED"))
             .Text(QStringLiteral("GUID_ID"), 36, NotNull)
-            .Text(QStringLiteral("XXDM"), 10)
+            .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth)
             .Key({QStringLiteral("GUID_ID")})
             .AllowChangeSets();
         s->Validate();

@@ -140,7 +140,7 @@ TEST_F(TransfersTest, ATransferGoesOnlyToASchoolThePickListOffers)
         {kindergarten, "学生不能转往"},
         {QLatin1String(demo::kSchool2), "学生不能转往"},
         {S1, "学生不能转入本校"},
-        {QStringLiteral("4701029999"), "没有找到要转往的学校"},
+        {demo::SchoolCode(QLatin1String(demo::kCounty), 999), "没有找到要转往的学校"},
         {S5, ""},
     };
     for (const Case& c : cases) {

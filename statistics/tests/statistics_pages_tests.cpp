@@ -111,7 +111,7 @@ protected:
         for (int i = 11; i <= 20; ++i)
             counted->Db().Exec(QStringLiteral("INSERT INTO XX_XX (XXDM, XXMC, XXJC, XXLXM, JYJSXM, SZSXM, SFXXB) "
                                               "VALUES (?, ?, ?, '21', '470102', '470102', '是')"),
-                               {QStringLiteral("47010200%1").arg(i), QStringLiteral("示范县第%1小学").arg(i), QStringLiteral("%1小").arg(i)});
+                               {server::demo::SchoolCode(QLatin1String(server::demo::kCounty), i), QStringLiteral("示范县第%1小学").arg(i), QStringLiteral("%1小").arg(i)});
     }
 };
 

@@ -40,7 +40,7 @@ public:
         items[5] = QStringLiteral("2024/2025");
         items[6] = QStringLiteral("上");
         items[7] = QStringLiteral("470102");
-        items[10] = QStringLiteral("4701020001");
+        items[10] = QStringLiteral("201001");
         items[11] = QStringLiteral("示范县实验小学");
         return items;
     }

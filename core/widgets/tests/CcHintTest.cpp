@@ -67,7 +67,7 @@ struct FakeServer {
         SysInfo.XN = "2008/2009";
         SysInfo.XQ = "上";
         SysInfo.ServerIP = "127.0.0.1";
-        SchoolInfo.XXDM = "4701020001";
+        SchoolInfo.XXDM = "201001";
         module = std::make_unique<TRemoteServerDataModule>();
         module->SetGateway(std::unique_ptr<IServerGateway>(gateway));
         RemoteServerDataModule = module.get();
@@ -223,7 +223,7 @@ TEST(HintForm, AddingARowCallsTheServerAndKeepsNoPendingChange)
     ASSERT_EQ(server.gateway->Calls.size(), 1);
     EXPECT_EQ(server.gateway->Calls[0].first, "pub_open_mb_data");
     EXPECT_EQ(server.gateway->Calls[0].second,
-              QVariantList({11, "3", "u1", "470102", "4701020001", "2008/2009", "上", "MB_MZ", "06", "壮族", "ZZ", ""}));
+              QVariantList({11, "3", "u1", "470102", "201001", "2008/2009", "上", "MB_MZ", "06", "壮族", "ZZ", ""}));
     TClientDataSet* table = hint.Table();
     ASSERT_TRUE(table->Locate("MZM", "06"));
     EXPECT_EQ(table->FieldByName("MZSM")->AsString(), "壮族");
@@ -255,7 +255,7 @@ TEST(HintForm, DeletingAsksFirstAndAFailedCallChangesNothing)
     hint.form.lblDel()->Click();
     ASSERT_EQ(server.gateway->Calls.size(), 1);
     EXPECT_EQ(server.gateway->Calls[0].second,
-              QVariantList({12, "3", "u1", "470102", "4701020001", "2008/2009", "上", "MB_MZ", "03", "回族", "", ""}));
+              QVariantList({12, "3", "u1", "470102", "201001", "2008/2009", "上", "MB_MZ", "03", "回族", "", ""}));
     EXPECT_FALSE(table->Locate("MZM", "03"));
     EXPECT_EQ(table->ChangeCount(), 0);
     EXPECT_EQ(tables.Refreshed, QStringList({"MZ"}));

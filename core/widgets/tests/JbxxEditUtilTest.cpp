@@ -48,9 +48,9 @@ TEST(JbxxEditUtil, NewStudentDefaultsFromSessionAndClass)
     LoadRows(students, StudentFields(), {});
     LoadRows(rxfs, {Def("RXFSSM", ftString, 20)}, {{"施教区内"}, {"择校"}});
     students.Append();
-    SetNewStudentDefaults(&students, &rxfs, "4701020001", true, "21", "一(1)班", "0001", "13");
+    SetNewStudentDefaults(&students, &rxfs, "201001", true, "21", "一(1)班", "0001", "13");
     const QMap<QString, QString> expected = {
-        {"BS", "1"}, {"ISSEND", "1"}, {"LRR", "王老师"}, {"LRRQ", "2009/03/01"}, {"XXDM", "4701020001"},
+        {"BS", "1"}, {"ISSEND", "1"}, {"LRR", "王老师"}, {"LRRQ", "2009/03/01"}, {"XXDM", "201001"},
         {"NJM", "13"}, {"BJBH", "0001"}, {"BJMC", "一(1)班"}, {"RXNF", "2006"}, {"JYJSXM", "470102"}, {"XH", ""},
         {"XSZT", "01"}, {"SFZR", "否"}, {"SFZS", "否"}, {"SFXQJY", "是"}, {"RXFSSM", "施教区内"}, {"TJM", "11"},
         {"MZM", "01"}, {"GATQM", "0"}, {"ZZMMM", "04"}, {"HKSXM", "470102"}, {"SXM", "470102"},
@@ -61,7 +61,7 @@ TEST(JbxxEditUtil, NewStudentDefaultsFromSessionAndClass)
 
     SysInfo.SelectRegion = "是";
     students.Append();
-    SetNewStudentDefaults(&students, &rxfs, "4701020001", false, "01", "高一(1)班", "0101", "31");
+    SetNewStudentDefaults(&students, &rxfs, "201001", false, "01", "高一(1)班", "0101", "31");
     EXPECT_EQ(F(students, "SXM"), "");
     EXPECT_EQ(F(students, "HKSXM"), "");
     EXPECT_EQ(F(students, "RXFSSM"), "");

@@ -17,6 +17,7 @@
 #include "server/core/SessionContext.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
+#include "protocol/SchoolCode.h"
 
 #include <QUuid>
 
@@ -119,7 +120,7 @@ ProcResult OpenLevels(const ProcCall& call)
     EnsureLevels(call, t, xxdm, njm);
     const QString kind = QLatin1String(t.Kind);
     return ProcResult::FromPacket(SelectPacket(call.Db,
-                                               {{"a.XXDM", "XXDM", T::Text, 10},
+                                               {{"a.XXDM", "XXDM", T::Text, protocol::kSchoolCodeWidth},
                                                 {"a." + kind, kind, T::Text, 2},
                                                 {"a.NJM", "NJM", T::Text, 2},
                                                 {"a.SFZXXX", "SFZXXX", T::Text, 2},
@@ -189,7 +190,7 @@ ProcResult OpenShares(const ProcCall& call)
     default:
         return ProcResult::FromPacket(SelectPacket(db,
                                                    {{"GUID_ID", "GUID_ID", T::Text, 36},
-                                                    {"XXDM", "XXDM", T::Text, 10},
+                                                    {"XXDM", "XXDM", T::Text, protocol::kSchoolCodeWidth},
                                                     {"NJM", "NJM", T::Text, 2},
                                                     {"PJFLGZM", "PJFLGZM", T::Text, 4},
                                                     {"A_MAX", "A_MAX", T::Text, 6},
@@ -242,7 +243,7 @@ ProcResult OpenLimits(const ProcCall& call)
     const QString njm = call.Text("grade");
     const QString xn = call.Text("year").isEmpty() ? SchoolYear(db) : call.Text("year");
     if (call.OpCode == zs::Pupils)
-        return ProcResult::FromPacket(SelectPacket(db, {{"XXDM", "XXDM", T::Text, 10}, {"COUNT(*)", "XSRS", T::Integer}},
+        return ProcResult::FromPacket(SelectPacket(db, {{"XXDM", "XXDM", T::Text, protocol::kSchoolCodeWidth}, {"COUNT(*)", "XSRS", T::Integer}},
                                                    QStringLiteral("FROM XS_JBXX WHERE NJM = ? AND XSZT = '01' GROUP BY XXDM ORDER BY XXDM"), {njm}));
     if (call.OpCode == zs::CountyLimits) {
         const CountyLimit l = CountyLimitOf(db, njm, xn);
@@ -261,7 +262,7 @@ ProcResult OpenLimits(const ProcCall& call)
     }
     return ProcResult::FromPacket(SelectPacket(db,
                                                {{"GUID_ID", "GUID_ID", T::Text, 36},
-                                                {"XXDM", "XXDM", T::Text, 10},
+                                                {"XXDM", "XXDM", T::Text, protocol::kSchoolCodeWidth},
                                                 {"NJM", "NJM", T::Text, 2},
                                                 {"XN", "XN", T::Text, 9},
                                                 {"MaxStu", "MaxStu", T::Integer},
@@ -360,7 +361,7 @@ ProcResult OpenPermissions(const ProcCall& call)
     if (call.OpCode == ae::AddDelete) {
         EnsureAddDelete(call, xxdm, njm);
         return ProcResult::FromPacket(SelectPacket(call.Db,
-                                                   QList<AnswerColumn>{{"XXDM", "XXDM", T::Text, 10},
+                                                   QList<AnswerColumn>{{"XXDM", "XXDM", T::Text, protocol::kSchoolCodeWidth},
                                                                        {"NJM", "NJM", T::Text, 2},
                                                                        {"SCHOOL_ADM_ADD", "SCHOOL_ADM_ADD", T::Text, 1},
                                                                        {"SCHOOL_ADM_DEL", "SCHOOL_ADM_DEL", T::Text, 1},
@@ -371,7 +372,7 @@ ProcResult OpenPermissions(const ProcCall& call)
     }
     EnsureFieldRows(call, xxdm, njm);
     return ProcResult::FromPacket(SelectPacket(call.Db,
-                                               QList<AnswerColumn>{{"XXDM", "XXDM", T::Text, 10},
+                                               QList<AnswerColumn>{{"XXDM", "XXDM", T::Text, protocol::kSchoolCodeWidth},
                                                                    {"NJM", "NJM", T::Text, 2},
                                                                    {"FIELD", "FIELD", T::Text, 30},
                                                                    {"FIELDNAME", "FIELDNAME", T::Text, 30},

@@ -14,6 +14,7 @@
 #include "server/core/DemoData.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
+#include "protocol/SchoolCode.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -111,7 +112,7 @@ bool MayAttachNews(Store& db, const SessionContext& s, const QString& fileName)
 void AddNewsTables(Schema& schema)
 {
     if (TableDef* news = schema.MutableTable(kNews)) {
-        news->Text(QStringLiteral("XXDM"), 10)
+        news->Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth)
             .Text(QStringLiteral("LRR_ID"), 36)
             .Text(QStringLiteral("XN"), 9)
             .Text(QStringLiteral("XQ"), 2)

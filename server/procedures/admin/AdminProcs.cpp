@@ -12,6 +12,7 @@
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
+#include "protocol/SchoolCode.h"
 
 namespace server::procs {
 
@@ -171,7 +172,7 @@ void AddAdminTables(Schema& schema)
     for (const char* name : {admin::kStudentAccounts, admin::kParentAccounts}) {
         schema.AddTable(QLatin1String(name))
             .Text(QStringLiteral("USER_ID"), 36, NotNull)
-            .Text(QStringLiteral("XXDM"), 10, NotNull)
+            .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
             .Text(QStringLiteral("BJBH"), 20, NotNull)
             .Text(QStringLiteral("XH"), 21, NotNull)
             .Text(QStringLiteral("USER_NM"), 30, NotNull)
@@ -184,7 +185,7 @@ void AddAdminTables(Schema& schema)
             .Index({QStringLiteral("BJBH")});
     }
     schema.AddTable(QLatin1String(admin::kTeachers))
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Text(QStringLiteral("JSBH"), 16, NotNull)
         .Text(QStringLiteral("XNBH"), 16)
         .Text(QStringLiteral("XM"), 30, NotNull)

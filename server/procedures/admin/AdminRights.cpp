@@ -15,6 +15,7 @@
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
 #include "server/rights/GradeGrants.h"
+#include "protocol/SchoolCode.h"
 
 #include <QSet>
 #include <QUuid>
@@ -317,7 +318,7 @@ ProcResult RightClass(const ProcCall& call)
     case rc::Classes:
         return ProcResult::FromPacket(SelectPacket(db,
                                                    {{"0", "Select", T::Integer}, {"BJBH", "BJBH", T::Text, 8}, {"BJMC", "BJMC", T::Text, 20},
-                                                    {"XXDM", "XXDM", T::Text, 10}, {"BZRM", "BZRM", T::Text, 30}},
+                                                    {"XXDM", "XXDM", T::Text, protocol::kSchoolCodeWidth}, {"BZRM", "BZRM", T::Text, 30}},
                                                    QStringLiteral("FROM XX_BJ WHERE XXDM = ? AND XN = ? AND XQ = ? ORDER BY BJBH"), {xxdm, t.XN, t.XQ}));
     case rc::Rows:
         return ProcResult::FromPacket(db.QueryPacket(QStringLiteral("SELECT * FROM %1 WHERE GROUP_USER_ID = ? AND SFUSER = ? AND CPN_ID = ?").arg(ClassGrants()),
@@ -562,14 +563,14 @@ ProcResult RightSchool(const ProcCall& call)
     switch (call.OpCode) {
     case rs::Schools:
         return ProcResult::FromPacket(SelectPacket(
-            db, {{"x.XXDM", "XXDM", T::Text, 10}, {"x.XXMC", "XXMC", T::Text, 60}, {"l.XXLXSM", "XXLXSM", T::Text, 30}},
+            db, {{"x.XXDM", "XXDM", T::Text, protocol::kSchoolCodeWidth}, {"x.XXMC", "XXMC", T::Text, 60}, {"l.XXLXSM", "XXLXSM", T::Text, 30}},
             QStringLiteral("FROM %1 r JOIN %2 x ON x.XXDM = r.XXDM LEFT JOIN MB_XXLX l ON l.XXLXM = x.XXLXM "
                            "WHERE r.GROUP_USER_ID = ? AND r.SFUSER = ? ORDER BY x.XXDM")
                 .arg(QLatin1String(rights::kRightSchoolTable), schools),
             {userId, Yes()}));
     case rs::Choices:
         return ProcResult::FromPacket(SelectPacket(
-            db, {{"0", "SELECT", T::Integer}, {"x.XXDM", "XXDM", T::Text, 10}, {"x.XXMC", "XXMC", T::Text, 60}, {"l.XXLXSM", "XXLXSM", T::Text, 30}},
+            db, {{"0", "SELECT", T::Integer}, {"x.XXDM", "XXDM", T::Text, protocol::kSchoolCodeWidth}, {"x.XXMC", "XXMC", T::Text, 60}, {"l.XXLXSM", "XXLXSM", T::Text, 30}},
             QStringLiteral("FROM %1 x LEFT JOIN MB_XXLX l ON l.XXLXM = x.XXLXM WHERE x.JYJSXM = ? ORDER BY x.XXDM").arg(schools),
             {call.Session.SXM}));
     default: // rs::Rows

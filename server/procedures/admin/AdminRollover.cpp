@@ -20,6 +20,7 @@
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
 #include "server/rights/WriteHold.h"
+#include "protocol/SchoolCode.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -547,7 +548,7 @@ ProcResult Rollover(const ProcCall& call)
     switch (call.OpCode) {
     case xq::Schools: {
         // ZT stays empty: the page fills in each school's readiness (op 2).
-        TPacketWriter writer({Field(QStringLiteral("XXDM"), ColumnType::Text, 10), Field(QStringLiteral("XXMC"), ColumnType::Text, 60),
+        TPacketWriter writer({Field(QStringLiteral("XXDM"), ColumnType::Text, protocol::kSchoolCodeWidth), Field(QStringLiteral("XXMC"), ColumnType::Text, 60),
                               Field(QStringLiteral("ZT"), ColumnType::Text, kReadinessSize)});
         for (const QVariantList& s : CountySchools(db))
             writer.AddRow({s[0], s[1], QString()});
@@ -641,7 +642,7 @@ void AddRolloverTables(Schema& schema)
         .Index({QStringLiteral("ZT")});
     schema.AddTable(QLatin1String(kSteps))
         .BigInt(QStringLiteral("RUN_ID"), NotNull)
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Integer(QStringLiteral("STEP"), NotNull)
         .Integer(QStringLiteral("SL"))
         .DateTime(QStringLiteral("WCSJ"))

@@ -6,6 +6,7 @@
 #include "server/procedures/core/Core.h"
 
 #include "server/core/Schema.h"
+#include "protocol/SchoolCode.h"
 
 namespace server::procs {
 
@@ -56,7 +57,7 @@ void AddCoreAreaTables(Schema& schema)
     // Grades of a school per school year and term.
     schema.AddTable(QStringLiteral("XX_NJ"))
         .Text(QStringLiteral("GUID_ID"), 36, NotNull)
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Text(QStringLiteral("XN"), 9, NotNull)
         .Text(QStringLiteral("XQ"), 2, NotNull)
         .Text(QStringLiteral("XDM"), 1)
@@ -73,7 +74,7 @@ void AddCoreAreaTables(Schema& schema)
     // Classes of a school per term. BJBH is unique within the school and term.
     schema.AddTable(QStringLiteral("XX_BJ"))
         .Text(QStringLiteral("GUID_ID"), 36, NotNull)
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Text(QStringLiteral("BJBH"), 8, NotNull)
         .Text(QStringLiteral("BJMC"), 20)
         .Text(QStringLiteral("NJM"), 2, NotNull)
@@ -101,7 +102,7 @@ void AddCoreAreaTables(Schema& schema)
     // The student record (one row per student).
     TableDef& student = schema.AddTable(QStringLiteral("XS_JBXX"))
         .Text(QStringLiteral("XH"), 21, NotNull)
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Text(QStringLiteral("NJM"), 2)
         .Text(QStringLiteral("BJBH"), 8)
         .Text(QStringLiteral("BJMC"), 20)
@@ -169,7 +170,7 @@ void AddCoreAreaTables(Schema& schema)
     // The largest number of pupils per school, grade and school year: -1 no limit, 0 no entries.
     schema.AddTable(QStringLiteral("XS_JBXX_CONFIG_ZS"))
         .Text(QStringLiteral("GUID_ID"), 36, NotNull)
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Text(QStringLiteral("NJM"), 2, NotNull)
         .Text(QStringLiteral("XN"), 9, NotNull)
         .Integer(QStringLiteral("MaxStu"))
@@ -182,7 +183,7 @@ void AddCoreAreaTables(Schema& schema)
 
     // School-level settings: one value per school and key.
     schema.AddTable(QStringLiteral("SYS_CONFIG_SCHOOL"))
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Text(QStringLiteral("CONFIG_KEY"), 50, NotNull)
         .Text(QStringLiteral("CONFIG_VALUE"), 2000)
         .Key({QStringLiteral("XXDM"), QStringLiteral("CONFIG_KEY")});

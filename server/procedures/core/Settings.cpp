@@ -14,6 +14,7 @@
 
 #include "platform/dataset/AppError.h"
 #include "protocol/UserKind.h"
+#include "protocol/SchoolCode.h"
 
 namespace server {
 namespace procs {
@@ -92,7 +93,7 @@ ProcResult SchoolConfig(const ProcCall& call)
     const QVariant value = call.Db.Scalar(
         QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG_SCHOOL WHERE XXDM = ? AND CONFIG_KEY = ?"), {xxdm, key});
     return ProcResult::FromPacket(Packet(call.Db,
-                                         {Field(QStringLiteral("XXDM"), ColumnType::Text, 10),
+                                         {Field(QStringLiteral("XXDM"), ColumnType::Text, protocol::kSchoolCodeWidth),
                                           Field(QStringLiteral("CONFIGNAME"), ColumnType::Text, kMaxKeyLength),
                                           Field(QStringLiteral("CONFIGVALUE"), ColumnType::Text, kMaxValueLength)},
                                          {ColumnType::Text, ColumnType::Text, ColumnType::Text},

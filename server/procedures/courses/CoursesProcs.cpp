@@ -20,6 +20,7 @@
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
+#include "protocol/SchoolCode.h"
 
 #include <QUuid>
 
@@ -282,7 +283,7 @@ ProcResult CopyToClass(const ProcCall& call)
 QList<AnswerColumn> SchoolColumns()
 {
     return {{QStringLiteral("0"), QStringLiteral("SELECT"), ColumnType::Integer, 0},
-            {QStringLiteral("x.XXDM"), QStringLiteral("XXDM"), ColumnType::Text, 10},
+            {QStringLiteral("x.XXDM"), QStringLiteral("XXDM"), ColumnType::Text, protocol::kSchoolCodeWidth},
             {QStringLiteral("x.XXMC"), QStringLiteral("XXMC"), ColumnType::Text, 60}};
 }
 

@@ -10,6 +10,7 @@
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
 #include "server/core/Store.h"
+#include "protocol/SchoolCode.h"
 
 #include <QDate>
 
@@ -76,7 +77,7 @@ void AddCoursesTables(Schema& schema)
 {
     // The courses of each school (its code table XK), with the short name grade sheets print.
     schema.AddTable(QLatin1String(kSchoolCourses))
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Text(QStringLiteral("XKM"), 3, NotNull)
         .Text(QStringLiteral("XKSM"), 20)
         .Text(QStringLiteral("PY"), 10)
@@ -104,7 +105,7 @@ void AddCoursesTables(Schema& schema)
     // term, so that a later year finds what the same grade took.
     schema.AddTable(QLatin1String(kClassCourses))
         .Text(QStringLiteral("GUID_ID"), 36, NotNull)
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Text(QStringLiteral("BJBH"), 8, NotNull)
         .Text(QStringLiteral("NJM"), 2)
         .Text(QStringLiteral("BJLXM"), 2)
@@ -130,7 +131,7 @@ void AddCoursesTables(Schema& schema)
     // The sub-items of a course, per school, grade and class kind.
     schema.AddTable(QLatin1String(kSubItems))
         .Text(QStringLiteral("GUID_ID"), 36, NotNull)
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Text(QStringLiteral("NJM"), 2, NotNull)
         .Text(QStringLiteral("BJLXM"), 2, NotNull)
         .Text(QStringLiteral("XKM"), 3, NotNull)

@@ -21,6 +21,7 @@
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
+#include "protocol/SchoolCode.h"
 
 namespace server::procs {
 
@@ -361,7 +362,7 @@ ProcResult SchoolTeachers(const ProcCall& call)
          {QStringLiteral("u.USER_FULL_NM"), QStringLiteral("USER_FULL_NM"), ColumnType::Text, 30},
          {QStringLiteral("u.USER_NM"), QStringLiteral("USER_NM"), ColumnType::Text, 30},
          {QStringLiteral("u.USER_ID"), QStringLiteral("USER_ID"), ColumnType::Text, 36},
-         {QStringLiteral("u.XXDM"), QStringLiteral("XXDM"), ColumnType::Text, 10}},
+         {QStringLiteral("u.XXDM"), QStringLiteral("XXDM"), ColumnType::Text, protocol::kSchoolCodeWidth}},
         QStringLiteral("FROM %1 u WHERE u.XXDM = ? AND u.SFUSE = ? ORDER BY u.USER_NM").arg(QLatin1String(core::kUserTable)), {xxdm, Yes()}));
 }
 

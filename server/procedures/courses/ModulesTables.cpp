@@ -9,6 +9,7 @@
 #include "server/core/DemoData.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
+#include "protocol/SchoolCode.h"
 
 namespace server::procs {
 
@@ -63,7 +64,7 @@ void AddModuleTables(Schema& schema)
     // A school's modules of a course; SFJYJ "是" the province's, whose type and credits are fixed.
     schema.AddTable(QLatin1String(kModules))
         .Text(QStringLiteral("GUID_ID"), 36, NotNull)
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Text(QStringLiteral("XKM"), 3, NotNull)
         .Text(QStringLiteral("MKM"), 3, NotNull)
         .Text(QStringLiteral("MKSM"), 30)
@@ -81,7 +82,7 @@ void AddModuleTables(Schema& schema)
     // The modules a class takes as a whole in a term, with its grade and kind then and its teacher.
     schema.AddTable(QLatin1String(kOpenings))
         .Text(QStringLiteral("GUID_ID"), 36, NotNull)
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Text(QStringLiteral("BJBH"), 8, NotNull)
         .Text(QStringLiteral("NJM"), 2)
         .Text(QStringLiteral("BJLXM"), 2)
@@ -105,7 +106,7 @@ void AddModuleTables(Schema& schema)
         .Identity(QStringLiteral("ID"))
         .Text(QStringLiteral("GUID_ID"), 36, NotNull)
         .Text(QStringLiteral("JXBMC"), 40, NotNull)
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Text(QStringLiteral("XKM"), 3, NotNull)
         .Text(QStringLiteral("MKM"), 3, NotNull)
         .Text(QStringLiteral("NJM"), 2, NotNull)
@@ -124,7 +125,7 @@ void AddModuleTables(Schema& schema)
     schema.AddTable(QLatin1String(kElectives))
         .Identity(QStringLiteral("ID"))
         .Text(QStringLiteral("XH"), 21, NotNull)
-        .Text(QStringLiteral("XXDM"), 10)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth)
         .Text(QStringLiteral("BJBH"), 8)
         .Text(QStringLiteral("XN"), 9, NotNull)
         .Text(QStringLiteral("XQ"), 2, NotNull)
@@ -144,7 +145,7 @@ void AddModuleTables(Schema& schema)
     TableDef& study = schema.AddTable(QLatin1String(kStudyRecords))
                           .Identity(QStringLiteral("ID"))
                           .Text(QStringLiteral("XH"), 21, NotNull)
-                          .Text(QStringLiteral("XXDM"), 10)
+                          .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth)
                           .Text(QStringLiteral("XKM"), 3, NotNull)
                           .Text(QStringLiteral("MKM"), 3, NotNull)
                           .Text(QStringLiteral("MKSM"), 30)

@@ -8,6 +8,7 @@
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/records/Records.h"
 #include "server/rights/Rights.h"
+#include "protocol/SchoolCode.h"
 
 #include <QDate>
 #include <QHash>
@@ -30,7 +31,7 @@ void AddQualityEvaluationTables(Schema& schema)
     TableDef& project = schema.AddTable(QLatin1String(kProject))
                             .Identity(QStringLiteral("ID"))
                             .Text(QStringLiteral("XH"), 21, NotNull)
-                            .Text(QStringLiteral("XXDM"), 10)
+                            .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth)
                             .Text(QStringLiteral("SFZ"), 18)
                             .Text(QStringLiteral("JFDJSM"), 8);
     for (const char* part : kProjectParts)
@@ -54,7 +55,7 @@ void AddQualityEvaluationTables(Schema& schema)
     // The bureau's largest shares of A and E per school, grade and item, in percent (empty: none).
     schema.AddTable(QLatin1String(kRatios))
         .Text(QStringLiteral("GUID_ID"), 36, NotNull)
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Text(QStringLiteral("NJM"), 2, NotNull)
         .Text(QStringLiteral("PJFLGZM"), 4, NotNull)
         .Text(QStringLiteral("A_MAX"), 6)

@@ -10,6 +10,7 @@
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/records/Records.h"
 #include "server/rights/Rights.h"
+#include "protocol/SchoolCode.h"
 
 #include <QHash>
 
@@ -22,7 +23,7 @@ void AddYdjkTables(Schema& schema)
     TableDef& kinds = schema.AddTable(QLatin1String(kKindLevels))
                           .Identity(QStringLiteral("ID"))
                           .Text(QStringLiteral("XH"), 21, NotNull)
-                          .Text(QStringLiteral("XXDM"), 10)
+                          .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth)
                           .Text(QStringLiteral("YDJKM"), 1, NotNull)
                           .Text(QStringLiteral("JFDJSM"), 8)
                           .Text(QStringLiteral("BZ"), 200)
@@ -33,7 +34,7 @@ void AddYdjkTables(Schema& schema)
     TableDef& results = schema.AddTable(QLatin1String(kFitnessResults))
                             .Identity(QStringLiteral("ID"))
                             .Text(QStringLiteral("XH"), 21, NotNull)
-                            .Text(QStringLiteral("XXDM"), 10)
+                            .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth)
                             .Text(QStringLiteral("TNCSM"), 2, NotNull)
                             .Text(QStringLiteral("CJ"), 10)
                             .Integer(QStringLiteral("DF"))
@@ -46,7 +47,7 @@ void AddYdjkTables(Schema& schema)
     // The prescribed optional item of a grade and sex ("0" boys, "1" girls) for the school year.
     schema.AddTable(QLatin1String(kPrescribed))
         .Text(QStringLiteral("GUID_ID"), 36, NotNull)
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Text(QStringLiteral("XN"), 9, NotNull)
         .Text(QStringLiteral("NJM"), 2, NotNull)
         .Text(QStringLiteral("XBM"), 1, NotNull)

@@ -9,6 +9,7 @@
 
 #include "platform/dataset/AppError.h"
 #include "protocol/ExamNodes.h"
+#include "protocol/SchoolCode.h"
 
 #include <QRegularExpression>
 
@@ -38,7 +39,7 @@ TableDef& AddTransferTable(Schema& schema, const char* name)
                       .Text(QStringLiteral("XM"), 30)
                       .Text(QStringLiteral("NJM"), 2)
                       .Text(QStringLiteral("KH"), 12, NotNull)
-                      .Text(QStringLiteral("XXDM"), 10);
+                      .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth);
     return t;
 }
 

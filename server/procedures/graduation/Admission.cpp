@@ -14,6 +14,7 @@
 #include "server/procedures/graduation/Graduation.h"
 #include "server/procedures/records/Records.h"
 #include "server/rights/Rights.h"
+#include "protocol/SchoolCode.h"
 
 #include <QDateTime>
 
@@ -256,7 +257,7 @@ ProcResult Schools(const ProcCall& call)
                                                   .arg(QLatin1String(core::kSchoolTable))))
         if (scope.contains(TextOf(r[0])))
             rows.append(r);
-    return ProcResult::FromPacket(Packet(call.Db, {Field(QStringLiteral("XXDM"), kText, 10), Field(QStringLiteral("XXMC"), kText, 60)},
+    return ProcResult::FromPacket(Packet(call.Db, {Field(QStringLiteral("XXDM"), kText, protocol::kSchoolCodeWidth), Field(QStringLiteral("XXMC"), kText, 60)},
                                          {kText, kText}, rows));
 }
 
@@ -393,7 +394,7 @@ ProcResult SearchSchools(const ProcCall& call)
     limits.MaxTerms = 3;
     const SqlCondition where = AndScope({QStringLiteral("JYJSXM = ?"), {CountyOf(call.Db)}},
                                         ParseCondition(call.Text("condition"), columns, DialectOf(call.Db), limits));
-    return ProcResult::FromPacket(SelectPacket(call.Db, {{"XXDM", "XXDM", kText, 10}, {"XXMC", "XXMC", kText, 60}},
+    return ProcResult::FromPacket(SelectPacket(call.Db, {{"XXDM", "XXDM", kText, protocol::kSchoolCodeWidth}, {"XXMC", "XXMC", kText, 60}},
                                                QStringLiteral("FROM %1").arg(QLatin1String(core::kSchoolTable)) + where.Where()
                                                    + QStringLiteral(" ORDER BY XXDM"),
                                                where.Binds));

@@ -16,6 +16,7 @@
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
 #include "protocol/UserKind.h"
+#include "protocol/SchoolCode.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -162,7 +163,7 @@ ProcResult SetupRows(const ProcCall& call)
     QList<TFieldDef> fields;
     QList<ColumnType> types;
     for (const auto& [field, size] : QList<QPair<const char*, int>>{{"YENJMS", 2}, {"BJMCS", 20}, {"BZRMS", 30}, {"YENJM", 2},
-                                                                    {"BJMC", 20}, {"BZRM", 30}, {"SFBYB", 2}, {"BJBH", 8}, {"XXDM", 10}}) {
+                                                                    {"BJMC", 20}, {"BZRM", 30}, {"SFBYB", 2}, {"BJBH", 8}, {"XXDM", protocol::kSchoolCodeWidth}}) {
         fields.append(Field(QLatin1String(field), ColumnType::Text, size));
         types.append(ColumnType::Text);
     }

@@ -7,6 +7,7 @@
 #include "server/core/DemoData.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
+#include "protocol/SchoolCode.h"
 
 #include <QDate>
 #include <QUuid>
@@ -26,7 +27,7 @@ QString Guid(const QString& key)
 
 void AddKindergartenTables(Schema& schema)
 {
-    TableDef& record = schema.AddTable(QLatin1String(kRecord)).Text(QStringLiteral("XXDM"), 10, NotNull);
+    TableDef& record = schema.AddTable(QLatin1String(kRecord)).Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull);
     for (const auto& [name, size] : QList<QPair<const char*, int>>{
              {"JYJSXM", 6},   {"XXLXM", 2},     {"QTDM", 12},       {"PXH", 3},         {"XXMC", 60},       {"XXJC", 16},
              {"YEBYXZM", 1},  {"DQXZM", 1},     {"YEDJSM", 1},      {"YEDJDSM", 1},     {"YEBYXSM", 1},     {"ZBR", 60},
@@ -51,7 +52,7 @@ void AddKindergartenTables(Schema& schema)
     // Classes per term; a class carried into the next term keeps its number.
     schema.AddTable(QLatin1String(kClasses))
         .Text(QStringLiteral("GUID_ID"), 36, NotNull)
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Text(QStringLiteral("YENJM"), 2)
         .Text(QStringLiteral("BJBH"), 8, NotNull)
         .Text(QStringLiteral("BJMC"), 20)
@@ -71,7 +72,7 @@ void AddKindergartenTables(Schema& schema)
     // The children: the student record's fields a kindergarten keeps, with its own grade and state.
     TableDef& child = schema.AddTable(QLatin1String(kChildren))
                           .Text(QStringLiteral("XH"), 21, NotNull)
-                          .Text(QStringLiteral("XXDM"), 10, NotNull)
+                          .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
                           .Text(QStringLiteral("YENJM"), 2)
                           .Text(QStringLiteral("BJBH"), 8)
                           .Text(QStringLiteral("BJMC"), 20);
@@ -93,7 +94,7 @@ void AddKindergartenTables(Schema& schema)
     schema.AddTable(QLatin1String(kIssued))
         .Text(QStringLiteral("XH"), 21, NotNull)
         .Text(QStringLiteral("XJFH"), 20)
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Text(QStringLiteral("BJBH"), 8)
         .Text(QStringLiteral("USER_ID"), 36)
         .DateTime(QStringLiteral("LRRQ"))

@@ -6,6 +6,7 @@
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
 #include "server/core/Store.h"
+#include "protocol/SchoolCode.h"
 
 namespace server::procs {
 
@@ -129,7 +130,7 @@ void AddOrganisationTables(Schema& schema)
     // The majors a school teaches.
     schema.AddTable(QLatin1String(kSchoolMajors))
         .Text(QStringLiteral("GUID_ID"), 36, NotNull)
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Text(QStringLiteral("ZYM"), 6, NotNull)
         .Text(QStringLiteral("BS"), 1)
         .Audit()

@@ -6,6 +6,7 @@
 #include "server/procedures/ProcSupport.h"
 #include "protocol/ClassKinds.h"
 #include "protocol/Organisation.h"
+#include "protocol/SchoolCode.h"
 #include "protocol/SchoolCodeLocks.h"
 #include "protocol/SystemSettings.h"
 
@@ -299,8 +300,8 @@ QList<protocol::school::CodeRow> StoredCodeRows(Store& db)
 void InsertSchool(const ProcCall& call, const QString& xxdm, const QStringList& flags)
 {
     Store& db = call.Db;
-    if (!IsDigits(xxdm, 0) || xxdm.size() > 10)
-        throw AppError(QStringLiteral("学校代码只能是数字，最多10位"));
+    if (const QString m = protocol::school::SchoolCodeFault(xxdm); !m.isEmpty())
+        throw AppError(m);
     if (!db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE XXDM = ?").arg(Schools()), {xxdm}).isNull())
         throw AppError(QStringLiteral("学校代码%1已经存在").arg(xxdm));
     // Locked sort numbers stay whole: the new school brings its own.

@@ -16,6 +16,7 @@
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
+#include "protocol/SchoolCode.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -230,7 +231,7 @@ ProcResult SaveCjd(const ProcCall& call)
 void AddCjdTables(Schema& schema)
 {
     TableDef& school = schema.AddTable(QLatin1String(kSchoolSettings))
-                           .Text(QStringLiteral("XXDM"), 10, NotNull)
+                           .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
                            .Text(QStringLiteral("XN"), 9, NotNull)
                            .Text(QStringLiteral("XQ"), 2, NotNull);
     for (const char* f : kSchoolFields)
@@ -239,7 +240,7 @@ void AddCjdTables(Schema& schema)
     school.Key({QStringLiteral("XXDM"), QStringLiteral("XN"), QStringLiteral("XQ")});
 
     TableDef& cls = schema.AddTable(QLatin1String(kClassSettings))
-                        .Text(QStringLiteral("XXDM"), 10, NotNull)
+                        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
                         .Text(QStringLiteral("BJBH"), 8, NotNull)
                         .Text(QStringLiteral("XN"), 9, NotNull)
                         .Text(QStringLiteral("XQ"), 2, NotNull);

@@ -13,6 +13,7 @@
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
+#include "protocol/SchoolCode.h"
 
 namespace server::procs::print {
 
@@ -72,7 +73,7 @@ QByteArray GraduatedClasses(const ProcCall& call, const QString& xxdm)
     AddChoice(where, binds, QStringLiteral("c.SFZYB"), call.Text("vocational").trimmed());
     return SelectPacket(call.Db,
                         {{"c.BJBH", "BJBH", kText, 8}, {"MAX(c.BJMC)", "BJMC", kText, 60}, {"MAX(c.NJM)", "NJM", kText, 2},
-                         {"MAX(c.BZRM)", "BZRM", kText, 30}, {"MAX(c.XN)", "XN", kText, 9}, {"MAX(c.XXDM)", "XXDM", kText, 6},
+                         {"MAX(c.BZRM)", "BZRM", kText, 30}, {"MAX(c.XN)", "XN", kText, 9}, {"MAX(c.XXDM)", "XXDM", kText, protocol::kSchoolCodeWidth},
                          {"MAX(c.BJLXM)", "BJLXM", kText, 2}},
                         QStringLiteral("FROM XX_BJ c WHERE %1 GROUP BY c.BJBH ORDER BY c.BJBH").arg(where), binds);
 }

@@ -7,6 +7,7 @@
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
+#include "protocol/SchoolCode.h"
 
 #include <QHash>
 #include <QSet>
@@ -112,7 +113,7 @@ QList<AnswerColumn> CardColumns(bool withPhoto)
                           {"s.MQDW", "MQDW", text, 60},       {"s.JHR", "JHR", text, 30},
                           {"s.JHRSJ", "JHRSJ", text, 60},     {"s.TC", "TC", text, 100},
                           {"s.BZ2", "BZ2", text, 200},        {"s.BJBH", "BJBH", text, 8},
-                          {"s.BJMC", "BJMC", text, 20},       {"s.XXDM", "XXDM", text, 10},
+                          {"s.BJMC", "BJMC", text, 20},       {"s.XXDM", "XXDM", text, protocol::kSchoolCodeWidth},
                           {"x.XXMC", "XXMC", text, 60},       {"s.NJM", "NJM", text, 2},
                           {"nj.NJSM", "NJMC", text, 20},      {"s.BNBH", "BNBH", text, 10},
                           {"s.XJFH", "XJFH", text, 20},       {"s.XNBH", "XNBH", text, 20},

@@ -3,6 +3,7 @@
 
 #include "protocol/PracticeRecords.h"
 #include "server/rights/Rights.h"
+#include "protocol/SchoolCode.h"
 
 #include <initializer_list>
 #include <string_view>
@@ -65,7 +66,7 @@ void AddRecordTables(Schema& schema)
     const QStringList ofTerm{QStringLiteral("XH"), QStringLiteral("XN"), QStringLiteral("XQ")};
     const QStringList kept{QStringLiteral("LRR"), QStringLiteral("LRRQ"), QStringLiteral("GUID_ID")};
     comments.Unique(ofTerm).ReplaceOnInsert(kept, ofTerm);
-    TableDef& attendance = Record(schema, kAttendance).Text(QStringLiteral("XXDM"), 10);
+    TableDef& attendance = Record(schema, kAttendance).Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth);
     Texts(attendance, "SJ BJ QK KK CD ZT", 20); // each a number followed by its unit
     attendance.Text(QStringLiteral("BZ"), 400);
     AddTermRecordColumns(attendance);
@@ -74,7 +75,7 @@ void AddRecordTables(Schema& schema)
     // Grades: one row per exam type, term, course and sub-item ("*" the whole course), with the
     // student's school and the course's place among the class's courses.
     TableDef& grades = Record(schema, kGrades)
-                           .Text(QStringLiteral("XXDM"), 10)
+                           .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth)
                            .Text(QStringLiteral("XKM"), 3)
                            .Text(QStringLiteral("XKSM"), 20)
                            .Text(QStringLiteral("FXM"), 3)
@@ -167,7 +168,7 @@ void AddRecordTables(Schema& schema)
     // studying elsewhere (SFJZ) and the release of a record whose student left for another
     // county's roll (SFSF).
     graduation.Text(QStringLiteral("BYSXM"), 6)
-        .Text(QStringLiteral("LQXXDM"), 10)
+        .Text(QStringLiteral("LQXXDM"), protocol::kSchoolCodeWidth)
         .Text(QStringLiteral("LQNJM"), 2)
         .Text(QStringLiteral("LQBJBH"), 8)
         .Text(QStringLiteral("LQBJMC"), 30)
@@ -179,7 +180,7 @@ void AddRecordTables(Schema& schema)
         .Text(QStringLiteral("SPBZ"), 100)
         .Text(QStringLiteral("SFRK"), 2)
         .Date(QStringLiteral("RKRQ"))
-        .Text(QStringLiteral("YXXDM"), 10)
+        .Text(QStringLiteral("YXXDM"), protocol::kSchoolCodeWidth)
         .Text(QStringLiteral("YNJM"), 2)
         .Text(QStringLiteral("YBJBH"), 8)
         .Text(QStringLiteral("YBJMC"), 30)
@@ -238,7 +239,7 @@ void AddRecordTables(Schema& schema)
                          ofKindAndYear);
     // SFSH "是" once reviewed: a school no longer changes the row.
     TableDef& senior = Record(schema, kSeniorEvaluations)
-                           .Text(QStringLiteral("XXDM"), 10)
+                           .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth)
                            .Text(QStringLiteral("SFZ"), 18)
                            .Text(QStringLiteral("PJFLGZM"), 4)
                            .Text(QStringLiteral("JFDJSM"), 20)
@@ -283,7 +284,7 @@ void AddRecordTables(Schema& schema)
     TableDef& exam = Record(schema, kProficiency)
                          .Text(QStringLiteral("KH"), 12, NotNull)
                          .Text(QStringLiteral("XM"), 30)
-                         .Text(QStringLiteral("XXDM"), 10)
+                         .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth)
                          .Text(QStringLiteral("XXMC"), 60)
                          .Text(QStringLiteral("BJMC"), 30);
     Texts(exam, "DD_014 DD_020 DD_030 DD_041 DD_050 DD_060 DD_073 DD_074 DD_075 DD_101 DD_103 DD_999", 1);

@@ -9,6 +9,7 @@
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
+#include "protocol/SchoolCode.h"
 
 namespace server::procs::roll {
 
@@ -86,7 +87,7 @@ ProcResult Schools(const ProcCall& call)
         w.Binds << s;
     }
     w.Text = QStringLiteral(" WHERE x.XXDM IN (%1)").arg(marks.join(QStringLiteral(", ")));
-    return ProcResult::FromPacket(SelectPacket(call.Db, {Text(QStringLiteral("x.XXDM"), 10), Text(QStringLiteral("x.XXMC"), 60)},
+    return ProcResult::FromPacket(SelectPacket(call.Db, {Text(QStringLiteral("x.XXDM"), protocol::kSchoolCodeWidth), Text(QStringLiteral("x.XXMC"), 60)},
                                                QStringLiteral("FROM %1 x").arg(QLatin1String(core::kSchoolTable)) + w.Text
                                                    + QStringLiteral(" ORDER BY x.XXDM"),
                                                w.Binds));

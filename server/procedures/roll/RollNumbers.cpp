@@ -18,6 +18,7 @@
 #include "server/rights/Rights.h"
 #include "protocol/Roll.h"
 #include "protocol/UserKind.h"
+#include "protocol/SchoolCode.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -512,7 +513,7 @@ ProcResult CountySchools(const ProcCall& call)
     for (const QString& s : schools)
         binds << s;
     return ProcResult::FromPacket(SelectPacket(
-        call.Db, TextColumns({{QStringLiteral("XXDM"), 10}, {QStringLiteral("XXMC"), 60}}, QStringLiteral("x")),
+        call.Db, TextColumns({{QStringLiteral("XXDM"), protocol::kSchoolCodeWidth}, {QStringLiteral("XXMC"), 60}}, QStringLiteral("x")),
         QStringLiteral("FROM %1 x WHERE x.XXDM IN ('', %2) AND EXISTS (SELECT 1 FROM XS_JBXX s WHERE s.XXDM = x.XXDM) ORDER BY x.XXDM")
             .arg(QLatin1String(core::kSchoolTable), schools.isEmpty() ? QStringLiteral("''") : Marks(schools.size())),
         binds));
@@ -533,7 +534,7 @@ ProcResult IdCardHolders(const ProcCall& call)
          {QStringLiteral("x.XJGLY_DZYJ"), QStringLiteral("XJGLY_DZYJ"), ColumnType::Text, 50},
          {QStringLiteral("x.XJGLY_LXFS"), QStringLiteral("XJGLY_LXFS"), ColumnType::Text, 60},
          {QStringLiteral("s.JYJSXM"), QStringLiteral("JYJSXM"), ColumnType::Text, 6},
-         {QStringLiteral("s.XXDM"), QStringLiteral("XXDM"), ColumnType::Text, 10}},
+         {QStringLiteral("s.XXDM"), QStringLiteral("XXDM"), ColumnType::Text, protocol::kSchoolCodeWidth}},
         QStringLiteral("FROM XS_JBXX s LEFT JOIN %1 x ON x.XXDM = s.XXDM LEFT JOIN MB_SX sx ON sx.SXM = s.JYJSXM "
                        "WHERE UPPER(s.SFZ) = ? ORDER BY s.XXDM, s.BJBH")
             .arg(QLatin1String(core::kSchoolTable)),
@@ -588,7 +589,7 @@ void AddNumberTables(Schema& schema)
 {
     schema.AddTable(QLatin1String(kJobs))
         .Text(QStringLiteral("KIND"), 4, NotNull)
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Text(QStringLiteral("NJM"), 2, NotNull)
         .Text(QStringLiteral("BASE"), 20)
         .Text(QStringLiteral("USER_ID"), 36)
@@ -596,7 +597,7 @@ void AddNumberTables(Schema& schema)
         .Key({QStringLiteral("KIND"), QStringLiteral("XXDM"), QStringLiteral("NJM")});
     schema.AddTable(QLatin1String(kStaged))
         .Text(QStringLiteral("KIND"), 4, NotNull)
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Text(QStringLiteral("NJM"), 2, NotNull)
         .Text(QStringLiteral("XH"), 21, NotNull)
         .Text(QStringLiteral("HM"), 20, NotNull)

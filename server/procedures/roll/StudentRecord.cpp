@@ -13,6 +13,7 @@
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
+#include "protocol/SchoolCode.h"
 
 namespace server::procs {
 
@@ -212,7 +213,7 @@ QByteArray TextPacket(Store& db, const QList<QPair<QString, int>>& fields, const
 ProcResult GradeRightRows(const ProcCall& call)
 {
     return ProcResult::FromPacket(TextPacket(
-        call.Db, {{QStringLiteral("XXDM"), 10}, {QStringLiteral("NJM"), 2}, {QStringLiteral("CanAdd"), 1}, {QStringLiteral("CanDel"), 1}},
+        call.Db, {{QStringLiteral("XXDM"), protocol::kSchoolCodeWidth}, {QStringLiteral("NJM"), 2}, {QStringLiteral("CanAdd"), 1}, {QStringLiteral("CanDel"), 1}},
         GradesInScope(call)));
 }
 
@@ -247,7 +248,7 @@ ProcResult FieldRightRows(const ProcCall& call)
         }
     }
     return ProcResult::FromPacket(TextPacket(
-        call.Db, {{QStringLiteral("XXDM"), 10}, {QStringLiteral("NJM"), 2}, {QStringLiteral("FIELD"), 30}, {QStringLiteral("CanEdit"), 1}},
+        call.Db, {{QStringLiteral("XXDM"), protocol::kSchoolCodeWidth}, {QStringLiteral("NJM"), 2}, {QStringLiteral("FIELD"), 30}, {QStringLiteral("CanEdit"), 1}},
         rows));
 }
 
@@ -426,7 +427,7 @@ void AddRollTables(Schema& schema)
             .Key({QStringLiteral("GUID_ID")});
     };
     TableDef& grades = schema.AddTable(QLatin1String(kGradeRights))
-                           .Text(QStringLiteral("XXDM"), 10, NotNull)
+                           .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
                            .Text(QStringLiteral("NJM"), 2, NotNull)
                            .Text(QStringLiteral("SCHOOL_ADM_ADD"), 1)
                            .Text(QStringLiteral("SCHOOL_ADM_DEL"), 1)
@@ -435,7 +436,7 @@ void AddRollTables(Schema& schema)
     rowColumns(grades);
     grades.Unique({QStringLiteral("XXDM"), QStringLiteral("NJM")});
     TableDef& fields = schema.AddTable(QLatin1String(kFieldRights))
-                           .Text(QStringLiteral("XXDM"), 10, NotNull)
+                           .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
                            .Text(QStringLiteral("NJM"), 2, NotNull)
                            .Text(QStringLiteral("FIELD"), 30, NotNull)
                            .Text(QStringLiteral("FIELDNAME"), 30)
@@ -453,7 +454,7 @@ void AddRollTables(Schema& schema)
     schema.AddTable(QLatin1String(kIssuedNumbers))
         .Text(QStringLiteral("XH"), 21, NotNull)
         .Text(QStringLiteral("XJFH"), 20)
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Text(QStringLiteral("BJBH"), 8)
         .Text(QStringLiteral("USER_ID"), 36)
         .DateTime(QStringLiteral("LRRQ"))

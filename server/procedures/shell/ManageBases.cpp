@@ -10,6 +10,7 @@
 #include "server/core/CoreTables.h"
 #include "server/rights/Rights.h"
 #include "server/core/Store.h"
+#include "protocol/SchoolCode.h"
 
 namespace server::procs {
 
@@ -51,7 +52,7 @@ void AddManageTables(Schema& schema)
 
     schema.AddTable(kNotes)
         .Text(QStringLiteral("GUID_ID"), 36, NotNull)
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Text(QStringLiteral("BJBH"), 20, NotNull)
         .Text(QStringLiteral("NJM"), 2)
         .Text(QStringLiteral("XH"), 20, NotNull)

@@ -14,6 +14,7 @@
 
 #include "platform/dataset/AppError.h"
 #include "protocol/UserKind.h"
+#include "protocol/SchoolCode.h"
 
 #include <QSet>
 
@@ -111,7 +112,7 @@ QByteArray SchoolsWithTypes(const ProcCall& call)
     QList<QVariantList> rows;
     for (const SchoolRow& s : ScopedSchools(call))
         rows.append({s.Code, s.TypeName, s.Name, s.Type});
-    return TextPacket(call.Db, {{QStringLiteral("XXDM"), 10}, {QStringLiteral("XXLXSM"), 30}, {QStringLiteral("XXMC"), 60},
+    return TextPacket(call.Db, {{QStringLiteral("XXDM"), protocol::kSchoolCodeWidth}, {QStringLiteral("XXLXSM"), 30}, {QStringLiteral("XXMC"), 60},
                                 {QStringLiteral("XXLXM"), 2}},
                       rows);
 }
@@ -149,7 +150,7 @@ QByteArray TreeSchools(const ProcCall& call, bool byStage)
         if (UnderTopNode(s, byStage, node))
             rows.append({s.Code, s.Name});
     }
-    return TextPacket(call.Db, {{QStringLiteral("XXDM"), 10}, {QStringLiteral("XXMC"), 60}}, rows);
+    return TextPacket(call.Db, {{QStringLiteral("XXDM"), protocol::kSchoolCodeWidth}, {QStringLiteral("XXMC"), 60}}, rows);
 }
 
 QString CurrentYear(Store& db) { return Setting(db, QLatin1String(core::kCfgSchoolYear)); }
@@ -369,7 +370,7 @@ ProcResult GroupUser(const ProcCall& call)
             if (s.Type == type)
                 rows.append({s.Code, s.Name});
         }
-        return ProcResult::FromPacket(TextPacket(call.Db, {{QStringLiteral("XXDM"), 10}, {QStringLiteral("XXMC"), 60}}, rows));
+        return ProcResult::FromPacket(TextPacket(call.Db, {{QStringLiteral("XXDM"), protocol::kSchoolCodeWidth}, {QStringLiteral("XXMC"), 60}}, rows));
     }
     case 3: // groups of a school below a node
         rights::RequireSchoolScope(call, school);

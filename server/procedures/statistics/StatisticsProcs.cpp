@@ -10,6 +10,7 @@
 #include "server/procedures/ProcSupport.h"
 #include "protocol/Statistics.h"
 #include "server/rights/Rights.h"
+#include "protocol/SchoolCode.h"
 
 #include <QHash>
 #include <QSet>
@@ -106,7 +107,7 @@ ProcResult OpenIndex(const ProcCall& call)
 {
     const Layout& layout = RequireLayout(call);
     OfferingFunctions(call, layout);
-    TPacketWriter writer({Field(QStringLiteral("XXDM"), ColumnType::Text, 10), Field(QStringLiteral("XXMC"), ColumnType::Text, 60),
+    TPacketWriter writer({Field(QStringLiteral("XXDM"), ColumnType::Text, protocol::kSchoolCodeWidth), Field(QStringLiteral("XXMC"), ColumnType::Text, 60),
                           Field(QStringLiteral("XXJC"), ColumnType::Text, 30)});
     for (const IndexRow& r : ReportIndex(call.Db, call.Session, layout))
         writer.AddRow({r.Code, r.Name, r.ShortName});

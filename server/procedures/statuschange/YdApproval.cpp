@@ -16,6 +16,7 @@
 
 #include "platform/dataset/AppError.h"
 #include "protocol/UserKind.h"
+#include "protocol/SchoolCode.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -43,8 +44,8 @@ const QList<AnswerColumn>& ListColumns()
         {"r.ID", "ID", T::Identity},          {"r.YDM", "YDM", T::Text, 2},        {"r.XM", "XM", T::Text, 30},
         {"r.XXMC", "XXMC", T::Text, 130},     {"r.BJMC", "BJMC", T::Text, 80},     {"s.HKSXM", "HKSXM", T::Text, 6},
         {"r.YDSM", "YDSM", T::Text, 400},     {"r.SPLXM", "SPLXM", T::Text, 8},    {"r.SQRQ", "SQRQ", T::DateTime},
-        {"r.SQR", "SQR", T::Text, 30},        {"r.BZ", "BZ", T::Text, 400},        {"r.YXXDM", "YXXDM", T::Text, 10},
-        {"r.XXXDM", "XXXDM", T::Text, 10},    {"r.XN", "XN", T::Text, 9},          {"r.XQ", "XQ", T::Text, 2},
+        {"r.SQR", "SQR", T::Text, 30},        {"r.BZ", "BZ", T::Text, 400},        {"r.YXXDM", "YXXDM", T::Text, protocol::kSchoolCodeWidth},
+        {"r.XXXDM", "XXXDM", T::Text, protocol::kSchoolCodeWidth},    {"r.XN", "XN", T::Text, 9},          {"r.XQ", "XQ", T::Text, 2},
         {"s.SFZ", "SFZ", T::Text, 18},        {"s.XJFH", "XJFH", T::Text, 20},     {"r.NJM", "NJM", T::Text, 2},
         {"r.SHR", "SHR", T::Text, 30},        {"r.SHRQ", "SHRQ", T::DateTime},     {"r.XH", "XH", T::Text, 21},
         {"r.SPBZ", "SPBZ", T::Text, 400},     {"r.YSXM", "YSXM", T::Text, 6},      {"r.XSXM", "XSXM", T::Text, 6},
@@ -144,7 +145,7 @@ ProcResult SearchSchools(const ProcCall& call)
         if (!name.isNull())
             rows.append({xxdm, name});
     }
-    return ProcResult::FromPacket(Packet(call.Db, {Field(QStringLiteral("XXDM"), ColumnType::Text, 10), Field(QStringLiteral("XXMC"), ColumnType::Text, 130)},
+    return ProcResult::FromPacket(Packet(call.Db, {Field(QStringLiteral("XXDM"), ColumnType::Text, protocol::kSchoolCodeWidth), Field(QStringLiteral("XXMC"), ColumnType::Text, 130)},
                                          {ColumnType::Text, ColumnType::Text}, rows));
 }
 

@@ -14,11 +14,13 @@
 #include "server/procedures/roll/Roll.h"
 #include "server/core/ChangeSetResolver.h"
 #include "server/core/CoreTables.h"
+#include "server/core/DemoData.h"
 #include "server/core/SchoolStages.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/SchoolCode.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -119,7 +121,7 @@ ProcResult TargetSchools(const ProcCall& call)
     const QString xxdm = call.Text(QStringLiteral("school")).trimmed();
     rights::RequireSchoolScope(call, xxdm);
     using T = ColumnType;
-    const QList<AnswerColumn> columns{{"XXDM", "XXDM", T::Text, 10},         {"XXMC", "XXMC", T::Text, 60},
+    const QList<AnswerColumn> columns{{"XXDM", "XXDM", T::Text, protocol::kSchoolCodeWidth},         {"XXMC", "XXMC", T::Text, 60},
                                       {"XXJC", "PY", T::Text, 30},           {"XJGLY_XM", "XJGLY_XM", T::Text, 30},
                                       {"XJGLY_LXFS", "XJGLY_LXFS", T::Text, 60}, {"XJGLY_DZYJ", "XJGLY_DZYJ", T::Text, 50}};
     if (call.Text(QStringLiteral("term")).trimmed().isEmpty())
@@ -332,7 +334,7 @@ QString MoveToClass(Store& db, const SessionContext& s, const QString& xh, const
 void SeedClassMoveDemo(Store& db)
 {
     const QString county = Setting(db, QLatin1String(core::kCfgCounty));
-    const QString s1 = county + QStringLiteral("0001"), s5 = county + QStringLiteral("0005");
+    const QString s1 = demo::SchoolCode(county, 1), s5 = demo::SchoolCode(county, 5);
     const QString year = CurrentYear(db), term = CurrentTerm(db);
     // The second primary school's first grade takes ten more pupils: a class of the first school
     // does not fit, a few pupils do.
@@ -377,10 +379,10 @@ void AddClassMoveTables(Schema& schema)
     // Written by the procedures only: a change set naming them is refused.
     HistoryTable(schema, kAdjustments)
         .Text(QStringLiteral("XJFH"), 20) // the auxiliary number before the move
-        .Text(QStringLiteral("YXXDM"), 10)
+        .Text(QStringLiteral("YXXDM"), protocol::kSchoolCodeWidth)
         .Text(QStringLiteral("YBJBH"), 8)
         .Text(QStringLiteral("YBJ"), 80)
-        .Text(QStringLiteral("XXXDM"), 10)
+        .Text(QStringLiteral("XXXDM"), protocol::kSchoolCodeWidth)
         .Text(QStringLiteral("XBJBH"), 8)
         .Text(QStringLiteral("XBJ"), 80)
         .Text(QStringLiteral("NJM"), 2)
@@ -394,7 +396,7 @@ void AddClassMoveTables(Schema& schema)
         .Index({QStringLiteral("YXXDM")})
         .Index({QStringLiteral("XXXDM")});
     HistoryTable(schema, kClassChanges)
-        .Text(QStringLiteral("XXDM"), 10)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth)
         .Text(QStringLiteral("XXMC"), 60)
         .Text(QStringLiteral("NJM"), 2)
         .Text(QStringLiteral("XN"), 9)

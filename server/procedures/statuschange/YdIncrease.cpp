@@ -22,6 +22,7 @@
 #include "server/core/Store.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/SchoolCode.h"
 
 #include <QDate>
 #include <QUuid>
@@ -403,7 +404,7 @@ QList<AnswerColumn> PhotoColumns()
     return {{"p.XH", "XH", T::Text, 21},       {"p.ZP", "ZP", T::Blob, 0},      {"p.BS", "BS", T::Text, 1},
             {"p.NJM", "NJM", T::Text, 2},      {"p.LRRQ", "LRRQ", T::Date, 0},  {"p.LRR", "LRR", T::Text, 30},
             {"p.XGRQ", "XGRQ", T::Date, 0},    {"p.XGR", "XGR", T::Text, 30},   {"p.GUID_ID", "GUID_ID", T::Text, 36},
-            {"p.SFQTZJ", "SFQTZJ", T::Text, 2}, {"p.XXDM", "XXDM", T::Text, 10}};
+            {"p.SFQTZJ", "SFQTZJ", T::Text, 2}, {"p.XXDM", "XXDM", T::Text, protocol::kSchoolCodeWidth}};
 }
 
 // Op 103: the registration's photo row.
@@ -476,7 +477,7 @@ ProcResult FindArchives(const ProcCall& call)
     using T = ColumnType;
     return ProcResult::FromPacket(SelectPacket(
         call.Db,
-        {{"s.XM", "XM", T::Text, 30},     {"s.XBM", "XBM", T::Text, 1},      {"s.XXDM", "XXDM", T::Text, 10},   {"s.BJMC", "BJMC", T::Text, 20},
+        {{"s.XM", "XM", T::Text, 30},     {"s.XBM", "XBM", T::Text, 1},      {"s.XXDM", "XXDM", T::Text, protocol::kSchoolCodeWidth},   {"s.BJMC", "BJMC", T::Text, 20},
          {"s.SFZ", "SFZ", T::Text, 18},   {"y.LRRQ", "YDRQ", T::Date, 0},    {"y.YY", "YDYY", T::Text, 200},     {"d.YDSM", "YDSM", T::Text, 30},
          {"s.XJFH", "XJFH", T::Text, 20}, {"y.LRR", "LRR", T::Text, 30},     {"y.XN", "XN", T::Text, 9},         {"y.XQ", "XQ", T::Text, 2},
          {"s.JHR", "JHR", T::Text, 30},   {"s.JTDZ", "JTDZ", T::Text, 60},   {"s.HKSXM", "HKSXM", T::Text, 6},   {"s.XH", "XH", T::Text, 21},
@@ -517,7 +518,7 @@ ProcResult NumberHolders(const ProcCall& call)
          {"x.XJGLY_XM", "XJGLY_XM", T::Text, 30}, {"x.XJGLY_DZYJ", "XJGLY_DZYJ", T::Text, 50}, {"x.XJGLY_LXFS", "XJGLY_LXFS", T::Text, 60},
          {"s.JTDZ", "JTDZ", T::Text, 60},        {"s.JTDH", "JTDH", T::Text, 30},       {"s.FQ", "FQ", T::Text, 30},
          {"s.MQ", "MQ", T::Text, 30},            {"s.JHR", "JHR", T::Text, 30},         {"s.JHRSJ", "JHRSJ", T::Text, 60},
-         {"s.XXDM", "XXDM", T::Text, 6},         {"s.XH", "XH", T::Text, 21}},
+         {"s.XXDM", "XXDM", T::Text, protocol::kSchoolCodeWidth},         {"s.XH", "XH", T::Text, 21}},
         QStringLiteral("FROM XS_JBXX s LEFT JOIN %1 x ON x.XXDM = s.XXDM WHERE s.SFZ IN (?, ?) ORDER BY s.XH").arg(QLatin1String(core::kSchoolTable)),
         {sfz.toUpper(), sfz.toLower()}));
 }
@@ -692,7 +693,7 @@ void AddIncreaseTables(Schema& schema)
     AddCodeTable(schema, QStringLiteral("QTZJ"), 2, 20);
     AddRegistrationColumns(RegistrationTable(schema, kOtherIncreases)
                                .Text(QStringLiteral("QTZJSM"), 40)
-                               .Text(QStringLiteral("XXXDM"), 10)
+                               .Text(QStringLiteral("XXXDM"), protocol::kSchoolCodeWidth)
                                .Text(QStringLiteral("XBJBH"), 8)
                                .Text(QStringLiteral("XBJ"), 80)
                                .Text(QStringLiteral("XJFH"), 20)    // the auxiliary number the student came with
@@ -716,7 +717,7 @@ void AddIncreaseTables(Schema& schema)
         .Audit()
         .Text(QStringLiteral("GUID_ID"), 36, NotNull)
         .Text(QStringLiteral("SFQTZJ"), 2)
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Key({QStringLiteral("GUID_ID")})
         .AllowChangeSets()
         .ReplaceOnInsert({QStringLiteral("LRR"), QStringLiteral("LRRQ")});

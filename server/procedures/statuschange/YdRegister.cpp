@@ -14,6 +14,7 @@
 #include "server/core/Store.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/SchoolCode.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -191,7 +192,7 @@ ProcResult InsertOutOfProvince(const ProcCall& call)
     const QString reason = Cut(call, "ZXYY", 100);
     const QString xjfh = call.Db.Scalar(QStringLiteral("SELECT XJFH FROM XS_JBXX WHERE XH = ?"), {call.Text("XH").trimmed()}).toString();
     Own own{{"YDM", "ZXLXM", "YSXM", "XSXM", "XXXDM", "XBJBH", "XBJ", "ZXYY", "XJFH"},
-            {QLatin1String(kind.Ydm), QLatin1String(kind.Zxlxm), call.Session.SXM, county, Cut(call, "XXXDM", 10), Cut(call, "XBJBH", 8),
+            {QLatin1String(kind.Ydm), QLatin1String(kind.Zxlxm), call.Session.SXM, county, Cut(call, "XXXDM", protocol::kSchoolCodeWidth), Cut(call, "XBJBH", 8),
              Cut(call, "XBJ", 80), reason, xjfh},
             reason, QString(), call.Session.SXM, county};
     return ProcResult::FromStrings(Register(call, kind, own));

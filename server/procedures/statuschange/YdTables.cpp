@@ -8,6 +8,7 @@
 #include "server/core/Store.h"
 #include "protocol/StatusChange.h"
 #include "protocol/UserKind.h"
+#include "protocol/SchoolCode.h"
 
 namespace server::procs {
 
@@ -96,7 +97,7 @@ void AddRegistrationColumns(TableDef& t)
 {
     t.Text(QStringLiteral("XM"), 30)
         .Date(QStringLiteral("YDRQ"))
-        .Text(QStringLiteral("YXXDM"), 10, NotNull)
+        .Text(QStringLiteral("YXXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Text(QStringLiteral("YBJBH"), 8)
         .Text(QStringLiteral("YBJ"), 80)
         .Text(QStringLiteral("SPLXM"), 8, NotNull)
@@ -121,7 +122,7 @@ using namespace yd;
 TableDef& SettingsTable(Schema& schema, const char* name, const char* kindColumn)
 {
     return schema.AddTable(QLatin1String(name))
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Text(QLatin1String(kindColumn), 2, NotNull)
         .Text(QStringLiteral("NJM"), 2, NotNull)
         .Text(QStringLiteral("SFZXXX"), 2)
@@ -157,7 +158,7 @@ void AddStatusChangeTables(Schema& schema)
                           .Text(QStringLiteral("ZXLXM"), 2)
                           .Text(QStringLiteral("YSXM"), 6)
                           .Text(QStringLiteral("XSXM"), 6)
-                          .Text(QStringLiteral("XXXDM"), 10)
+                          .Text(QStringLiteral("XXXDM"), protocol::kSchoolCodeWidth)
                           .Text(QStringLiteral("XBJBH"), 8)
                           .Text(QStringLiteral("XBJ"), 80)
                           .Text(QStringLiteral("ZXYY"), 100)
@@ -182,8 +183,8 @@ void AddStatusChangeTables(Schema& schema)
         .DateTime(QStringLiteral("SQRQ"))
         .Text(QStringLiteral("SQR"), 30)
         .Text(QStringLiteral("BZ"), 400)
-        .Text(QStringLiteral("YXXDM"), 10)
-        .Text(QStringLiteral("XXXDM"), 10)
+        .Text(QStringLiteral("YXXDM"), protocol::kSchoolCodeWidth)
+        .Text(QStringLiteral("XXXDM"), protocol::kSchoolCodeWidth)
         .Text(QStringLiteral("YSXM"), 6)
         .Text(QStringLiteral("XSXM"), 6)
         .Text(QStringLiteral("XN"), 9)

@@ -20,6 +20,7 @@
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
 #include "server/core/Store.h"
+#include "protocol/SchoolCode.h"
 
 #include <QDate>
 #include <QUuid>
@@ -231,7 +232,7 @@ void AddTermRecordTables(Schema& schema)
 
     // Each school keeps its own award contents.
     AddCodeTable(schema, QStringLiteral("JLNR"), 3, 50)
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Key({QStringLiteral("XXDM"), QStringLiteral("JLNRM")});
     AddCodeTable(schema, QStringLiteral("JLJB"), 2, 20);
     AddCodeTable(schema, QStringLiteral("JLLX"), 2, 20);

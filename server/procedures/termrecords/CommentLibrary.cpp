@@ -17,6 +17,7 @@
 #include "server/core/DemoData.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
+#include "protocol/SchoolCode.h"
 
 #include <QDate>
 #include <QUuid>
@@ -189,7 +190,7 @@ void AddCommentLibraryTables(Schema& schema)
         .Text(QStringLiteral("PYDJ"), 10)
         .Text(QStringLiteral("PY"), 600)
         .Text(QStringLiteral("IsLocal"), 1, 0, QStringLiteral("0"))
-        .Text(QStringLiteral("XXDM"), 10, NotNull) // the owning unit ("999990" the bureau)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull) // the owning unit ("999990" the bureau)
         .Audit()
         .Text(QStringLiteral("GUID_ID"), 36)
         .Text(QStringLiteral("BS"), 1)

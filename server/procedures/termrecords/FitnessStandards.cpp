@@ -8,6 +8,7 @@
 #include "server/core/Store.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/SchoolCode.h"
 
 #include <QDate>
 #include <QFile>
@@ -137,7 +138,7 @@ void AddTables(Schema& schema)
     // One row per school, grade, item and sex group; IsSelect "1" marks a group's chosen item.
     schema.AddTable(QLatin1String(kConfig))
         .Identity(QStringLiteral("ID"))
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Text(QStringLiteral("NJM"), 2, NotNull)
         .Text(QStringLiteral("CSXM"), 10, NotNull)
         .Text(QStringLiteral("XBM"), 1, NotNull)

@@ -11,6 +11,7 @@
 #include "server/core/DemoData.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
+#include "protocol/SchoolCode.h"
 
 #include <QDate>
 
@@ -57,7 +58,7 @@ void AddPositionHardshipTables(Schema& schema)
 {
     // Each school keeps its own position list.
     AddCodeTable(schema, QStringLiteral("XSZW"), 2, 20)
-        .Text(QStringLiteral("XXDM"), 10, NotNull)
+        .Text(QStringLiteral("XXDM"), protocol::kSchoolCodeWidth, NotNull)
         .Key({QStringLiteral("XXDM"), QStringLiteral("XSZWM")});
     AddCodeTable(schema, QStringLiteral("PKLB"), 2, 20);
     AddCodeTable(schema, QStringLiteral("PKYY"), 2, 20);

@@ -19,6 +19,7 @@
 #include "server/core/Store.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/SchoolCode.h"
 
 #include <QRegularExpression>
 
@@ -57,7 +58,8 @@ struct SchoolFilter {
 SchoolFilter ParseSchoolFilter(const QString& text)
 {
     static const QRegularExpression whole(QStringLiteral(R"(^\s*\(\s*((?:\(\s*SF(?:XXB|CZB|ZCB|GZB|ZGB)\s*=\s*'是'\s*\)\s*or\s*)*)\(\s*1\s*<>\s*1\s*\)\s*\)\s*)"
-                                                         R"((?:and\s*\(\s*XXDM\s*<>\s*'([0-9A-Za-z]{1,10})'\s*\)\s*)?$)"),
+                                                         R"((?:and\s*\(\s*XXDM\s*<>\s*'([0-9A-Za-z]{1,%1})'\s*\)\s*)?$)")
+                                              .arg(protocol::kSchoolCodeWidth),
                                           QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression flag(QStringLiteral("SF(XXB|CZB|ZCB|GZB|ZGB)"), QRegularExpression::CaseInsensitiveOption);
     const QRegularExpressionMatch m = whole.match(text);
@@ -85,7 +87,7 @@ ProcResult FilteredSchools(const ProcCall& call)
     }
     using T = ColumnType;
     return ProcResult::FromPacket(SelectPacket(call.Db,
-                                               {{"XXDM", "XXDM", T::Text, 10}, {"XXMC", "XXMC", T::Text, 60}, {"XJGLY_XM", "XJGLY_XM", T::Text, 30},
+                                               {{"XXDM", "XXDM", T::Text, protocol::kSchoolCodeWidth}, {"XXMC", "XXMC", T::Text, 60}, {"XJGLY_XM", "XJGLY_XM", T::Text, 30},
                                                 {"XJGLY_LXFS", "XJGLY_LXFS", T::Text, 60}, {"XJGLY_DZYJ", "XJGLY_DZYJ", T::Text, 50}},
                                                QStringLiteral("FROM XX_XX WHERE ") + where + QStringLiteral(" ORDER BY XXDM"), binds));
 }
@@ -123,7 +125,7 @@ ProcResult FoundStudents(const ProcCall& call)
         {{"s.XM", "XM", T::Text, 30},       {"s.XBM", "XBM", T::Text, 1},        {"s.SFZ", "SFZ", T::Text, 18},       {"s.XJFH", "XJFH", T::Text, 20},
          {"x.XXMC", "XXMC", T::Text, 60},   {"s.BJMC", "BJMC", T::Text, 30},     {"s.JHR", "JHR", T::Text, 30},       {"s.JTDZ", "JTDZ", T::Text, 60},
          {"s.HKSXM", "HKSXM", T::Text, 6},  {"x.XXMC || s.BJMC", "YBJ", T::Text, 80}, {"s.XH", "XH", T::Text, 21}, {"x.JYJSXM", "YSXM", T::Text, 6},
-         {"s.XXDM", "YXXDM", T::Text, 10},  {"s.BJBH", "YBJBH", T::Text, 8},     {"s.BNBH", "BNBH", T::Text, 10},     {"s.NJM", "NJM", T::Text, 2}},
+         {"s.XXDM", "YXXDM", T::Text, protocol::kSchoolCodeWidth},  {"s.BJBH", "YBJBH", T::Text, 8},     {"s.BNBH", "BNBH", T::Text, 10},     {"s.NJM", "NJM", T::Text, 2}},
         QStringLiteral("FROM XS_JBXX s JOIN XX_XX x ON x.XXDM = s.XXDM WHERE s.XXDM = ? AND s.XSZT = '01' AND ") + condition
             + QStringLiteral(" ORDER BY s.XH"),
         binds));

@@ -25,6 +25,7 @@
 
 #include "platform/dataset/AppError.h"
 #include "protocol/UserKind.h"
+#include "protocol/SchoolCode.h"
 
 #include <QDate>
 #include <QRegularExpression>
@@ -116,7 +117,7 @@ ProcResult CountySchools(const ProcCall& call)
     using T = ColumnType;
     return ProcResult::FromPacket(SelectPacket(
         call.Db,
-        {{"XXDM", "XXDM", T::Text, 10}, {"XXMC", "XXMC", T::Text, 60}, {"XXJC", "PY", T::Text, 30}, {"XJGLY_XM", "XJGLY_XM", T::Text, 30},
+        {{"XXDM", "XXDM", T::Text, protocol::kSchoolCodeWidth}, {"XXMC", "XXMC", T::Text, 60}, {"XXJC", "PY", T::Text, 30}, {"XJGLY_XM", "XJGLY_XM", T::Text, 30},
          {"XJGLY_LXFS", "XJGLY_LXFS", T::Text, 60}, {"XJGLY_DZYJ", "XJGLY_DZYJ", T::Text, 50}},
         QStringLiteral("FROM XX_XX WHERE SFYEB <> '是'%1 ORDER BY XXDM").arg(StageSchoolsCondition(call.Text("grade").trimmed())), {}));
 }
@@ -245,7 +246,7 @@ ProcResult Register(const ProcCall& call, bool sendingSide)
             rights::RequireSchoolScope(call, xxxdm);
         else
             RequireActingSchool(call, call.Text("YXXDM").trimmed(), other);
-        r.Xxdm = call.TextWithin("YXXDM", 10);
+        r.Xxdm = call.TextWithin("YXXDM", protocol::kSchoolCodeWidth);
         njm = call.TextWithin("NJM", 2);
         r.Xm = call.TextWithin("XM", 30);
         r.Njm = njm;

@@ -16,6 +16,7 @@
 #include "server/core/Store.h"
 
 #include "platform/dataset/AppError.h"
+#include "protocol/SchoolCode.h"
 
 #include <QUuid>
 
@@ -173,7 +174,7 @@ void AddTransferTables(Schema& schema)
 {
     using namespace yd;
     TableDef& resumptions = RegistrationTable(schema, moves::kResumptions)
-                                .Text(QStringLiteral("XXXDM"), 10)
+                                .Text(QStringLiteral("XXXDM"), protocol::kSchoolCodeWidth)
                                 .Text(QStringLiteral("XBJBH"), 8)
                                 .Text(QStringLiteral("XBJ"), 80)
                                 .Text(QStringLiteral("XJFH"), 20)   // before the suspension

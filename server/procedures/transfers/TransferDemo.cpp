@@ -49,7 +49,7 @@ void SeedSuspensions(Store& db, const SessionContext& system, const QString& cou
     } plan[] = {{5, "13", 5, 3}, {5, "14", 5, 2}};
     int n = 0;
     for (const auto& p : plan) {
-        const QString xxdm = county + QStringLiteral("%1").arg(p.School, 4, 10, QLatin1Char('0'));
+        const QString xxdm = demo::SchoolCode(county, p.School);
         const QStringList xhs = FreeStudents(db, xxdm, QLatin1String(p.Njm), p.LastYear + p.ThisYear);
         for (int i = 0; i < xhs.size(); ++i, ++n) {
             const bool last = i < p.LastYear;
@@ -73,7 +73,7 @@ void SeedSuspensions(Store& db, const SessionContext& system, const QString& cou
 // school, waiting for the upper levels, refused by the other school and complete.
 void SeedCountyMoves(Store& db, const SessionContext& system, const QString& county)
 {
-    const QString s1 = county + QStringLiteral("0001"), s5 = county + QStringLiteral("0005");
+    const QString s1 = demo::SchoolCode(county, 1), s5 = demo::SchoolCode(county, 5);
     if (db.Scalar(QStringLiteral("SELECT 1 FROM XX_BJ WHERE XXDM = ?"), {s5}).isNull())
         return;
     const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear));
@@ -144,7 +144,7 @@ void SeedProvinceMoves(Store& db, const QString& county)
     const auto fifthGraders = [](const QList<DemoStudent>& roll, const QString& sxm) {
         QList<DemoStudent> pupils;
         for (auto it = roll.crbegin(); it != roll.crend(); ++it)
-            if (it->Xxdm == sxm + QStringLiteral("0001") && it->Njm == QLatin1String("15"))
+            if (it->Xxdm == demo::SchoolCode(sxm, 1) && it->Njm == QLatin1String("15"))
                 pupils.append(*it);
         return pupils;
     };
