@@ -93,9 +93,9 @@ TImportBaseForm::TImportBaseForm(QWidget* AOwner, const QString& AImeName, const
     setWindowTitle(QStringLiteral("从Excel中导入"));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     cdsSuc = ResultList({{"BJMC", ftString, 20, "班级"}, {"Count", ftInteger, 0, "导入学生数"}});
-    cdsNotFind = ResultList({{"ID", ftInteger, 0, "序号"}, {"XM", ftString, 30, "姓名"}, {"ROW", ftString, 20, "Excel所在行"},
-                             {"COL", ftInteger, 0, "Excel所在列"}, {"BZ", ftString, 200, "说明"}});
-    cdsDup = ResultList({{"ID", ftInteger, 0, "序号"}, {"XM", ftString, 30, "姓名"}, {"ROW", ftString, 20, "Excel所在行"},
+    cdsNotFind = ResultList({{"ID", ftInteger, 0, "序号"}, {"XM", ftString, 30, "姓名"}, {"ROW", ftString, 20, "表格所在行"},
+                             {"COL", ftInteger, 0, "表格所在列"}, {"BZ", ftString, 200, "说明"}});
+    cdsDup = ResultList({{"ID", ftInteger, 0, "序号"}, {"XM", ftString, 30, "姓名"}, {"ROW", ftString, 20, "表格所在行"},
                          {"Count", ftInteger, 0, "重名记录数"}});
     cdsClass = std::make_unique<TClientDataSet>();
     cdsSchoolRight = std::make_unique<TClientDataSet>();
