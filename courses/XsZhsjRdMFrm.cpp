@@ -317,8 +317,10 @@ void TXsZhsjRdManForm::ReloadData()
     ShowDataSetState(&cdsZhsjXF);
 }
 
-void TXsZhsjRdManForm::ShowDataSetState(TClientDataSet*)
+void TXsZhsjRdManForm::ShowDataSetState(TClientDataSet* DataSet)
 {
+    // The status line counts the rows shown, as on every page.
+    TManBase4Form::ShowDataSetState(DataSet);
     // The detail follows the current student.
     if (!cdsDetail.Active())
         return;

@@ -54,7 +54,8 @@ THKBkDJManForm::THKBkDJManForm(TControlForm* AControlForm, int AIndex, QWidget* 
 {
     DataLevels = nlClass; // the make-up subject nodes under the school
     dbgResult->SetReadOnly(true);
-    lblInfo->hide(); // the subject's label takes its place
+    // What the page's index holds under the school: its make-up subjects, not students.
+    lblInfo->setText(QStringLiteral("提示: 在左边索引栏里选择补考科目。"));
     lblXK = new QLabel(pnlFunc);
     lblXK->setObjectName(QStringLiteral("lblXK"));
     pnlFunc->layout()->addWidget(new QLabel(QStringLiteral("学科："), pnlFunc));

@@ -98,7 +98,9 @@ TMkDfBaseManForm::TMkDfBaseManForm(TControlForm* AControlForm, int AIndex, QWidg
     m_entryTable = QLatin1String(ATableName);
     TableName = m_entryTable;
     DataLevels = nlSchool;
-    lblInfo->setText(QStringLiteral("提示: 操作前请先在左边索引栏里选择学校。"));
+    // The exempt school is chosen by itself where the user has only it, and its index is not shown:
+    // the hint says what the page asks of him.
+    lblInfo->setText(QStringLiteral("提示: 选择提取方式，输入考号或试场号后点击“提取”，录入成绩后保存。"));
     auto* layout = new QVBoxLayout(pnlData);
     auto* subject = new QHBoxLayout;
     subject->addWidget(new QLabel(QStringLiteral("考试科目："), pnlData));

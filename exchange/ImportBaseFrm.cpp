@@ -93,9 +93,9 @@ TImportBaseForm::TImportBaseForm(QWidget* AOwner, const QString& AImeName, const
     setWindowTitle(QStringLiteral("从Excel中导入"));
     setWindowFlags(Qt::Dialog | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     cdsSuc = ResultList({{"BJMC", ftString, 20, "班级"}, {"Count", ftInteger, 0, "导入学生数"}});
-    cdsNotFind = ResultList({{"ID", ftInteger, 0, "序号"}, {"XM", ftString, 30, "姓名"}, {"ROW", ftString, 20, "Excel所在行"},
-                             {"COL", ftInteger, 0, "Excel所在列"}, {"BZ", ftString, 200, "说明"}});
-    cdsDup = ResultList({{"ID", ftInteger, 0, "序号"}, {"XM", ftString, 30, "姓名"}, {"ROW", ftString, 20, "Excel所在行"},
+    cdsNotFind = ResultList({{"ID", ftInteger, 0, "序号"}, {"XM", ftString, 30, "姓名"}, {"ROW", ftString, 20, "表格所在行"},
+                             {"COL", ftInteger, 0, "表格所在列"}, {"BZ", ftString, 200, "说明"}});
+    cdsDup = ResultList({{"ID", ftInteger, 0, "序号"}, {"XM", ftString, 30, "姓名"}, {"ROW", ftString, 20, "表格所在行"},
                          {"Count", ftInteger, 0, "重名记录数"}});
     cdsClass = std::make_unique<TClientDataSet>();
     cdsSchoolRight = std::make_unique<TClientDataSet>();
@@ -393,6 +393,10 @@ void TImportBaseForm::OpenExcelFile(const QString& FileName)
     Template = LoadTemplate();
     progress.Step(80, QStringLiteral("正在把Excel中的数据复制到模板..."));
     const int height = ImportLastRow - ImportFirstRow + 1, width = ImportLastCol - ImportFirstCol + 1;
+    // A filled template is copied cell for cell.
+    FileHeaderRow = filled ? 3 : 0;
+    FileFirstRow = filled ? ImportFirstRow : cedtStartRow->text().toInt();
+    FileFirstCol = filled ? 1 : cedtStartCol->text().toInt();
     if (filled) {
         for (int r = 3; r <= ImportLastRow; ++r)
             for (int c = 1; c <= width; ++c) Template.SetCell(r, c, source.Cell(r, c));
@@ -418,7 +422,9 @@ void TImportBaseForm::OpenExcelFile(const QString& FileName)
         int headerRow = row0;
         if (header.IsHeader) ++row0;
         else if (row0 > 1 && (header = headerAt(row0 - 1)).IsHeader) headerRow = row0 - 1;
+        FileFirstRow = row0;
         if (header.IsHeader) {
+            FileHeaderRow = headerRow;
             for (int c = 0; c < width; ++c) Template.SetCell(3, 1 + c, header.Titles.value(c));
             HeaderMismatch = HeaderMismatchText(headerRow, col0, header);
         }
@@ -426,6 +432,15 @@ void TImportBaseForm::OpenExcelFile(const QString& FileName)
             for (int c = 0; c < width; ++c) Template.SetCell(ImportFirstRow + r, 1 + c, source.Cell(row0 + r, col0 + c));
     }
     TemplateOpen = true;
+}
+
+QString TImportBaseForm::FilePlaceOf(int Row, int Col) const
+{
+    int fileRow = 0;
+    if (Row >= ImportFirstRow) fileRow = FileFirstRow + Row - ImportFirstRow;
+    else if (Row == 3) fileRow = FileHeaderRow;
+    if (fileRow <= 0 || Col <= 0) return QString();
+    return QStringLiteral("Excel文件第%1行%2列").arg(fileRow).arg(ExcelColumnName(FileFirstCol + Col - 1));
 }
 
 QString TImportBaseForm::HeaderMismatchText(int HeaderRow, int FirstCol, const THeaderMatch& Header)
@@ -641,6 +656,10 @@ void TImportBaseForm::actSaveExecute()
     Run->Ui = RunUi();
     Excel().ImeName = ImeName;
     Excel().OnSkipRow = [this](int row) { return IsRowSkipped(row); };
+    if (ListsFileCells) {
+        Run->FilePlace = [this](int row, int col) { return FilePlaceOf(row, col); };
+        Run->CollectFaults = true;
+    }
     m_running = true;
     actSaveUpdate();
     // The run's steps start the window again for each stage; it hides however the run ends.
@@ -654,8 +673,11 @@ void TImportBaseForm::actSaveExecute()
     BuildFieldList();
     Excel().Title.ReadTitles();
     Excel().Title.CheckTitles();
+    // Rows are read by their titles: a wrong title stops the run before them.
+    Run->RaiseFaults();
     Excel().ReadRows();
     CheckData();
+    Run->RaiseFaults();
     {
         // The result grids are shown after the run: repainting them for every saved row is waste.
         struct Quiet {

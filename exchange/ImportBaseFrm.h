@@ -137,6 +137,15 @@ public:
     void OpenExcelFile(const QString& FileName);
     static QString HeaderMismatchText(int HeaderRow, int FirstCol, const ImportItems::THeaderMatch& Header);
     QString HeaderMismatch;
+    // Where the template's block came from in the user's sheet: the row of its header (0: none),
+    // the rows and column of its first data cell.
+    int FileHeaderRow = 0, FileFirstRow = 1, FileFirstCol = 1;
+    // The place in the user's file of a template cell ("Excel文件第5行C列"); empty for a cell the
+    // wizard wrote (titles without a header row in the file).
+    QString FilePlaceOf(int Row, int Col) const;
+    // Set: 保存数据's refusals name the cells of the user's file, and a check lists every faulty
+    // cell at once instead of stopping at the first.
+    bool ListsFileCells = false;
     void MarkTemplate();
     bool TrySaveRow(TClientDataSet& DataSet, TClientDataSet& Student, int Row, const QString& Name);
     // A row the server refused: the user decides whether the run goes on (else SilentAbort); the

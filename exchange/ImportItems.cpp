@@ -152,9 +152,15 @@ void TTitleItem::CheckTitles()
         const int index = m_run.Fields.IndexOfTitle(m_cells[i]);
         if (index < 0) {
             const int col = m_run.FirstCol + i;
-            m_run.RaiseCellError(kTitleRow, col,
-                                 FormatMessage(QStringLiteral("单元格(%d, %d)中的标题名称不正确，请修改后再导入!"),
-                                               {QString::number(kTitleRow), QString::number(col)}));
+            m_run.CellFault(kTitleRow, col,
+                            m_run.FilePlace
+                                ? FormatMessage(QStringLiteral("%s的标题\"%s\"不是可导入的字段，请在本窗口表格第3行的标题栏中"
+                                                               "下拉选择对应的字段(不导入的列选择\"无数据\")后再导入!"),
+                                                {m_run.CellPlace(kTitleRow, col), m_cells[i]})
+                                : FormatMessage(QStringLiteral("单元格(%d, %d)中的标题名称不正确，请修改后再导入!"),
+                                                {QString::number(kTitleRow), QString::number(col)}));
+            m_fieldIndex << QString();
+            continue;
         }
         m_fieldIndex << QString::number(index);
     }
@@ -165,18 +171,25 @@ void TTitleItem::CheckTitles()
         for (int c = i + 1; c < count; ++c) {
             const QString& u = m_cells[c];
             if (u.isEmpty()) continue;
-            if (u == t || QLatin1Char('*') + u == t || u == QLatin1Char('*') + t)
-                m_run.RaiseCellError(kTitleRow, m_run.FirstCol + i,
-                                     FormatMessage(QStringLiteral("存在重复的标题列 \"%s\"!"), {t}));
+            if (u == t || QLatin1Char('*') + u == t || u == QLatin1Char('*') + t) {
+                m_run.CellFault(kTitleRow, m_run.FirstCol + i, FormatMessage(QStringLiteral("存在重复的标题列 \"%s\"!"), {t}));
+                break;
+            }
         }
     }
     for (int i = 0; i < m_run.Fields.Count(); ++i) {
         const TFieldItem* f = m_run.Fields.Items(i);
         if (f->Required && f->DefaultValue.isEmpty() && IndexOfText(f->Title) < 0)
-            m_run.RaiseCellError(0, 0,
-                                 FormatMessage(QStringLiteral("\"%s\" 是必录字段! 请在Excel文件第%d行标题栏中\r\n"
-                                                              "下拉选择该字段并输入数据后导入!"),
-                                               {StripLeadingStar(f->Title), QString::number(kTitleRow)}));
+            // The title row with the drop-down is the wizard's; the user's file may have its
+            // header anywhere, or none.
+            m_run.CellFault(0, 0,
+                            m_run.FilePlace
+                                ? FormatMessage(QStringLiteral("\"%s\" 是必录字段，Excel文件中没有这一列! 请在本窗口表格第3行的标题栏中\r\n"
+                                                               "下拉选择该字段并输入数据后导入!"),
+                                                {StripLeadingStar(f->Title)})
+                                : FormatMessage(QStringLiteral("\"%s\" 是必录字段! 请在Excel文件第%d行标题栏中\r\n"
+                                                               "下拉选择该字段并输入数据后导入!"),
+                                                {StripLeadingStar(f->Title), QString::number(kTitleRow)}));
     }
 }
 
@@ -314,7 +327,7 @@ void TExcelList::CheckCells(int col, const std::function<bool(const QString&)>& 
         const QString text = Cell(r, col);
         if (text.isEmpty() || test(text)) continue;
         const int row = r + m_run.FirstRow, c = col + m_run.FirstCol;
-        m_run.RaiseCellError(row, c, FormatMessage(message, {QString::number(row), QString::number(c), ColTitle(col), extra}));
+        m_run.CellFault(row, c, FormatMessage(message, {m_run.CellPlace(row, c), ColTitle(col), extra}));
     }
 }
 
@@ -341,8 +354,7 @@ void TExcelList::CheckRequired()
             if (Title.GetCell(c).isEmpty() || !ColRequired(c) || ColIsKey(c)) continue;
             if (!Cell(r, c).isEmpty() || !ColDefault(c).isEmpty()) continue;
             const int row = r + m_run.FirstRow, col = c + m_run.FirstCol;
-            m_run.RaiseCellError(row, col, FormatMessage(QStringLiteral("单元格(%d,%d)的%s不能为空!"),
-                                                         {QString::number(row), QString::number(col), ColTitle(c)}));
+            m_run.CellFault(row, col, FormatMessage(QStringLiteral("%s的%s不能为空!"), {m_run.CellPlace(row, col), ColTitle(c)}));
         }
     }
 }
@@ -356,7 +368,7 @@ void TExcelList::CheckPhone(int col)
                                                                       : title + QStringLiteral("电话号码");
     CheckCells(col, [](const QString& t) {
         return AllOf(t, [](QChar c) { return IsDigit(c) || QStringLiteral("-,\b\r").contains(c); });
-    }, QStringLiteral("单元格(%d,%d)") + QString(subject).replace(QLatin1Char('%'), QStringLiteral("％"))
+    }, QStringLiteral("%s") + QString(subject).replace(QLatin1Char('%'), QStringLiteral("％"))
            + QStringLiteral("有非法字符! 区号之间请用\"-\"分隔，多个号码用\",\"分隔!"));
 }
 
@@ -364,7 +376,7 @@ void TExcelList::CheckAttendanceUnit(int col)
 {
     CheckCells(col, [](const QString& t) {
         return t.contains(QStringLiteral("天")) || t.contains(QStringLiteral("次")) || t.contains(QStringLiteral("节"));
-    }, QStringLiteral("单元格(%d,%d)%s考勤单位不正确! 考勤单位只能是\"天\",\"次\",\"节\"。"));
+    }, QStringLiteral("%s%s考勤单位不正确! 考勤单位只能是\"天\",\"次\",\"节\"。"));
 }
 
 void TExcelList::CheckDigits(int col)
@@ -373,7 +385,7 @@ void TExcelList::CheckDigits(int col)
     const int length = f ? f->Length : 0;
     CheckCells(col, [length](const QString& t) {
         return t.size() == length && AllOf(t, [](QChar c) { return IsDigit(c) || QStringLiteral(" \b\r").contains(c); });
-    }, QStringLiteral("单元格(%d,%d)%s格式不正确! 应为%d位长数字."), QString::number(length));
+    }, QStringLiteral("%s%s格式不正确! 应为%d位长数字."), QString::number(length));
 }
 
 void TExcelList::CheckDate(int col)
@@ -392,10 +404,10 @@ void TExcelList::CheckDate(int col)
         // Written right but no day of the calendar (2016/02/30): said so, not called a bad format.
         if (m.hasMatch() && m.captured(1).toInt() >= 1900 && m.captured(2).toInt() >= 1 && m.captured(2).toInt() <= 12
             && m.captured(3).toInt() >= 1 && m.captured(3).toInt() <= 31)
-            m_run.RaiseCellError(row, c, FormatMessage(QStringLiteral("单元格(%d,%d)%s的日期%s不存在!"),
-                                                       {QString::number(row), QString::number(c), ColTitle(col), Cell(r, col)}));
-        m_run.RaiseCellError(row, c, FormatMessage(QStringLiteral("单元格(%d,%d)%s格式不正确!\r\n 正确格式如") + m_run.DateExamples,
-                                                   {QString::number(row), QString::number(c), ColTitle(col)}));
+            m_run.CellFault(row, c, FormatMessage(QStringLiteral("%s%s的日期%s不存在!"), {m_run.CellPlace(row, c), ColTitle(col), Cell(r, col)}));
+        else
+            m_run.CellFault(row, c, FormatMessage(QStringLiteral("%s%s格式不正确!\r\n 正确格式如") + m_run.DateExamples,
+                                                  {m_run.CellPlace(row, c), ColTitle(col)}));
     }
 }
 
@@ -405,7 +417,7 @@ void TExcelList::CheckZeroOrValue(int col, const QString& value)
         bool ok = false;
         const int n = t.toInt(&ok);
         return IsDigits(t) && ok && (n == 0 || QString::number(n) == value);
-    }, QStringLiteral("单元格(%d,%d)%s格式不正确，应为整型数且只能是0或%s!"), value);
+    }, QStringLiteral("%s%s格式不正确，应为整型数且只能是0或%s!"), value);
 }
 
 void TExcelList::CheckPercent(int col)
@@ -414,7 +426,7 @@ void TExcelList::CheckPercent(int col)
         bool ok = false;
         const int n = t.toInt(&ok);
         return IsDigits(t) && ok && n >= 0 && n <= 100;
-    }, QStringLiteral("单元格(%d,%d)%s格式不正确，不能为空或且只能是0-100之间的整型数!"));
+    }, QStringLiteral("%s%s格式不正确，不能为空或且只能是0-100之间的整型数!"));
 }
 
 void TExcelList::CheckInteger(int col)
@@ -423,7 +435,7 @@ void TExcelList::CheckInteger(int col)
         bool ok = false;
         t.toInt(&ok);
         return IsDigits(t) && ok;
-    }, QStringLiteral("单元格(%d,%d)%s格式不正确，应为整型数!"));
+    }, QStringLiteral("%s%s格式不正确，应为整型数!"));
 }
 
 void TExcelList::CheckNumber1(int col)
@@ -435,7 +447,7 @@ void TExcelList::CheckNumber1(int col)
         bool ok = false;
         const double v = t.toDouble(&ok);
         return number.match(t).hasMatch() && ok && v <= 9999;
-    }, QStringLiteral("单元格(%d,%d)%s格式不正确! \r\n应为整数或带一位小数的浮点数."));
+    }, QStringLiteral("%s%s格式不正确! \r\n应为整数或带一位小数的浮点数."));
 }
 
 void TExcelList::CheckCodeColumn(int col, TClientDataSet& source, bool storeCode)
@@ -492,6 +504,45 @@ void TImportRun::RaiseCellError(int row, int col, const QString& message) const
     throw AppError(message);
 }
 
+QString TImportRun::CellPlace(int row, int col) const
+{
+    if (!FilePlace) return QStringLiteral("单元格(%1,%2)").arg(row).arg(col);
+    const QString place = FilePlace(row, col);
+    if (!place.isEmpty()) return place;
+    return QStringLiteral("表格第%1行%2列").arg(row).arg(ExcelColumnName(col));
+}
+
+void TImportRun::CellFault(int row, int col, const QString& message)
+{
+    if (!CollectFaults) RaiseCellError(row, col, message);
+    Faults.push_back({row, col, message});
+}
+
+bool TImportRun::RowHasFault(int row) const
+{
+    return std::any_of(Faults.begin(), Faults.end(), [row](const TFault& f) { return f.Row == row; });
+}
+
+void TImportRun::RaiseFaults()
+{
+    if (Faults.empty()) return;
+    // In the sheet's order, as the user goes through his file.
+    std::stable_sort(Faults.begin(), Faults.end(),
+                     [](const TFault& a, const TFault& b) { return std::pair(a.Row, a.Col) < std::pair(b.Row, b.Col); });
+    // One box for the whole sheet: each place and reason on a line of its own, up to a screenful.
+    constexpr int kShown = 30;
+    QStringList lines;
+    for (size_t i = 0; i < Faults.size() && i < size_t(kShown); ++i)
+        lines << QString(Faults[i].Message).replace(QRegularExpression(QStringLiteral("\\s*[\r\n]+\\s*")), QStringLiteral(" "));
+    if (Faults.size() > size_t(kShown)) lines << QStringLiteral("……另有%1处未列出").arg(Faults.size() - size_t(kShown));
+    const QString message = QStringLiteral("有%1处数据不符合要求，没有保存任何数据。请改正以下各处后再点击“保存数据”：\r\n\r\n%2")
+                                .arg(Faults.size())
+                                .arg(lines.join(QStringLiteral("\r\n")));
+    const TFault first = Faults.front();
+    Faults.clear();
+    RaiseCellError(first.Row, first.Col, message);
+}
+
 void TImportRun::Step(int position, const QString& hint) const
 {
     if (Ui.ProgressStep && Ui.ProgressStep(position, hint)) {
@@ -511,6 +562,13 @@ void TImportRun::ProgressHide() const
 }
 
 // ---- unit routines
+
+QString ExcelColumnName(int col)
+{
+    QString name;
+    for (; col > 0; col = (col - 1) / 26) name.prepend(QChar(u'A' + (col - 1) % 26));
+    return name;
+}
 
 QString FieldToCodeTable(const QString& field)
 {

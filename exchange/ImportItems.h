@@ -204,8 +204,28 @@ public:
     // The date forms a date refusal shows, in the order the check's users list them.
     QString DateExamples = QStringLiteral("1996/12/04或1996.12.4或1996-12-04");
 
+    // Where the user finds a sheet cell in his own file ("Excel文件第5行C列"), empty for a cell
+    // that did not come from it; unset: messages name the sheet's own position.
+    std::function<QString(int row, int col)> FilePlace;
+    // Set: a faulty cell is noted and the checks go on, so that RaiseFaults names every one at once.
+    bool CollectFaults = false;
+    struct TFault {
+        int Row = 0; // sheet position; 0: no cell
+        int Col = 0;
+        QString Message;
+    };
+    std::vector<TFault> Faults;
+
     // Shows the cell (row and col sheet positions; a col of 0 counts as 1) and raises message.
     [[noreturn]] void RaiseCellError(int row, int col, const QString& message) const;
+    // The cell as a message names it: its place in the user's file where known, else its place
+    // in the sheet ("单元格(4,2)"; "表格第4行B列" beside file places).
+    QString CellPlace(int row, int col) const;
+    // A faulty cell: refused at once, or noted while faults are collected (then the caller goes on).
+    void CellFault(int row, int col, const QString& message);
+    bool RowHasFault(int row) const;
+    // Refuses the noted faults, if any, in one message that lists each; the first one's cell shown.
+    void RaiseFaults();
     // A progress step; a stop raises SilentAbort.
     void Step(int position, const QString& hint) const;
     void ProgressStart(int max, bool showCancel) const;
@@ -237,6 +257,8 @@ void AddClassCount(TClientDataSet& dataSet, const QString& className, int n);
 void AddImportDuplicate(TClientDataSet& dataSet, const QString& name, int row, int count, int firstRow);
 void AddImportError(TClientDataSet& dataSet, const QString& name, int row, const QString& reason, int col,
                     int firstRow, int firstCol);
+// A column's letters as Excel names it: 1 -> "A", 27 -> "AA".
+QString ExcelColumnName(int col);
 // Fills "%d" and "%s" in order, as the system's message texts are written.
 QString FormatMessage(const QString& pattern, const QStringList& args);
 // The refusal of a data block in which no cell is filled.

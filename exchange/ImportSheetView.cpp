@@ -1,5 +1,7 @@
 #include "exchange/ImportSheetView.h"
 
+#include "exchange/ImportItems.h"
+
 #include <QBrush>
 #include <QComboBox>
 #include <QHeaderView>
@@ -118,12 +120,7 @@ QVariant TImportSheetModel::headerData(int section, Qt::Orientation orientation,
     return orientation == Qt::Horizontal ? QVariant(ColumnName(section + 1)) : QVariant(section + 1);
 }
 
-QString TImportSheetModel::ColumnName(int col)
-{
-    QString name;
-    for (; col > 0; col = (col - 1) / 26) name.prepend(QChar(u'A' + (col - 1) % 26));
-    return name;
-}
+QString TImportSheetModel::ColumnName(int col) { return ImportItems::ExcelColumnName(col); }
 
 TImportSheetView::TImportSheetView(QWidget* parent) : QTableView(parent), m_model(new TImportSheetModel(this))
 {

@@ -45,6 +45,8 @@ TImportXsForm::TImportXsForm(QWidget* AOwner, const QString& ImeName, const QStr
       ClassTypeCode(AClassTypeCode), HkszdSelect(AHkszdSelect), XzSelect(AXzSelect), ReqFieldRules(AReqFieldRules),
       StudentPacket(std::make_unique<TClientDataSet>())
 {
+    // A sheet of a class has many cells to correct: each named by its place in the user's file, all at once.
+    ListsFileCells = true;
     // Every named row is a new student: no search keys.
     grbSearchKey->hide();
     for (QCheckBox* b : KeyBoxes) b->setChecked(false);
@@ -232,14 +234,22 @@ void TImportXsForm::CheckStudentRelations()
     // Every named row is checked, whatever the options.
     for (int r = 0; r < x.RowCount(); ++r) {
         Run->Step(r + 1, QStringLiteral("正在检查数据之间的关系..."));
-        if (IsRowSkipped(r)) continue;
-        const auto v = [&](const char* f) { return x.GetValue(r, QLatin1String(f)); };
         const int row = r + ImportFirstRow;
+        // A row with a faulty cell is named for that cell: relations of a wrong value say nothing more.
+        if (IsRowSkipped(r) || Run->RowHasFault(row)) continue;
+        const auto v = [&](const char* f) { return x.GetValue(r, QLatin1String(f)); };
         const auto colOf = [&](const char* f) {
             const int c = x.ColOfField(QLatin1String(f));
             return c < 0 ? ImportFirstCol : c + ImportFirstCol;
         };
-        const auto fail = [&](const char* f, const QString& msg) { Run->RaiseCellError(row, colOf(f), msg); };
+        // A rule's message names the student, not the cell: the place and caption go before it.
+        const auto fail = [&](const char* f, const QString& msg) {
+            const int c = x.ColOfField(QLatin1String(f));
+            const QString where = c < 0 ? QStringLiteral("Excel文件第%1行").arg(FileFirstRow + r)
+                                        : Run->CellPlace(row, c + ImportFirstCol) + QLatin1Char('(') + x.ColTitle(c) + QLatin1Char(')');
+            Run->CellFault(row, colOf(f), where + QStringLiteral("：") + msg);
+        };
+        const auto failNamed = [&](const char* f, const QString& msg) { Run->CellFault(row, colOf(f), msg); };
         const QString name = v("XM");
         QString msg;
         if (!v("SFZ").isEmpty()) {
@@ -250,11 +260,10 @@ void TImportXsForm::CheckStudentRelations()
         } else if (ChecksEnabled()) {
             const QString missing = protocol::student::MissingWithoutNumber(v("SFZ"), v("XBM"), v("CSRQ"));
             if (missing == QLatin1String("XBM"))
-                fail("XBM", FormatMessage(QStringLiteral("学生%s没有身份证号，单元格(%d, %d)性别不能为空!"),
-                                          {name, QString::number(row), QString::number(colOf("XBM"))}));
+                failNamed("XBM", FormatMessage(QStringLiteral("学生%s没有身份证号，%s性别不能为空!"), {name, Run->CellPlace(row, colOf("XBM"))}));
             if (missing == QLatin1String("CSRQ"))
-                fail("CSRQ", FormatMessage(QStringLiteral("学生%s没有身份证号，单元格(%d, %d)出生日期不能为空!"),
-                                           {name, QString::number(row), QString::number(colOf("CSRQ"))}));
+                failNamed("CSRQ",
+                     FormatMessage(QStringLiteral("学生%s没有身份证号，%s出生日期不能为空!"), {name, Run->CellPlace(row, colOf("CSRQ"))}));
         }
         if (x.ColOfField(QStringLiteral("SXZF")) >= 0 && !CheckEntryScore(v("SXZF"), name, msg)) fail("SXZF", msg);
         // The same relations the server holds every new student to.
@@ -268,10 +277,7 @@ void TImportXsForm::CheckStudentRelations()
         in.XzSelect = XzSelect;
         in.HkszdSelect = HkszdSelect;
         in.ChecksEnabled = ChecksEnabled();
-        if (const protocol::student::Fault f = protocol::student::RelationFault(in)) {
-            if (f.Field.isEmpty()) Run->RaiseCellError(row, ImportFirstCol, f.Message);
-            fail(f.Field.toLatin1().constData(), f.Message);
-        }
+        if (const protocol::student::Fault f = protocol::student::RelationFault(in)) fail(f.Field.toLatin1().constData(), f.Message);
     }
     Run->ProgressHide();
 }

@@ -324,6 +324,12 @@ void TMainBaseForm::BuildLayout()
         button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         button->setMenu(menu);
         button->setPopupMode(QToolButton::InstantPopup);
+        // The chosen item runs while the button still holds its menu: drawn up before it, the
+        // button does not stay pressed under the window the item opens.
+        connect(menu, &QMenu::aboutToHide, button, [button] {
+            button->setDown(false);
+            button->repaint();
+        });
         ToolBar->addWidget(button);
         return button;
     };

@@ -153,7 +153,8 @@ void TNormalForm::SwitchPage()
 
 void TNormalForm::SetPanelCaption(const QString& Value)
 {
-    if (ControlPanel)
+    // Only the page shown names the panel: a page opened behind the selector leaves its title.
+    if (ControlPanel && ControlPanel->ActivePageIndex == PageIndex)
         ControlPanel->setWindowTitle(Value);
 }
 

@@ -160,7 +160,9 @@ QString TQueryListBaseForm::ExportToExcel(bool Preview, const QString& FileName)
     QString written;
     try {
         // The sheet is written anew from the rows; no template is needed for it.
-        written = RunExcelDocument(WriteDataSetToSheet, {data}, QString(), QString(), FileName, GetExportFileName(), Preview, {});
+        // A grid of titles over several rows keeps them so in the sheet.
+        written = RunExcelDocument(WriteDataSetToSheet, {data}, QString(), QString(), FileName, GetExportFileName(), Preview,
+                                   {ExportCaption(), dbgResult->UseMultiTitle() ? QStringLiteral("|") : QString()});
     } catch (...) {
         dbgResult->setEnabled(true);
         data->AfterScroll = [this](TClientDataSet& d) { ShowDataSetState(&d); };

@@ -28,6 +28,8 @@ public:
     virtual QString GetExportFileName() const;
     // What the export's message adds about rows the file does not hold (none here).
     virtual QString ExportNote() const { return QString(); }
+    // A title row the exported workbook carries above the column titles; empty: none.
+    virtual QString ExportCaption() const { return QString(); }
     // The sheet "Report3.xls" as the writers fill it: a row of labels, then the rows' texts.
     virtual QString ExportToExcel(bool Preview, const QString& FileName);
 

@@ -36,6 +36,8 @@ public:
     void QueryClose(bool& CanClose) override;
     void actDetailExecute();
     void actReturnExecute() override;
+    // The report's title heads its workbook, as it heads the page.
+    QString ExportCaption() const override { return ReportCaption(); }
 
 private:
     struct TLayoutView {

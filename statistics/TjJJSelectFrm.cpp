@@ -27,6 +27,22 @@ const QString kFlagYes = QStringLiteral("是");
 const QString kFlagNo = QStringLiteral("否");
 constexpr int kGradeNode = protocol::statistics::kGradeFunction;
 
+// Whether the user's school runs the stage a report counts (its number's second digit: 1 primary,
+// 2 junior, 3 and 4 senior, 5 key senior schools; the migrant children's reports 6x and 7x count
+// by origin, not stage). A school or central school is offered only the reports of its own
+// stages; a bureau every one.
+bool StageOffered(const QString& number)
+{
+    if (!SysInfo.IsSchoolUser && !SysInfo.IsCentralSchool) return true;
+    if (number.size() != 2 || number[0] == QLatin1Char('6') || number[0] == QLatin1Char('7')) return true;
+    const QChar stage = number[1];
+    if (stage == QLatin1Char('1')) return SchoolInfo.SFXXB;
+    if (stage == QLatin1Char('2')) return SchoolInfo.SFCZB;
+    if (stage == QLatin1Char('3') || stage == QLatin1Char('4') || stage == QLatin1Char('5'))
+        return SchoolInfo.SFGZB || SchoolInfo.SFZGB;
+    return true;
+}
+
 } // namespace
 
 TTjJJSelectForm::TTjJJSelectForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
@@ -98,6 +114,7 @@ void TTjJJSelectForm::AfterOpen()
     for (cdsJJFUNC.First(); !cdsJJFUNC.Eof(); cdsJJFUNC.Next()) {
         TReportButton r;
         r.Number = cdsJJFUNC.FieldByName(QStringLiteral("FuncBH"))->AsString();
+        if (!StageOffered(r.Number)) continue;
         r.Name = cdsJJFUNC.FieldByName(QStringLiteral("FuncName"))->AsString();
         r.IsList = cdsJJFUNC.FieldByName(QStringLiteral("IsList"))->AsString() == QLatin1String("1");
         r.Button = new QRadioButton(r.Name, grpReport);

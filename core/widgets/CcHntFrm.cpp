@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -24,6 +25,8 @@
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 TClickLabel::TClickLabel(const QString& text, QWidget* parent) : QLabel(text, parent)
 {
@@ -94,7 +97,11 @@ bool THintForm::HasActiveData() const { return m_grid->ActiveDataSet() != nullpt
 
 int THintForm::RequiredWidth()
 {
-    const int gridWidth = m_grid->ColumnsWidth() + 31;
+    // The title (the code table's name) stays whole beside the title bar's buttons, however
+    // narrow the table's columns are.
+    constexpr int kTitleBarButtons = 90;
+    const int titleWidth = QFontMetrics(font()).horizontalAdvance(windowTitle()) + kTitleBarButtons;
+    const int gridWidth = std::max(m_grid->ColumnsWidth() + 31, titleWidth);
     m_grid->setFixedWidth(gridWidth);
     return gridWidth + (frameGeometry().width() - geometry().width());
 }

@@ -238,6 +238,8 @@ TEST_F(PracticePages, TheTeacherRecognisesOnlyTheRowsHeChanges)
     ChooseNode(ClassOf(kMaths));
     TClientDataSet& rows = rd->cdsZhsjXF;
     ASSERT_EQ(rows.RecordCount(), pupils.size());
+    // The status line counts the class's rows, as the grid shows them.
+    EXPECT_EQ(panel->StatusText(1), QStringLiteral("共%1条，当前第%2条").arg(pupils.size()).arg(rows.RecNo()));
     ExpectEnterGoesDown(rd->dbgResult, rows);
     ASSERT_TRUE(rows.Locate(QStringLiteral("XH"), pupils[0]));
     // The records under the grid show each of their columns from the server's rows.

@@ -116,6 +116,8 @@ TEST_F(ExemptPages, AnEntryGoesOnlyWhenASubjectIsChosen)
     EXPECT_EQ(page->SubjectCode, QStringLiteral("041"));
     EXPECT_EQ(page->SubjectCategory, QStringLiteral("*"));
     EXPECT_EQ(page->lblKskm->text(), U("英语"));
+    // The school is the user's own, chosen for him: the hint asks what the page itself needs.
+    EXPECT_EQ(page->lblInfo->text(), U("提示: 选择提取方式，输入考号或试场号后点击“提取”，录入成绩后保存。"));
     EXPECT_EQ(page->TableName, QStringLiteral("HK_MK_FS1"));
     // No setting yet: Enter moves to the next row.
     EXPECT_TRUE(page->rabROW->isChecked());

@@ -92,6 +92,28 @@ TEST_F(MakeupPages, TheStepTakesItsOwnTextAndRegistersOnlyInThePeriod)
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
 }
 
+// The hint asks for what the page's index holds (the make-up subjects under the school), and the
+// import's button keeps its whole caption beside it in a window of the usual size.
+TEST_F(MakeupPages, TheHintNamesTheSubjectsAndTheImportButtonIsWhole)
+{
+    auto* page = OpenSchoolStep<THKBkDJManForm>("lblBKBM", 1);
+    ChooseNode(School());
+    ChooseNode(Subject("050", kHistoryName));
+    panel->resize(580, 560);
+    panel->show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page->lblInfo->isVisibleTo(page));
+    EXPECT_EQ(page->lblInfo->text(), QStringLiteral("提示: 在左边索引栏里选择补考科目。"));
+    QPushButton* import = nullptr;
+    for (auto* b : page->pnlFunc->findChildren<QPushButton*>())
+        if (b->text().contains(QStringLiteral("E等缺考考生导入")))
+            import = b;
+    ASSERT_TRUE(import);
+    EXPECT_GE(import->width(), import->sizeHint().width());
+    EXPECT_GE(import->x(), 0);
+    panel->hide();
+}
+
 TEST_F(MakeupPages, TheSelectionRegistersTheTickedAndNothingTickedSavesNothing)
 {
     auto* page = OpenSchoolStep<THKBkDJManForm>("lblBKBM", 1);

@@ -89,6 +89,8 @@ TEST_F(PaperOrders, PapersAndCardsCoverTheCandidatesEqualPasses)
         for (const auto& [field, value] : values)
             rows.FieldByName(QLatin1String(field))->SetAsInteger(value);
         EXPECT_GE(rows.FieldByName(QStringLiteral("SJCalc"))->AsInteger(), 0) << c.Large;
+        // The total's edit above the grid follows the packs as the grid does.
+        EXPECT_EQ(page->Edit("cdbeSJ")->text(), rows.FieldByName(QStringLiteral("SJCalc"))->AsString()) << c.Large;
         ShortCut(Qt::Key_S);
         EXPECT_EQ(failures.value(0), QString::fromUtf8(c.Refused)) << c.Candidates << " " << c.Spare;
         if (*c.Refused) {

@@ -643,6 +643,52 @@ TEST_F(StudentSheet, TheChosenClassTakesTheRowsWithoutAClassColumn)
     EXPECT_EQ(gateway->Db().Scalar("SELECT BJBH FROM XS_JBXX WHERE XM = ?", {U("换行 学生")}).toString(), kClass);
 }
 
+// Every faulty cell of the sheet is refused in one message, each by its row and column in the
+// user's file (wherever his block starts) and its caption; nothing is saved, not even the good rows.
+TEST_F(StudentSheet, EveryBadCellIsListedAtOnceByItsPlaceInTheFile)
+{
+    const QStringList header{U("姓名"), U("性别"), U("出生日期"), U("班级"), U("学籍主号")};
+    const QString good = IdCard("47010220170301235");
+    const QString badId = good.left(17) + (good.endsWith('0') ? "1" : "0");
+    const QList<QStringList> data{{U("全对学生"), U("男"), "2017-03-01", U("一年级(1)班"), good},
+                                  {U("错日学生"), U("女"), "2016/02/30", U("一年级(1)班"), IdCard("47010220160302246")},
+                                  {U("无号学生"), U("女"), "2017-03-01", U("一年级(1)班"), ""},
+                                  {U("错号学生"), U("男"), "2017-03-01", U("一年级(1)班"), badId}};
+    struct Case {
+        const char* name;
+        QList<QStringList> above; // rows of the file before its header
+        const char* startRow;
+        int firstDataRow; // the file's row of the first student
+    };
+    const Case cases[] = {
+        {"header in row 1", {}, "1", 2},
+        {"a note, the header, the block from row 3", {{U("一年级(1)班新生")}}, "3", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->CloseSheet();
+        form->cedtStartRow->setText(c.startRow);
+        QList<QStringList> rows = c.above;
+        rows << header << data;
+        Open(Workbook(rows));
+        ASSERT_TRUE(form->TemplateOpen) << failures.join('|').toStdString();
+        failures.clear();
+        UiSeams::Guard([&] { form->actSaveExecute(); });
+        ASSERT_EQ(failures.size(), 1) << failures.join('|').toStdString();
+        const QString& m = failures[0];
+        const int r = c.firstDataRow;
+        EXPECT_TRUE(m.startsWith(U("有3处数据不符合要求"))) << m.toStdString();
+        for (const QString& named : {U("Excel文件第%1行C列出生日期的日期2016/02/30不存在!").arg(r + 1),
+                                     U("Excel文件第%1行E列的学籍主号(身份证号)不能为空!").arg(r + 2),
+                                     U("Excel文件第%1行E列(学籍主号(身份证号))：").arg(r + 3)})
+            EXPECT_TRUE(m.contains(named)) << named.toStdString() << "\n" << m.toStdString();
+        EXPECT_FALSE(m.contains(U("单元格"))) << m.toStdString();
+        // In the file's order.
+        EXPECT_LT(m.indexOf(U("第%1行C列").arg(r + 1)), m.indexOf(U("第%1行E列").arg(r + 2)));
+        EXPECT_EQ(StudentsNamed(U("全对学生")), 0);
+    }
+}
+
 // A header the template does not know is named when the file opens; the save refuses that column
 // before any cell is converted, and goes through once the user marks it "无数据".
 TEST_F(StudentSheet, AnUnknownHeaderIsNamedBeforeAnythingIsConverted)
@@ -659,7 +705,8 @@ TEST_F(StudentSheet, AnUnknownHeaderIsNamedBeforeAnythingIsConverted)
     messages.clear();
     UiSeams::Guard([&] { form->actSaveExecute(); });
     ASSERT_EQ(failures.size(), 1);
-    EXPECT_TRUE(failures[0].contains(U("(3, 3)"))) << failures[0].toStdString();
+    // Named where the user finds it: his file's header row, not the wizard's title row.
+    EXPECT_TRUE(failures[0].contains(U("Excel文件第1行C列的标题\"入学年月\""))) << failures[0].toStdString();
     EXPECT_EQ(modals, 0);
     EXPECT_EQ(StudentsNamed(U("错列学生")), 0);
 

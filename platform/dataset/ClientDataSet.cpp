@@ -183,6 +183,11 @@ void TClientDataSet::Impl::AfterWrite(TField* f)
     if (!IsEditing()) return;
     modified = true;
     Notify(ev::Record, f);
+    // A calculated or looked-up value follows the fields it is made of: a control bound to one
+    // shows it afresh, as a grid does.
+    if (f->m_kind == fkData || f->m_kind == fkInternalCalc)
+        for (const auto& c : fields)
+            if (c->m_kind == fkCalculated || c->m_kind == fkLookup) Notify(ev::Record, c.get());
     if (f->OnChange) f->OnChange(*f);
 }
 

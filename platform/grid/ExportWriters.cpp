@@ -326,7 +326,8 @@ void WriteXlsxSheet(const TExportTable& table, const QString& fileName, const TX
     }
     lxw_workbook_options options = {};
     // Merged titles write below the row they start in, which the row-by-row mode does not allow.
-    options.constant_memory = titleRows > 1 ? LXW_FALSE : LXW_TRUE;
+    const int top = sheetOptions.Caption.isEmpty() ? 0 : 1;
+    options.constant_memory = titleRows > 1 || top ? LXW_FALSE : LXW_TRUE;
     const QByteArray path = pending.NativePath();
     lxw_workbook* book = workbook_new_opt(path.constData(), &options);
     if (!book) throw AppError(WriteFailed(fileName));
@@ -349,7 +350,13 @@ void WriteXlsxSheet(const TExportTable& table, const QString& fileName, const TX
         indexes << FieldIndexOf(c);
         worksheet_set_column(sheet, lxw_col_t(i), lxw_col_t(i), ColumnChars(c) + (c.WidthPixels > 0 ? 1 : 0), IsTextField(c.Field) ? textFormat : nullptr);
         if (titleRows == 1)
-            writeText(0, lxw_col_t(i), c.Title, bold);
+            writeText(lxw_row_t(top), lxw_col_t(i), c.Title, bold);
+    }
+    if (top && error == LXW_NO_ERROR) {
+        const QByteArray caption = sheetOptions.Caption.toUtf8();
+        const lxw_col_t last = lxw_col_t(std::max(int(table.Columns.size()) - 1, 0));
+        error = last == 0 ? worksheet_write_string(sheet, 0, 0, caption.constData(), bold)
+                          : worksheet_merge_range(sheet, 0, 0, 0, last, caption.constData(), bold);
     }
     for (int level = 0; titleRows > 1 && level < titleRows && error == LXW_NO_ERROR; ++level) {
         const int count = int(titles.size());
@@ -362,9 +369,9 @@ void WriteXlsxSheet(const TExportTable& table, const QString& fileName, const TX
             const QByteArray text = parts[level].toUtf8();
             const auto merge = [&](int lastRow, int lastCol) {
                 error = lastRow == level && lastCol == i
-                            ? worksheet_write_string(sheet, lxw_row_t(level), lxw_col_t(i), text.constData(), bold)
-                            : worksheet_merge_range(sheet, lxw_row_t(level), lxw_col_t(i), lxw_row_t(lastRow), lxw_col_t(lastCol),
-                                                    text.constData(), bold);
+                            ? worksheet_write_string(sheet, lxw_row_t(top + level), lxw_col_t(i), text.constData(), bold)
+                            : worksheet_merge_range(sheet, lxw_row_t(top + level), lxw_col_t(i), lxw_row_t(top + lastRow),
+                                                    lxw_col_t(lastCol), text.constData(), bold);
             };
             if (level == parts.size() - 1) {
                 merge(titleRows - 1, i);
@@ -384,7 +391,7 @@ void WriteXlsxSheet(const TExportTable& table, const QString& fileName, const TX
     for (int r = 0; r < rows && error == LXW_NO_ERROR && !stopped; ++r) {
         for (int i = 0; i < table.Columns.size() && error == LXW_NO_ERROR; ++i) {
             const TExportColumn& c = table.Columns[i];
-            const lxw_row_t row = lxw_row_t(r + titleRows);
+            const lxw_row_t row = lxw_row_t(top + r + titleRows);
             if (c.Field && IsNumericType(c.Field->DataType())) {
                 const QVariant v = ds.ValueAt(r, indexes[i]);
                 if (!v.isValid()) continue;

@@ -11,7 +11,8 @@
 //                   <table border = "1" rows = "N" ...>, a yellow title row, one <tr> per row,
 //                   empty cells "&nbsp", currency as currency with two decimals.
 //   RTF             7-bit text (other characters as \uN escapes): one table, bold title row.
-//   xlsx            sheet "Sheet1" (or the name given): row 1 the titles, then the rows; numbers as
+//   xlsx            sheet "Sheet1" (or the name given): row 1 the titles (below a caption row
+//                   where one is given), then the rows; numbers as
 //                   numbers, every other value as a string cell (never a formula); columns of text
 //                   fields are text-formatted, so that values typed later stay text too.
 //   dbf             see WriteDbfTable.
@@ -55,6 +56,8 @@ struct TXlsxSheetOptions {
     // them: neighbouring columns under the same leading parts share one merged cell, and a
     // column's last part reaches down to the data.
     bool MultiTitle = false;
+    // Set: row 1 holds it (a report's own title), merged over the columns; the titles follow.
+    QString Caption;
 };
 void WriteXlsxSheet(const TExportTable& table, const QString& fileName, const TXlsxSheetOptions& options = {});
 

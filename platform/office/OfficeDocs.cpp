@@ -268,7 +268,7 @@ void FillYdCertificate(const QList<TClientDataSet*>& dataSets, TWordDocument& wo
 
 // ---- sheet writer
 
-void WriteDataSetToSheet(const QList<TClientDataSet*>& dataSets, const QString& workFile, const QStringList&,
+void WriteDataSetToSheet(const QList<TClientDataSet*>& dataSets, const QString& workFile, const QStringList& variables,
                          const QString& extra)
 {
     TClientDataSet& ds = RowOf(dataSets);
@@ -279,6 +279,8 @@ void WriteDataSetToSheet(const QList<TClientDataSet*>& dataSets, const QString& 
     if (ui.ProgressStep(0, kSheetHint)) throw SilentAbort();
     TXlsxSheetOptions options;
     options.SheetName = extra;
+    options.Caption = variables.value(0);
+    options.MultiTitle = variables.value(1) == QLatin1String("|");
     qint64 stepped = 0;
     options.RowWritten = [&](int rows) {
         // A step at every 40 fields visited, shown or not.

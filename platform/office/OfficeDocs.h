@@ -84,7 +84,8 @@ QString YdCertificateNumber(const QString& code, const QString& xn, const QStrin
 // ---- The sheet writer
 
 // DataSets[0] written to WorkFile as one sheet named Extra: row 1 the display labels, then the
-// rows' texts of the visible non-binary fields (text fields as text cells in text-formatted
+// rows' texts (Variables, where given: [0] a caption row above the labels, [1] "|" when labels
+// "a|b" are titles of several rows) of the visible non-binary fields (text fields as text cells in text-formatted
 // columns, numbers as numbers). Progress: maximum cells / 40 (cells = rows x all fields), a step
 // at every 40 fields visited, "正在处理数据..."; a cancel stops without a file (SilentAbort). The
 // dataset's cursor stays where it was.

@@ -200,6 +200,9 @@ TEST_F(Rollover, ReadinessNamesWhoMustAct)
     const QString s2 = QLatin1String(demo::kSchool2);
     const QString s1Name = QString::fromUtf8(demo::kSchool1Name);
     const QString s2Name = Text(QStringLiteral("SELECT XXMC FROM XX_XX WHERE XXDM = ?"), {s2});
+    const QString neighbour = QLatin1String(demo::kNeighbourCounty);
+    const QString neighbourName = Text(QStringLiteral("SELECT SXSM FROM MB_SX WHERE SXM = ?"), {neighbour});
+    ASSERT_FALSE(neighbourName.isEmpty());
     // (state, former school, new school, former county, new county) -> who must act.
     const struct {
         const char* State;
@@ -215,6 +218,9 @@ TEST_F(Rollover, ReadinessNamesWhoMustAct)
         {"33333313", "999001", s1, "470999", "470102", QStringLiteral("本县教育局")},
         {"33133333", "999001", s1, "470999", "470102", QStringLiteral("外县(470999)教育局")},
         {"13331333", "999001", s1, "470999", "470102", QStringLiteral("外县(470999)学校")},
+        // A county the code table knows is named.
+        {"13331333", "999002", s1, neighbour, "470102", QStringLiteral("外县(%1)学校").arg(neighbourName)},
+        {"31333333", "999002", s1, neighbour, "470102", QStringLiteral("外县(%1)中心校").arg(neighbourName)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.State);

@@ -392,6 +392,10 @@ TEST_F(IncreaseTest, TheDuplicateQueryListsEveryHolderOfTheNumber)
     ASSERT_EQ(a.Count(), 2);
     EXPECT_NE(a.Value(0, QStringLiteral("XXMC")), a.Value(1, QStringLiteral("XXMC")));
     EXPECT_TRUE(a.Fields.contains(QStringLiteral("XJGLY_LXFS"))) << "the record keeper's contacts";
+    // The demo's schools name their record keepers, so that the lists show whom to call.
+    for (const char* field : {"XJGLY_XM", "XJGLY_LXFS"})
+        for (int row = 0; row < 2; ++row)
+            EXPECT_FALSE(a.Value(row, QLatin1String(field)).toString().isEmpty()) << field;
 }
 
 } // namespace

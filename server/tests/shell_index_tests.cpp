@@ -81,6 +81,13 @@ TEST_F(ShellIndexTest, AreaSchoolsClassesAndStudentsLevelByLevel)
     EXPECT_EQ(students.Fields, (QStringList{"XH", "XM", "XBM", "BJBH", "XXDM", "SFZ", "BNBH", "XJFH", "XNBH"}));
     for (const QVariantList& r : students.Rows)
         EXPECT_EQ(r[3].toString(), U(demo::kHeadTeacherClass));
+    // A pupil saved without a class number comes after the numbered ones, not before them.
+    const QString numberless = students.Rows[0][0].toString();
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX SET BNBH = '' WHERE XH = ?"), {numberless});
+    const Answer reordered = Level(admin, 401, 20, {county, U(demo::kSchool1), U(demo::kHeadTeacherClass)});
+    ASSERT_EQ(reordered.Count(), 30);
+    EXPECT_EQ(reordered.Rows.last()[0].toString(), numberless);
+    EXPECT_EQ(reordered.Rows[0][0].toString(), students.Rows[1][0].toString());
 
     const Answer teachers = Level(admin, 415, 20, {county, U(demo::kSchool1), U(demo::kHeadTeacherClass)});
     EXPECT_EQ(teachers.Fields, (QStringList{"JSBH", "XM", "XBM"}));

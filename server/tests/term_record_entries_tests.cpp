@@ -308,7 +308,14 @@ TEST_F(TermRecordEntriesTest, EvaluationResultsAreReadAndDeletedWithinTheStudent
     const int inClass = Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ?"), {kClass});
 
     // What the page builds its rows from.
-    EXPECT_EQ(Open(teacher, proc, params(teacher, 3, kClass, QString(), QString())).Count(), 5);
+    const Answer items = Open(teacher, proc, params(teacher, 3, kClass, QString(), QString()));
+    EXPECT_EQ(items.Count(), 5);
+    // Each item's class by its name, not its code.
+    const QString itemClass = items.Value(0, "PJFLSM").toString();
+    EXPECT_EQ(itemClass, Text(QStringLiteral("SELECT c.PJFLSM FROM MB_PJFL c JOIN XS_SZ_ITEM i ON i.PJFLM = c.PJFLM "
+                                             "WHERE i.NJM = '11' ORDER BY i.ID LIMIT 1"), {}));
+    EXPECT_FALSE(itemClass.isEmpty());
+    EXPECT_NE(itemClass.size(), 1) << itemClass.toStdString();
     EXPECT_EQ(Open(teacher, proc, params(teacher, 4, kClass, QString(), QString())).Count(), inClass);
     EXPECT_EQ(Open(teacher, proc, params(teacher, 1, kClass, xh, QString())).Count(), 5);
     EXPECT_EQ(Open(teacher, proc, params(teacher, 2, kClass, QString(), item)).Count(), inClass);

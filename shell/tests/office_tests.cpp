@@ -38,11 +38,14 @@
 #include <QLayout>
 #include <QTabWidget>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 #include <gtest/gtest.h>
@@ -272,6 +275,33 @@ TEST_F(OfficeClientTest, MessageCounterIsReadAgainWhenTheInboxClosesAndOnRefresh
     main.RefreshBoard();
     EXPECT_EQ(main.lblMsg->text(), UnreadMessageText(UnreadMessageCounts()));
     EXPECT_NE(main.lblMsg->text(), UnreadMessageText(after));
+    MainCommands().ShowMsgForm = {};
+}
+
+// An item of the 消息 button's menu opens its window with the button drawn up, not pressed.
+TEST_F(OfficeClientTest, TheMessageButtonIsNotLeftPressedUnderTheWindowItOpens)
+{
+    SignIn(demo::kSchool1User);
+    TMainBaseForm main(nullptr, false);
+    auto* button = main.findChild<QToolButton*>(QStringLiteral("tlbMessage"));
+    ASSERT_TRUE(button);
+    MainCommands().ShowMsgForm = [](int kind, const QString& ime) { ShowMsgForm(kind, ime); };
+    int opened = 0;
+    bool downWhileOpen = true;
+    onModal = [&](QDialog&) {
+        ++opened;
+        downWhileOpen = button->isDown();
+        return int(QDialog::Rejected);
+    };
+    // As a menu item is chosen: the menu closes, then the item runs, all inside the button's menu.
+    QTimer::singleShot(0, &main, [&] {
+        main.popMsg->hide();
+        main.actMsg->trigger();
+    });
+    button->showMenu();
+    EXPECT_GE(opened, 1);
+    EXPECT_FALSE(downWhileOpen);
+    EXPECT_FALSE(button->isDown());
     MainCommands().ShowMsgForm = {};
 }
 

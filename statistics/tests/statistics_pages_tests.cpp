@@ -9,6 +9,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "core/ProcCall.h"
 #include "platform/grid/DBGridEh.h"
+#include "platform/office/ExcelFiles.h"
 #include "platform/report/ReportUi.h"
 #include "server/core/ProcedureRegistry.h"
 #include "statistics/StatisticsPages.h"
@@ -25,6 +26,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QRegularExpression>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace statistics_pages_tests {
@@ -157,6 +159,48 @@ TEST_F(Statistics, TheParameterPageOffersTheFunctionsReportsAndTheGradesOfTheSta
     ASSERT_EQ(panel->ActivePageIndex, 1);
     EXPECT_EQ(List()->Data().GradeCode, QStringLiteral("22"));
     EXPECT_EQ(List()->Shown()->Name(), QStringLiteral("cdsKVJ32"));
+}
+
+// A school or central school is offered the reports of its own stages only (a bureau every one,
+// as above): the central school of primary schools no junior or senior report.
+TEST_F(Statistics, TheReportTypesOfferedFollowTheSchoolsStages)
+{
+    SignIn(server::demo::kCentralSchoolAdmin);
+    OpenStatistics(712, QStringLiteral("班级情况统计"));
+    QStringList numbers;
+    for (const auto& r : Select()->Reports)
+        numbers << r.Number;
+    EXPECT_EQ(numbers, QStringList{"21"});
+    EXPECT_TRUE(Select()->Reports.first().Button->isChecked());
+    EXPECT_EQ(Select()->findChildren<QRadioButton*>(QRegularExpression(QStringLiteral("^rbReport"))).size(), 1);
+}
+
+// The exported workbook carries the report's title above its column titles, as the page shows it.
+TEST_F(Statistics, TheExportedWorkbookKeepsTheReportsTitleRow)
+{
+    OpenStatistics(712, QStringLiteral("班级情况统计"));
+    Choose(QStringLiteral("21"));
+    Start();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    QTemporaryDir files;
+    const QString path = files.filePath(QStringLiteral("report.xlsx"));
+    UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return path; });
+    List()->actExport->trigger();
+    UiSeams::SetFileDialogHook({});
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    const TExcelSheet sheet = ReadExcelSheet(path);
+    EXPECT_EQ(sheet.Cell(1, 1), panel->windowTitle());
+    EXPECT_TRUE(sheet.Cell(1, 1).contains(QStringLiteral("小学班级情况(截止到"))) << sheet.Cell(1, 1).toStdString();
+    QStringList titles, first;
+    for (int c = 1; c <= sheet.ColCount(); ++c) {
+        titles << sheet.Cell(2, c);
+        first << sheet.Cell(3, c);
+    }
+    const QStringList bands{QStringLiteral("合计"), "25", "26_35", "36_45", "46_55", "56_65", "66"};
+    const int at = int(titles.indexOf(QStringLiteral("合计")));
+    ASSERT_GE(at, 0) << titles.join(',').toStdString();
+    EXPECT_EQ(titles.mid(at, bands.size()), bands);
+    EXPECT_TRUE(first.contains(QStringLiteral("合计"))) << first.join(',').toStdString();
 }
 
 TEST_F(Statistics, TheOtherFunctionsHideTheGrade)

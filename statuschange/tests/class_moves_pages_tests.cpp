@@ -259,6 +259,7 @@ protected:
                     for (wizard->cdsSuc->First(); !wizard->cdsSuc->Eof(); wizard->cdsSuc->Next())
                         result.insert(FieldText(*wizard->cdsSuc, "BJMC"), wizard->cdsSuc->FieldByName(QStringLiteral("Count"))->AsInteger());
                 notFound = wizard->cdsNotFind->RecordCount();
+                rowTitle = wizard->cdsNotFind->FieldByName(QStringLiteral("ROW"))->DisplayLabel();
                 refused.clear();
                 for (wizard->cdsNotFind->First(); !wizard->cdsNotFind->Eof(); wizard->cdsNotFind->Next()) {
                     const QString col = FieldText(*wizard->cdsNotFind, "COL");
@@ -288,6 +289,7 @@ protected:
     }
     void ExpectSheetRun(const char* ext);
     int found = 0, notFound = 0, duplicates = 0, conversions = 0, rowWidth = 0, dialogWidth = 0;
+    QString rowTitle; // the title of the listed rows' column
     QStringList cut; // result cells narrower than their text
     QMap<QString, int> result; // the wizard's "已导入记录": rows by class
     QMap<QString, QStringList> refused; // by name: the listed row, column and that column's title
@@ -318,6 +320,8 @@ void ClassChangeSheet::ExpectSheetRun(const char* ext)
     EXPECT_EQ(Class(ma), QStringLiteral("20241102"));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD_ZX_HB")), changes + 3) << "the student already in his class needs no call";
     EXPECT_EQ(notFound, 1);
+    // The listed row is the wizard's sheet's, which a double click shows: titled so, not as the file's.
+    EXPECT_EQ(rowTitle, U("表格所在行"));
     EXPECT_EQ(duplicates, 1);
     // Each class with the pupils who left it; the row naming the pupil's own class apart.
     EXPECT_EQ(result, expected);

@@ -97,6 +97,14 @@ protected:
     }
 };
 
+// The hub opens under its own title: the pages opened behind it do not name the panel.
+TEST_F(TermRecords, TheHubOpensUnderItsOwnTitle)
+{
+    OpenFunction(kFunction, U("学生奖励与处分登记"));
+    EXPECT_EQ(panel->ActivePageIndex, 0);
+    EXPECT_EQ(panel->windowTitle(), U("学生奖励与处分登记"));
+}
+
 TEST_F(TermRecords, SelectorLinksOpenTheAwardsAndPunishmentsPagesWithTheirIndexLevels)
 {
     auto* awards = OpenPage<TXSJLManForm>(1);

@@ -10,6 +10,7 @@
 #include "core/widgets/tests/WidgetFixture.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -198,6 +199,8 @@ TEST(HintForm, MaintenanceLabelsFollowTheCodeTableList)
         EXPECT_EQ(hint.form.lblAdd()->isEnabled(), c.enabled) << c.source;
         EXPECT_EQ(hint.form.lblDel()->isEnabled(), c.enabled) << c.source;
         EXPECT_EQ(hint.form.windowTitle(), c.caption);
+        // Wide enough for its title and the title bar's buttons, however narrow the columns.
+        EXPECT_GE(hint.form.RequiredWidth(), QFontMetrics(hint.form.font()).horizontalAdvance(c.caption) + 60) << c.source;
     }
     // The school table stays closed to users even when the list allows it.
     TCcClientDataSet xx;

@@ -365,15 +365,20 @@ QString NextApprover(Store& db, const QString& county, const QVariantList& r)
     const QString school = TextOf(r[out ? 1 : 2]);
     const QString sxm = TextOf(r[out ? 3 : 4]);
     const bool here = sxm.isEmpty() || sxm == county;
+    // The other county by its name where the code table knows it, else by its code.
+    const auto other = [&] {
+        const QString name = here ? QString() : TextOf(db.Scalar(QStringLiteral("SELECT SXSM FROM MB_SX WHERE SXM = ?"), {sxm}));
+        return QStringLiteral("外县(%1)").arg(name.isEmpty() ? sxm : name);
+    };
     switch ((position - 1) % 4) {
     case 0: {
         const QString name = TextOf(db.Scalar(QStringLiteral("SELECT XXMC FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {school}));
-        return name.isEmpty() ? QStringLiteral("外县(%1)学校").arg(sxm) : name;
+        return name.isEmpty() ? other() + QStringLiteral("学校") : name;
     }
     case 1:
-        return here ? QStringLiteral("本县中心校") : QStringLiteral("外县(%1)中心校").arg(sxm);
+        return here ? QStringLiteral("本县中心校") : other() + QStringLiteral("中心校");
     case 2:
-        return here ? QStringLiteral("本县教育局") : QStringLiteral("外县(%1)教育局").arg(sxm);
+        return here ? QStringLiteral("本县教育局") : other() + QStringLiteral("教育局");
     default:
         return QStringLiteral("市教育局");
     }

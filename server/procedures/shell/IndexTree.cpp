@@ -224,12 +224,16 @@ QByteArray LoadStudents(const IndexRequest& r)
     const QString bjbh = r.Codes.value(2);
     rights::RequireSchoolScope(r.Call, xxdm);
     rights::RequireClassScope(r.Db(), r.Session(), r.Function(), bjbh);
+    // By number, a pupil saved without one after those with one: he does not head the class.
+    const QString order = QStringLiteral("CASE WHEN COALESCE(BNBH, '') = '' THEN 1 ELSE 0 END, BNBH, XH");
     if (KindergartenFunction(r))
         return r.Db().QueryPacket(QStringLiteral("SELECT XH, XM, XBM, BJBH, XXDM, SFZ, BNBH, XJFH, '' AS XNBH FROM YE_JBXX "
-                                                 "WHERE XXDM = ? AND BJBH = ? AND YEZT = '01' ORDER BY BNBH, XH"),
+                                                 "WHERE XXDM = ? AND BJBH = ? AND YEZT = '01' ORDER BY %1")
+                                      .arg(order),
                                   {xxdm, bjbh});
     return r.Db().QueryPacket(QStringLiteral("SELECT XH, XM, XBM, BJBH, XXDM, SFZ, BNBH, XJFH, XNBH FROM XS_JBXX "
-                                             "WHERE XXDM = ? AND BJBH = ? AND XSZT = '01' ORDER BY BNBH, XH"),
+                                             "WHERE XXDM = ? AND BJBH = ? AND XSZT = '01' ORDER BY %1")
+                                  .arg(order),
                               {xxdm, bjbh});
 }
 

@@ -79,7 +79,9 @@ RowsQuery Items()
     q.From = QLatin1String(records::kEvaluationItems) + QStringLiteral(" i");
     q.Declared = {QStringLiteral("i.ID"), QStringLiteral("i.NJM"), QStringLiteral("i.PJNR"), QStringLiteral("i.PJFLM"),
                   QStringLiteral("i.JFLXM")};
-    q.Typed = {{QStringLiteral("i.PJFLM"), QStringLiteral("PJFLSM"), ColumnType::Text, 20}};
+    // The page shows and stores the class by its name; a code the table lacks shows as it is.
+    q.Typed = {{QStringLiteral("COALESCE((SELECT c.PJFLSM FROM MB_PJFL c WHERE c.PJFLM = i.PJFLM), i.PJFLM)"), QStringLiteral("PJFLSM"),
+                ColumnType::Text, 20}};
     q.Filters = {{QStringLiteral("i.NJM"), QStringLiteral("grade")}};
     q.OrderBy = QStringLiteral("i.ID, i.PJNR");
     return q;
