@@ -528,6 +528,23 @@ TEST_F(OrganisationPages, GradesOfTheTermFollowTheirStageAndStayWhileTheyHaveCla
     EXPECT_EQ(ds.RecordCount(), 6);
 }
 
+// A school whose record lacks every kind of class sets up no grade: the message sends it to the
+// function that keeps those kinds.
+TEST_F(OrganisationPages, ASchoolWithoutKindsOfClassIsSentToTheSchoolCodes)
+{
+    gateway->Db().Exec(QStringLiteral("UPDATE XX_XX SET SFXXB = '否', SFCZB = '否', SFZCB = '否', SFGZB = '否', SFZGB = '否' WHERE XXDM = ?"),
+                       {kSchool});
+    OpenFunction({QStringLiteral("TXxNJBJSelectForm"), QStringLiteral("TXxNjManForm")}, U("年级班级设置"));
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblNJ"), Qt::LeftButton);
+    QString message;
+    try {
+        ChooseNode(SchoolNode());
+    } catch (const AppError& e) {
+        message = e.message();
+    }
+    EXPECT_EQ(message, U("学校信息不全(附设教育类型不正确)。\r\n\r\n请咨询本地教育局学籍管理员，在[学校代码管理]中登记相应信息"));
+}
+
 } // namespace
 
 } // namespace organisation_pages_tests
