@@ -11,9 +11,12 @@ namespace {
 TKeySet KeySetOf(protocol::EntryKind kind)
 {
     switch (kind) {
-    case protocol::EntryKind::Digits: return ksNumber;
-    case protocol::EntryKind::Real: return ksReal;
-    case protocol::EntryKind::Phone: return ksPhone;
+    case protocol::EntryKind::Digits:
+        return ksNumber;
+    case protocol::EntryKind::Real:
+        return ksReal;
+    case protocol::EntryKind::Phone:
+        return ksPhone;
     }
     return ksNone;
 }
