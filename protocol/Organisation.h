@@ -78,11 +78,11 @@ using Values = protocol::Values<Proc>;
 // saves it.
 namespace school {
 
-// The school record's fields of digits and telephone numbers.
+// The school record's fields of digits and telephone numbers, each named by its edit's caption.
 inline constexpr EntryField kSchoolEntryFields[] = {
     {"JZGBZ", "教职工编制数", EntryKind::Digits, 4},     {"BZZNXRS", "编制中女性数", EntryKind::Digits, 4},
     {"XXRXNL", "小学入学年龄", EntryKind::Digits, 2},    {"CZRXNL", "初中入学年龄", EntryKind::Digits, 2},
-    {"YZBM", "邮政编码", EntryKind::Digits, 6},          {"LXDH", "联系电话", EntryKind::Phone},
+    {"YZBM", "邮编", EntryKind::Digits, 6},              {"LXDH", "联系电话", EntryKind::Phone},
     {"FAX", "传真", EntryKind::Phone},                   {"XJGLY_LXFS", "学籍管理员联系方式", EntryKind::Phone},
     {"WLGLY_LXFS", "网络管理员联系方式", EntryKind::Phone}};
 

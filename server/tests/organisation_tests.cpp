@@ -139,7 +139,7 @@ TEST_F(OrganisationTest, TheSchoolRecordKeepsItsSiteEntryAgesPostcodeAndEmail)
         {{{"YZBM", "31000"}}, "邮政编码长度应为6位"},
         {{{"XJGLY_DZYJ", "notanemail"}}, "电子邮件\"notanemail\"不是有效的地址（应如 name@example.com）"},
         {{{"XJGLY_DZYJ", "a@b"}}, "电子邮件\"a@b\"不是有效的地址（应如 name@example.com）"},
-        {{{"YZBM", "47100A"}}, "邮政编码只能填写数字"},
+        {{{"YZBM", "47100A"}}, "邮编只能填写数字"},
         {{{"DQXZM", "2"}, {"XXSZDM", "2"}}, ""},
         {{{"XXRXNL", "7"}, {"YZBM", "310000"}, {"XJGLY_DZYJ", "xj@school.edu.cn"}}, ""},
     };
