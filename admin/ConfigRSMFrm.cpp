@@ -234,17 +234,19 @@ void TConfigRSManForm::SaveData()
     TManBase3Form::SaveData();
 }
 
-void TConfigRSManForm::SetColumn(int AValue)
+const char* TConfigRSManForm::NextColumn() const
 {
-    const char* field = "MaxStu";
-    if (Senior()) {
-        field = VocationalNext ? "MAXZG" : "MaxStu";
+    return Senior() && VocationalNext ? "MAXZG" : "MaxStu";
+}
+
+void TConfigRSManForm::SetColumn(const char* AField, int AValue)
+{
+    if (Senior())
         VocationalNext = !VocationalNext;
-    }
     const int position = cdsSysZS.RecNo();
     for (cdsSysZS.First(); !cdsSysZS.Eof(); cdsSysZS.Next()) {
         cdsSysZS.Edit();
-        cdsSysZS.FieldByName(QLatin1String(field))->SetAsInteger(AValue);
+        cdsSysZS.FieldByName(QLatin1String(AField))->SetAsInteger(AValue);
         cdsSysZS.Post();
     }
     cdsSysZS.SetRecNo(position);
@@ -256,14 +258,18 @@ void TConfigRSManForm::actInit0Execute()
                             CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::Cancel)
         != QMessageBox::Yes)
         return;
-    SetColumn(0);
+    SetColumn(NextColumn(), 0);
 }
 
 void TConfigRSManForm::actInit1Execute()
 {
-    if (!Senior() && CountyLimit >= 0) {
-        UiSeams::MessageDlg(QStringLiteral("市教育局限制了本县区%1%2的总人数，各学校必须限制人数，不能设置为\"-1\" ！")
-                                .arg(CurNode.Level1Name, QStringLiteral("学生")),
+    // A column the city limits takes no "-1", as its save would refuse it: a senior grade's general
+    // and vocational columns each under their own limit.
+    const char* field = NextColumn();
+    const bool vocational = qstrcmp(field, "MAXZG") == 0;
+    if ((vocational ? CountyLimitZG : CountyLimit) >= 0) {
+        const QString who = !Senior() ? QStringLiteral("学生") : vocational ? QStringLiteral("职高学生") : QStringLiteral("普高学生");
+        UiSeams::MessageDlg(QStringLiteral("市教育局限制了本县区%1%2的总人数，各学校必须限制人数，不能设置为\"-1\" ！").arg(CurNode.Level1Name, who),
                             CcUi::mtWarning, QMessageBox::Ok);
         return;
     }
@@ -272,5 +278,5 @@ void TConfigRSManForm::actInit1Execute()
                             CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::Cancel)
         != QMessageBox::Yes)
         return;
-    SetColumn(-1);
+    SetColumn(field, -1);
 }

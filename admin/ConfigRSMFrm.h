@@ -50,6 +50,9 @@ private:
     void CheckLimitField(const char* AField, const QString& ACaption);
     // A school's limit below the grade's pupils it has now is saved only when the user says so.
     void AskLimitsBelowPupils();
-    void SetColumn(int AValue);
+    // The column the initialising actions set next: the general one, or on a senior grade the
+    // vocational and the general one in turn (each column set passes the turn).
+    const char* NextColumn() const;
+    void SetColumn(const char* AField, int AValue);
     QVariantList Values() const;
 };

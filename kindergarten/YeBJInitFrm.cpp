@@ -17,6 +17,13 @@
 #include <QUuid>
 #include <QVBoxLayout>
 
+namespace {
+// The grid's columns of this year's grade, class name and graduating flag.
+constexpr int kGradeColumn = 3;
+constexpr int kNameColumn = 4;
+constexpr int kGraduatingColumn = 6;
+} // namespace
+
 TYeBJInitForm::TYeBJInitForm(QWidget* parent) : TDialogForm(parent)
 {
     setWindowTitle(QStringLiteral("幼儿园班级设置"));
@@ -36,6 +43,8 @@ TYeBJInitForm::TYeBJInitForm(QWidget* parent) : TDialogForm(parent)
                               {"BZRM", "本学年|班主任名"}, {"SFBYB", "本学年|是否毕业班"}});
     for (int i = 0; i < 3; ++i)
         grid->Column(i)->Color = QColor(0xf0, 0xf0, 0xf0);
+    // The graduating flag is ticked, never typed: it holds "是" or "否" and nothing else.
+    grid->Column(kGraduatingColumn)->CheckKeys = {QStringLiteral("是"), QStringLiteral("否")};
     BodyLayout()->addWidget(grid, 1);
     dbgInit = grid;
     BodyLayout()->addWidget(new QLabel(QStringLiteral("提示：请正确设置毕业班信息，学生毕业后不能再编辑。"), Body()));
@@ -44,9 +53,16 @@ TYeBJInitForm::TYeBJInitForm(QWidget* parent) : TDialogForm(parent)
 
 void TYeBJInitForm::CheckSetupRows()
 {
+    // An empty cell: the cursor goes to it, in its row and its column.
+    const auto require = [this](const char* field, int column, const QString& message) {
+        if (!cdsInit.FieldByName(QLatin1String(field))->AsString().trimmed().isEmpty())
+            return;
+        dbgInit->SetSelectedIndex(column);
+        CheckAndRaise(true, message, dbgInit);
+    };
     for (cdsInit.First(); !cdsInit.Eof(); cdsInit.Next()) {
-        CheckAndRaise(cdsInit.FieldByName(QStringLiteral("YENJM"))->AsString().isEmpty(), QStringLiteral("本学年年级不能为空"), dbgInit);
-        CheckAndRaise(cdsInit.FieldByName(QStringLiteral("BJMC"))->AsString().isEmpty(), QStringLiteral("本学年班级名称不能为空"), dbgInit);
+        require("YENJM", kGradeColumn, QStringLiteral("本学年年级不能为空"));
+        require("BJMC", kNameColumn, QStringLiteral("本学年班级名称不能为空"));
     }
     // The server refuses the same name again, a row at a time: no row goes while two share one.
     QStringList names;
@@ -63,10 +79,7 @@ void TYeBJInitForm::SaveSetupClass(const QString& ABjbh)
     if (!cdsInit.Locate(QStringLiteral("BJBH"), ABjbh))
         return;
     const auto v = [this](const char* f) { return cdsInit.FieldByName(QLatin1String(f))->AsString(); };
-    // The graduating flag as the yes/no the server stores.
-    const QString sfbyb = v("SFBYB") == QStringLiteral("是") || v("SFBYB").compare(QLatin1String("true"), Qt::CaseInsensitive) == 0
-                              ? QStringLiteral("是")
-                              : QStringLiteral("否");
+    const QString sfbyb = v("SFBYB") == QStringLiteral("是") ? QStringLiteral("是") : QStringLiteral("否");
     namespace edit = protocol::open_ye_bj_insertedit;
     teqa::openProc(edit::Proc, edit::Setup,
                    edit::Values{{"XXDM", v("XXDM")}, {"YENJM", v("YENJM")}, {"XN", SysInfo.XN}, {"XQ", SysInfo.XQ}, {"BJBH", ABjbh},

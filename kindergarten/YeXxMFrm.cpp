@@ -1,10 +1,12 @@
 #include "kindergarten/YeXxMFrm.h"
 
+#include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/CcEdit.h"
 #include "core/widgets/DataFormUtils.h"
+#include "core/widgets/EntryFieldEdits.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
@@ -170,6 +172,7 @@ TYeXxManForm::TYeXxManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
         teqa::buildDescribedEdits(*desc, panel, 0);
         BindDataSource(panel, DescribedSource());
     }
+    SetEntryKinds(pgcMain, protocol::kindergarten::kPremisesEntryFields);
     // The stable funding sources, kept in XMJF.
     cdsJFXM = new TClientDataSet();
     for (const char* column : kFundingColumns)
@@ -232,6 +235,12 @@ QWidget* TYeXxManForm::AddPanelSheet(const char* AName, const QString& ACaption,
 void TYeXxManForm::AfterOpen()
 {
     TManBase3Form::AfterOpen();
+    // The premises sheet picks from code tables the record's own description does not name.
+    if (MBDataModule) {
+        MBDataModule->CodeTableSources({QStringLiteral("dsYETJ"), QStringLiteral("dsYEPBDJ")});
+        teqa::bindDescribedCodeSources(kPremises, pgcMain, CcHintWnd,
+                                       [](const QString& code) { return MBDataModule->CodeTableSource(QStringLiteral("ds") + code); });
+    }
     pgcMain->setCurrentIndex(0);
     UpdatePanelState();
     SetFundingYearLabels();
@@ -353,6 +362,11 @@ void TYeXxManForm::DataSetBeforePost(TClientDataSet& DataSet)
     CheckRequired(pgcMain->widget(0));
     const QString postcode = protocol::PostcodeFault(DataSet.FieldByName(QStringLiteral("YZBM"))->AsString());
     Check(!postcode.isEmpty(), postcode, findChild<QWidget*>(QStringLiteral("cdbeYZBM")));
+    QString message;
+    TCcDBEdit* bad = BadEntryEdit(pgcMain, protocol::kindergarten::kPremisesEntryFields, message);
+    if (bad)
+        pgcMain->setCurrentWidget(pgcMain->findChild<QWidget*>(QStringLiteral("tabSS")));
+    Check(bad != nullptr, message, bad);
 }
 
 void TYeXxManForm::UpdatePanelState()

@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QSet>
 
+#include <algorithm>
+
 namespace {
 
 using teqa::EditKind;
@@ -52,12 +54,13 @@ const teqa::PageDesc kClasses = {
               {"cdbeBJBH", "BJBH", "班级编号", EditKind::Text, "", 0, 1},
               {"cdbeBJLX", "BJLXM", "班级类型", EditKind::Code, "BJLX", 0, 2},
               {"cdbeBZRM", "BZRM", "班主任名", EditKind::Text, "", 1, 0},
-              {"dckSFZYB", "SFZYB", "职业班", EditKind::Check, "", 1, 2},
-              {"cdbeZY", "ZYSM", "专业", EditKind::Text, "", 2, 0},
-              {"cdbeXZ", "XZ", "学制", EditKind::Text, "", 2, 1},
-              {"dckSFFSB", "SFFSB", "复式班", EditKind::Check, "", 3, 0},
-              {"cdbeFSBLX", "FSBLXM", "复式班类型", EditKind::Code, "FSBLX", 3, 1},
-              {"dmoBZ", "BZ", "备注", EditKind::Memo, "", 4, 0, 3}},
+              // The optional strips, each on its row: vocational, major, multi-grade.
+              {"dckSFZYB", "SFZYB", "职业班", EditKind::Check, "", 2, 0},
+              {"cdbeZY", "ZYSM", "专业", EditKind::Text, "", 3, 0},
+              {"cdbeXZ", "XZ", "学制", EditKind::Text, "", 3, 1},
+              {"dckSFFSB", "SFFSB", "复式班", EditKind::Check, "", 4, 0},
+              {"cdbeFSBLX", "FSBLXM", "复式班类型", EditKind::Code, "FSBLX", 4, 1},
+              {"dmoBZ", "BZ", "备注", EditKind::Memo, "", 5, 0, 3}},
     .Columns = {{"BJBH"}, {"BJMC"}, {"BJLXLook"}, {"XSS"}, {"XZ"},   {"ZYSM"}, {"BZRM"}, {"SFBYB"}, {"SFBY"}, {"SFFSB"},
                 {"SFZYB"}, {"FSBLXLook"}, {"XN"}, {"XQ"}, {"BZ"}, {"LRR"}, {"LRRQ"}, {"XGR"}, {"XGRQ"}},
     .IndexLevels = {101, 201, 310, 0, 0},
@@ -113,6 +116,9 @@ TXxBjManForm::TXxBjManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     EnableWhen(actDelete, [this, rows] { return rows() && !IsModified(); });
     EnableWhen(actZY, [this, rows] { return rows() && MajorShown; });
     EnableWhen(actBZR, rows);
+    // A schooling length is one digit.
+    Edit("cdbeXZ")->SetKeySet(ksNumber);
+    Edit("cdbeXZ")->SetMaxLength(1);
     ShowStrips(QString());
 }
 
@@ -156,6 +162,21 @@ QString TXxBjManForm::NextClassNumber(const QStringList& AUsed, const QString& A
 QString TXxBjManForm::NextClassNumber(const QString& AGrade) const
 {
     return NextClassNumber(cdsBJBH, CurrentSchoolYear(), AGrade);
+}
+
+QString TXxBjManForm::ProposedClassName(const QString& AGradeName, int ANumber, const QStringList& ANames)
+{
+    const QString prefix = AGradeName + u'(';
+    const QString suffix = QStringLiteral(")班");
+    const bool twoDigits = std::any_of(ANames.begin(), ANames.end(), [&](const QString& name) {
+        return name.startsWith(prefix) && name.endsWith(suffix) && name.size() == prefix.size() + 2 + suffix.size()
+               && name.at(prefix.size()) == u'0';
+    });
+    for (int n = qMax(1, ANumber);; ++n) {
+        const QString name = prefix + (twoDigits ? QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')) : QString::number(n)) + suffix;
+        if (!ANames.contains(name))
+            return name;
+    }
 }
 
 void TXxBjManForm::RefillNumbers()
@@ -219,6 +240,7 @@ void TXxBjManForm::ShowStrips(const QString& AStage)
                 w->move(w->x(), top + row * rowHeight);
         ++row;
     };
+    place({"dckSFZYB"}, VocationalShown);
     place({"cdbeZY", "cdbeXZ", "cdbeZYPicker"}, MajorShown);
     place({"dckSFFSB", "cdbeFSBLX"}, MultiGradeShown);
     place({"dmoBZ"}, true);
@@ -275,7 +297,7 @@ void TXxBjManForm::DataSetAfterInsert(TClientDataSet& DataSet)
     SetText(DataSet, "NJM", CurNode.Level2Code);
     const QString bjbh = NextClassNumber(CurNode.Level2Code);
     SetText(DataSet, "BJBH", bjbh);
-    SetText(DataSet, "BJMC", CurNode.Level2Name + QStringLiteral("(") + bjbh.mid(6, 2) + QStringLiteral(")班"));
+    SetText(DataSet, "BJMC", ProposedClassName(CurNode.Level2Name, bjbh.mid(6, 2).toInt(), ColumnValues(DataSet, "BJMC")));
     QStringList types;
     if (TDataSource* source = ClassTypeSource(); source && source->DataSet() && source->DataSet()->Active())
         types = ColumnValues(*source->DataSet(), "BJLXM");
@@ -312,6 +334,15 @@ void TXxBjManForm::DataSetBeforePost(TClientDataSet& DataSet)
             SetText(DataSet, field, value);
     const QString fault = protocol::school::ClassFault(cls);
     Check(!fault.isEmpty(), fault, nullptr);
+    // 减班's question and every list tell the grade's classes apart by their names.
+    const QString name = FieldText(DataSet, "BJMC").trimmed();
+    const QString bjbh = FieldText(DataSet, "BJBH");
+    const int nameIndex = DataSet.FieldByName(QStringLiteral("BJMC"))->Index();
+    const int numberIndex = DataSet.FieldByName(QStringLiteral("BJBH"))->Index();
+    bool taken = false;
+    for (int row = 0; row < DataSet.RowCount() && !taken; ++row)
+        taken = DataSet.TextAt(row, numberIndex) != bjbh && DataSet.TextAt(row, nameIndex).trimmed() == name;
+    Check(taken, protocol::school::ClassNameTakenMessage(name), Edit("cdbeBJMC"));
     SetText(DataSet, "SFBYB", protocol::school::GraduatingClass(cls));
 }
 
@@ -334,8 +365,7 @@ void TXxBjManForm::SaveData()
                            .Set("XN", SysInfo.XN)
                            .Set("XQ", SysInfo.XQ));
     } catch (...) {
-        // What the server refused is not kept: the list shows the server's classes again.
-        LoadData(&CurNode);
+        // The refused class stays in the list, unsaved, for the user to correct and save again.
         UpdatePanelState();
         UpdateActions();
         throw;

@@ -5,6 +5,7 @@
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/widgets/DataFormUtils.h"
+#include "core/widgets/EntryFieldEdits.h"
 #include "core/widgets/StdCtrlUtils.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
@@ -81,6 +82,7 @@ TXxJYJManForm::TXxJYJManForm(TControlForm* AControlForm, int AIndex, QWidget* AS
     : TManBase3Form(AControlForm, AIndex, ASheet, &kBureau), cdsXianzb(*DescribedData())
 {
     UsesIndex = false;
+    SetEntryKinds(pnlData, protocol::kBureauEntryFields);
     for (const char* name : kCheckBoxes)
         if (auto* box = findChild<QCheckBox*>(QLatin1String(name)))
             box->installEventFilter(this);
@@ -101,6 +103,9 @@ void TXxJYJManForm::DataSetBeforePost(TClientDataSet& DataSet)
     TManBase3Form::DataSetBeforePost(DataSet);
     const QString postcode = protocol::PostcodeFault(DataSet.FieldByName(QStringLiteral("YZBM"))->AsString());
     Check(!postcode.isEmpty(), postcode, findChild<QWidget*>(QStringLiteral("cdbeYZBM")));
+    QString message;
+    TCcDBEdit* bad = BadEntryEdit(pnlData, protocol::kBureauEntryFields, message);
+    Check(bad != nullptr, message, bad);
 }
 
 void TXxJYJManForm::UpdatePanelState()

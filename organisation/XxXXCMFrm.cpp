@@ -19,10 +19,14 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
+
+#include <algorithm>
+#include <tuple>
 
 namespace {
 
@@ -58,18 +62,20 @@ const teqa::PageDesc kSchoolCodes = {
     .Edits = {{"cdbeXXLX", "XXLXM", "学校类型", EditKind::Code, "XXLX", 0, 0},
               {"cdbeXXDM", "XXDM", "学校代码", EditKind::Text, "", 0, 1},
               {"cdbeXXMC", "XXMC", "学校名称", EditKind::Text, "", 0, 2},
+              // Each number's note stands beside it.
               {"cdbePXH", "PXH", "学校排序号", EditKind::Text, "", 1, 0},
-              {"cdbeQTDM", "QTDM", "普高会考代码", EditKind::Text, "", 1, 1},
-              {"dckYEB", "SFYEB", "幼儿班", EditKind::Check, "", 2, 0},
-              {"dckXQB", "SFXQB", "学前班", EditKind::Check, "", 2, 1},
-              {"dckXXB", "SFXXB", "小学班", EditKind::Check, "", 2, 2},
-              {"dckCZB", "SFCZB", "初中班", EditKind::Check, "", 3, 0},
-              {"dckZCB", "SFZCB", "职初班", EditKind::Check, "", 3, 1},
-              {"dckGZB", "SFGZB", "高中班", EditKind::Check, "", 3, 2},
-              {"dckZGB", "SFZGB", "职高班", EditKind::Check, "", 4, 0},
-              {"dckLYB", "SFLYB", "聋哑班", EditKind::Check, "", 4, 1},
-              {"dckRZB", "SFRZB", "弱智儿童班", EditKind::Check, "", 4, 2},
-              {"dckMRB", "SFMRB", "盲生班", EditKind::Check, "", 5, 0}},
+              {"cdbeQTDM", "QTDM", "普高会考代码", EditKind::Text, "", 2, 0},
+              // The group "附设基础教育类型", made round them by the page.
+              {"dckYEB", "SFYEB", "幼儿班", EditKind::Check, "", 4, 0},
+              {"dckXQB", "SFXQB", "学前班", EditKind::Check, "", 4, 1},
+              {"dckXXB", "SFXXB", "小学班", EditKind::Check, "", 4, 2},
+              {"dckCZB", "SFCZB", "初中班", EditKind::Check, "", 5, 0},
+              {"dckZCB", "SFZCB", "职初班", EditKind::Check, "", 5, 1},
+              {"dckGZB", "SFGZB", "高中班", EditKind::Check, "", 5, 2},
+              {"dckZGB", "SFZGB", "职高班", EditKind::Check, "", 6, 0},
+              {"dckLYB", "SFLYB", "聋哑班", EditKind::Check, "", 6, 1},
+              {"dckRZB", "SFRZB", "弱智儿童班", EditKind::Check, "", 6, 2},
+              {"dckMRB", "SFMRB", "盲生班", EditKind::Check, "", 7, 0}},
     .Columns = {{"PXH"}, {"QTDM"}, {"XXDM"}, {"XXMC"}, {"XXLXLook"}, {"SFYEB"}, {"SFXQB"}, {"SFXXB"}, {"SFCZB"},
                 {"SFGZB"}, {"SFZCB"}, {"SFZGB"}, {"SFMRB"}, {"SFLYB"}, {"SFRZB"}, {"LRR"}, {"LRRQ"}, {"XGR"}, {"XGRQ"}},
     .Info = "提示: 学校增加成功后将自动为该学校创建一个管理员帐号，帐号名是学校代码，口令与学校代码相同。",
@@ -97,6 +103,18 @@ TXxXXCodeManForm::TXxXXCodeManForm(TControlForm* AControlForm, int AIndex, QWidg
                                &TXxXXCodeManForm::actInitPXHExecute, sortNumbers);
     // Codes are not changed here.
     actChange = AddPageAction(QStringLiteral("改变代码"), QString(), nullptr, [] { return false; });
+    // The ten kinds of class in their group: row 3 holds its title.
+    auto* group = new QGroupBox(QStringLiteral("附设基础教育类型"), pnlData);
+    group->setObjectName(QStringLiteral("grpClassTypes"));
+    const QRect area = teqa::cellRect(3, 0).united(teqa::cellRect(7, 2));
+    group->setGeometry(QRect(QPoint(8, area.top()), area.bottomRight()).adjusted(0, 0, 8, 4));
+    for (const ClassType& t : kClassTypes) {
+        auto* box = pnlData->findChild<QWidget*>(QLatin1String(t.Box));
+        box->setParent(group);
+        box->move(box->pos() - group->pos());
+        box->show();
+    }
+    pnlData->setMinimumHeight(std::max(pnlData->minimumHeight(), group->geometry().bottom() + teqa::PanelGrid::Top));
     // Their own row below the edits, so that none covers a box.
     const int top = pnlData->minimumHeight();
     int x = 80;
@@ -116,14 +134,13 @@ TXxXXCodeManForm::TXxXXCodeManForm(TControlForm* AControlForm, int AIndex, QWidg
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,%1}").arg(n.Digits)), edit));
         edit->setPlaceholderText(QStringLiteral("%1位数字").arg(n.Digits));
     }
-    findChild<QWidget*>(QStringLiteral("cdbePXH"))->setToolTip(QStringLiteral("(义务段学校产生学籍辅号和义教卡号的基础,不能重复)"));
-    // The sort number's rule stands beside it, not only in a hint the mouse must find.
-    auto* rule = new QLabel(QStringLiteral("排序号为3位数字，是义务段学校产生学籍辅号和义教卡号的基础，不能重复"), pnlData);
-    rule->setObjectName(QStringLiteral("lblPXHRule"));
-    rule->setWordWrap(true);
-    rule->setStyleSheet(QStringLiteral("color: gray"));
-    rule->setGeometry(teqa::cellRect(1, 2).adjusted(-teqa::PanelGrid::Left + 8, -4, 0, 8));
-    findChild<QWidget*>(QStringLiteral("cdbeQTDM"))->setToolTip(QStringLiteral("(普高会考学校代码由省会考办统一分配)"));
+    // The numbers' notes stand beside them, not only in a hint the mouse must find.
+    for (const auto& [name, row, text] : {std::tuple{"lblPXHNote", 1, QStringLiteral("(义务段学校产生学籍辅号和义教卡号的基础,不能重复)")},
+                                          std::tuple{"lblQTDMNote", 2, QStringLiteral("(普高会考学校代码由省会考办统一分配)")}}) {
+        auto* note = new QLabel(text, pnlData);
+        note->setObjectName(QLatin1String(name));
+        note->setGeometry(teqa::cellRect(row, 1, 2).adjusted(-teqa::PanelGrid::Left + 8, 0, 0, 0));
+    }
 }
 
 void TXxXXCodeManForm::OpenSchoolCodes()

@@ -6,6 +6,7 @@
 #include "core/StdUtils.h"
 #include "core/widgets/CcEdit.h"
 #include "core/widgets/DataFormUtils.h"
+#include "core/widgets/EntryFieldEdits.h"
 #include "core/widgets/JbxxEditUtil.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
@@ -14,7 +15,6 @@
 #include "protocol/Organisation.h"
 #include "protocol/SchoolCode.h"
 
-#include <QHash>
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
@@ -114,6 +114,7 @@ TXxXXManForm::TXxXXManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 {
     UsesIndex = true;
     Edit("cdbePXH")->setToolTip(QStringLiteral("由教育局设置，作为义务教育学籍辅号产生的依据"));
+    SetEntryKinds(pnlData, protocol::school::kSchoolEntryFields);
     pgcMain->setTabText(0, QStringLiteral("学校基本信息"));
     // The long record scrolls inside its page; the wheel anywhere on it scrolls the box.
     auto* tabLayout = static_cast<QVBoxLayout*>(tabMain->layout());
@@ -231,7 +232,10 @@ void TXxXXManForm::UpdatePanelState()
 void TXxXXManForm::DataSetBeforePost(TClientDataSet& DataSet)
 {
     TManBase3Form::DataSetBeforePost(DataSet);
-    // The record's rules are the server's too.
+    // The record's rules are the server's too: first what each field may hold, then how they agree.
+    QString message;
+    TCcDBEdit* bad = BadEntryEdit(pnlData, protocol::school::kSchoolEntryFields, message);
+    Check(bad != nullptr, message, bad);
     protocol::school::RecordValues r;
     r.RegionText = Edit("cdbeDQXZ")->text().trimmed();
     r.SiteText = Edit("cdbeXXSZD")->text().trimmed();
@@ -242,11 +246,20 @@ void TXxXXManForm::DataSetBeforePost(TClientDataSet& DataSet)
     r.YearSystem = DataSet.FieldByName(QStringLiteral("YJNZM"))->AsString();
     r.Postcode = DataSet.FieldByName(QStringLiteral("YZBM"))->AsString();
     r.Email = DataSet.FieldByName(QStringLiteral("XJGLY_DZYJ"))->AsString();
+    r.SchoolEmail = DataSet.FieldByName(QStringLiteral("DZYJ"))->AsString();
+    r.NetworkEmail = DataSet.FieldByName(QStringLiteral("WLGLY_DZYJ"))->AsString();
+    r.Staff = DataSet.FieldByName(QStringLiteral("JZGBZ"))->AsString();
+    r.StaffWomen = DataSet.FieldByName(QStringLiteral("BZZNXRS"))->AsString();
     const protocol::school::RecordFault fault = protocol::school::RecordFaultOf(r);
-    static const QHash<QString, const char*> edits{{QStringLiteral("XXSZDM"), "cdbeXXSZD"}, {QStringLiteral("XXRXNL"), "cdbeXXRXNL"},
-                                                   {QStringLiteral("CZRXNL"), "cdbeCZRXNL"}, {QStringLiteral("YZBM"), "cdbeYZBM"},
-                                                   {QStringLiteral("XJGLY_DZYJ"), "cdbeXJGLY_DZYJ"}};
-    Check(!fault.Message.isEmpty(), fault.Message, fault.Message.isEmpty() ? nullptr : Edit(edits.value(fault.Field)));
+    // An edit is named after its field, a code edit without the code's "M".
+    const auto editOf = [this](const QString& field) -> QWidget* {
+        if (field.isEmpty())
+            return nullptr;
+        if (TCcDBEdit* e = findChild<TCcDBEdit*>(QStringLiteral("cdbe") + field))
+            return e;
+        return findChild<TCcDBEdit*>(QStringLiteral("cdbe") + field.chopped(1));
+    };
+    Check(!fault.Message.isEmpty(), fault.Message, editOf(fault.Field));
     DataSet.FieldByName(QStringLiteral("PY"))->SetAsString(PinyinInitials(DataSet.FieldByName(QStringLiteral("XXJC"))->AsString(), 6));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The kindergarten's procedures: its record, its classes and its children.
+#include "protocol/EntryFields.h"
 #include "protocol/Procedure.h"
 #include "protocol/Values.h"
 
@@ -106,6 +107,38 @@ inline QString FundingTextFault(const QString& text)
     }
     return QString();
 }
+
+// The premises sheet's figures: counts take digits, areas real numbers.
+inline constexpr EntryField kPremisesEntryFields[] = {
+    {"SS_ZZDMJ", "占地面积", EntryKind::Real},         {"SS_ZJZMJ", "总建筑面积", EntryKind::Real},
+    {"SS_HWCDMJ", "户外场地面积", EntryKind::Real},    {"SS_LHMJ", "绿化面积", EntryKind::Real},
+    {"SS_BJHDSS", "班级活动室数", EntryKind::Digits},  {"SS_BJHDSMJ", "班级活动室面积", EntryKind::Real},
+    {"SS_DGNHDSS", "多功能室数", EntryKind::Digits},   {"SS_DGNHDSMJ", "多功能室面积", EntryKind::Real},
+    {"SS_ZYHDSS", "专用活动室数", EntryKind::Digits},  {"SS_ZYHDSMJ", "专用活动室面积", EntryKind::Real},
+    {"SS_GXSS", "盥洗室数", EntryKind::Digits},        {"SS_GXSMJ", "盥洗室面积", EntryKind::Real},
+    {"SS_BGSS", "办公室数", EntryKind::Digits},        {"SS_BGSMJ", "办公室面积", EntryKind::Real},
+    {"SS_CFS", "厨房数", EntryKind::Digits},           {"SS_CFMJ", "厨房面积", EntryKind::Real},
+    {"SS_BJSS", "保健室数", EntryKind::Digits},        {"SS_BJSMJ", "保健室面积", EntryKind::Real},
+    {"SS_HWHDQXS", "户外器械数", EntryKind::Digits},   {"SS_TYYDQJS", "体育器具数", EntryKind::Digits},
+    {"SS_WJJS", "玩教具数", EntryKind::Digits},        {"SS_GQS", "钢琴数", EntryKind::Digits},
+    {"SS_FQS", "风琴数", EntryKind::Digits},           {"SS_DZQS", "电子琴数", EntryKind::Digits},
+    {"SS_YETSS", "幼儿图书数", EntryKind::Digits},     {"SS_YEZZ", "幼儿杂志数", EntryKind::Digits},
+    {"SS_YEYZ", "音像资料数", EntryKind::Digits},      {"SS_LYJS", "录音机数", EntryKind::Digits},
+    {"SS_CBJS", "CD播放机数", EntryKind::Digits},      {"SS_HDJS", "幻灯机数", EntryKind::Digits},
+    {"SS_DSS", "电视机数", EntryKind::Digits},         {"SS_DNS", "电脑数", EntryKind::Digits},
+    {"SS_BXS", "冰箱数", EntryKind::Digits},           {"SS_XDGS", "消毒柜数", EntryKind::Digits},
+    {"SS_XYJS", "洗衣机数", EntryKind::Digits},        {"SS_YSSBS", "饮水设备数", EntryKind::Digits}};
+
+// The record's fields a page picks from a code table "MB_<Table>" by its code <Table>M.
+struct CodedRecordField {
+    const char* Field;
+    const char* Label;
+    const char* Table;
+};
+inline constexpr CodedRecordField kCodedRecordFields[] = {
+    {"YEBYXZM", "办园性质", "YEBYXZ"}, {"DQXZM", "地区性质", "DQXZ"},     {"YEDJSM", "等级(省)", "YEDJS"},
+    {"YEDJDSM", "等级(市)", "YEDJD"},  {"YEBYXSM", "办园形式", "YEBYXS"}, {"YECQXZM", "园所产权性质", "YECQXZ"},
+    {"YEPBDJM", "玩教具配备等级", "YEPBDJ"}};
 
 } // namespace kindergarten
 

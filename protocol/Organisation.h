@@ -2,13 +2,23 @@
 // The school organisation's procedures: the bureau's record, schools, grades, classes and majors.
 #include "protocol/Procedure.h"
 #include "protocol/EmailAddress.h"
+#include "protocol/EntryFields.h"
 #include "protocol/Postcode.h"
 #include "protocol/Values.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace protocol {
+
+// The bureau's record's fields of digits and telephone numbers.
+inline constexpr EntryField kBureauEntryFields[] = {
+    {"YZBM", "邮政编码", EntryKind::Digits, 6},          {"SXCODE", "年报属性代码", EntryKind::Digits},
+    {"LXDH", "局办公室电话", EntryKind::Phone},          {"FAX", "传真", EntryKind::Phone},
+    {"XJGLY_LXFS", "学籍管理员联系方式", EntryKind::Phone}, {"WLGLY_LXFS", "网络管理员联系方式", EntryKind::Phone},
+    {"HKFZR_LXFS", "会考负责人联系方式", EntryKind::Phone}};
 
 namespace open_sys_xianzb {
 enum Op { Record = 1 }; // the bureau's row of the caller's county
@@ -68,6 +78,14 @@ using Values = protocol::Values<Proc>;
 // saves it.
 namespace school {
 
+// The school record's fields of digits and telephone numbers, each named by its edit's caption.
+inline constexpr EntryField kSchoolEntryFields[] = {
+    {"JZGBZ", "教职工编制数", EntryKind::Digits, 4},     {"BZZNXRS", "编制中女性数", EntryKind::Digits, 4},
+    {"XXRXNL", "小学入学年龄", EntryKind::Digits, 2},    {"CZRXNL", "初中入学年龄", EntryKind::Digits, 2},
+    {"YZBM", "邮编", EntryKind::Digits, 6},              {"LXDH", "联系电话", EntryKind::Phone},
+    {"FAX", "传真", EntryKind::Phone},                   {"XJGLY_LXFS", "学籍管理员联系方式", EntryKind::Phone},
+    {"WLGLY_LXFS", "网络管理员联系方式", EntryKind::Phone}};
+
 struct RecordValues {
     QString RegionText;  // 地区性质 (text of DQXZM)
     QString SiteText;    // 所在地性质 (text of XXSZDM)
@@ -78,6 +96,10 @@ struct RecordValues {
     QString YearSystem;  // YJNZM: "1" six-three, "2" five-four
     QString Postcode;    // YZBM
     QString Email;       // XJGLY_DZYJ, the registrar's
+    QString SchoolEmail; // DZYJ
+    QString NetworkEmail; // WLGLY_DZYJ, the network administrator's
+    QString Staff;       // JZGBZ, the staff establishment
+    QString StaffWomen;  // BZZNXRS, the women among it
 };
 
 // The refusal and the field it is shown on; empty when the record passes.
@@ -109,8 +131,15 @@ inline RecordFault RecordFaultOf(const RecordValues& r)
     }
     if (const QString m = PostcodeFault(r.Postcode); !m.isEmpty())
         return {QStringLiteral("YZBM"), m};
-    if (const QString m = EmailFault(r.Email); !m.isEmpty())
-        return {QStringLiteral("XJGLY_DZYJ"), m};
+    // A part of the establishment is no larger than the whole.
+    bool staffOk = false, womenOk = false;
+    const int staff = r.Staff.trimmed().toInt(&staffOk), women = r.StaffWomen.trimmed().toInt(&womenOk);
+    if (staffOk && womenOk && women > staff)
+        return {QStringLiteral("BZZNXRS"), QStringLiteral("编制中女性数%1不能大于教职工编制数%2").arg(women).arg(staff)};
+    for (const auto& [field, address] : {std::pair{"DZYJ", &r.SchoolEmail}, std::pair{"XJGLY_DZYJ", &r.Email},
+                                         std::pair{"WLGLY_DZYJ", &r.NetworkEmail}})
+        if (const QString m = EmailFault(*address); !m.isEmpty())
+            return {QLatin1String(field), m};
     return {};
 }
 
@@ -165,8 +194,16 @@ inline QString GraduatingClass(const ClassValues& c)
     return !c.Xz.trimmed().isEmpty() && c.Njm.mid(1, 1) == c.Xz.trimmed() ? QStringLiteral("是") : QStringLiteral("否");
 }
 
+// Two classes of a grade never share a name: lists and questions tell classes apart by it.
+inline QString ClassNameTakenMessage(const QString& name)
+{
+    return QStringLiteral("班级名称%1已存在").arg(name);
+}
+
 inline QString ClassFault(const ClassValues& c)
 {
+    if (const QString xz = c.Xz.trimmed(); !xz.isEmpty() && (xz.size() != 1 || !DigitsOnly(xz)))
+        return QStringLiteral("学制只能填写一位数字");
     if (c.Sffsb == QStringLiteral("是") && c.Fsblxm.trimmed().isEmpty())
         return QStringLiteral("复式班类型不能为空");
     const QString stage = c.Njm.left(1);

@@ -98,16 +98,23 @@ void TXsJbxxPicViewForm::BuildWall()
         if (ProgressForm && ProgressForm->ProgressStep(cdsStudent.RecNo(), U("正在准备%1同学的照片信息,请稍候...").arg(xm)))
             return;
         cdsZP.SetData(OpenPhotoProc(21, cdsStudent.FieldByName(QStringLiteral("XH"))->AsString().trimmed(), m_school, m_class));
+        // A sky-blue cell with a raised outer and a lowered inner bevel, the photo inside both.
         auto* panel = new QFrame(pnlWall);
         panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+        panel->setLineWidth(1);
         panel->setAutoFillBackground(true);
         QPalette sky = panel->palette();
         sky.setColor(QPalette::Window, QColor(0xA6, 0xCA, 0xF0));
         panel->setPalette(sky);
         panel->setGeometry(left, top, kCellWidth, kCellHeight);
-        auto* picture = new QLabel(panel);
+        auto* inner = new QFrame(panel);
+        inner->setObjectName(QStringLiteral("InnerBevel"));
+        inner->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        inner->setLineWidth(1);
+        inner->setGeometry(panel->contentsRect());
+        auto* picture = new QLabel(inner);
         picture->setScaledContents(true);
-        picture->setGeometry(panel->contentsRect());
+        picture->setGeometry(inner->contentsRect());
         if (!cdsZP.IsEmpty()) {
             // A stored photo that is not a readable JPEG leaves its cell empty.
             try {

@@ -9,7 +9,9 @@
 #include "kindergarten/YeBJInitFrm.h"
 #include "kindergarten/YeBjMFrm.h"
 #include "kindergarten/YeXxMFrm.h"
+#include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "protocol/Kindergarten.h"
 
 #include <QAction>
 
@@ -20,6 +22,9 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QTest>
+
+#include <tuple>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace kindergarten_pages_tests {
@@ -167,6 +172,54 @@ TEST_F(KindergartenPages, PremisesFiguresAndGroundsRoundTripThroughTheRecord)
     EXPECT_TRUE(animals->isChecked());
 }
 
+// The premises sheet: counts take digits, areas real numbers; the four conditions offer their code
+// table's texts and take free text; the equipment level shows its code's text and the server
+// refuses a code its table lacks.
+TEST_F(KindergartenPages, ThePremisesEditsTakeTheirKeysAndTheirCodeTables)
+{
+    OpenFunction({QStringLiteral("TYeXxManForm")});
+    auto* page = Page<TYeXxManForm>(0);
+    ChooseNode(Kindergarten());
+    ASSERT_EQ(page->cdsYeXX.RecordCount(), 1);
+    for (const protocol::EntryField& f : protocol::kindergarten::kPremisesEntryFields) {
+        auto* edit = page->findChild<TCcDBEdit*>(QStringLiteral("cdbe") + QLatin1String(f.Field));
+        ASSERT_TRUE(edit) << f.Field;
+        EXPECT_EQ(edit->KeySet(), f.Kind == protocol::EntryKind::Digits ? ksNumber : ksReal) << f.Field;
+    }
+    page->pgcMain->setCurrentIndex(1);
+    for (const auto& [name, typed, kept] : {std::tuple{"cdbeSS_GQS", "1a2.", "12"}, std::tuple{"cdbeSS_CFMJ", "8a0.5", "80.5"}}) {
+        auto* edit = page->findChild<TCcDBEdit*>(QLatin1String(name));
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QLatin1String(typed));
+        EXPECT_EQ(edit->text(), QLatin1String(kept)) << name;
+    }
+    page->CancelData();
+    for (const char* name : {"cdbeSS_AQZK", "cdbeSS_CGZK", "cdbeSS_TFTJ", "cdbeSS_QNSB"}) {
+        auto* edit = page->findChild<TCcDBEdit*>(QLatin1String(name));
+        ASSERT_TRUE(edit->CodeTable()) << name << ": no hints";
+        EXPECT_GT(edit->CodeTable()->RecordCount(), 0) << name;
+    }
+    EXPECT_EQ(page->findChild<TCcDBEdit*>(QStringLiteral("cdbeSS_QNSB"))->text(), U("暖气")); // free text stays
+    auto* level = page->findChild<TCcDBEdit*>(QStringLiteral("cdbeYEPBDJ"));
+    ASSERT_TRUE(level->CodeTable());
+    EXPECT_EQ(level->text(), U("一类"));
+    // A code the table lacks, sent past the edit: the server's refusal; the table's code saves.
+    page->cdsYeXX.Edit();
+    page->cdsYeXX.FieldByName(QStringLiteral("YEPBDJM"))->SetAsString(QStringLiteral("9"));
+    messages.clear();
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(messages, QStringList{U("玩教具配备等级的值“9”不是代码表中的值")});
+    EXPECT_TRUE(page->IsModified());
+    page->cdsYeXX.Edit();
+    page->cdsYeXX.FieldByName(QStringLiteral("YEPBDJM"))->SetAsString(QStringLiteral("2"));
+    failures.clear();
+    ShortCut(Qt::Key_S);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT YEPBDJM FROM YE_XX WHERE XXDM = ?"), {QLatin1String(server::demo::kSchool4)}).toString(),
+              QStringLiteral("2"));
+}
+
 // The funding rows are told apart by their group titles, the year captions stand on their edits.
 TEST_F(KindergartenPages, FundingGroupsKeepTheirTitlesBesideTheYears)
 {
@@ -215,7 +268,8 @@ TEST_F(KindergartenPages, ANewClassTakesTheServersNumberAndAnEmptyTermStartsFrom
     ChooseNode(Kindergarten());
     ASSERT_TRUE(ds.IsEmpty());
     int setups = 0;
-    UiSeams::SetModalHook([&setups](QDialog& d) {
+    QString firstNumber;
+    UiSeams::SetModalHook([&setups, &firstNumber](QDialog& d) {
         auto* setup = qobject_cast<TYeBJInitForm*>(&d);
         if (!setup)
             return int(QDialog::Rejected);
@@ -232,7 +286,34 @@ TEST_F(KindergartenPages, ANewClassTakesTheServersNumberAndAnEmptyTermStartsFrom
         EXPECT_EQ(rows.FieldByName(QStringLiteral("YENJM"))->AsString(), QStringLiteral("03"));
         EXPECT_FALSE(model.setData(model.index(0, 3), U("托班")));
         EXPECT_FALSE(model.flags(model.index(0, 0)) & Qt::ItemIsEditable);
+        // The graduating flag is a tick: "是" ticked, "否" not, nothing else.
+        EXPECT_TRUE(model.flags(model.index(0, 6)) & Qt::ItemIsUserCheckable);
+        EXPECT_TRUE(model.setData(model.index(0, 6), Qt::Checked, Qt::CheckStateRole));
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("SFBYB"))->AsString(), U("是"));
+        EXPECT_TRUE(model.setData(model.index(1, 6), Qt::Unchecked, Qt::CheckStateRole));
+        EXPECT_EQ(rows.FieldByName(QStringLiteral("SFBYB"))->AsString(), U("否"));
         rows.Post();
+        rows.First();
+        firstNumber = rows.FieldByName(QStringLiteral("BJBH"))->AsString();
+        // An empty grade or class name: the cursor goes to its cell.
+        for (const auto& [field, column, message] : {std::tuple{"BJMC", 4, U("本学年班级名称不能为空")}, std::tuple{"YENJM", 3, U("本学年年级不能为空")}}) {
+            rows.Last();
+            const QString kept = rows.FieldByName(QLatin1String(field))->AsString();
+            rows.Edit();
+            rows.FieldByName(QLatin1String(field))->SetAsString(QString());
+            rows.Post();
+            try {
+                setup->actOkExecute();
+                ADD_FAILURE() << field << " empty was taken";
+            } catch (const AppError& e) {
+                EXPECT_EQ(e.message(), message);
+            }
+            EXPECT_EQ(rows.RecNo(), rows.RecordCount());
+            EXPECT_EQ(setup->dbgInit->SelectedIndex(), column) << field;
+            rows.Edit();
+            rows.FieldByName(QLatin1String(field))->SetAsString(kept);
+            rows.Post();
+        }
         setup->actOkExecute();
         // The save went step by step under the progress window.
         EXPECT_TRUE(ProgressForm->lblHint->text().startsWith(U("正在保存班级设置("))) << ProgressForm->lblHint->text().toStdString();
@@ -244,6 +325,12 @@ TEST_F(KindergartenPages, ANewClassTakesTheServersNumberAndAnEmptyTermStartsFrom
     EXPECT_EQ(ds.State(), dsInsert);
     page->actCancelExecute();
     EXPECT_EQ(ds.RecordCount(), 4);
+    // The ticked class is stored as a graduating one, the others as not.
+    const auto graduating = [&](const QString& bjbh) {
+        return gateway->Db().Scalar(QStringLiteral("SELECT SFBYB FROM YE_BJ WHERE BJBH = ? AND XN = ? AND XQ = ?"), {bjbh, kYear, kTerm}).toString();
+    };
+    EXPECT_EQ(graduating(firstNumber), U("是"));
+    EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM YE_BJ WHERE XN = ? AND XQ = ? AND SFBYB NOT IN ('是', '否')"), {kYear, kTerm}).toInt(), 0);
 }
 
 // The record's long captions (学籍管理员姓名, 网络管理员姓名) show whole, and its hint names a kindergarten.

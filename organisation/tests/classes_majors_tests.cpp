@@ -5,6 +5,7 @@
 
 #include "core/DataUtils.h"
 #include "core/forms/UiSeams.h"
+#include "core/widgets/CcEdit.h"
 #include "organisation/OrganisationPages.h"
 #include "organisation/XxBJMFrm.h"
 #include "organisation/XxZYDlg2Frm.h"
@@ -49,6 +50,25 @@ TEST(ClassNumbers, SmallestFreeSequenceAfterTheEntryYear)
     for (const Case& c : cases)
         EXPECT_EQ(TXxBjManForm::NextClassNumber(c.Used, QLatin1String(c.Year), QLatin1String(c.Grade)), QLatin1String(c.Expected))
             << c.Expected;
+}
+
+// 增班's name: the first free number from the class's, written as the grade writes its own.
+TEST(ClassNames, TheNextFreeNameInTheGradesOwnForm)
+{
+    const struct {
+        QStringList Names;
+        int Number;
+        const char* Expected;
+    } cases[] = {
+        {{}, 1, "初一(1)班"},
+        {{"初一(1)班", "初一(2)班", "初一(3)班", "初一(4)班"}, 5, "初一(5)班"},
+        {{"初一(1)班", "初一(3)班"}, 2, "初一(2)班"},
+        {{"初一(1)班", "初一(2)班"}, 2, "初一(3)班"}, // a number's name another class took
+        {{"初一(01)班", "初一(02)班"}, 3, "初一(03)班"},
+        {{"初二(01)班", "初一(1)班"}, 2, "初一(2)班"},  // another grade's form is not this one's
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TXxBjManForm::ProposedClassName(U("初一"), c.Number, c.Names), U(c.Expected)) << c.Expected;
 }
 
 TEST(ClassTypes, SchoolTypeAndAttachedClassesDecide)
@@ -142,7 +162,7 @@ TEST_F(ClassPages, ANewClassTakesTheFreeNumberAndGoesByItsProcedure)
     ShortCut(Qt::Key_I);
     ASSERT_EQ(ds.State(), dsInsert);
     EXPECT_EQ(Get(ds, "BJBH"), QStringLiteral("20241104"));
-    EXPECT_EQ(Get(ds, "BJMC"), U("一年级(04)班"));
+    EXPECT_EQ(Get(ds, "BJMC"), U("一年级(4)班")); // as the grade's classes are named
     EXPECT_EQ(Get(ds, "BJLXM"), QStringLiteral("01")); // the only type of a primary school without special classes
     EXPECT_FALSE(page->dbgResult->isEnabled());
     // Cancelled: the number is free again.
@@ -150,6 +170,10 @@ TEST_F(ClassPages, ANewClassTakesTheFreeNumberAndGoesByItsProcedure)
     EXPECT_EQ(page->cdsBJBH.size(), 3);
     ShortCut(Qt::Key_I);
     EXPECT_EQ(Get(ds, "BJBH"), QStringLiteral("20241104"));
+    // A name the grade has already is refused on its edit: 减班's question could not tell the two apart.
+    Set(ds, "BJMC", U("一年级(1)班"));
+    EXPECT_EQ(SaveMessage(page), U("班级名称一年级(1)班已存在"));
+    EXPECT_EQ(host->focusWidget(), page->findChild<QWidget*>(QStringLiteral("cdbeBJMC")));
     Set(ds, "BJMC", U("一年级(4)班"));
     EXPECT_EQ(SaveMessage(page), QString());
     EXPECT_EQ(ds.RecordCount(), 4);
@@ -207,7 +231,11 @@ TEST_F(ClassPages, TheLastNumberIsGivenOnceTheServerRefusesItAgain)
             EXPECT_EQ(message, QString());
         } else {
             EXPECT_TRUE(message.endsWith(U("该年级的班级已满，不能再增加班级！"))) << message.toStdString();
-            EXPECT_NE(ds.State(), dsInsert); // the page shows the server's list again
+            // The refused class stays in the list, unsaved, to be corrected or cancelled.
+            EXPECT_EQ(ds.RecordCount(), 5);
+            EXPECT_TRUE(page->IsModified());
+            EXPECT_EQ(Get(ds, "BJMC"), U("二年级(100)班")); // the 99th's name is taken
+            page->actCancelExecute();
         }
         EXPECT_EQ(ds.RecordCount(), 4);
     }
@@ -226,6 +254,13 @@ TEST_F(ClassPages, ChecksBeforeAClassIsSaved)
     EXPECT_TRUE(page->MajorShown);
     EXPECT_TRUE(page->VocationalShown);
     EXPECT_FALSE(page->MultiGradeShown);
+    // The vocational strip stands on its own row before the major's, whose length is one digit.
+    const auto y = [page](const char* name) { return page->pnlData->findChild<QWidget*>(QLatin1String(name))->y(); };
+    const int row = y("cdbeBZRM") - y("cdbeBJMC");
+    EXPECT_EQ(y("dckSFZYB"), y("cdbeBZRM") + row);
+    EXPECT_EQ(y("cdbeZY"), y("dckSFZYB") + row);
+    EXPECT_EQ(page->findChild<TCcDBEdit*>(QStringLiteral("cdbeXZ"))->KeySet(), ksNumber);
+    EXPECT_EQ(page->findChild<TCcDBEdit*>(QStringLiteral("cdbeXZ"))->MaxLength(), 1);
     ShortCut(Qt::Key_I);
     EXPECT_EQ(Get(ds, "BJLXM"), QStringLiteral("01")); // several types: the ordinary one
     struct Case {
@@ -240,6 +275,7 @@ TEST_F(ClassPages, ChecksBeforeAClassIsSaved)
         {"21", "是", "", "3", "职业班专业不能为空"},
         {"04", "否", "050201", "", "职业班学制不能为空"},
         {"04", "否", "050201", "4", "计算机应用专业的学制与该校的义务教育年制不符"},
+        {"04", "否", "050201", "10", "学制只能填写一位数字"},
         {"01", "否", "050201", "9", nullptr},
     };
     for (const Case& c : cases) {

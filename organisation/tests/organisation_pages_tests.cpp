@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -32,6 +33,7 @@
 #include <algorithm>
 
 #include <tuple>
+#include <vector>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace organisation_pages_tests {
@@ -42,6 +44,8 @@ namespace {
 
 // The code a new school gets here: free in the demo county.
 const QString kNewSchool = server::demo::SchoolCode(QLatin1String(server::demo::kCounty), 6);
+
+struct EntryCase;
 
 class OrganisationPages : public ManageTest {
 protected:
@@ -73,6 +77,7 @@ protected:
             ds.Edit();
         ds.FieldByName(QLatin1String(field))->SetAsString(value);
     }
+    void ExpectEntries(TManBaseNormalForm* page, TClientDataSet& ds, const std::vector<EntryCase>& cases);
 };
 
 TEST_F(OrganisationPages, BureauRecordEditsItsRowButNeverAddsOrDeletesOne)
@@ -203,10 +208,16 @@ TEST_F(OrganisationPages, SchoolCodesChecksAddsASchoolAndLocksSortNumbers)
             page->actCancelExecute();
         }
     }
-    // A short sort number is refused on its edit with its rule, which stands beside it.
+    // A short sort number is refused on its edit; its note stands beside it, and the exam code's.
     Set(ds, "PXH", QStringLiteral("06"));
     EXPECT_EQ(SaveMessage(page), U("排序号必须为3位数字！"));
-    EXPECT_TRUE(page->findChild<QLabel*>(QStringLiteral("lblPXHRule"))->text().startsWith(U("排序号为3位数字")));
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("lblPXHNote"))->text(), U("(义务段学校产生学籍辅号和义教卡号的基础,不能重复)"));
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("lblQTDMNote"))->text(), U("(普高会考学校代码由省会考办统一分配)"));
+    // The ten kinds of class stand in their group.
+    auto* group = page->findChild<QGroupBox*>(QStringLiteral("grpClassTypes"));
+    ASSERT_TRUE(group);
+    EXPECT_EQ(group->title(), U("附设基础教育类型"));
+    EXPECT_EQ(group->findChildren<QCheckBox*>().size(), 10);
     // The last rule passes: a new school, and an administrator with the school code as password.
     Set(ds, "PXH", QStringLiteral("006"));
     messages.clear();
@@ -371,6 +382,116 @@ TEST_F(OrganisationPages, SchoolRecordChecksTownKindEntryAgesAndEmail)
     EXPECT_EQ(SaveMessage(page), QString());
 }
 
+// An edit of digits or a telephone number: its key set and length, a text typed into it and what it
+// keeps, and a value sent past it (empty for a number field) with its refusal and the rightful one.
+struct EntryCase {
+    const char* Edit;
+    TKeySet Keys;
+    int Length; // 0: the field's
+    const char* Typed;
+    const char* Kept;
+    const char* Bad;
+    QString Refusal;
+    const char* Good;
+};
+
+const QString kPhoneRefusal = U("有非法字符! 只能填数字，区号之间请用\"-\"分隔，多个号码用\",\"分隔!");
+
+// The records' fields of digits and telephone numbers: each edit has its key set and length, so a
+// letter typed never gets in; a value sent past the edit is refused before saving on its edit, and
+// the rightful value beside it saves.
+void OrganisationPages::ExpectEntries(TManBaseNormalForm* page, TClientDataSet& ds, const std::vector<EntryCase>& cases)
+{
+    for (const EntryCase& c : cases) {
+        SCOPED_TRACE(c.Edit);
+        TCcDBEdit* edit = page->findChild<TCcDBEdit*>(QLatin1String(c.Edit));
+        ASSERT_TRUE(edit);
+        EXPECT_EQ(edit->KeySet(), c.Keys);
+        if (c.Length > 0) {
+            EXPECT_EQ(edit->MaxLength(), c.Length);
+        }
+        // Entered afresh: a full edit before it may have handed it the focus already.
+        edit->clearFocus();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, QString::fromUtf8(c.Typed));
+        EXPECT_EQ(edit->text(), QString::fromUtf8(c.Kept));
+        page->CancelData();
+        if (!*c.Bad)
+            continue;
+        const char* field = c.Edit + 4;
+        Set(ds, field, QString::fromUtf8(c.Bad));
+        EXPECT_EQ(SaveMessage(page), c.Refusal);
+        EXPECT_EQ(host->focusWidget(), edit);
+        Set(ds, field, QString::fromUtf8(c.Good));
+        EXPECT_EQ(SaveMessage(page), QString());
+    }
+}
+
+TEST_F(OrganisationPages, BureauRecordEditsTakeOnlyTheirCharacters)
+{
+    SignIn(server::demo::kBureauAdmin);
+    auto* page = Open<TXxJYJManForm>("TXxJYJManForm");
+    ExpectEntries(page, page->cdsXianzb,
+                  {{"cdbeSXCODE", ksNumber, 0, "A1", "1", "A1", U("年报属性代码只能填写数字"), "1"},
+                   {"cdbeYZBM", ksNumber, 6, "47a0101", "470101", "", QString(), ""},
+                   {"cdbeLXDH", ksPhone, 0, "0571-8x8,9", "0571-88,9", "0571 转 8", U("局办公室电话") + kPhoneRefusal, "0571-88888888"},
+                   {"cdbeFAX", ksPhone, 0, "0571#1", "05711", "fax", U("传真") + kPhoneRefusal, "0571-1"},
+                   {"cdbeXJGLY_LXFS", ksPhone, 0, "139a", "139", "139x", U("学籍管理员联系方式") + kPhoneRefusal, "13900000000"},
+                   {"cdbeWLGLY_LXFS", ksPhone, 0, "139a", "139", "139x", U("网络管理员联系方式") + kPhoneRefusal, "13900000001"},
+                   {"cdbeHKFZR_LXFS", ksPhone, 0, "139a", "139", "139x", U("会考负责人联系方式") + kPhoneRefusal, "13900000002"}});
+    EXPECT_EQ(Server(QStringLiteral("SELECT SXCODE FROM SYS_XIANZB")).toString(), QStringLiteral("1"));
+}
+
+TEST_F(OrganisationPages, SchoolRecordEditsTakeOnlyTheirCharacters)
+{
+    auto* page = Open<TXxXXManForm>("TXxXXManForm");
+    ChooseNode(SchoolNode());
+    ASSERT_EQ(page->cdsXxXx.RecordCount(), 1) << failures.join(u'\n').toStdString();
+    ExpectEntries(page, page->cdsXxXx,
+                  {{"cdbeJZGBZ", ksNumber, 4, "1a2345", "1234", "", QString(), ""},
+                   {"cdbeBZZNXRS", ksNumber, 4, "12345", "1234", "", QString(), ""},
+                   {"cdbeXXRXNL", ksNumber, 2, "7a1", "71", "", QString(), ""},
+                   {"cdbeLXDH", ksPhone, 0, "0571a", "0571", "tel", U("联系电话") + kPhoneRefusal, "0571-1"},
+                   {"cdbeFAX", ksPhone, 0, "0571a", "0571", "fax", U("传真") + kPhoneRefusal, "0571-2"},
+                   {"cdbeXJGLY_LXFS", ksPhone, 0, "139a", "139", "139x", U("学籍管理员联系方式") + kPhoneRefusal, "13900000000"},
+                   {"cdbeWLGLY_LXFS", ksPhone, 0, "139a", "139", "139x", U("网络管理员联系方式") + kPhoneRefusal, "13900000001"},
+                   {"cdbeYZBM", ksNumber, 6, "4701019", "470101", "", QString(), ""}});
+}
+
+// A part of the staff establishment is no larger than the whole, and every e-mail address of the
+// record is one a mail program takes; each refusal stands on its edit, the rightful value saves.
+TEST_F(OrganisationPages, SchoolRecordKeepsItsStaffCountsAndAddresses)
+{
+    auto* page = Open<TXxXXManForm>("TXxXXManForm");
+    ChooseNode(SchoolNode());
+    TClientDataSet& ds = page->cdsXxXx;
+    ASSERT_EQ(ds.RecordCount(), 1) << failures.join(u'\n').toStdString();
+    const struct {
+        const char* Field;
+        const char* Value;
+        const char* Edit; // nullptr: saved
+        const char* Refusal;
+    } cases[] = {
+        {"JZGBZ", "50", nullptr, nullptr},
+        {"BZZNXRS", "999", "cdbeBZZNXRS", "编制中女性数999不能大于教职工编制数50"},
+        {"BZZNXRS", "50", nullptr, nullptr},
+        {"DZYJ", "notanemail", "cdbeDZYJ", "电子邮件\"notanemail\"不是有效的地址（应如 name@example.com）"},
+        {"DZYJ", "office@school.edu.cn", nullptr, nullptr},
+        {"WLGLY_DZYJ", "net@", "cdbeWLGLY_DZYJ", "电子邮件\"net@\"不是有效的地址（应如 name@example.com）"},
+        {"WLGLY_DZYJ", "net@school.edu.cn", nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Field) + "=" + c.Value);
+        Set(ds, c.Field, QString::fromUtf8(c.Value));
+        EXPECT_EQ(SaveMessage(page), c.Refusal ? U(c.Refusal) : QString());
+        if (c.Edit) {
+            EXPECT_EQ(host->focusWidget(), page->findChild<TCcDBEdit*>(QLatin1String(c.Edit)));
+        }
+    }
+    EXPECT_EQ(Server(QStringLiteral("SELECT BZZNXRS FROM XX_XX WHERE XXDM = ?"), {kSchool}).toInt(), 50);
+}
+
 TEST_F(OrganisationPages, SchoolRecordCaptionsShowWhole)
 {
     // The longest captions stand in the first label column: none may start off the panel or run
@@ -467,6 +588,23 @@ TEST_F(OrganisationPages, GradesOfTheTermFollowTheirStageAndStayWhileTheyHaveCla
     ASSERT_FALSE(failures.isEmpty());
     EXPECT_TRUE(failures.last().endsWith(U("该年级已有班级或学生，不能删除！"))) << failures.last().toStdString();
     EXPECT_EQ(ds.RecordCount(), 6);
+}
+
+// A school whose record lacks every kind of class sets up no grade: the message sends it to the
+// function that keeps those kinds.
+TEST_F(OrganisationPages, ASchoolWithoutKindsOfClassIsSentToTheSchoolCodes)
+{
+    gateway->Db().Exec(QStringLiteral("UPDATE XX_XX SET SFXXB = '否', SFCZB = '否', SFZCB = '否', SFGZB = '否', SFZGB = '否' WHERE XXDM = ?"),
+                       {kSchool});
+    OpenFunction({QStringLiteral("TXxNJBJSelectForm"), QStringLiteral("TXxNjManForm")}, U("年级班级设置"));
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblNJ"), Qt::LeftButton);
+    QString message;
+    try {
+        ChooseNode(SchoolNode());
+    } catch (const AppError& e) {
+        message = e.message();
+    }
+    EXPECT_EQ(message, U("学校信息不全(附设教育类型不正确)。\r\n\r\n请咨询本地教育局学籍管理员，在[学校代码管理]中登记相应信息"));
 }
 
 } // namespace

@@ -539,6 +539,13 @@ TEST_F(Photos, TheWallShowsEightCellsARowWithCounts)
     EXPECT_EQ(wall.lblPhotoCount->text(), QString::number(students.size() - 1));
     EXPECT_TRUE(wall.lblTotal->text().startsWith(QString::number(students.size()) + U("(男")));
     EXPECT_EQ(wall.Panels[0]->geometry(), QRect(8, 8, 90, 126));
+    // Each cell: sky blue, a raised outer bevel and a lowered inner one holding the photo.
+    EXPECT_EQ(wall.Panels[0]->frameShadow(), QFrame::Raised);
+    EXPECT_EQ(wall.Panels[0]->palette().color(QPalette::Window), QColor(0xA6, 0xCA, 0xF0));
+    auto* inner = wall.Panels[0]->findChild<QFrame*>(QStringLiteral("InnerBevel"));
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->frameShadow(), QFrame::Sunken);
+    EXPECT_EQ(wall.Pictures[0]->parentWidget(), inner);
     EXPECT_EQ(wall.Panels[7]->geometry().left(), 8 + 7 * 98);
     EXPECT_EQ(wall.Panels[8]->geometry().topLeft(), QPoint(8, wall.Labels[0]->geometry().bottom() + 1 + 8));
     EXPECT_EQ(wall.Labels[0]->geometry().top(), 8 + 126 + 8);

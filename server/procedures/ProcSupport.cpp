@@ -15,6 +15,7 @@
 #include <QDate>
 #include <QFile>
 #include <QJsonDocument>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QUuid>
 
@@ -241,6 +242,34 @@ bool ChangesColumn(const ChangeRow& row, const QString& column)
     if (empty(a) || empty(b))
         return empty(a) != empty(b);
     return a != b;
+}
+
+void RequireEntryFields(const ChangeRow& row, std::span<const protocol::EntryField> fields)
+{
+    if (row.Kind == ukDelete)
+        return;
+    for (const protocol::EntryField& f : fields) {
+        const QString column = QLatin1String(f.Field);
+        if (!row.NewValues.contains(column) || (row.Kind == ukModify && !ChangesColumn(row, column)))
+            continue;
+        const QVariant& v = row.NewValues.value(column);
+        // A number sent as a number reads as the page would have shown it, never in exponent form.
+        const QString text = v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float
+                                 ? QString::number(v.toDouble(), 'f', QLocale::FloatingPointShortest)
+                                 : TextOf(v);
+        if (const QString fault = protocol::EntryFieldFault(f, text); !fault.isEmpty())
+            throw AppError(fault);
+    }
+}
+
+void RequireTableCode(Store& db, const ChangeRow& row, const QString& column, const QString& label, const QString& table,
+                      const QString& key)
+{
+    const QString code = TextOf(row.NewValues.value(column));
+    if (!ChangesColumn(row, column) || code.isEmpty() || !db.GetSchema().Table(table))
+        return;
+    if (db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(table, key), {code}).toInt() == 0)
+        throw AppError(QStringLiteral("%1的值“%2”不是代码表中的值").arg(label, Shown(code)));
 }
 
 QString Shown(const QString& text)

@@ -2,6 +2,7 @@
 // What the procedure areas share: the answer packets they build row by row, the settings they
 // read and the small conversions every area needs.
 #include "platform/dataset/Fields.h"
+#include "protocol/EntryFields.h"
 #include "protocol/SystemSettings.h"
 #include "server/core/ProcedureRegistry.h"
 #include "server/core/Schema.h"
@@ -14,6 +15,7 @@
 #include <QVariantList>
 
 #include <optional>
+#include <span>
 
 namespace server {
 
@@ -147,6 +149,16 @@ void RequireOtherSide(const ProcCall& call, const QString& otherCounty);
 // A modified row of a change set whose new value of the column differs from the old one (an empty
 // text and null count as the same).
 bool ChangesColumn(const ChangeRow& row, const QString& column);
+
+// The entry fields (digits, real numbers, telephone numbers; protocol/EntryFields.h) a change-set
+// row writes hold their kinds and lengths: AppError with the field's refusal otherwise. A value
+// the row leaves as stored is not asked: the record may predate the rule.
+void RequireEntryFields(const ChangeRow& row, std::span<const protocol::EntryField> fields);
+// A code the row changes in column is one of the code table's (its key column key): AppError
+// naming the field by label otherwise. An emptied value, a value left as stored and a table the
+// schema lacks pass.
+void RequireTableCode(Store& db, const ChangeRow& row, const QString& column, const QString& label, const QString& table,
+                      const QString& key);
 
 // The schools of the county a student may transfer to from another: the transfer's pick list
 // ("open_xs_yd" op 14) and the registration hold the same, kindergartens left out.

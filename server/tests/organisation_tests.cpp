@@ -17,6 +17,9 @@
 
 #include <QCryptographicHash>
 
+#include <tuple>
+#include <vector>
+
 // Its own namespace: the test files of a binary are compiled together.
 namespace organisation_tests {
 
@@ -137,7 +140,7 @@ TEST_F(OrganisationTest, TheSchoolRecordKeepsItsSiteEntryAgesPostcodeAndEmail)
         {{{"YZBM", "31000"}}, "邮政编码长度应为6位"},
         {{{"XJGLY_DZYJ", "notanemail"}}, "电子邮件\"notanemail\"不是有效的地址（应如 name@example.com）"},
         {{{"XJGLY_DZYJ", "a@b"}}, "电子邮件\"a@b\"不是有效的地址（应如 name@example.com）"},
-        {{{"YZBM", "47100A"}}, "邮政编码只能填写数字"},
+        {{{"YZBM", "47100A"}}, "邮编只能填写数字"},
         {{{"DQXZM", "2"}, {"XXSZDM", "2"}}, ""},
         {{{"XXRXNL", "7"}, {"YZBM", "310000"}, {"XJGLY_DZYJ", "xj@school.edu.cn"}}, ""},
     };
@@ -153,6 +156,73 @@ TEST_F(OrganisationTest, TheSchoolRecordKeepsItsSiteEntryAgesPostcodeAndEmail)
     const auto bureauRow = [&] { return Open(Bureau(), QStringLiteral("open_sys_xianzb"), Std(Bureau(), 1, {QStringLiteral("2")})); };
     EXPECT_EQ(ModifyRow(Bureau(), QStringLiteral("SYS_XIANZB"), bureauRow(), {{"YZBM", "3100"}}).Message, QStringLiteral("邮政编码长度应为6位"));
     EXPECT_TRUE(ModifyRow(Bureau(), QStringLiteral("SYS_XIANZB"), bureauRow(), {{"YZBM", "310000"}}).Applied);
+}
+
+// The key sets and lengths the bureau's and the school's record pages give their edits, held for a
+// change set sent directly: each refusal names its field, the rightful value beside it is stored.
+TEST_F(OrganisationTest, TheRecordsFieldsOfDigitsAndTelephonesHoldTheirCharacters)
+{
+    const QString phone = QStringLiteral("有非法字符! 只能填数字，区号之间请用\"-\"分隔，多个号码用\",\"分隔!");
+    struct Case {
+        const char* Field;
+        const char* Bad;
+        QString Refusal;
+        const char* Good;
+    };
+    const auto run = [&](const SessionContext& s, const QString& table, const std::function<Answer()>& row, const QList<Case>& cases) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Field) + "=" + c.Bad);
+            EXPECT_EQ(ModifyRow(s, table, row(), {{QLatin1String(c.Field), QString::fromUtf8(c.Bad)}}).Message, c.Refusal);
+            EXPECT_TRUE(ModifyRow(s, table, row(), {{QLatin1String(c.Field), QString::fromUtf8(c.Good)}}).Applied);
+            EXPECT_EQ(Text(QStringLiteral("SELECT CAST(%1 AS VARCHAR(60)) FROM %2 WHERE %3 = ?")
+                               .arg(QLatin1String(c.Field), table, table == QLatin1String("XX_XX") ? QStringLiteral("XXDM") : QStringLiteral("SXM")),
+                           {table == QLatin1String("XX_XX") ? S1 : s.SXM}),
+                      QString::fromUtf8(c.Good));
+        }
+    };
+    run(Bureau(), QStringLiteral("SYS_XIANZB"), [&] { return Open(Bureau(), QStringLiteral("open_sys_xianzb"), Std(Bureau(), 1, {QStringLiteral("2")})); },
+        {{"SXCODE", "A1", QStringLiteral("年报属性代码只能填写数字"), "1"},
+         {"YZBM", "47010A", QStringLiteral("邮政编码只能填写数字"), "470101"},
+         {"LXDH", "0471-66x", QStringLiteral("局办公室电话") + phone, "0471-6610000"},
+         {"FAX", "fax", QStringLiteral("传真") + phone, "0471-6610001"},
+         {"XJGLY_LXFS", "139 转 1", QStringLiteral("学籍管理员联系方式") + phone, "13900000000"},
+         {"WLGLY_LXFS", "net", QStringLiteral("网络管理员联系方式") + phone, "13900000001"},
+         {"HKFZR_LXFS", "exam", QStringLiteral("会考负责人联系方式") + phone, "13900000002"}});
+    run(Admin(), QStringLiteral("XX_XX"), [&] { return SchoolRow(Bureau(), S1); },
+        {{"JZGBZ", "12345", QStringLiteral("教职工编制数最多4位"), "1234"},
+         {"JZGBZ", "-5", QStringLiteral("教职工编制数只能填写数字"), "60"},
+         {"BZZNXRS", "12345", QStringLiteral("编制中女性数最多4位"), "40"},
+         {"XXRXNL", "106", QStringLiteral("小学入学年龄最多2位"), "7"},
+         {"LXDH", "tel", QStringLiteral("联系电话") + phone, "0471-6610002"},
+         {"FAX", "fax", QStringLiteral("传真") + phone, "0471-6610003"},
+         {"XJGLY_LXFS", "x", QStringLiteral("学籍管理员联系方式") + phone, "13900000003"},
+         {"WLGLY_LXFS", "x", QStringLiteral("网络管理员联系方式") + phone, "13900000004"}});
+}
+
+// A part of the staff establishment is no larger than the whole, and every e-mail address of the
+// school's record is one a mail program takes, whoever sends the change set.
+TEST_F(OrganisationTest, TheSchoolRecordKeepsItsStaffWithinItsEstablishmentAndItsAddressesValid)
+{
+    const struct {
+        QVariantMap Changes;
+        const char* Refusal; // "": applied
+    } cases[] = {
+        {{{"JZGBZ", "50"}, {"BZZNXRS", "999"}}, "编制中女性数999不能大于教职工编制数50"},
+        {{{"JZGBZ", "50"}, {"BZZNXRS", "30"}}, ""},
+        {{{"BZZNXRS", "51"}}, "编制中女性数51不能大于教职工编制数50"}, // against the stored establishment
+        {{{"JZGBZ", "29"}}, "编制中女性数30不能大于教职工编制数29"},
+        {{{"DZYJ", "notanemail"}}, "电子邮件\"notanemail\"不是有效的地址（应如 name@example.com）"},
+        {{{"DZYJ", "office@school.edu.cn"}}, ""},
+        {{{"WLGLY_DZYJ", "net@"}}, "电子邮件\"net@\"不是有效的地址（应如 name@example.com）"},
+        {{{"WLGLY_DZYJ", "net@school.edu.cn"}}, ""},
+    };
+    for (const auto& c : cases) {
+        const TRowOutcome out = ModifyRow(Admin(), QStringLiteral("XX_XX"), SchoolRow(Bureau(), S1), c.Changes);
+        SCOPED_TRACE(QStringList(c.Changes.keys()).join(',').toStdString() + ": " + out.Message.toStdString());
+        EXPECT_EQ(out.Message, QString::fromUtf8(c.Refusal));
+        EXPECT_EQ(out.Applied, !*c.Refusal);
+    }
+    EXPECT_EQ(Text(QStringLiteral("SELECT DZYJ FROM XX_XX WHERE XXDM = ?"), {S1}), QStringLiteral("office@school.edu.cn"));
 }
 
 TEST_F(OrganisationTest, BureauRecordKeepsItsOneRowAndItsRegion)
@@ -551,6 +621,50 @@ TEST_F(OrganisationTest, AnOrdinaryClassIsKeptWithItsStagesLengthWhateverIsSent)
     }
 }
 
+// Two classes of a grade never share a name, and a schooling length is one digit, whoever calls,
+// on both engines: a new class or a renamed one refused, a name of another grade or the class's
+// own kept.
+TEST_F(OrganisationTest, AGradesClassesKeepTheirOwnNamesAndOneDigitLengths)
+{
+    const auto pg = PostgresCounty::Create();
+    std::vector<std::pair<Store*, ProcedureRegistry*>> engines{{&Db(), &Registry()}};
+    if (pg)
+        engines.emplace_back(&pg->Db(), &pg->Registry);
+    const QString xn = QString::fromUtf8(demo::kSchoolYear), xq = QString::fromUtf8(demo::kTerm);
+    for (const auto& [db, registry] : engines) {
+        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
+        const SessionContext admin = DemoSession(*db, QLatin1String(demo::kSchool1Admin));
+        // The first class's name of a grade.
+        const auto name = [&, db = db](const char* njm) {
+            return procs::TextOf(db->Scalar(QStringLiteral("SELECT BJMC FROM XX_BJ WHERE XXDM = ? AND NJM = ? AND XN = ? AND XQ = ? ORDER BY BJBH"),
+                                            {S1, QLatin1String(njm), xn, xq}));
+        };
+        const QString first11 = name("11"), first12 = name("12");
+        const QString second11 = procs::TextOf(db->Scalar(
+            QStringLiteral("SELECT BJMC FROM XX_BJ WHERE XXDM = ? AND NJM = '11' AND XN = ? AND XQ = ? AND BJBH <> ? ORDER BY BJBH"),
+            {S1, xn, xq, QLatin1String(demo::kHeadTeacherClass)}));
+        const auto save = [&, db = db, registry = registry](int op, const QString& bjbh, const QString& bjmc, const QString& xz,
+                                                            const char* bjlxm = "01") -> QString {
+            try {
+                registry->Call(*db, admin, QStringLiteral("open_xx_bj_insertedit"),
+                               Std(admin, op,
+                                   protocol::open_xx_bj_insertedit::Values{{"XXDM", S1}, {"NJM", QStringLiteral("11")}, {"XN", xn}, {"XQ", xq},
+                                                                           {"BJBH", bjbh}, {"BJMC", bjmc}, {"BJLXM", QLatin1String(bjlxm)},
+                                                                           {"SFZYB", kNo}, {"XZ", xz}, {"SFFSB", kNo}}));
+            } catch (const AppError& e) {
+                return e.message();
+            }
+            return QString();
+        };
+        const QString fresh = QStringLiteral("20241109");
+        EXPECT_EQ(save(1, fresh, first11, QStringLiteral("6")), QStringLiteral("班级名称%1已存在").arg(first11));
+        EXPECT_EQ(save(2, QLatin1String(demo::kHeadTeacherClass), second11, QStringLiteral("6")), QStringLiteral("班级名称%1已存在").arg(second11));
+        EXPECT_EQ(save(1, fresh, first12, QStringLiteral("6")), QString()) << "another grade's name";
+        EXPECT_EQ(save(2, QLatin1String(demo::kHeadTeacherClass), first11, QStringLiteral("6")), QString()) << "the class's own name";
+        EXPECT_EQ(save(2, fresh, QStringLiteral("一年级(9)班"), QStringLiteral("12"), "04"), QStringLiteral("学制只能填写一位数字"));
+    }
+}
+
 TEST_F(OrganisationTest, ClassNumbersStayUniqueAndTheNinetyNinthIsGivenOnce)
 {
     const QString xn = QStringLiteral("2024/2025");
@@ -712,6 +826,50 @@ TEST_F(KindergartenTest, TheRecordKeepsItsFoundingDatePostcodeFundingFormAndBure
         }
     }
     EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT YZBM FROM YE_XX WHERE XXDM = ?"), {KG}).toString(), QStringLiteral("310000"));
+}
+
+// The premises sheet's counts are digits and its areas real numbers, and its coded fields hold codes
+// of their tables, whoever sends the change set, on both engines; the rightful value is stored.
+TEST_F(KindergartenTest, ThePremisesFiguresAndCodesHoldWhateverIsSent)
+{
+    const auto pg = PostgresCounty::Create();
+    std::vector<std::tuple<Store*, ProcedureRegistry*, ChangeSetResolver*>> engines{{&Db(), &Registry(), &Resolver()}};
+    if (pg)
+        engines.emplace_back(&pg->Db(), &pg->Registry, pg->Resolver.get());
+    const struct {
+        const char* Field;
+        QVariant Bad;
+        const char* Refusal;
+        QVariant Good;
+    } cases[] = {
+        {"SS_GQS", QStringLiteral("-2"), "钢琴数只能填写数字", 3},
+        {"SS_CFMJ", -80.5, "厨房面积只能填写数字和小数点", 80.5},
+        {"SS_CFMJ", QStringLiteral("1.2.3"), "厨房面积只能填写数字和小数点", QStringLiteral("95.25")},
+        {"YEPBDJM", QStringLiteral("9"), "玩教具配备等级的值“9”不是代码表中的值", QStringLiteral("2")},
+        {"YEDJSM", QStringLiteral("7"), "等级(省)的值“7”不是代码表中的值", QStringLiteral("2")},
+    };
+    for (const auto& [db, registry, resolver] : engines) {
+        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
+        const SessionContext ye = DemoSession(*db, QLatin1String(demo::kKindergartenAdmin));
+        const auto modify = [&, db = db, registry = registry, resolver = resolver](const char* field, const QVariant& value) {
+            const Answer page = Decode(registry->Call(*db, ye, QStringLiteral("open_ye_xx"), Std(ye, 1, {KG})).Data);
+            try {
+                return resolver->Apply(ye, QStringLiteral("YE_XX"), RowModified(page.Fields, page.Rows.value(0), {{QLatin1String(field), value}}), true)
+                    .Rows.value(0);
+            } catch (const AppError& e) {
+                TRowOutcome refused;
+                refused.Message = e.message();
+                return refused;
+            }
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.Field);
+            EXPECT_EQ(modify(c.Field, c.Bad).Message, QString::fromUtf8(c.Refusal));
+            EXPECT_TRUE(modify(c.Field, c.Good).Applied);
+            EXPECT_EQ(db->Scalar(QStringLiteral("SELECT %1 FROM YE_XX WHERE XXDM = ?").arg(QLatin1String(c.Field)), {KG}).toString(),
+                      c.Good.toString());
+        }
+    }
 }
 
 TEST_F(KindergartenTest, ClassesAreWrittenByProceduresAndAdministratorsOnly)

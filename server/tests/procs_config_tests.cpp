@@ -96,7 +96,9 @@ TEST_F(ConfigTest, MaximumPupilsOfAGrade)
     const auto check = [&](const char* school, const char* grade, const char* bjbh, int adding) {
         return checkAs(user, school, grade, bjbh, adding);
     };
-    // Grade 11 of the primary school holds 90 pupils in 3 classes.
+    // Grade 11 of the primary school holds 90 pupils in 3 classes; without a row of its own (the
+    // demo gives it one under the city's limit) it has no limit.
+    Db().Exec(QStringLiteral("DELETE FROM XS_JBXX_CONFIG_ZS WHERE XXDM = ? AND NJM = '11'"), {QLatin1String(demo::kSchool1)});
     EXPECT_EQ(check(demo::kSchool1, "11", "20241101", 5), (QStringList{"-1", ""})) << "no limit set";
     limit(demo::kSchool1, "11", -1, QVariant());
     EXPECT_EQ(check(demo::kSchool1, "11", "20241101", 5), (QStringList{"-1", ""}));

@@ -124,7 +124,12 @@ TEST_F(ProceduresOnPostgreSQL, AnswerAsOnSQLite)
                                    {QLatin1String(demo::kSchool1), QStringLiteral("11"), QString::fromUtf8(demo::kSchoolYear),
                                     QString::fromUtf8(demo::kTerm), QLatin1String(demo::kHeadTeacherClass), 1})
                                   .Values;
-    EXPECT_EQ(limit, (QStringList{"-1", ""}));
+    // The first school's number under the city's limit of its first grade, as the file stores it.
+    const QString stored = Db().Scalar(QStringLiteral("SELECT MaxStu FROM XS_JBXX_CONFIG_ZS WHERE XXDM = ? AND NJM = '11' AND XN = ?"),
+                                       {QLatin1String(demo::kSchool1), QString::fromUtf8(demo::kSchoolYear)})
+                               .toString();
+    EXPECT_GT(stored.toInt(), 0);
+    EXPECT_EQ(limit, (QStringList{stored, ""}));
 
     // The settings pages make their rows where a school's grade has none, in the record's order.
     const QString school1 = QLatin1String(demo::kSchool1);

@@ -246,6 +246,32 @@ TEST_F(SettingsConfig, PupilLimitsStayWithinTheCountysAndALimitOfNoneReachesTheR
     EXPECT_FALSE(Refusal(school, kLimits, Std(school, 1, {"11", xn})).isEmpty());
 }
 
+// Under the city's limit no school of the demo stands at "-1", so a save that changes one school's
+// number is never refused for a row the user did not touch; the numbers stay within the limit.
+TEST_F(SettingsConfig, TheDemosPupilLimitsKeepTheCitysRuleSoOneSchoolsChangeSaves)
+{
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    const QString xn = QString::fromUtf8(demo::kSchoolYear);
+    for (const char* grade : {"11", "21", "31"}) {
+        SCOPED_TRACE(grade);
+        const int limit = Open(bureau, kLimits, Std(bureau, 2, {grade, xn})).Value(0, QStringLiteral("MaxStu")).toInt();
+        ASSERT_GE(limit, 0);
+        const Answer schools = Open(bureau, kLimits, Std(bureau, 1, {grade, xn}));
+        ASSERT_GT(schools.Count(), 0);
+        int total = 0;
+        for (int i = 0; i < schools.Count(); ++i) {
+            EXPECT_GE(schools.Value(i, QStringLiteral("MaxStu")).toInt(), 0) << schools.Value(i, QStringLiteral("XXDM")).toString().toStdString();
+            total += schools.Value(i, QStringLiteral("MaxStu")).toInt();
+        }
+        EXPECT_LE(total, limit);
+        const QStringList columns{"GUID_ID", "XXDM", "NJM", "XN", "MaxStu", "MAXZG"};
+        const QVariantMap row = Stored(QStringLiteral("XS_JBXX_CONFIG_ZS"), columns, QStringLiteral("GUID_ID = ?"),
+                                       {schools.Value(schools.Count() - 1, QStringLiteral("GUID_ID"))});
+        const int lowered = qMax(0, row.value(QStringLiteral("MaxStu")).toInt() - 1);
+        EXPECT_EQ(Save(bureau, QStringLiteral("XS_JBXX_CONFIG_ZS"), {{ukModify, row, {{"MaxStu", QString::number(lowered)}}}}), QString());
+    }
+}
+
 TEST_F(SettingsConfig, EachSideSetsItsOwnPermissionsAndAForbiddenFieldIsRefusedByTheRegister)
 {
     const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));

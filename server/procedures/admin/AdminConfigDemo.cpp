@@ -1,6 +1,6 @@
 // The settings pages' demo rows: a few general settings away from their defaults, the city's
 // A/E shares of the senior grades and the second senior school's own, the city's pupil limits of
-// the first grades of each stage with the schools' numbers under them, and the record permissions
+// the first grades of each stage with every school's number under them, and the record permissions
 // of two grades of every school but the first (ordinary users of one may not add).
 #include "server/procedures/admin/AdminConfig.h"
 
@@ -63,6 +63,27 @@ void SeedConfigDemo(Store& db)
         db.Exec(QStringLiteral("INSERT INTO XS_JBXX_CONFIG_ZS (GUID_ID, XXDM, NJM, XN, MaxStu, MAXZG, BS, ISSEND, LRR, LRRQ) "
                                "VALUES (?, ?, ?, ?, ?, -1, '0', '0', ?, ?)"),
                 {DemoGuid(QStringLiteral("ZS:%1:%2").arg(xxdm, njm)), xxdm, njm, year, l.General, by, today});
+    }
+    // Under a city's limit no school may stand unlimited ("-1", as a school without a row would be
+    // shown): the other schools of those grades share what the limit leaves.
+    for (const auto& c : county) {
+        const QString njm = QLatin1String(c.Njm);
+        QStringList open;
+        int given = 0;
+        for (const QString& xxdm : SchoolsOfGrade(db, njm)) {
+            const QVariant v = db.Scalar(QStringLiteral("SELECT MaxStu FROM XS_JBXX_CONFIG_ZS WHERE XXDM = ? AND NJM = ? AND XN = ?"), {xxdm, njm, year});
+            if (v.isNull() || v.toInt() < 0)
+                open << xxdm;
+            else
+                given += v.toInt();
+        }
+        for (const QString& xxdm : open) {
+            db.Exec(QStringLiteral("DELETE FROM XS_JBXX_CONFIG_ZS WHERE XXDM = ? AND NJM = ? AND XN = ?"), {xxdm, njm, year});
+            db.Exec(QStringLiteral("INSERT INTO XS_JBXX_CONFIG_ZS (GUID_ID, XXDM, NJM, XN, MaxStu, MAXZG, BS, ISSEND, LRR, LRRQ) "
+                                   "VALUES (?, ?, ?, ?, ?, -1, '0', '0', ?, ?)"),
+                    {DemoGuid(QStringLiteral("ZS:%1:%2").arg(xxdm, njm)), xxdm, njm, year, qMax(0, c.General - given) / int(open.size()), by,
+                     today});
+        }
     }
 
     // The senior schools' ordinary users keep deleting: the register's demo and tests delete there.

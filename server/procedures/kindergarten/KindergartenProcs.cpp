@@ -51,7 +51,8 @@ ProcResult Record(const ProcCall& call)
 
 // The kindergarten keeps its one row: none added or deleted; its code, county, sort number and
 // type are set elsewhere (the sort number by the bureau). The record as it would be stored keeps
-// what its page requires: a founding date, a six-character postcode, funding items in their form.
+// what its page requires: a founding date, a six-character postcode, funding items in their form,
+// premises counts and areas as numbers, and the codes of its code tables.
 void CheckRecordRow(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     if (row.Kind != ukModify)
@@ -76,6 +77,10 @@ void CheckRecordRow(Store& db, const SessionContext& s, const ChangeRow& row)
     if (row.NewValues.contains(columns[6]))
         if (const QString m = protocol::kindergarten::FundingTextFault(TextOf(row.NewValues.value(columns[6]))); !m.isEmpty())
             throw AppError(m);
+    RequireEntryFields(row, protocol::kindergarten::kPremisesEntryFields);
+    for (const protocol::kindergarten::CodedRecordField& f : protocol::kindergarten::kCodedRecordFields)
+        RequireTableCode(db, row, QLatin1String(f.Field), QString::fromUtf8(f.Label), QStringLiteral("MB_") + QLatin1String(f.Table),
+                         QString::fromLatin1(f.Table) + QLatin1Char('M'));
 }
 
 // ---- Classes

@@ -180,6 +180,7 @@ void CheckBureauRow(Store&, const SessionContext& s, const ChangeRow& row)
     if (row.NewValues.contains(QStringLiteral("YZBM")))
         if (const QString m = protocol::PostcodeFault(TextOf(row.NewValues.value(QStringLiteral("YZBM"))).trimmed()); !m.isEmpty())
             throw AppError(m);
+    RequireEntryFields(row, protocol::kBureauEntryFields);
 }
 
 // ---- open_xx_xx
@@ -429,38 +430,46 @@ ProcResult SaveSchoolCode(const ProcCall& call)
 // bureau decides (code, type, numbers, attached classes); locked numbers stay for everyone.
 // The record page's rules on the record as it would be stored, each where the row changes what it
 // reads: the site against the region, the entry ages of the stages the school runs, the postcode,
-// the registrar's e-mail address.
+// the staff establishment and its women, the e-mail addresses.
 void RequireRecordRules(Store& db, const ChangeRow& row)
 {
-    static const QStringList columns{QStringLiteral("DQXZM"),  QStringLiteral("XXSZDM"), QStringLiteral("SFXXB"),
-                                     QStringLiteral("SFCZB"),  QStringLiteral("SFZCB"),  QStringLiteral("XXRXNL"),
-                                     QStringLiteral("CZRXNL"), QStringLiteral("YJNZM"),  QStringLiteral("YZBM"),
-                                     QStringLiteral("XJGLY_DZYJ")};
-    const auto touched = [&](std::initializer_list<int> indexes) {
-        return std::any_of(indexes.begin(), indexes.end(), [&](int i) { return row.NewValues.contains(columns[i]); });
+    enum Column { DQXZM, XXSZDM, SFXXB, SFCZB, SFZCB, XXRXNL, CZRXNL, YJNZM, YZBM, XJGLY_DZYJ, DZYJ, WLGLY_DZYJ, JZGBZ, BZZNXRS };
+    static const QStringList columns{QStringLiteral("DQXZM"),      QStringLiteral("XXSZDM"), QStringLiteral("SFXXB"),
+                                     QStringLiteral("SFCZB"),      QStringLiteral("SFZCB"),  QStringLiteral("XXRXNL"),
+                                     QStringLiteral("CZRXNL"),     QStringLiteral("YJNZM"),  QStringLiteral("YZBM"),
+                                     QStringLiteral("XJGLY_DZYJ"), QStringLiteral("DZYJ"),   QStringLiteral("WLGLY_DZYJ"),
+                                     QStringLiteral("JZGBZ"),      QStringLiteral("BZZNXRS")};
+    const auto touched = [&](std::initializer_list<Column> indexes) {
+        return std::any_of(indexes.begin(), indexes.end(), [&](Column i) { return row.NewValues.contains(columns[i]); });
     };
-    const bool site = touched({0, 1}), ages = touched({2, 3, 4, 5, 6, 7}), postcode = touched({8}), email = touched({9});
-    if (!site && !ages && !postcode && !email)
+    const bool site = touched({DQXZM, XXSZDM}), ages = touched({SFXXB, SFCZB, SFZCB, XXRXNL, CZRXNL, YJNZM});
+    const bool staff = touched({JZGBZ, BZZNXRS});
+    if (!site && !ages && !staff && !touched({YZBM, XJGLY_DZYJ, DZYJ, WLGLY_DZYJ}))
         return;
     // The row as it would be stored: the resolver hands the stored row as the old values.
-    const auto value = [&](int i) {
+    const auto value = [&](Column i) {
         const QString& c = columns[i];
         return TextOf(row.NewValues.contains(c) ? row.NewValues.value(c) : row.OldValues.value(c)).trimmed();
     };
+    const auto sent = [&](Column i) { return touched({i}) ? value(i) : QString(); };
     const auto codeText = [&](const char* table, const QString& code) {
         return TextOf(db.Scalar(QStringLiteral("SELECT %1SM FROM MB_%1 WHERE %1M = ?").arg(QLatin1String(table)), {code}));
     };
     // A rule whose fields the row leaves as stored is not asked: the record may predate it.
     protocol::school::RecordValues r;
-    r.RegionText = site ? codeText("DQXZ", value(0)) : QStringLiteral("县镇");
-    r.SiteText = site ? codeText("XXSZD", value(1)) : QString();
-    r.Primary = ages && value(2) == Yes();
-    r.Junior = ages && (value(3) == Yes() || value(4) == Yes());
-    r.PrimaryAge = value(5);
-    r.JuniorAge = value(6);
-    r.YearSystem = value(7);
-    r.Postcode = postcode ? value(8) : QString();
-    r.Email = email ? value(9) : QString();
+    r.RegionText = site ? codeText("DQXZ", value(DQXZM)) : QStringLiteral("县镇");
+    r.SiteText = site ? codeText("XXSZD", value(XXSZDM)) : QString();
+    r.Primary = ages && value(SFXXB) == Yes();
+    r.Junior = ages && (value(SFCZB) == Yes() || value(SFZCB) == Yes());
+    r.PrimaryAge = value(XXRXNL);
+    r.JuniorAge = value(CZRXNL);
+    r.YearSystem = value(YJNZM);
+    r.Postcode = sent(YZBM);
+    r.Email = sent(XJGLY_DZYJ);
+    r.SchoolEmail = sent(DZYJ);
+    r.NetworkEmail = sent(WLGLY_DZYJ);
+    r.Staff = staff ? value(JZGBZ) : QString();
+    r.StaffWomen = staff ? value(BZZNXRS) : QString();
     if (const protocol::school::RecordFault f = protocol::school::RecordFaultOf(r); !f.Message.isEmpty())
         throw AppError(f.Message);
 }
@@ -479,14 +488,8 @@ void RequireSchoolCodes(Store& db, const ChangeRow& row)
                                   {"SZSXM", "所在省县", "MB_KVSX", "SXM"},
                                   {"XXSZDM", "所在地性质", "MB_XXSZD", "XXSZDM"},
                                   {"YJNZM", "义务教学年制", "MB_YJNZ", "YJNZM"}};
-    for (const Coded& c : coded) {
-        const QString column = QLatin1String(c.Column);
-        const QString code = TextOf(row.NewValues.value(column)).trimmed();
-        if (!Changes(row, column) || code.isEmpty() || !db.GetSchema().Table(QLatin1String(c.Table)))
-            continue;
-        if (db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(QLatin1String(c.Table), QLatin1String(c.Key)), {code}).toInt() == 0)
-            throw AppError(QStringLiteral("%1的值“%2”不是代码表中的值").arg(QString::fromUtf8(c.Label), Shown(code)));
-    }
+    for (const Coded& c : coded)
+        RequireTableCode(db, row, QLatin1String(c.Column), QString::fromUtf8(c.Label), QLatin1String(c.Table), QLatin1String(c.Key));
 }
 
 void CheckSchoolRow(Store& db, const SessionContext& s, const ChangeRow& row)
@@ -521,6 +524,7 @@ void CheckSchoolRow(Store& db, const SessionContext& s, const ChangeRow& row)
             CheckFlagRemoval(db, xxdm, flag);
     }
     RequireSchoolCodes(db, row);
+    RequireEntryFields(row, protocol::school::kSchoolEntryFields);
     RequireRecordRules(db, row);
     // The kinds of class its type asks for, where the row changes the type or a kind.
     QStringList typed{QStringLiteral("XXLXM")};
