@@ -31,6 +31,7 @@ constexpr int kLineGap = 8;
 constexpr int kRightMargin = 20;
 constexpr int kMinExplainWidth = 240;
 constexpr int kNoteGap = 40;
+constexpr int kShadowOffset = 2;
 
 // The icon's name follows its link's: "lblMK" has "imgMK".
 QByteArray IconName(const char* ALinkName)
@@ -45,7 +46,11 @@ TLinkSelectForm::TLinkSelectForm(const teqa::SelectorDesc& ADesc, TControlForm* 
     : TNormalForm(AControlForm, AIndex, ASheet), m_desc(ADesc), m_datum(ADesc.Datum ? ADesc.Datum() : teqa::SelectorDatum{})
 {
     setWindowTitle(U(m_desc.Title));
-    NewPlacedLabel(this, "lblTitle", U(m_desc.Title), kLinkLeft, 20, false);
+    if (m_desc.ShadowTitle) {
+        QLabel* shadow = NewPlacedLabel(this, "lblTitle2", U(m_desc.Title), kLinkLeft + kShadowOffset, 20 + kShadowOffset, false);
+        shadow->setStyleSheet(QStringLiteral("color: silver"));
+    }
+    NewPlacedLabel(this, "lblTitle", U(m_desc.Title), kLinkLeft, 20, false)->raise();
     QString group;
     for (const teqa::SelectorLink& l : m_desc.Links) {
         QLabel* caption = nullptr;
@@ -138,7 +143,9 @@ void TLinkSelectForm::AfterOpen()
     // The function, and so its words, is known only now.
     if (m_desc.Wording) {
         setWindowTitle(Shown(m_desc.Title));
-        findChild<QLabel*>(QStringLiteral("lblTitle"))->setText(Shown(m_desc.Title));
+        for (const char* title : {"lblTitle", "lblTitle2"})
+            if (auto* label = findChild<QLabel*>(QLatin1String(title)))
+                label->setText(Shown(m_desc.Title));
         for (std::size_t i = 0; i < m_placed.size(); ++i) {
             m_placed[i].Link->setText(Shown(m_links[i].second->Caption));
             m_placed[i].Explain->setText(Shown(m_links[i].second->Explanation));
