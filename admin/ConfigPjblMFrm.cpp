@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QHash>
 #include <QHeaderView>
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QStyledItemDelegate>
 #include <QTreeView>
 
 namespace {
@@ -38,12 +40,45 @@ struct TreeColumn {
     const char* Field;
     const char* Caption;
     bool Editable;
+    const char* Pick = nullptr; // a school's share: shown with two decimals, its editor offers this value
 };
 
-const TreeColumn kColumns[] = {{"PJFLGZSM", "评价项目", false},     {"A_MAX", "本校A比例", true},
-                               {"E_MAX", "本校E比例", true},        {"STU_COUNT", "本校人数", false},
+const TreeColumn kColumns[] = {{"PJFLGZSM", "评价项目", false},     {"A_MAX", "本校A比例", true, "25"},
+                               {"E_MAX", "本校E比例", true, "5"},   {"STU_COUNT", "本校人数", false},
                                {"A_MAX_ALL", "全县区A比例", false}, {"E_MAX_ALL", "全县区E比例", false},
                                {"STU_COUNT_ALL", "全县区总人数", false}};
+
+// A share cell is edited in a box that offers its column's usual value and takes any text, which
+// the save checks as typed.
+class TShareDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const char* pick = kColumns[index.column()].Pick;
+        if (!pick)
+            return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* box = new QComboBox(parent);
+        box->setEditable(true);
+        box->addItem(QLatin1String(pick));
+        return box;
+    }
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (auto* box = qobject_cast<QComboBox*>(editor))
+            box->setEditText(index.data(Qt::EditRole).toString());
+        else
+            QStyledItemDelegate::setEditorData(editor, index);
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override
+    {
+        if (auto* box = qobject_cast<QComboBox*>(editor))
+            model->setData(index, box->currentText(), Qt::EditRole);
+        else
+            QStyledItemDelegate::setModelData(editor, model, index);
+    }
+};
 
 } // namespace
 
@@ -117,7 +152,13 @@ public:
     {
         if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
             return {};
-        return m_ds.TextAt(m_nodes[int(index.internalId())].Row, FieldIndex(index.column()));
+        const QString text = m_ds.TextAt(m_nodes[int(index.internalId())].Row, FieldIndex(index.column()));
+        // A share shows as a percentage with two decimals; a text that is no number shows as typed.
+        bool number = false;
+        const double share = text.toDouble(&number);
+        if (role == Qt::DisplayRole && kColumns[index.column()].Pick && number)
+            return QString::number(share, 'f', 2);
+        return text;
     }
     bool setData(const QModelIndex& index, const QVariant& value, int role) override
     {
@@ -170,6 +211,7 @@ TConfigPjblManForm::TConfigPjblManForm(TControlForm* AControlForm, int AIndex, Q
     tvResult = new QTreeView(pnlMain);
     tvResult->setObjectName(QStringLiteral("tvResult"));
     tvResult->setModel(TreeModel);
+    tvResult->setItemDelegate(new TShareDelegate(tvResult));
     tvResult->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed | QAbstractItemView::AnyKeyPressed);
     tvResult->header()->resizeSection(0, 260);
     tvResult->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

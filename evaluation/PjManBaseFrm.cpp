@@ -280,6 +280,14 @@ TClientDataSet* TPjManBaseForm::SetData(const ResultSet& ASet)
     return m_columnSets.back().second.get();
 }
 
+TClientDataSet* TPjManBaseForm::LoadedSet(int AMode) const
+{
+    for (const auto& [set, data] : m_columnSets)
+        if (set->Mode == AMode)
+            return data.get();
+    return nullptr;
+}
+
 void TPjManBaseForm::LoadNode()
 {
     TProgressRun run(m_form.ProgressMax, false);

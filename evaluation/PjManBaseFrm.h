@@ -165,6 +165,9 @@ protected:
     virtual QString BatchCaption() const;
     // The display built, before its changes are merged away (the criteria flags).
     virtual void DisplayBuilt() {}
+    // The rows of the last load's set of that mode that fills columns (one the page reads itself
+    // when its display is built); nullptr when the last load had none.
+    TClientDataSet* LoadedSet(int AMode) const;
     // Written before the evaluation rows (the criteria rows).
     virtual void SaveBefore() {}
     // The grid's title of the level column.

@@ -90,6 +90,8 @@ public:
     void actReturnExecute() override;
     virtual void LoadData() = 0;
     QString ExportToExcel(bool Preview, const QString& FileName) override;
+    // "打印预览": the shown grid's print preview.
+    void actDYExecute() override { PreviewGrid(); }
 
 protected:
     TPjListBaseForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet, int ALevel3);

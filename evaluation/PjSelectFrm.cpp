@@ -154,6 +154,7 @@ QList<Selector> Described()
     for (Selector& s : selectors) {
         s.Desc.Datum = teqa::newDatum<TPjData>;
         s.Desc.BeforeOpen = kLinkTitle;
+        s.Desc.ShadowTitle = true;
         for (teqa::SelectorLink& l : s.Desc.Links) {
             const QByteArray explanation(l.Explanation);
             const qsizetype at = explanation.indexOf(mark);

@@ -52,7 +52,8 @@ const FormDesc kTncsZh{
              .IndexLevels = {108, 208, 308, 0, 0}},
     .Proc = &ydjk::Proc,
     .Domain = '2',
-    .Sets = {kStudents, {ydjk::KindLevels, "评价", Use::Evaluations}},
+    // The fitness scores are read by DisplayBuilt, not copied as they come.
+    .Sets = {kStudents, {ydjk::ItemScores, "体能测试", Use::Columns}, {ydjk::KindLevels, "评价", Use::Evaluations}},
     .ProgressMax = 5,
     .Shown = shownFields(true),
     .Batch = {{"JFDJSM", "23"}},
@@ -173,11 +174,10 @@ QString TPjTncsZhManForm::BatchLabel() const { return QStringLiteral("体能测�
 void TPjTncsZhManForm::DisplayBuilt()
 {
     // Each test class's score with its item's name, "78(1000米跑)", and the sum of the three.
-    TClientDataSet scores;
-    scores.SetData(teqa::openProc(ydjk::Proc, ydjk::ItemScores,
-                                  protocol::Values<ydjk::Proc>{{"school", CurNode.Level1Code}, {"year", CurrentSchoolYear()},
-                                                               {"term", CurrentTerm()}, {"grade", CurNode.GradeCode},
-                                                               {"class", CurNode.Level2Code}, {"YDJKM", QStringLiteral("2")}}));
+    TClientDataSet* loaded = LoadedSet(ydjk::ItemScores);
+    if (!loaded)
+        return;
+    TClientDataSet& scores = *loaded;
     QHash<QString, QPair<QString, QString>> of; // XH + test class: (score, item)
     for (scores.First(); !scores.Eof(); scores.Next())
         of.insert(FieldText(scores, "XH") + FieldText(scores, "CSLXM"), {FieldText(scores, "DF"), FieldText(scores, "TNCSSM")});

@@ -250,9 +250,9 @@ void TMkCheckManForm::DataSetBeforePost(TClientDataSet& DataSet)
             return;
         }
     }
-    if (MkIsMark(kg) || MkIsMark(zg)) {
+    if (const auto refusal = protocol::mkscores::FinalPartsRefusal(kg, zg)) {
         SetText(DataSet, "Last", QString());
-        throw AppError(QStringLiteral("输入错误！"));
+        throw AppError(*refusal);
     }
     if (!kg.isEmpty() && !zg.isEmpty()) {
         const QString sum = MkNumberText(MkScoreValue(kg) + MkScoreValue(zg));

@@ -2,6 +2,7 @@
 
 #include "core/DataUtils.h"
 #include "core/StdGlbal.h"
+#include "core/forms/PictureDialog.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/CcDrag.h"
 #include "core/widgets/JpegCodec.h"
@@ -44,6 +45,22 @@ QImage LoadBmp(const QString& AFile)
 {
     QImage image(AFile, "BMP");
     return image.isNull() ? image : image.convertToFormat(QImage::Format_RGB888);
+}
+
+// A picture file as the dialog opens it: a ".bmp" as a bitmap, anything else as a JPEG; a null
+// image when it is neither.
+QImage ReadPicture(const QString& AFile)
+{
+    if (QFileInfo(AFile).suffix().compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0)
+        return LoadBmp(AFile);
+    QFile file(AFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return QImage();
+    try {
+        return DecodeJpeg(file.readAll()).convertToFormat(QImage::Format_RGB888);
+    } catch (const AppError&) {
+        return QImage();
+    }
 }
 
 bool SaveBmp(const QImage& AImage, const QString& AFile)
@@ -175,9 +192,10 @@ TXsJbxxScanForm::TXsJbxxScanForm(QWidget* AParent) : TDialogForm(AParent)
     connect(actOkReturn, &QAction::triggered, this, guarded(&TXsJbxxScanForm::actOkExecute));
     connect(actOpen, &QAction::triggered, this, [this] {
         UiSeams::Guard([this] {
-            const QString file = UiSeams::GetOpenFileName(
+            // The dialog previews a picture as the form will read it.
+            const QString file = UiSeams::GetOpenPictureFileName(
                 this, U("打开照片文件"), QString(),
-                U("所有文件(*.bmp *.jpg *.jpeg);;BMP文件(*.bmp);;JPG文件(*.jpg);;JPEG文件(*.jpeg)"));
+                U("所有文件(*.bmp *.jpg *.jpeg);;BMP文件(*.bmp);;JPG文件(*.jpg);;JPEG文件(*.jpeg)"), ReadPicture);
             if (!file.isEmpty())
                 OpenPicture(file);
         });
@@ -271,16 +289,7 @@ void TXsJbxxScanForm::OpenPicture(const QString& AFileName)
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(U("文件打开失败"));
     file.close();
-    QImage picture;
-    if (QFileInfo(AFileName).suffix().compare(QLatin1String("bmp"), Qt::CaseInsensitive) == 0) {
-        picture = LoadBmp(AFileName);
-    } else if (file.open(QIODevice::ReadOnly)) {
-        try {
-            picture = DecodeJpeg(file.readAll()).convertToFormat(QImage::Format_RGB888);
-        } catch (const AppError&) {
-            picture = QImage();
-        }
-    }
+    const QImage picture = ReadPicture(AFileName);
     if (picture.isNull())
         throw AppError(U("文件打开失败"));
     // Other bitmap depths are brought to 24 bits here, so the work copies and filters see one kind.

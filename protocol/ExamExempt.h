@@ -64,6 +64,15 @@ inline std::optional<QString> TotalMismatch(const QString& kg, const QString& zg
     return QStringLiteral("总分成绩与主客观成绩不一致，总分成绩为%1,客观成绩为%2,主观成绩为%3！请选择‘登主客观分’查看")
         .arg(NumberText(Value(zf)), NumberText(Value(kg)), NumberText(Value(zg)));
 }
+// The proofreading's settled parts: a part marked "-1" (absent) or "-2" (empty number) stands only
+// beside the same mark, and the total of two equal marks is that mark. An entry may hold a mark
+// beside a score; the settled result may not. The refusal, or nothing.
+inline std::optional<QString> FinalPartsRefusal(const QString& kg, const QString& zg)
+{
+    if ((IsMark(kg) || IsMark(zg)) && kg != zg)
+        return QStringLiteral("输入错误！");
+    return std::nullopt;
+}
 } // namespace mkscores
 
 // The entry pages: "table" names the entry table (HK_MK_FS1 or HK_MK_FS2, nothing else),

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <cmath>
 #include <cstring>
 
 namespace protocol::fitness {
@@ -55,6 +56,33 @@ inline const Item* FindItem(const char* code)
     for (const Item& i : kItems)
         if (std::strcmp(i.Code, code) == 0) return &i;
     return nullptr;
+}
+
+// A cleared result: nothing, or the 0 an empty number is sent and kept as. It is not tested: no
+// bounds are checked and it is not scored.
+inline bool ClearedResult(const QString& text)
+{
+    const QString t = text.trimmed();
+    bool number = false;
+    const double value = t.toDouble(&number);
+    return t.isEmpty() || (number && value == 0);
+}
+
+// A decimal item's result as the record shows and keeps it: one decimal place at most, rounded
+// ("7.86" 7.9, "12.0" 12); a text that is no number stays as it is, for the checks to name.
+inline QString OneDecimal(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(value))
+        return text;
+    const double tenths = std::round(value * 10);
+    if (tenths == 0)
+        return QStringLiteral("0");
+    QString shown = QString::number(tenths / 10, 'f', 1);
+    if (shown.endsWith(QLatin1String(".0")))
+        shown.chop(2);
+    return shown;
 }
 
 struct Choice {

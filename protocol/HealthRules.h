@@ -48,7 +48,7 @@ inline QString FitnessItemFault(const QString& label, int dataType, const QStrin
 
 // ---- The physical examination
 
-enum class ExamKind { Decimal, Whole, Pressure };
+enum class ExamKind { Decimal, Whole };
 struct ExamNumber {
     const char* Field;
     const char* Label;
@@ -83,7 +83,6 @@ inline constexpr ExamNumber kExamNumbers[] = {
     {"JiaoZhengDSRightX", "下学期右矫正度数", ExamKind::Decimal, -2000, 2000, nullptr},
     {"FeiHuoLiang", "肺活量", ExamKind::Whole, 0, 0, "FHL"},
     {"MeiBo", "脉搏", ExamKind::Whole, 30, 250, nullptr},
-    {"XueYa", "血压", ExamKind::Pressure, 0, 0, nullptr},
 };
 
 inline const ExamNumber* FindExamNumber(const char* field)
@@ -92,21 +91,6 @@ inline const ExamNumber* FindExamNumber(const char* field)
         if (std::strcmp(n.Field, field) == 0)
             return &n;
     return nullptr;
-}
-
-// Blood pressure as "收缩压/舒张压" in mmHg, both whole numbers.
-inline QString BloodPressureFault(const QString& label, const QString& text)
-{
-    const QString t = text.trimmed();
-    if (t.isEmpty())
-        return QString();
-    const qsizetype slash = t.indexOf(QLatin1Char('/'));
-    if (slash < 0 || !tncs::WholeNumber(t.left(slash)) || !tncs::WholeNumber(t.mid(slash + 1)))
-        return QStringLiteral("%1的格式应为\"收缩压/舒张压\"，如110/70!").arg(label);
-    const QString high = NumberFault(label + QStringLiteral("的收缩压"), t.left(slash), 50, 250, true);
-    if (!high.isEmpty())
-        return high;
-    return NumberFault(label + QStringLiteral("的舒张压"), t.mid(slash + 1), 20, 200, true);
 }
 
 // The examination's and the fitness test's standards go by the student's sex: neither record is
@@ -128,8 +112,6 @@ inline QString ExamValueFault(const char* field, const QString& text)
     if (!n || text.trimmed().isEmpty())
         return QString();
     const QString label = QString::fromUtf8(n->Label);
-    if (n->Kind == ExamKind::Pressure)
-        return BloodPressureFault(label, text);
     double min = n->Min, max = n->Max;
     if (n->FitnessItem) {
         const fitness::Item* item = fitness::FindItem(n->FitnessItem);
@@ -158,7 +140,7 @@ inline QString ExamLabel(const char* field)
     if (const ExamNumber* n = FindExamNumber(field))
         return QString::fromUtf8(n->Label);
     static const std::pair<const char*, const char*> texts[] = {
-        {"FYSM", "发育及营养状况"}, {"TingLiLeft", "听力左"}, {"TingLiRight", "听力右"}, {"ShaYan", "砂眼"}, {"SeJue", "色觉"},
+        {"FYSM", "发育及营养状况"}, {"XueYa", "血压"}, {"TingLiLeft", "听力左"}, {"TingLiRight", "听力右"}, {"ShaYan", "砂眼"}, {"SeJue", "色觉"},
         {"BiBing", "鼻病"}, {"KouQiang", "口腔"}, {"BianTaoTi", "扁桃体"}, {"XinZang", "心脏"}, {"Fei", "肺"}, {"GanPi", "肝脾"},
         {"WeiChang", "胃肠"}, {"JiZhu", "脊柱"}, {"SiZhi", "四肢"}, {"PingZu", "平足"}, {"PiFu", "皮肤"}, {"ChuanRanBing", "传染病"},
         {"XiongTou", "胸透"}, {"JWBS", "既往病史"}, {"BZ", "备注"}, {"Doctor", "校医"}};

@@ -354,7 +354,15 @@ void TQuery3Form::OpenDomain()
     Paged = domain->Has('P');
     m_result = std::make_unique<TClientDataSet>();
     m_result->SetName(QStringLiteral("cdsQuery"));
-    DeclareQueryFields(*domain, *m_result, m_codeTables);
+    // The columns take the types of the view, which its catalogue carries.
+    TClientDataSet catalogue;
+    try {
+        if (MBDataModule)
+            MBDataModule->LoadQueryDefinition(catalogue, QLatin1String(domain->BaseView));
+    } catch (const std::exception&) {
+        catalogue.Close(); // typed by their names; the catalogue's own load reports the failure
+    }
+    DeclareQueryFields(*domain, *m_result, m_codeTables, &catalogue);
     m_source = std::make_unique<TDataSource>(m_result.get());
     QueryData.DataSource = m_source.get();
     QueryData.KeyField = QLatin1String(domain->Key);

@@ -3,6 +3,8 @@
 #include "core/MBDM.h"
 #include "platform/dataset/ClientDataSet.h"
 
+#include <QHash>
+
 namespace {
 
 const TQueryDomain kDomains[] = {
@@ -104,8 +106,25 @@ const TQueryDomain& QueryDomainAt(int i)
     return kDomains[i];
 }
 
-void DeclareQueryFields(const TQueryDomain& Domain, TClientDataSet& DataSet, QList<TClientDataSet*>& CodeTables)
+void DeclareQueryFields(const TQueryDomain& Domain, TClientDataSet& DataSet, QList<TClientDataSet*>& CodeTables,
+                        TClientDataSet* Catalogue)
 {
+    // The view's kind of each column (DATA_TYPE: 1 number, 2 date), as its catalogue tells it.
+    QHash<QString, int> kinds;
+    if (Catalogue && Catalogue->Active() && Catalogue->FindField(QStringLiteral("DATA_TYPE"))) {
+        for (Catalogue->First(); !Catalogue->Eof(); Catalogue->Next())
+            kinds.insert(Catalogue->FieldByName(QStringLiteral("FIELD_NAME"))->AsString().toUpper(),
+                         Catalogue->FieldByName(QStringLiteral("DATA_TYPE"))->AsInteger());
+    }
+    const auto typeOf = [&kinds](const QString& name) {
+        const TFieldType named = TypeOf(name);
+        switch (kinds.value(name.toUpper(), -1)) {
+        case 1: return IsNumericType(named) ? named : ftFloat;
+        case 2: return IsDateTimeType(named) ? named : ftDateTime;
+        case 0: return ftString;
+        default: return named;
+        }
+    };
     QHash<QString, TClientDataSet*> tables;
     for (const QString& code : QString::fromLatin1(Domain.CodeTables).split(u',', Qt::SkipEmptyParts)) {
         auto* table = new TClientDataSet;
@@ -123,7 +142,7 @@ void DeclareQueryFields(const TQueryDomain& Domain, TClientDataSet& DataSet, QLi
     for (const QString& column : QString::fromLatin1(Domain.Columns).split(u' ', Qt::SkipEmptyParts)) {
         const int eq = column.indexOf(u'=');
         if (eq < 0) {
-            const TFieldType type = TypeOf(column);
+            const TFieldType type = typeOf(column);
             DataSet.AddField(column, type, type == ftString ? 100 : 0);
             continue;
         }

@@ -27,5 +27,9 @@ const TQueryDomain& QueryDomainAt(int i);
 
 // Declares the domain's result fields on DataSet (closed, without fields): PageIndex, the
 // columns with their lookups over the code tables (loaded into tables, owned by the caller's
-// list), and StatResult whose Tag 1 marks it as aggregate 1 (the row count).
-void DeclareQueryFields(const TQueryDomain& Domain, TClientDataSet& DataSet, QList<TClientDataSet*>& CodeTables);
+// list), and StatResult whose Tag 1 marks it as aggregate 1 (the row count). A column takes the
+// kind the view's catalogue (Catalogue, when given) gives it: a number a float (a whole-number
+// column known by its name stays one), a date a date-time (a date known by its name stays one),
+// anything else text; a column the catalogue lacks is typed by its name.
+void DeclareQueryFields(const TQueryDomain& Domain, TClientDataSet& DataSet, QList<TClientDataSet*>& CodeTables,
+                        TClientDataSet* Catalogue = nullptr);

@@ -7,6 +7,7 @@
 #include "shell/ControlFrm.h"
 
 #include <QEvent>
+#include <QFont>
 #include <QLabel>
 #include <QResizeEvent>
 
@@ -31,6 +32,7 @@ constexpr int kLineGap = 8;
 constexpr int kRightMargin = 20;
 constexpr int kMinExplainWidth = 240;
 constexpr int kNoteGap = 40;
+constexpr int kShadowOffset = 2;
 
 // The icon's name follows its link's: "lblMK" has "imgMK".
 QByteArray IconName(const char* ALinkName)
@@ -45,7 +47,20 @@ TLinkSelectForm::TLinkSelectForm(const teqa::SelectorDesc& ADesc, TControlForm* 
     : TNormalForm(AControlForm, AIndex, ASheet), m_desc(ADesc), m_datum(ADesc.Datum ? ADesc.Datum() : teqa::SelectorDatum{})
 {
     setWindowTitle(U(m_desc.Title));
-    NewPlacedLabel(this, "lblTitle", U(m_desc.Title), kLinkLeft, 20, false);
+    QLabel* title = NewPlacedLabel(this, "lblTitle", U(m_desc.Title), kLinkLeft, 20, false);
+    if (m_desc.ShadowTitle) {
+        // A large bold title over its grey copy, a little to the right and below.
+        QFont big = title->font();
+        big.setBold(true);
+        big.setPointSizeF(big.pointSizeF() * 1.6);
+        title->setFont(big);
+        title->adjustSize();
+        QLabel* shadow = NewPlacedLabel(this, "lblTitle2", U(m_desc.Title), kLinkLeft + kShadowOffset, 20 + kShadowOffset, false);
+        shadow->setFont(big);
+        shadow->adjustSize();
+        shadow->setStyleSheet(QStringLiteral("color: silver"));
+        title->raise();
+    }
     QString group;
     for (const teqa::SelectorLink& l : m_desc.Links) {
         QLabel* caption = nullptr;
@@ -138,7 +153,11 @@ void TLinkSelectForm::AfterOpen()
     // The function, and so its words, is known only now.
     if (m_desc.Wording) {
         setWindowTitle(Shown(m_desc.Title));
-        findChild<QLabel*>(QStringLiteral("lblTitle"))->setText(Shown(m_desc.Title));
+        for (const char* title : {"lblTitle", "lblTitle2"})
+            if (auto* label = findChild<QLabel*>(QLatin1String(title))) {
+                label->setText(Shown(m_desc.Title));
+                label->adjustSize();
+            }
         for (std::size_t i = 0; i < m_placed.size(); ++i) {
             m_placed[i].Link->setText(Shown(m_links[i].second->Caption));
             m_placed[i].Explain->setText(Shown(m_links[i].second->Explanation));

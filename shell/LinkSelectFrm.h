@@ -116,6 +116,7 @@ struct SelectorDesc {
     BeforeOpenStep BeforeOpen = {};     // run for every link before the link's own
     bool GreyOff = false;               // a link that is off shows grey, not in the links' blue
     const char* Note = "";              // a line under the closing link
+    bool ShadowTitle = false;           // the title stands over a grey copy of itself ("lblTitle2")
     // For a selector that serves several functions: a text of the page (the title, a link's
     // caption or explanation) as the function of that caption shows it; none: as written.
     QString (*Wording)(const QString& AText, const QString& AFunction) = nullptr;

@@ -1,5 +1,6 @@
 #include "shell/QueryListBaseFrm.h"
 
+#include "core/MBDM.h"
 #include "core/StdUtils.h"
 #include "core/forms/ProgressFrm.h"
 #include "core/forms/UiSeams.h"
@@ -12,6 +13,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QRegularExpression>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -173,10 +175,18 @@ QString TQueryListBaseForm::ExportToExcel(bool Preview, const QString& FileName)
     return written;
 }
 
-void TQueryListBaseForm::actDYExecute()
+void TQueryListBaseForm::PreviewGrid()
 {
     TPrintDBGridEh print;
     print.DBGridEh = dbgResult;
     print.Title = GetExportFileName();
     print.Preview();
+}
+
+void TQueryListBaseForm::actDYExecute()
+{
+    // The list goes into a workbook of the working folder, opened for its print preview.
+    QString name = GetExportFileName();
+    name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
+    ExportToExcel(true, TMBDataModule::PrivateTempDir() + (name.isEmpty() ? QStringLiteral("Report3") : name) + QStringLiteral(".xlsx"));
 }

@@ -1,7 +1,7 @@
 #pragma once
 // TQueryListBaseForm: a read-only result grid (row numbers, local sort by title click) with
-// "导出" through the dataset writers and "打印预览" through the grid print. Result pages of every
-// area hand it their data source.
+// "导出" through the dataset writers and "打印预览", the list written to a workbook and opened for
+// its print preview. Result pages of every area hand it their data source.
 #include "shell/NormalFrm.h"
 
 class QAction;
@@ -34,7 +34,8 @@ public:
     virtual QString ExportToExcel(bool Preview, const QString& FileName);
 
     void actExportExecute();
-    void actDYExecute();
+    // A page whose "打印预览" is another (the statistics' report) gives its own.
+    virtual void actDYExecute();
     virtual void actReturnExecute() {}
     // Enables the actions by the dataset and the progress window.
 
@@ -42,6 +43,8 @@ public:
     void ShowDataSetState(TClientDataSet* DataSet) override;
 
 protected:
+    // The grid's print preview, for a page whose "打印预览" prints its grid (its own Part says so).
+    void PreviewGrid();
     QAction* AddTool(const char* name, const QString& caption, const QString& hint, void (TQueryListBaseForm::*handler)());
     QString m_caption; // the page's caption as last set
 

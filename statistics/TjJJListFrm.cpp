@@ -57,6 +57,8 @@ TTjJJListForm::TTjJJListForm(TControlForm* AControlForm, int AIndex, QWidget* AS
     dbgResult->SetAutoSortMarking(false);
     dbgResult->SetUseMultiTitle(true);
     actPrint = actDY;
+    actPrint->setToolTip(actPrint->text());
+    actPrint->setStatusTip(QString());
     actDetail = AddPageAction(QStringLiteral("报表说明"), QString(), &TTjJJListForm::actDetailExecute,
                               [this] { return Shown() && Shown()->Active(); });
     actDetail->setObjectName(QStringLiteral("actDetail"));
@@ -64,6 +66,8 @@ TTjJJListForm::TTjJJListForm(TControlForm* AControlForm, int AIndex, QWidget* AS
     for (QAction* a : {actDetail, actExport, actDY, actReturn, actClose})
         tlbTool->addAction(a);
 }
+
+void TTjJJListForm::actDYExecute() { PreviewGrid(); }
 
 // The layouts' datasets go before the base lets go of the shown one.
 TTjJJListForm::~TTjJJListForm() { SetDataSource(nullptr); }

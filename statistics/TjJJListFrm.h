@@ -35,6 +35,8 @@ public:
     void PageActivated(const void* AParam, int APrevPage) override;
     void QueryClose(bool& CanClose) override;
     void actDetailExecute();
+    // "打印预览": the report is printed from its grid, titles of every level included.
+    void actDYExecute() override;
     void actReturnExecute() override;
     // The report's title heads its workbook, as it heads the page.
     QString ExportCaption() const override { return ReportCaption(); }

@@ -393,6 +393,18 @@ void TXsTZManForm::ReloadData()
     TManBase4Form::ReloadData();
     if (QuerySheetShown() || CurNode.Level != 3)
         return;
+    // A decimal result shows one decimal place as soon as it is entered, as the server keeps it;
+    // the record's fields are made anew by every load.
+    for (const pf::Item& item : pf::kItems) {
+        TField* field = item.Type == pf::Decimal ? cdsXsTZ.FindField(QLatin1String(item.Code)) : nullptr;
+        if (!field)
+            continue;
+        field->OnChange = [](TField& AField) {
+            const QString shown = pf::OneDecimal(AField.AsString());
+            if (shown != AField.AsString())
+                AField.SetAsString(shown);
+        };
+    }
     BindDataSource(pnlXX->isVisible() ? pnlZx : pnlXX, nullptr);
     BindDataSource(pnlXX->isVisible() ? pnlXX : pnlZx, DescribedSource());
     if (!cdsXsTZ.IsEmpty())
@@ -510,7 +522,7 @@ void TXsTZManForm::DataSetBeforePost(TClientDataSet& DataSet)
         if (edit->ReadOnly() || edit->DataField().isEmpty())
             continue;
         const QString text = FieldText(DataSet, edit->DataField().toLatin1().constData()).trimmed();
-        if (text.isEmpty())
+        if (pf::ClearedResult(text)) // stored as 0 and not tested, as the server keeps it
             continue;
         LoadItemTable();
         if (!ItemTable.Locate(QStringLiteral("CSXM"), edit->DataField(), loCaseInsensitive))

@@ -11,11 +11,16 @@
 #include "shell/LinkSelectFrm.h"
 #include "shell/PageDesc.h"
 
+#include <QAbstractItemDelegate>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QStyleOptionViewItem>
 #include <QTest>
 #include <QTreeView>
+
+#include <memory>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace admin_settings_items_tests {
@@ -117,7 +122,8 @@ TEST_F(AdminSettingsItems, RatiosShowTheItemsTreeAndASaveIsCheckedThenReplacesTh
     };
     answers = {QMessageBox::Yes};
     page->actAllSet->trigger();
-    EXPECT_EQ(art.siblingAtColumn(2).data().toString(), QStringLiteral("5"));
+    EXPECT_EQ(art.siblingAtColumn(2).data().toString(), QStringLiteral("5.00"));          // a share shows two decimals
+    EXPECT_EQ(art.siblingAtColumn(2).data(Qt::EditRole).toString(), QStringLiteral("5")); // and is kept as typed
     EXPECT_TRUE(art.siblingAtColumn(1).data().toString().isEmpty());
     EXPECT_FALSE(page->actCopy->isEnabled()) << "unsaved shares are not copied";
     drive = [](QDialog& d) {
@@ -161,7 +167,7 @@ TEST_F(AdminSettingsItems, RatiosShowTheItemsTreeAndASaveIsCheckedThenReplacesTh
     page->actClearAll->trigger();
     EXPECT_TRUE(module2.siblingAtColumn(1).data().toString().isEmpty());
     page->CancelData();
-    EXPECT_EQ(musicA.data().toString(), QStringLiteral("30")) << "cancel brings the stored shares back";
+    EXPECT_EQ(musicA.data().toString(), QStringLiteral("30.00")) << "cancel brings the stored shares back";
     ASSERT_TRUE(tree->setData(module2.siblingAtColumn(1), QString()));
     ASSERT_TRUE(tree->setData(module2.siblingAtColumn(2), QString()));
     ShortCut(Qt::Key_S);
@@ -182,6 +188,37 @@ TEST_F(AdminSettingsItems, RatiosShowTheItemsTreeAndASaveIsCheckedThenReplacesTh
     EXPECT_EQ(Text(QStringLiteral("SELECT A_MAX FROM SYS_PJ_BL WHERE XXDM = ? AND NJM = '31' AND PJFLGZM = '1110'"),
                    {QLatin1String(server::demo::kSchool7)}),
               QStringLiteral("30"));
+}
+
+TEST_F(AdminSettingsItems, AShareCellOffersItsUsualValue)
+{
+    auto* page = OpenPage<TConfigPjblManForm>("lblPJ", 5);
+    ASSERT_TRUE(page);
+    ChooseNode(SeniorGrade(server::demo::kSchool3, server::demo::kSchool3Name));
+    ASSERT_TRUE(teqa::hasRows(page->cdsPJBL)) << failures.join(QLatin1Char('|')).toStdString();
+    QAbstractItemModel* tree = page->tvResult->model();
+    const QModelIndex art = tree->index(0, 0);
+    const struct {
+        int Column;
+        const char* Pick;
+    } cases[] = {{1, "25"}, {2, "5"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Pick);
+        const QModelIndex cell = art.siblingAtColumn(c.Column);
+        ASSERT_TRUE(tree->setData(cell, QStringLiteral("12")));
+        // The tree's own editor of the cell.
+        QAbstractItemDelegate* delegate = page->tvResult->itemDelegate();
+        std::unique_ptr<QWidget> editor(delegate->createEditor(page->tvResult->viewport(), QStyleOptionViewItem(), cell));
+        auto* box = qobject_cast<QComboBox*>(editor.get());
+        ASSERT_TRUE(box);
+        delegate->setEditorData(box, cell);
+        EXPECT_EQ(box->currentText(), QStringLiteral("12")); // the value as stored, not as shown
+        ASSERT_EQ(box->count(), 1);
+        EXPECT_EQ(box->itemText(0), QLatin1String(c.Pick));
+        box->setCurrentIndex(0);
+        delegate->setModelData(box, tree, cell);
+        EXPECT_EQ(cell.data().toString(), QLatin1String(c.Pick) + QStringLiteral(".00"));
+    }
 }
 
 TEST_F(AdminSettingsItems, TheBatchDialogChecksWhatIsChosen)

@@ -1,5 +1,6 @@
 #include "core/forms/UiSeams.h"
 
+#include "core/forms/PictureDialog.h"
 #include "core/widgets/StdCtrlUtils.h"
 
 #include "platform/dataset/AppError.h"
@@ -15,12 +16,18 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QFileSystemModel>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPixmap>
+#include <QScopeGuard>
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
 #include <QTreeView>
 #include <QMetaObject>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace UiSeams {
 namespace {
@@ -124,6 +131,8 @@ QString AskFileDialog(const TFileDialogRequest& request)
     if (request.Folder)
         dialog.setOption(QFileDialog::ShowDirsOnly);
     PrepareFileDialog(dialog);
+    if (PictureDialogReader())
+        AddPicturePreview(dialog, PictureDialogReader());
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return request.Save ? WithFilterSuffix(dialog.selectedFiles().constFirst(), dialog.selectedNameFilter())
@@ -160,6 +169,55 @@ void PrepareFileDialog(QFileDialog& dialog)
 QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& directory, const QString& filter)
 {
     return RunFileDialog({parent, false, caption, directory, filter});
+}
+
+namespace {
+TPictureReader& CurrentPictureReader()
+{
+    static TPictureReader reader;
+    return reader;
+}
+} // namespace
+
+const TPictureReader& PictureDialogReader() { return CurrentPictureReader(); }
+
+QString GetOpenPictureFileName(QWidget* parent, const QString& caption, const QString& directory, const QString& filter,
+                               TPictureReader read)
+{
+    CurrentPictureReader() = std::move(read);
+    const auto done = qScopeGuard([] { CurrentPictureReader() = {}; });
+    return RunFileDialog({parent, false, caption, directory, filter});
+}
+
+void AddPicturePreview(QFileDialog& dialog, TPictureReader load)
+{
+    constexpr int kPreviewWidth = 180;
+    constexpr int kPreviewHeight = 240;
+    auto* grid = qobject_cast<QGridLayout*>(dialog.layout());
+    if (!grid)
+        return; // a dialog of the platform's own has no room for it
+    auto* preview = new QLabel(&dialog);
+    preview->setObjectName(QStringLiteral("lblPreview"));
+    preview->setFixedSize(kPreviewWidth, kPreviewHeight);
+    preview->setAlignment(Qt::AlignCenter);
+    preview->setFrameShape(QFrame::StyledPanel);
+    grid->addWidget(preview, 1, grid->columnCount(), std::max(1, grid->rowCount() - 1), 1);
+    dialog.resize(dialog.width() + kPreviewWidth, dialog.height());
+    QObject::connect(&dialog, &QFileDialog::currentChanged, preview, [preview, load = std::move(load)](const QString& file) {
+        QImage picture;
+        if (QFileInfo(file).isFile()) {
+            try {
+                picture = load(file);
+            } catch (...) {
+                picture = QImage(); // what cannot be read is not shown
+            }
+        }
+        if (picture.isNull()) {
+            preview->clear();
+            return;
+        }
+        preview->setPixmap(QPixmap::fromImage(picture.scaled(preview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    });
 }
 
 QString GetSaveFileName(QWidget* parent, const QString& caption, const QString& directory, const QString& filter)

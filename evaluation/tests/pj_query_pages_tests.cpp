@@ -13,6 +13,8 @@
 #include "evaluation/PjSelectFrm.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/office/ExcelFiles.h"
+#include "platform/office/OfficeUi.h"
+#include "platform/report/ReportUi.h"
 #include "protocol/Evaluation.h"
 #include "protocol/Values.h"
 
@@ -175,6 +177,26 @@ TEST_F(PjQueryPages, EveryItemsLevelIsListedAndOnlyItemsWithAColumnCount)
     ds.First();
     EXPECT_EQ(sheet.Cell(4, 1), FieldText(ds, "BNBH"));
     EXPECT_EQ(sheet.RowCount(), 3 + students);
+
+    // "打印预览" previews the grid itself; no workbook is opened.
+    QStringList previews, documents;
+    TReportUi preview = TReportUi::Defaults();
+    preview.RunModal = [&previews](QDialog& d) {
+        previews << d.windowTitle();
+        return int(QDialog::Rejected);
+    };
+    TReportUi::Set(preview);
+    TOfficeUi office;
+    office.OpenDocument = [&documents](const QString& file) {
+        documents << file;
+        return true;
+    };
+    TOfficeUi::Set(office);
+    page->actDY->trigger();
+    TReportUi::Set(TReportUi::Defaults());
+    TOfficeUi::Set(TOfficeUi::Defaults());
+    EXPECT_EQ(previews.size(), 1);
+    EXPECT_TRUE(documents.isEmpty());
 
     // "终止" keeps the students loaded so far.
     QTimer timer;

@@ -255,6 +255,14 @@ TEST_F(PjUtilsTest, EveryFunctionHasItsSelectorAndALinkSetsTitleAndItem)
     for (const PjSelectors::Selector& s : PjSelectors::All())
         EXPECT_TRUE(Pages().isRegistered(QLatin1String(s.ClassName))) << s.ClassName;
     EXPECT_EQ(PjSelectors::All().size(), 18); // 1411 to 1444 (seventeen) and 1506
+    // The title stands over its grey shadow, a little to the right and below.
+    const auto* title = music->findChild<QLabel*>(QStringLiteral("lblTitle"));
+    const auto* shadow = music->findChild<QLabel*>(QStringLiteral("lblTitle2"));
+    ASSERT_TRUE(title && shadow);
+    EXPECT_EQ(shadow->text(), title->text());
+    EXPECT_GT(shadow->x(), title->x());
+    EXPECT_GT(shadow->y(), title->y());
+    EXPECT_LT(music->children().indexOf(const_cast<QLabel*>(shadow)), music->children().indexOf(const_cast<QLabel*>(title)));
     // The note stands at the bottom, not in the last link's explanation.
     auto* note = music->findChild<QLabel*>(QStringLiteral("lblNote"));
     ASSERT_TRUE(note);

@@ -4,6 +4,7 @@
 #include "evaluation/tests/evaluation_fixture.h"
 
 #include "core/DataUtils.h"
+#include "core/forms/ProgressFrm.h"
 #include "evaluation/PjSelectFrm.h"
 #include "evaluation/PjUtils.h"
 #include "evaluation/PjYdjkFrms.h"
@@ -11,7 +12,9 @@
 #include "server/procedures/evaluation/Evaluation.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QTest>
+#include <QTimer>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace ydjk_pages_tests {
@@ -101,6 +104,24 @@ TEST_F(YdjkPages, TheFitnessTotalShowsTheScoresAndIsDerivedFromThem)
                   (shown + QStringList{QString()}).mid(0, 3).join(u'|'));
         EXPECT_EQ(ds.FieldByName(QStringLiteral("ZF"))->AsInteger(), sum);
     }
+    // The scores are the load's second step of five, the processing its fourth.
+    QStringList steps;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        const QString hint = ProgressForm->lblHint->text(); // the step's text, then its percentage
+        const QString step = QStringLiteral("%1/%2 %3")
+                                 .arg(ProgressForm->ProgressBar->value())
+                                 .arg(ProgressForm->ProgressBar->maximum())
+                                 .arg(hint.left(hint.indexOf(QStringLiteral("...")) + 3));
+        if (ProgressForm->isVisible() && (steps.isEmpty() || steps.last() != step))
+            steps << step;
+    });
+    watch.start(0);
+    ChooseNode(page->CurNode);
+    watch.stop();
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("1/5 正在获取高三(1)班的学生信息..."), QStringLiteral("2/5 正在获取高三(1)班的体能测试信息..."),
+                                  QStringLiteral("3/5 正在获取高三(1)班的评价信息..."), QStringLiteral("4/5 正在处理高三(1)班的评价信息...")}));
+    ASSERT_EQ(ds.RecordCount(), 40);
     // The derive gives every student the level of his scores: 不合格 without a personal item.
     answers = {QMessageBox::Yes, QMessageBox::Yes};
     page->actZdsc->trigger();

@@ -10,6 +10,8 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "platform/office/ExcelFiles.h"
+#include "platform/office/OfficeUi.h"
 #include "query/QryItems.h"
 #include "query/Query3Frm.h"
 #include "query/QueryDomains.h"
@@ -490,6 +492,49 @@ TEST_F(StudentQuery, ASchoolUsersQueryAndStatistic)
     EXPECT_TRUE(panel->windowTitle().startsWith(U("查询条件选择-")));
 }
 
+// A number of the view (入学总分 is a float column) is a number in the result, the catalogue, the
+// conditions and the sort: 95 comes before 100.5, and the condition compares the number.
+TEST_F(StudentQuery, ANumberOfTheViewComparesAndSortsAsANumber)
+{
+    const QList<QVariantList> students = gateway->Db().Rows(
+        QStringLiteral("SELECT XH FROM XS_JBXX WHERE XXDM = ? AND XSZT = '01' ORDER BY XH LIMIT 3"), {kSchool});
+    ASSERT_EQ(students.size(), 3);
+    const char* scores[] = {"600", "95", "100.5"};
+    for (int i = 0; i < 3; ++i)
+        gateway->Db().Exec(QStringLiteral("UPDATE XS_JBXX SET SXZF = ? WHERE XH = ?"), {QString::fromLatin1(scores[i]).toDouble(), students[i][0]});
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_JBXX SET SXZF = NULL WHERE XXDM = ? AND XH NOT IN (?, ?, ?)"),
+                       {kSchool, students[0][0], students[1][0], students[2][0]});
+    TQuery3Form* query = Open();
+    ASSERT_TRUE(query);
+    EXPECT_TRUE(IsNumericType(query->ResultData()->FieldByName(QStringLiteral("SXZF"))->DataType()));
+    const QryItems::TFieldItem* score = nullptr;
+    for (int i = 0; i < query->FieldList.Count(); ++i)
+        if (query->FieldList.Items(i)->FieldName == QLatin1String("SXZF"))
+            score = query->FieldList.Items(i);
+    ASSERT_TRUE(score);
+    EXPECT_EQ(score->DataType, 1);
+    EXPECT_EQ(score->FieldType, 4);
+    query->pgcCondition->setCurrentIndex(1);
+    query->cobField[0]->setCurrentText(U("入学总分"));
+    QStringList operators;
+    for (int i = 0; i < query->cobOp[0]->count(); ++i)
+        operators << query->cobOp[0]->itemText(i);
+    EXPECT_EQ(operators, (QStringList{"=", "<>", ">", ">=", "<", "<="})); // compared, not matched as text
+    query->cobOp[0]->setCurrentText(QStringLiteral(">="));
+    query->cedtValue[0]->setText(QStringLiteral("95"));
+    query->actQuery->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    auto* list = Page<TQueryListForm>(1);
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->QueryData.WhereText.startsWith(QStringLiteral("(SXZF>=95) "))) << list->QueryData.WhereText.toStdString();
+    TClientDataSet* rows = list->ResultData();
+    rows->SetIndexFieldNames(QStringLiteral("SXZF"));
+    QStringList sorted;
+    for (rows->First(); !rows->Eof(); rows->Next())
+        sorted << rows->FieldByName(QStringLiteral("SXZF"))->AsString();
+    EXPECT_EQ(sorted, (QStringList{"95", "100.5", "600"}));
+}
+
 // A coded field's value is chosen by its code table's text (or typed as its code) and sent as
 // the code; a text the table lacks stops the query with a message instead of an empty answer.
 // The value edit takes Chinese for a field the catalogue marks Chinese and turns the input method
@@ -617,6 +662,36 @@ TEST_F(StudentQuery, ExportWritesOneWorkbookWhateverSuffixWasTypedAndSaysHowMany
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_EQ(csv.readAll().count('\n'), all + 1); // the labels and every row
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+}
+
+// "打印预览" writes the list into a workbook, labels first, and opens it for its preview.
+TEST_F(StudentQuery, ThePrintPreviewOpensTheListAsAWorkbook)
+{
+    TQuery3Form* query = Open();
+    ASSERT_TRUE(query);
+    query->actQuery->trigger();
+    auto* list = Page<TQueryListForm>(1);
+    ASSERT_TRUE(list);
+    QStringList shownFiles;
+    TOfficeUi office;
+    office.OpenDocument = [&shownFiles](const QString& file) {
+        shownFiles << file;
+        return true;
+    };
+    TOfficeUi::Set(office);
+    list->actDY->trigger();
+    TOfficeUi::Set(TOfficeUi::Defaults());
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    ASSERT_EQ(shownFiles.size(), 1);
+    EXPECT_TRUE(shownFiles[0].endsWith(QLatin1String(".xlsx"))) << shownFiles[0].toStdString();
+    const TExcelSheet sheet = ReadExcelSheet(shownFiles[0]);
+    EXPECT_GE(sheet.RowCount(), list->ResultData()->RecordCount());
+    QStringList titles;
+    for (int row : {0, 1})
+        for (int col = 0; col <= sheet.ColCount(); ++col)
+            titles << sheet.Cell(row, col);
+    EXPECT_TRUE(titles.contains(U("姓名")));
+    QFile::remove(shownFiles[0]);
 }
 
 // Each "选择" opens the pick dialog of its field's type on the chosen server and writes the pick

@@ -5,6 +5,8 @@
 
 #include "core/DataUtils.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/PictureDialog.h"
+#include "core/forms/UiSeams.h"
 #include "core/widgets/CcDrag.h"
 #include "core/widgets/JpegCodec.h"
 #include "platform/dataset/AppError.h"
@@ -139,6 +141,17 @@ TEST_F(Photos, CaptureDialogKeepsItsWorkFilesFrameAndZoom)
             EXPECT_EQ(e.message(), U("文件打开失败"));
         }
         EXPECT_EQ(form.Picture().size(), QSize(50, 125));
+        // The open dialog previews a picture as the form reads it, and nothing for a file that is none.
+        QList<QSize> previewed;
+        UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) {
+            if (UiSeams::PictureDialogReader())
+                for (const char* f : {"tall.jpg", "notes.jpg"})
+                    previewed << UiSeams::PictureDialogReader()(folder.filePath(f)).size();
+            return QString();
+        });
+        form.actOpen->trigger();
+        UiSeams::SetFileDialogHook({});
+        EXPECT_EQ(previewed, (QList<QSize>{QSize(200, 500), QSize(0, 0)}));
         form.speZoom->setValue(100);
         form.BZDrag->setGeometry(-4, -4, 10, 10);
         form.actOkExecute(); // saves the cut-out, then OK

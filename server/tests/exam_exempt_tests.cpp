@@ -408,6 +408,42 @@ TEST_F(ExamExemptTest, TheTwoEntriesAreTwoUsersAndOnlyAgreeingTotalsAreProofread
     EXPECT_EQ(marks(n1), "--");
 }
 
+// The proofreading settles the parts: a mark beside a score, or two different marks, is refused
+// on the proofreading road as the page refuses it, while an entry may hold them.
+TEST_F(ExamExemptTest, TheProofreadingRefusesMixedFinalParts)
+{
+    const QString kh = Number(kGrade3, 1);
+    ASSERT_TRUE(SendRow(User(), "HK_MK_FS1", ukInsert, Score(kh, "40", "45", "85")).Applied);
+    const TRowOutcome mixedEntry = SendRow(Admin(), "HK_MK_FS2", ukInsert, Score(kh, "-1", "45", "-1"));
+    ASSERT_TRUE(mixedEntry.Applied) << mixedEntry.Message.toStdString();
+    const struct {
+        const char *Kg, *Zg, *Zf;
+        bool Stored;
+    } cases[] = {
+        {"-1", "45", "-1", false}, {"45", "-2", "-2", false}, {"-1", "-2", "-1", false}, {"", "-1", "-1", false},
+        {"-1", "-1", "-1", true},  {"40", "45", "85", true},
+    };
+    // The proofreading's change set: the stored row as its original, the settled scores marked.
+    const auto proofread = [&](const char* kg, const char* zg, const char* zf) {
+        const QStringList columns{"KH", "XKM", "ZXZHLB", "CJ_KG", "CJ_ZG", "ZF", "ISJD", "LRR"};
+        const QVariantList stored =
+            Db().Rows(QStringLiteral("SELECT %1 FROM HK_MK_FS1 WHERE KH = ? AND XKM = '030'").arg(columns.join(", ")), {kh}).value(0);
+        QVariantMap old;
+        for (int i = 0; i < columns.size(); ++i)
+            old.insert(columns[i], stored.value(i).isNull() ? QVariant() : QVariant(stored.value(i).toString()));
+        return ModifyRow(Admin(), "HK_MK_FS1", old, {{"CJ_KG", kg}, {"CJ_ZG", zg}, {"ZF", zf}, {"ISJD", "1"}});
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Kg) + "/" + c.Zg);
+        const TRowOutcome out = proofread(c.Kg, c.Zg, c.Zf);
+        EXPECT_EQ(out.Applied, c.Stored) << out.Message.toStdString();
+        if (!c.Stored) {
+            EXPECT_EQ(out.Message, U("输入错误！"));
+        }
+    }
+    EXPECT_EQ(Text("SELECT CJ_KG || '/' || CJ_ZG || '/' || ZF FROM HK_MK_FS1 WHERE KH = ? AND XKM = '030'", {kh}), "40/45/85");
+}
+
 TEST_F(ExamExemptTest, GradingLettersTheProofreadTotalsWithTheStoredBands)
 {
     const QStringList numbers{Number(kGrade3, 1), Number(kGrade3, 2), Number(kGrade3, 3), Number(kGrade3, 4), Number(kGrade3, 5)};

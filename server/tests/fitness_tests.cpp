@@ -113,7 +113,8 @@ TEST_F(FitnessTest, TheServerScoresByTheSeededStandardsAndLeavesZeroUntested)
     EXPECT_EQ(r[1].toString(), QStringLiteral("良好"));
     EXPECT_EQ(r[2].toString(), QStringLiteral("70"));
     EXPECT_EQ(r[3].toString(), QStringLiteral("及格"));
-    EXPECT_TRUE(r[4].isNull() && r[5].isNull() && r[6].isNull()); // 0 is not tested: no score, no grade
+    EXPECT_EQ(r[4].toString(), QStringLiteral("0"));             // a cleared item is kept as 0,
+    EXPECT_TRUE(r[5].isNull() && r[6].isNull());                 // and is not tested: no score, no grade
     EXPECT_EQ(r[7].toString(), QStringLiteral("100"));           // per kilogram of weight
     // 160 cm and 50 kg lie in the normal band of the junior boys' table.
     const QVariantList band = Db().Rows(QStringLiteral("SELECT JDTZ, ZCTZ FROM XS_STSZ_SGBZ WHERE NJD = '21' AND XBM = '0' AND SGMIN <= 160 "
@@ -165,7 +166,8 @@ TEST_F(FitnessTest, EveryResultIsHeldToItsItemAndTheBonusComesFromItsCodeTable)
         {{{"ZSXQ", 0.5}}, "掷实心球应是一个不大于20且不小于1的浮点数!"},
         {{{"BZ", QString(201, QChar(0x597D))}}, "备注的长度不能超过200个字"},
         // A character beyond the basic plane counts once in the remark's 200.
-        {{{"ZSXQ", 4.5}, {"M1000", "3:40"}, {"M50", 7.9}, {"LQYQ", 99}, {"BZ", QStringLiteral("𠮷").repeated(200)}}, ""},
+        // A decimal result is kept to one decimal place.
+        {{{"ZSXQ", 4.46}, {"M1000", "3:40"}, {"M50", 7.94}, {"LQYQ", 99}, {"BZ", QStringLiteral("𠮷").repeated(200)}}, ""},
     };
     for (const Case& c : cases) {
         const QString before = Stored(boy, QStringLiteral("M50")).value(0).toString();
@@ -238,6 +240,15 @@ TEST_F(FitnessTest, AnItemThatDoesNotApplyToThePupilTakesNoValue)
         EXPECT_EQ(store({{"M50", 7.5}, {"TS", 120}}), QString());
         EXPECT_EQ(stored("TS"), QStringLiteral("120"));
         EXPECT_EQ(store({{"M50", 7.5}, {"TS", 130}}), QStringLiteral("跳绳不是该学生所在年级和性别的测试项目，不能录入成绩"));
+        // Cleared, an applying item is kept as 0; one that does not apply keeps what it holds.
+        EXPECT_EQ(store({{"M50", 0}, {"TS", 0}}), QString());
+        EXPECT_EQ(stored("M50"), QStringLiteral("0"));
+        EXPECT_TRUE(stored("M50_FZ").isEmpty());
+        EXPECT_EQ(stored("TS"), QStringLiteral("120"));
+        db->Exec(QStringLiteral("UPDATE XS_STSZ SET TS = NULL WHERE XH = ? AND XN = ?"), {boy, kYear});
+        EXPECT_EQ(store({{"M50", 7.46}}), QString());
+        EXPECT_EQ(stored("M50"), QStringLiteral("7.5"));
+        EXPECT_TRUE(stored("TS").isEmpty());
     }
 }
 
@@ -264,8 +275,7 @@ TEST_F(FitnessTest, TheExaminationRefusesImpossibleValuesAndTheSecondTermInTheFi
         {"JiaoZhengDSRightS", "5000", "上学期右矫正度数应是一个不大于2000且不小于-2000的浮点数!"},
         {"MeiBo", "abc", "脉搏应是一个不大于250且不小于30的整数!"},
         {"MeiBo", "72.5", "脉搏应是一个不大于250且不小于30的整数!"},
-        {"XueYa", "999/abc", "血压的格式应为\"收缩压/舒张压\"，如110/70!"},
-        {"XueYa", "300/80", "血压的收缩压应是一个不大于250且不小于50的整数!"},
+        {"XueYa", QString(21, QChar(0x6B63)), "血压的长度不能超过20个字"}, // free text, its width held
         {"FeiHuoLiang", "-5", "肺活量应是一个不大于9999且不小于300的整数!"},
         {"ShengGaoX", "132", "上学期不能录入下学期的身高、体重和视力!"},
         {"LuoYanRightX", "5.0", "上学期不能录入下学期的身高、体重和视力!"},
@@ -289,6 +299,10 @@ TEST_F(FitnessTest, TheExaminationRefusesImpossibleValuesAndTheSecondTermInTheFi
     teeth.insert(QStringLiteral("KouQiang"), QStringLiteral("右上6龋齿;左上6龋齿;右下6缺失;左下7龋齿"));
     Open(admin, QStringLiteral("open_xs_tzjk_edit"), ExamStore(admin, pupil, teeth, true));
     EXPECT_EQ(Text(QStringLiteral("SELECT KouQiang FROM XS_TZJK WHERE XH = ? AND XN = ?"), {pupil, kYear}), teeth.value("KouQiang").toString());
+    // The blood pressure is free text: a word is stored as written.
+    teeth.insert(QStringLiteral("XueYa"), QStringLiteral("正常"));
+    Open(admin, QStringLiteral("open_xs_tzjk_edit"), ExamStore(admin, pupil, teeth, true));
+    EXPECT_EQ(Text(QStringLiteral("SELECT XueYa FROM XS_TZJK WHERE XH = ? AND XN = ?"), {pupil, kYear}), QStringLiteral("正常"));
     // A rating of code table FY chosen by hand is stored.
     teeth.insert(QStringLiteral("FYSM"), QStringLiteral("超重"));
     Open(admin, QStringLiteral("open_xs_tzjk_edit"), ExamStore(admin, pupil, teeth, false));

@@ -75,6 +75,7 @@ TEST_F(SelectorPage, LinksStandInOrderUnderTheTitleAndSwitchToTheirOwnPages)
     }
     EXPECT_GT(Shown()->Link("lblClose")->y(), above->geometry().bottom());
     EXPECT_EQ(Shown()->Link("lblD"), nullptr);
+    EXPECT_EQ(Shown()->findChild<QLabel*>(QStringLiteral("lblTitle2")), nullptr); // no shadow unless described
 }
 
 TEST_F(SelectorPage, ALongExplanationWrapsWithinThePageAndPushesTheNextLinkDown)

@@ -155,7 +155,6 @@ TEST_F(Examination, TheSaveChecksTheValuesThenTheServerStoresAndRatesTheRecord)
         {"ShengGaoS", "300", true, "上学期身高应是一个不大于220且不小于80的浮点数!"},
         {"LuoYanLeftS", "9.9", false, "上学期左裸视应是一个不大于5.3且不小于0的浮点数!"},
         {"MeiBo", "abc", false, "脉搏应是一个不大于250且不小于30的整数!"},
-        {"XueYa", "999/abc", false, "血压的格式应为\"收缩压/舒张压\"，如110/70!"},
     };
     const QVariant storedHeight = Stored(0, "ShengGaoS");
     for (const Case& c : refused) {
@@ -184,6 +183,7 @@ TEST_F(Examination, TheSaveChecksTheValuesThenTheServerStoresAndRatesTheRecord)
     gateway->Db().Exec(QStringLiteral("UPDATE XS_TZJK SET FYSM = NULL WHERE XH = ? AND XN = ?"), {students[0], kYear});
     Set(ds, "ShengGaoS", QStringLiteral("120.0"));
     Set(ds, "TiZhongS", QStringLiteral("45.0"));
+    Set(ds, "XueYa", U("偏高"));
     failures.clear();
     ShortCut(Qt::Key_S);
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
@@ -192,6 +192,7 @@ TEST_F(Examination, TheSaveChecksTheValuesThenTheServerStoresAndRatesTheRecord)
     EXPECT_EQ(Stored(0, "KouQiang").toString(), U("左下龋齿"));
     EXPECT_EQ(Stored(0, "FYSM").toString(), U("肥胖"));
     EXPECT_EQ(FieldText(ds, "FYSM"), U("肥胖"));
+    EXPECT_EQ(Stored(0, "XueYa").toString(), U("偏高")); // free text
     EXPECT_EQ(FieldText(ds, "ID"), id); // the same record, not a second one
     EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_TZJK WHERE XH = ? AND XN = ?"), {students[0], kYear}).toInt(), 1);
 

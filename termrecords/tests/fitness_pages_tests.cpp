@@ -180,16 +180,28 @@ TEST_F(FitnessPage, ResultsAreCheckedThenSavedAndTheServersScoresShown)
     EXPECT_EQ(ds.State(), dsEdit);
     EXPECT_EQ(FieldText(ds, "M50"), QStringLiteral("99"));
 
+    // A decimal result shows one decimal place as soon as it is entered.
+    const struct {
+        const char* Typed;
+        const char* Shown;
+    } decimals[] = {{"9.46", "9.5"}, {"9.0", "9"}, {"abc", "abc"}};
+    for (const auto& d : decimals) {
+        ds.FieldByName(QStringLiteral("M50"))->SetAsString(QLatin1String(d.Typed));
+        EXPECT_EQ(FieldText(ds, "M50"), QLatin1String(d.Shown)) << d.Typed;
+    }
+
     // In range, and the sit-and-reach cleared: stored, scored by the server and shown; the
-    // cleared item is not tested and has no score.
+    // cleared item is kept as 0, not tested and has no score.
     failures.clear();
-    ds.FieldByName(QStringLiteral("M50"))->SetAsString(QStringLiteral("9.5"));
+    ds.FieldByName(QStringLiteral("M50"))->SetAsString(QStringLiteral("9.46"));
     ds.FieldByName(QStringLiteral("LWTQQ"))->SetAsString(QString());
     ShortCut(Qt::Key_S);
     ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(page->IsModified());
     EXPECT_EQ(Stored(boy.Xh, "M50").toString(), QStringLiteral("9.5"));
     EXPECT_FALSE(Stored(boy.Xh, "M50_FZ").toString().isEmpty());
+    EXPECT_EQ(Stored(boy.Xh, "LWTQQ").toString(), QStringLiteral("0"));
+    EXPECT_EQ(FieldText(ds, "LWTQQ"), QStringLiteral("0"));
     EXPECT_TRUE(Stored(boy.Xh, "LWTQQ_FZ").toString().isEmpty());
     EXPECT_EQ(FieldText(ds, "M50_FZ"), Stored(boy.Xh, "M50_FZ").toString());
     EXPECT_EQ(FieldText(ds, "XNDF"), Stored(boy.Xh, "XNDF").toString());
@@ -263,7 +275,7 @@ TEST_F(FitnessPage, ANewStudentStartsFromThePresetsAndOneWithoutSexIsRefused)
     EXPECT_EQ(FieldText(ds, "XH"), boy.Xh);
     EXPECT_EQ(FieldText(ds, "JJFSM"), U("无"));
     EXPECT_EQ(FieldText(ds, "BZR"), head);
-    EXPECT_EQ(FieldText(ds, "ShengGao"), height);
+    EXPECT_EQ(FieldText(ds, "ShengGao"), protocol::fitness::OneDecimal(height)); // "130.0" shows as 130
 
     ds.Edit();
     ds.FieldByName(QStringLiteral("M50"))->SetAsString(QStringLiteral("10.2"));
@@ -514,7 +526,7 @@ TEST_F(FitnessPage, ExaminationValuesAreTakenForTheStudentOrCopiedForTheClass)
     ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(secondTermOffered);
     EXPECT_FALSE(okWithSecond);
-    EXPECT_EQ(FieldText(page->cdsXsTZ, "ShengGao"), height);
+    EXPECT_EQ(FieldText(page->cdsXsTZ, "ShengGao"), protocol::fitness::OneDecimal(height));
     EXPECT_EQ(FieldText(page->cdsXsTZ, "TiZhong"), QStringLiteral("77")); // not taken: kept
     EXPECT_TRUE(page->IsModified());
     page->CancelData();

@@ -4,6 +4,7 @@
 #include "platform/dataset/AppError.h"
 #include "core/forms/ClientUi.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/forms/PictureDialog.h"
 #include "core/forms/UiSeams.h"
 #include <QLabel>
 
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QImage>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QRegularExpression>
@@ -102,6 +104,49 @@ TEST(PlatformSeams, TheFileDialogsListShowsWholeDatesInTheSystemsForm)
     const QString text = date.data().toString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}$")).match(text).hasMatch()) << text.toStdString();
     QTRY_VERIFY(list->header()->sectionSize(3) >= list->fontMetrics().horizontalAdvance(text));
+}
+
+// A picture's open dialog shows the picture under the cursor beside its list, read by the
+// caller's reader; a file the reader refuses, or a folder, shows nothing.
+TEST(PlatformSeams, APictureDialogPreviewsTheFileUnderTheCursor)
+{
+    QTemporaryDir folder;
+    QImage red(40, 60, QImage::Format_RGB888);
+    red.fill(Qt::red);
+    const QString picture = folder.filePath(QStringLiteral("照片.bmp"));
+    ASSERT_TRUE(red.save(picture, "BMP"));
+    const QString text = folder.filePath(QStringLiteral("说明.txt"));
+    QFile file(text);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QStringList read;
+    QFileDialog dialog(nullptr, QStringLiteral("打开照片文件"), folder.path());
+    UiSeams::PrepareFileDialog(dialog);
+    UiSeams::AddPicturePreview(dialog, [&read](const QString& f) {
+        read << QFileInfo(f).fileName();
+        return f.endsWith(QLatin1String(".bmp")) ? QImage(f) : QImage();
+    });
+    auto* preview = dialog.findChild<QLabel*>(QStringLiteral("lblPreview"));
+    ASSERT_NE(preview, nullptr);
+    const struct {
+        QString File;
+        bool Shown;
+    } cases[] = {{picture, true}, {text, false}, {picture, true}, {folder.path(), false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File.toStdString());
+        emit dialog.currentChanged(c.File);
+        EXPECT_EQ(!preview->pixmap().isNull(), c.Shown);
+    }
+    EXPECT_EQ(read, (QStringList{QStringLiteral("照片.bmp"), QStringLiteral("说明.txt"), QStringLiteral("照片.bmp")}));
+    // Scaled into its box, the picture's shape kept.
+    dialog.show();
+    emit dialog.currentChanged(picture);
+    EXPECT_LE(preview->pixmap().height(), preview->height());
+    EXPECT_EQ(preview->pixmap().width() * 60, preview->pixmap().height() * 40);
+    // Beside the list, to its right.
+    const QWidget* list = dialog.findChild<QWidget*>(QStringLiteral("listView"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_GE(preview->mapTo(&dialog, QPoint(0, 0)).x(), list->mapTo(&dialog, QPoint(list->width(), 0)).x());
 }
 
 // A bare file name started the dialog in the program's folder; it starts where the user last was.

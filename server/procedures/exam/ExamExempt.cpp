@@ -561,6 +561,10 @@ void CheckScoreRow(Store& db, const SessionContext& session, const QString& tabl
     if (isjd != QLatin1String("1") && !isjd.isEmpty())
         throw AppError(QStringLiteral("校对标志%1不正确").arg(Shown(isjd)));
     const bool proofreading = isjd == QLatin1String("1") && (insert || scoresChange || ChangesColumn(row, QStringLiteral("ISJD")));
+    // The settled parts the proofreading page refuses are refused here too; an entry may mix them.
+    if (proofreading && (insert || ChangesColumn(row, QStringLiteral("CJ_KG")) || ChangesColumn(row, QStringLiteral("CJ_ZG"))))
+        if (const auto refusal = protocol::mkscores::FinalPartsRefusal(s.Objective, s.Subjective))
+            throw AppError(*refusal);
     // The author is the stored row's (the resolver shows it as the old side); a new row is the saver's.
     const QString enteredBy = insert ? session.FullName : ValueText(row.OldValues, "LRR");
     const QString otherBy = Trimmed(pair.value(0).value(0));

@@ -354,19 +354,31 @@ ProcResult RateExamination(const ProcCall& call)
 
 // ---- The fitness test
 
-// A number of the store as the record keeps it: 0 is not tested and stays empty.
-QVariant ItemText(const QVariant& sent)
+// A result as the record keeps it: a decimal item's to one decimal place; a cleared whole or
+// decimal item (sent as 0) as 0; a minutes'seconds item's 0 as nothing; a text that is no number
+// as sent, for the checks to name.
+QVariant ItemText(const pf::Item& item, const QVariant& sent)
 {
     const QString t = Text(sent).trimmed();
     if (t.isEmpty()) return QVariant();
     bool ok = false;
     const double v = t.toDouble(&ok);
-    if (ok && v == 0) return QVariant();
-    return ok ? QVariant(QString::number(v, 'g', 10)) : QVariant(t);
+    if (!ok) return QVariant(t);
+    if (item.Type == pf::MinSec) return v == 0 ? QVariant() : QVariant(QString::number(v, 'g', 10));
+    if (item.Type == pf::Decimal) return pf::OneDecimal(t);
+    return QString::number(v, 'g', 10);
+}
+
+bool Cleared(const QVariant& kept) { return pf::ClearedResult(Text(kept)); }
+
+QString KeptText(const QString& field, const QVariant& stored)
+{
+    const pf::Item* item = pf::FindItem(field.toLatin1().constData());
+    return Text(item ? ItemText(*item, stored) : stored);
 }
 
 // Every item result the store changes, held to the item table's type and bounds as the page holds
-// it (the text as sent: "12.0" is no whole number); 0 and empty are not tested and pass.
+// it (the text as sent: "12.0" is no whole number); a cleared item passes.
 void CheckFitnessResults(const ProcCall& call, const QString& xh, const QString& year, const QVariantMap& fields)
 {
     fitness::EnsureStandards(call.Db);
@@ -374,7 +386,7 @@ void CheckFitnessResults(const ProcCall& call, const QString& xh, const QString&
     for (const QVariantList& item : call.Db.Rows(QStringLiteral("SELECT CSXM, CSXMSM, DataType, MMin, MMax FROM XS_STSZ_XM"))) {
         for (auto it = fields.begin(); it != fields.end(); ++it) {
             if (it.key().compare(item[0].toString(), Qt::CaseInsensitive) != 0) continue;
-            if (Text(it.value()).isEmpty() || Text(it.value()) == Text(ItemText(stored.value(it.key())))) continue;
+            if (Cleared(it.value()) || Text(it.value()) == KeptText(it.key(), stored.value(it.key()))) continue;
             const QString sent = Text(call.Params.value(tzEdit::Proc.Position(it.key().toLatin1().constData()))).trimmed();
             const QString fault = health::FitnessItemFault(item[1].toString(), item[2].toString().toInt(), sent, item[3].toInt(), item[4].toInt());
             if (!fault.isEmpty()) throw AppError(fault);
@@ -383,22 +395,25 @@ void CheckFitnessResults(const ProcCall& call, const QString& xh, const QString&
 }
 
 // An item the school's configuration does not test for the pupil's grade and sex takes no new
-// value (the records form keeps it read-only); a value stored before it stopped applying may be
-// sent back as it is.
-void RequireApplyingItems(Store& db, const Student& s, const QString& year, const QVariantMap& fields)
+// value (the records form keeps it read-only): a cleared one is not written, so it keeps what it
+// holds; a value stored before it stopped applying may be sent back as it is.
+void HoldApplyingItems(Store& db, const Student& s, const QString& year, QVariantMap& fields)
 {
     fitness::EnsureConfig(db, s.School);
     const QList<QVariantList> config = db.Rows(QStringLiteral("SELECT NJM, CSXM, XBM FROM XS_STSZ_CSXM WHERE XXDM = ?"), {s.School});
     const QVariantMap stored = StoredValues(db, kFitness, s.Xh, year, fields);
-    for (auto it = fields.cbegin(); it != fields.cend(); ++it) {
+    for (auto it = fields.begin(); it != fields.end();) {
         const pf::Item* item = pf::FindItem(it.key().toLatin1().constData());
-        if (!item || Text(it.value()).isEmpty() || Text(it.value()) == Text(ItemText(stored.value(it.key()))))
-            continue;
-        const bool applies = std::any_of(config.cbegin(), config.cend(), [&](const QVariantList& r) {
+        const bool applies = !item || std::any_of(config.cbegin(), config.cend(), [&](const QVariantList& r) {
             return pf::ConfigRowApplies(Text(r[0]).trimmed(), Text(r[1]).trimmed(), Text(r[2]).trimmed(), s.Grade, s.Sex, it.key());
         });
-        if (!applies)
+        if (applies || Text(it.value()) == KeptText(it.key(), stored.value(it.key()))) {
+            ++it;
+        } else if (Cleared(it.value())) {
+            it = fields.erase(it);
+        } else {
             throw AppError(pf::NotApplyingMessage(*item));
+        }
     }
 }
 
@@ -439,11 +454,11 @@ ProcResult StoreFitness(const ProcCall& call)
         throw AppError(health::NoSexForFitness(NameOf(call.Db, s.Xh)));
     const QString year = call.Text("year").trimmed();
     QVariantMap fields = SentFields(call, tzEdit::Proc, tzEdit::kFirstField, [](const QString& n, const QVariant& v) {
-        if (pf::FindItem(n.toLatin1().constData())) return ItemText(v);
+        if (const pf::Item* item = pf::FindItem(n.toLatin1().constData())) return ItemText(*item, v);
         return Text(v).isEmpty() ? QVariant() : QVariant(Text(v));
     });
     CheckFitnessResults(call, s.Xh, year, fields);
-    RequireApplyingItems(call.Db, s, year, fields);
+    HoldApplyingItems(call.Db, s, year, fields);
     DeriveBonus(call.Db, s.Xh, year, fields);
     RequireTextsFit(kFitness, fields, FitnessLabel);
     Upsert(call, kFitness, s, year, call.Text("term").trimmed(), fields);
