@@ -147,6 +147,29 @@ QString PostedFlag(const QString& value)
     return value;
 }
 
+// What every post stamps on the row: alone they are no change of the user's.
+constexpr const char* kPostStamps[] = {"BS", "ISSEND", "XGR", "XGRQ"};
+
+bool IsPostStamp(const QString& name)
+{
+    for (const char* stamp : kPostStamps)
+        if (name.compare(QLatin1String(stamp), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+// Whether every field a user changes holds the value of the row before its pending change.
+bool OnlyStampsDiffer(const TClientDataSet& DataSet)
+{
+    for (int i = 0; i < DataSet.FieldCount(); ++i) {
+        const TField* field = DataSet.Fields(i);
+        if (field->FieldKind() == fkData && !field->ClientOnly() && !IsPostStamp(field->FieldName())
+            && field->Value() != field->OldValue())
+            return false;
+    }
+    return true;
+}
+
 void SetIfField(TClientDataSet& DataSet, const char* name, const QString& value)
 {
     if (TField* field = DataSet.FindField(QLatin1String(name)))
@@ -477,6 +500,14 @@ void TManBaseNormalForm::DataSetBeforePost(TClientDataSet& DataSet)
 {
     if (DataSet.State() != dsEdit && DataSet.State() != dsInsert)
         DataSet.Edit();
+    // A row typed back to what is stored keeps its stored stamps too, so nothing is left to save.
+    if (DataSet.State() == dsEdit && OnlyStampsDiffer(DataSet)) {
+        for (const char* name : kPostStamps)
+            if (TField* field = DataSet.FindField(QLatin1String(name)))
+                field->SetValue(field->OldValue());
+        CheckRequired(RequiredPanel());
+        return;
+    }
     for (const char* name : {"BS", "ISSEND"})
         if (TField* field = DataSet.FindField(QLatin1String(name)))
             field->SetAsString(PostedFlag(field->AsString()));

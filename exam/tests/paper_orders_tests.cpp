@@ -102,6 +102,32 @@ TEST_F(PaperOrders, PapersAndCardsCoverTheCandidatesEqualPasses)
     }
 }
 
+// A quantity typed back to its stored value leaves nothing to save, whether it came back in the
+// same edit or after a posted change: the stamps of the save do not count as a change.
+TEST_F(PaperOrders, AQuantityBackToItsStoredValueIsNoUnsavedRecord)
+{
+    Open();
+    TClientDataSet& rows = page->cdsHkSjyd;
+    ASSERT_TRUE(rows.Locate(QStringLiteral("NJM;XKM"), QVariantList{QStringLiteral("32"), QStringLiteral("041")}));
+    const int stored = rows.FieldByName(QStringLiteral("TL"))->AsInteger();
+    for (const bool twice : {false, true}) {
+        if (twice) {
+            rows.Edit();
+            rows.FieldByName(QStringLiteral("TL"))->SetAsInteger(stored + 1);
+            rows.Post();
+            ASSERT_EQ(rows.ChangeCount(), 1);
+        }
+        rows.Edit();
+        rows.FieldByName(QStringLiteral("TL"))->SetAsInteger(stored);
+        rows.Post();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+        EXPECT_EQ(rows.ChangeCount(), 0) << twice;
+        EXPECT_EQ(panel->StatusText(2), QStringLiteral("未保存记录: 0")) << twice;
+        EXPECT_FALSE(page->IsModified()) << twice;
+    }
+}
+
 TEST_F(PaperOrders, ClearingEmptiesTheOrderButTheDiscsWithoutTheCheck)
 {
     Exec(QStringLiteral("UPDATE hk_xx_xk SET GP = 3 WHERE NJM = '32' AND XKM = '041' AND COALESCE(SFJYJ, '') <> '是'"));

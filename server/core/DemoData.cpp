@@ -425,17 +425,22 @@ void InsertSchools(Store& db, const CountyPlan& plan, const QVariant& today)
 {
     // Each school's records keeper, whom the transfer pickers name for the other school to call.
     static const char* const keepers[] = {"周晓梅", "陈立新", "林海燕", "赵文静", "吴志强", "孙丽华", "郑国平", "黄雅琴"};
+    const TableDef* schools = db.GetSchema().Table(QLatin1String(core::kSchoolTable));
+    const bool keeperColumns = schools && schools->Column(QStringLiteral("XJGLY_XM"));
     int n = 0;
     for (const School& s : plan.Schools) {
         const int i = n++;
         QStringList columns{QStringLiteral("XXDM"), QStringLiteral("XXMC"), QStringLiteral("XXJC"), QStringLiteral("XXMC2"),
                             QStringLiteral("XXLXM"), QStringLiteral("JYJSXM"), QStringLiteral("SZSXM"), QStringLiteral("YJNZM"),
-                            QStringLiteral("QTDM"), QStringLiteral("LRR"), QStringLiteral("LRRQ"), QStringLiteral("XJGLY_XM"),
-                            QStringLiteral("XJGLY_LXFS"), QStringLiteral("XJGLY_DZYJ")};
+                            QStringLiteral("QTDM"), QStringLiteral("LRR"), QStringLiteral("LRRQ")};
         QVariantList values{s.Code, s.Name, s.ShortName, s.Name, s.Type, plan.Code, plan.Code, QStringLiteral("1"), s.ExamCode,
-                            kSystem, today, U(keepers[i % int(std::size(keepers))]),
-                            QStringLiteral("0471-%1").arg(6120100 + 11 * i + plan.Code.right(1).toInt() * 1000),
-                            QStringLiteral("xjgly%1@%2.edu.cn").arg(i + 1).arg(plan.Code)};
+                            kSystem, today};
+        if (keeperColumns) {
+            columns << QStringLiteral("XJGLY_XM") << QStringLiteral("XJGLY_LXFS") << QStringLiteral("XJGLY_DZYJ");
+            values << U(keepers[i % int(std::size(keepers))])
+                   << QStringLiteral("0471-%1").arg(6120100 + 11 * i + plan.Code.right(1).toInt() * 1000)
+                   << QStringLiteral("xjgly%1@%2.edu.cn").arg(i + 1).arg(plan.Code);
+        }
         for (const QString& stage : s.Stages) {
             columns.append(stage);
             values.append(kYes);
