@@ -2,6 +2,7 @@
 
 #include "core/DataUtils.h"
 #include "exam/HKUnit.h"
+#include "protocol/ExamRules.h"
 #include "shell/PageDesc.h"
 
 #include "platform/dataset/AppError.h"
@@ -41,7 +42,7 @@ int StateOf(TClientDataSet& AStored, const QString& AField)
     return f && !f->IsNull() && !f->AsString().trimmed().isEmpty() ? f->AsString().toInt() : 0;
 }
 
-bool Open(int AState) { return AState == 0 || AState == 3; }
+bool Open(int AState) { return protocol::hkrules::StateOpen(AState); }
 
 // Sets a stored value only where it differs, putting the row in edit first.
 void Put(TClientDataSet& AStored, const QString& AField, const QString& AValue)
@@ -140,7 +141,7 @@ QString SatBeforeMessage(TClientDataSet& AGrid, TClientDataSet& AStored, const Q
         const bool ticked = field == kState999 ? FieldText(AGrid, "KSCS_997") == kYes || FieldText(AGrid, "KSCS_998") == kYes
                                                : AGrid.FieldByName(field)->AsString() == kYes;
         if (ticked && !Open(StateOf(AStored, field)))
-            return QString::fromUtf8(kHkSatBefore).arg(FieldText(AGrid, "XMLook"), AFields[i + count]);
+            return protocol::hkrules::SatBefore(FieldText(AGrid, "XMLook"), AFields[i + count]);
     }
     return QString();
 }

@@ -30,7 +30,6 @@ inline constexpr const char* kHkCountyWrong = "服务器省县码设置错误！
 inline constexpr const char* kHkUpperWrong = "上级服务器IP地址设置错误！请与软件技术支持人员联系。";
 inline constexpr const char* kHkServerWrong = "服务器IP地址设置错误！请与软件技术支持人员联系。";
 inline constexpr const char* kHkUpperMissing = "上级服务器IP地址不存在！请与软件技术支持人员联系。";
-inline constexpr const char* kHkSatBefore = "%1同学的%2科目已参加过会考,不能再次报名！"; // name, subject
 
 // ---- Routines on the session's server and the shared county list "dsKVSX"
 

@@ -5,17 +5,7 @@
 
 bool MkIsMark(const QString& AText) { return protocol::mkscores::IsMark(AText); }
 
-bool MkScoreTextValid(const QString& AText)
-{
-    if (AText.isEmpty())
-        return true;
-    if (AText.startsWith(QLatin1Char('-')))
-        return MkIsMark(AText);
-    for (QChar c : AText)
-        if (!c.isDigit() && c != QLatin1Char('.'))
-            return false;
-    return true;
-}
+bool MkScoreTextValid(const QString& AText) { return protocol::mkscores::IsScoreText(AText); }
 
 double MkScoreValue(const QString& AText) { return protocol::mkscores::Value(AText); }
 

@@ -2,11 +2,14 @@
 // The score texts of the exempt schools' pages: empty (not entered), "-1" (缺考), "-2" (空号) or
 // a number of digits and "."; the final-score check of the proofreading and the import; the
 // canonical form of a total. The server holds every stored row to the same rules.
+#include "protocol/ExamExempt.h"
+
 #include <QString>
 
-inline constexpr const char* kMkWrongScore = "输入错误,只能为-1(缺考)或-2(空号)或全为数字!";
+inline constexpr const char* kMkWrongScore = protocol::mkscores::kWrongScore;
 
-// The entry's check of one text: empty passes; "-" only as "-1" or "-2"; else digits and ".".
+// The entry's check of one text: empty passes; "-" only as "-1" or "-2"; else digits with at most
+// one ".".
 bool MkScoreTextValid(const QString& AText);
 // The value of a text that is a number, else 0.
 double MkScoreValue(const QString& AText);

@@ -16,6 +16,24 @@ namespace protocol {
 // parts wherever parts are given.
 namespace mkscores {
 inline bool IsMark(const QString& text) { return text == QLatin1String("-1") || text == QLatin1String("-2"); }
+// A score text as the entry, the proofreading, the import and the server take it: empty (not
+// entered), a mark, or a number of ASCII digits with at most one "." ("1.2.3" would count 0).
+inline constexpr const char* kWrongScore = "输入错误,只能为-1(缺考)或-2(空号)或全为数字!";
+inline bool IsScoreText(const QString& text)
+{
+    if (text.isEmpty() || IsMark(text))
+        return true;
+    int digits = 0, points = 0;
+    for (QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            ++digits;
+        else if (c == QLatin1Char('.'))
+            ++points;
+        else
+            return false;
+    }
+    return digits > 0 && points <= 1;
+}
 // Every saved entry carries its total ("-1" and "-2" count as given).
 inline constexpr const char* kEmptyTotal = "分数不能为空！必须全部录入完。";
 // The value of a text that is a number, else 0.

@@ -13,6 +13,12 @@
 
 namespace protocol::hkrules {
 
+// A candidate's registration state of a subject: 0 (or nothing) not registered, 3 registered for
+// this exam; any other the server set for a subject he has sat, which stays as it is.
+inline bool StateOpen(int state) { return state == 0 || state == 3; }
+inline constexpr const char* kSatBefore = "%1同学的%2科目已参加过会考,不能再次报名！"; // name, subject
+inline QString SatBefore(const QString& name, const QString& subject) { return QString::fromUtf8(kSatBefore).arg(name, subject); }
+
 // A grade (31, 32, 33) and a subject code chosen for it.
 struct Choice {
     QString Njm;

@@ -18,8 +18,11 @@
 #include "core/ProcCall.h"
 #include "server/core/Schema.h"
 #include "server/procedures/Procedures.h"
+#include "server/rights/Rights.h"
+#include "shell/LinkSelectFrm.h"
 #include "shell/ManBaseNormalFrm.h"
 
+#include <QMouseEvent>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -106,41 +109,21 @@ const std::map<QString, QString> kNotOpened = {
     {QStringLiteral("TConfigSZManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
     {QStringLiteral("TConfigXsManForm"), QStringLiteral("its load refuses the demo county's nodes: 字段NJM：内容最多2字，请删减后再保存")},
     {QStringLiteral("TConfigYdManForm"), QStringLiteral("its load refuses the demo county's nodes: 字段NJM：内容最多2字，请删减后再保存")},
-    {QStringLiteral("THKBKDCManForm"), QStringLiteral("its load refuses the demo county's nodes: 补考科目(its school code)不正确")},
-    {QStringLiteral("THKBKDYManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
-    {QStringLiteral("THKBKDYXManForm"), QStringLiteral("its load refuses the demo county's nodes: 补考科目(its school code)不正确")},
-    {QStringLiteral("THKBKHDManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
-    {QStringLiteral("THKBKSJManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
-    {QStringLiteral("THKBKScBqManForm"), QStringLiteral("its load refuses the demo county's nodes: 补考科目(its school code)不正确")},
-    {QStringLiteral("THKBKSjSBManForm"), QStringLiteral("its load refuses the demo county's nodes: 补考科目(its school code)不正确")},
-    {QStringLiteral("THKBKSjXManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
-    {QStringLiteral("THKBKXXSBManForm"), QStringLiteral("its load refuses the demo county's nodes: 补考科目(its school code)不正确")},
-    {QStringLiteral("THKBkDJManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
-    {QStringLiteral("THKBkQkManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
-    {QStringLiteral("THKBmHdManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
-    {QStringLiteral("THKDYManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
-    {QStringLiteral("THKDjQkManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
-    {QStringLiteral("THKHDSBManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
-    {QStringLiteral("THKKJBGManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
-    {QStringLiteral("THKKmXzManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
-    {QStringLiteral("THKKsZcSBManForm"), QStringLiteral("its load refuses the demo county's nodes: 入学年份不正确")},
-    {QStringLiteral("THKKsZrSBManForm"), QStringLiteral("its load refuses the demo county's nodes: 入学年份不正确")},
-    {QStringLiteral("THKKsxxSBManForm"), QStringLiteral("its load refuses the demo county's nodes: 会考科目010或类别*不正确")},
-    {QStringLiteral("THKScBqManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("THKScxxSBManForm"), QStringLiteral("its load refuses the demo county's nodes: 会考科目010或类别*不正确")},
-    {QStringLiteral("THKSjYdManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
-    {QStringLiteral("THKSjYdXManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
-    {QStringLiteral("THKSjydSBManForm"), QStringLiteral("its load refuses the demo county's nodes: 会考科目010或类别*不正确")},
-    {QStringLiteral("THKXSDRManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
+    {QStringLiteral("THKBKSjSBManForm"), QStringLiteral("it saves its table on the upper exam server, which this county's server is not")},
+    {QStringLiteral("THKBKXXSBManForm"), QStringLiteral("it saves its table on the upper exam server, which this county's server is not")},
+    {QStringLiteral("THKBmHdManForm"), QStringLiteral("its grid is a work copy of ticks (是/否) without the table's key ID; the save writes them into the stored rows as 3 or 0")},
+    {QStringLiteral("THKKsZcSBManForm"), QStringLiteral("it saves its table on the upper exam server, which this county's server is not")},
+    {QStringLiteral("THKKsZrSBManForm"), QStringLiteral("it saves its table on the upper exam server, which this county's server is not")},
+    {QStringLiteral("THKKsxxSBManForm"), QStringLiteral("it saves its table on the upper exam server, which this county's server is not")},
+    {QStringLiteral("THKScxxSBManForm"), QStringLiteral("it saves its table on the upper exam server, which this county's server is not")},
+    {QStringLiteral("THKSjydSBManForm"), QStringLiteral("it saves its table on the upper exam server, which this county's server is not")},
     {QStringLiteral("TKcFxManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
     {QStringLiteral("TKcJxbManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
     {QStringLiteral("TKcKkManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
     {QStringLiteral("TKcMkManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TMkCheckManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
-    {QStringLiteral("TMkCjDrManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
-    {QStringLiteral("TMkDf1ManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
-    {QStringLiteral("TMkDf2ManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
-    {QStringLiteral("TMkHdManForm"), QStringLiteral("the demo schools have no exam school code, and the page refuses to load without one")},
+    {QStringLiteral("TMkDf1ManForm"), QStringLiteral("its grid starts empty on a school and is filled only by the user's extraction of a number range or room")},
+    {QStringLiteral("TMkDf2ManForm"), QStringLiteral("its grid starts empty on a school and is filled only by the user's extraction of a number range or room")},
+    {QStringLiteral("TMkHdManForm"), QStringLiteral("its rows (the totals' proportions) come only when the user asks for them, and the cut-offs it saves are plain edits, not fields of a dataset")},
     {QStringLiteral("TPjKwhdManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
     {QStringLiteral("TPjLdjnManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
     {QStringLiteral("TPjLdjnZhManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
@@ -188,6 +171,10 @@ const std::map<QString, QString> kNotOpened = {
     {QStringLiteral("TZsLQManForm"), QStringLiteral("its load refuses the demo county's nodes: 远程教育局代码错误((its school code))!")},
     {QStringLiteral("TZsShBys2ManForm"), QStringLiteral("its load refuses the demo county's nodes: 学段不是小学或初中")},
 };
+
+// The exam's functions: their pages work on index nodes of their own kinds (a grade and subject,
+// a make-up subject, an exempt school), which no class, school or county node stands for.
+constexpr int kExamFunctions = 910000;
 
 // Refusals of a whole row or table, whatever its values: the page saves it another way (a
 // procedure), or the row is not the caller's to change.
@@ -281,6 +268,8 @@ protected:
     QStringList heldLate;         // not-yet-held entries whose rule the server holds now
     QStringList notHeld;          // findings on the not-yet-held list (printed)
     QMap<QString, QString> roads; // page and table whose rows the change sets could not change, and why
+    bool passOn = false;          // a page not covered goes on to the next account holding it
+    QString passed;               // why the page went on
 
     // The pages' long loads step the client's progress window, as in the client.
     void SetUp() override
@@ -349,31 +338,99 @@ protected:
         return nodes;
     }
 
+    // The first nodes of each level of the page's own index tree, as the navigator loads them for
+    // the kinds the page asked for (else its function's), the deepest first.
+    static QList<TNaviNode> TreeNodes(int nodeId)
+    {
+        std::array<int, 3> kinds{IndexLevels.NaviLevel1, IndexLevels.NaviLevel2, IndexLevels.NaviLevel3};
+        if (kinds[0] == 0)
+            for (const server::rights::FunctionNode& f : server::rights::FunctionCatalogue())
+                if (f.Id == nodeId)
+                    kinds = {f.Levels[0], f.Levels[1], f.Levels[2]};
+        const protocol::Procedure* procs[] = {&protocol::pub_open_data_first::Proc, &protocol::pub_open_data_second::Proc,
+                                              &protocol::pub_open_data_third::Proc};
+        QList<TNaviNode> nodes;
+        std::function<void(const TNaviNode&, int)> walk = [&](const TNaviNode& parent, int level) {
+            if (level > 2 || kinds[level] == 0)
+                return;
+            QVariantList params{kinds[level], SysInfo.UserId, SysInfo.UserType, SysInfo.SXM, SchoolInfo.XXDM, nodeId, SysInfo.XN, SysInfo.XQ};
+            for (int i = 0; i < level; ++i)
+                params << (i == 0 ? parent.Level0Code : parent.Level1Code);
+            params << QString();
+            TClientDataSet rows;
+            try {
+                rows.SetData(teqa::openWhole(*procs[level], params));
+            } catch (const AppError&) {
+                return; // a level the account may not see
+            }
+            for (int r = 0; r < qMin(rows.RowCount(), level == 0 ? 2 : 8); ++r) {
+                TNaviNode node = parent;
+                node.Level = level;
+                const QString code = rows.TextAt(r, 0), name = rows.TextAt(r, 1);
+                QString* codes[] = {&node.Level0Code, &node.Level1Code, &node.Level2Code};
+                QString* names[] = {&node.Level0Name, &node.Level1Name, &node.Level2Name};
+                *codes[level] = code.section(u'_', 0, 0);
+                *names[level] = name;
+                if (level == 2) { // a class's code carries its grade and kind
+                    node.GradeCode = code.section(u'_', 1, 1);
+                    node.ClassKindCode = code.section(u'_', 2, 2);
+                }
+                walk(node, level + 1);
+                nodes << node;
+            }
+        };
+        walk(TNaviNode(), 0);
+        return nodes;
+    }
+
     // Opens the page as the navigator would and shows it on the first node that gives it rows;
     // the page, or nullptr with the reason.
     TManBaseNormalForm* Show(const QString& className, int nodeId, QString& why)
     {
         const TFunctionPages pages = FunctionPages(nodeId);
         const int index = int(pages.Classes.indexOf(className));
-        Open(nodeId);
+        IndexLevels = TBaseTreeNode(); // a page with an index of its own sets its kinds
+        try {
+            Open(nodeId);
+        } catch (const AppError& e) {
+            messages << e.message().simplified(); // the opening class is not the account's: its own tree follows
+        }
         ReturnToLoop();
         if (panel->PageCount() <= index || !panel->PageForm(index)) {
             why = QStringLiteral("function %1 made no page %2").arg(nodeId).arg(index);
             return nullptr;
         }
         if (index > 0) {
-            TNormalForm* first = panel->PageForm(0);
-            first->TargetPage = index;
-            first->PageParam = nullptr;
-            first->SwitchPage();
+            // By the selector's first link to the page, as a user reaches it: the link hands the
+            // page its record, and the page then asks for its own index tree.
+            QLabel* link = nullptr;
+            if (auto* selector = nodeId >= kExamFunctions ? qobject_cast<TLinkSelectForm*>(panel->PageForm(0)) : nullptr)
+                for (const teqa::SelectorLink& l : selector->Desc().Links)
+                    if (QLabel* label = selector->Link(l.Name); !link && l.TargetPage == index && label && label->isEnabled())
+                        link = label;
+            if (link) {
+                QMouseEvent click(QEvent::MouseButtonRelease, QPointF(1, 1), link->mapToGlobal(QPointF(1, 1)), Qt::LeftButton,
+                                  Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(link, &click);
+            } else {
+                TNormalForm* first = panel->PageForm(0);
+                first->TargetPage = index;
+                first->PageParam = nullptr;
+                first->SwitchPage();
+            }
+            ReturnToLoop();
         }
         auto* page = qobject_cast<TManBaseNormalForm*>(panel->PageForm(index));
         if (!page) {
             why = QStringLiteral("not a record page");
             return nullptr;
         }
-        for (const TNaviNode& node : NodesOf()) {
-            ChooseNode(node);
+        for (const TNaviNode& node : (nodeId >= kExamFunctions ? TreeNodes(nodeId) : QList<TNaviNode>()) + NodesOf()) {
+            try {
+                ChooseNode(node);
+            } catch (const AppError& e) {
+                messages << e.message().simplified(); // a node of another tree: the next one
+            }
             ReturnToLoop();
             TClientDataSet* ds = page->EditDataSet();
             if (ds && ds->Active() && ds->RowCount() > 0)
@@ -600,6 +657,10 @@ protected:
         messages.clear();
         TManBaseNormalForm* page = Show(className, nodeId, why);
         if (!page || page->TableName.isEmpty() || !page->EditDataSet()) {
+            if (passOn && !why.isEmpty()) {
+                passed = why; // a page that names its table once loaded
+                return;
+            }
             notes << QStringLiteral("%1: saves no table (%2)").arg(className, why.isEmpty() ? QStringLiteral("no table") : why);
             return;
         }
@@ -651,6 +712,10 @@ protected:
 
     void Missing(const QString& className, const QString& why)
     {
+        if (passOn) {
+            passed = why;
+            return;
+        }
         const auto known = kNotOpened.find(className);
         if (known != kNotOpened.end())
             notes << QStringLiteral("%1: not opened, %2").arg(className, known->second);
@@ -664,9 +729,9 @@ TEST_P(PageRules, TheServerHoldsWhatEachPageRefuses)
     const int shard = GetParam();
     QStringList classes = ::Pages().registeredNames();
     std::sort(classes.begin(), classes.end());
-    // Each page of the shard goes to the first account holding a function that opens it.
-    QMap<QString, int> nodeOf; // page -> function node
-    QMap<QString, QString> accountOf;
+    // Each page of the shard goes to the first account holding a function that opens it; an exam
+    // page it cannot cover there (its school sits no exam) goes on to the next one.
+    QMap<QString, QList<QPair<QString, int>>> holders; // page -> accounts and function nodes
     for (const char* account : kAccounts) {
         SignInAs(account);
         const QSet<int> held = HeldNodes();
@@ -674,10 +739,8 @@ TEST_P(PageRules, TheServerHoldsWhatEachPageRefuses)
             if (!held.contains(nodeId))
                 continue;
             for (const QString& c : FunctionPages(nodeId).Classes)
-                if (!accountOf.contains(c)) {
-                    accountOf.insert(c, QLatin1String(account));
-                    nodeOf.insert(c, nodeId);
-                }
+                if (holders.value(c).isEmpty() || holders.value(c).last().first != QLatin1String(account))
+                    holders[c].append({QLatin1String(account), nodeId});
         }
     }
     QStringList covered;
@@ -685,22 +748,29 @@ TEST_P(PageRules, TheServerHoldsWhatEachPageRefuses)
         bool signedIn = false;
         for (int i = 0; i < classes.size(); ++i) {
             const QString& c = classes[i];
-            if (i % kShards != shard || accountOf.value(c) != QLatin1String(account))
+            if (i % kShards != shard || holders.value(c).isEmpty() || holders.value(c).first().first != QLatin1String(account))
                 continue;
             if (!signedIn) {
                 SignInAs(account);
                 signedIn = true;
             }
+            passOn = holders.value(c).size() > 1 && holders.value(c).first().second >= kExamFunctions;
+            passed.clear();
             try {
-                Cover(c, nodeOf.value(c));
+                Cover(c, holders.value(c).first().second);
             } catch (const AppError& e) {
                 Missing(c, QStringLiteral("raised \"%1\"").arg(e.message().simplified()));
+            }
+            passOn = false;
+            if (!passed.isEmpty()) {
+                holders[c].removeFirst();
+                continue;
             }
             covered << c;
         }
     }
     for (int i = 0; i < classes.size(); ++i)
-        if (i % kShards == shard && !accountOf.contains(classes[i]) && OpenedByAFunction(classes[i]))
+        if (i % kShards == shard && !holders.contains(classes[i]) && OpenedByAFunction(classes[i]))
             Missing(classes[i], QStringLiteral("no demo account holds a function that opens it"));
     for (const QString& entry : kNotYetHeld)
         if (classes.indexOf(entry.section(u' ', 0, 0)) % kShards == shard && !notHeld.join(u'\n').contains(entry)

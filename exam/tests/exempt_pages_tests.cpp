@@ -182,14 +182,23 @@ TEST_F(ExemptPages, AnExtractedEntryChecksEachRowAndSavesOnlyWhatChanged)
     EXPECT_EQ(page->cdsMkDf.State(), dsBrowse);
     EXPECT_EQ(FieldText(page->cdsMkDf, "ZF"), QStringLiteral("-1"));
 
-    // Parts give their total; a part "-1" gives "-1"; a wrong text is refused.
+    // Parts give their total; a part "-1" gives "-1"; a wrong text is refused, as the server
+    // refuses it (two points, full-width digits).
     page->cdsMkDf.First();
     const struct {
         const char *Kg, *Zg, *Total; // nullptr: refused
-    } rows[] = {{"40", "45.5", "85.5"}, {"-1", "45", "-1"}, {"-3", "45", nullptr}, {"8a", "", nullptr}, {"60", "50", nullptr}};
+    } rows[] = {
+        {"40", "45.5", "85.5"},
+        {"-1", "45", "-1"},
+        {"-3", "45", nullptr},
+        {"8a", "", nullptr},
+        {"60", "50", nullptr},
+        {"1.2.3", "", nullptr},
+        {"\xEF\xBC\x98\xEF\xBC\x95", "", nullptr},
+    };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.Kg);
-        Edit(page->cdsMkDf, "CJ_KG", QLatin1String(r.Kg));
+        Edit(page->cdsMkDf, "CJ_KG", QString::fromUtf8(r.Kg));
         Edit(page->cdsMkDf, "CJ_ZG", QLatin1String(r.Zg));
         if (r.Total) {
             page->cdsMkDf.Post();

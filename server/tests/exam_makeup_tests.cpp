@@ -256,11 +256,12 @@ TEST_F(ExamMakeupTest, AbsencesAreOnlyOfTheSubjectsMakeupCandidatesOnce)
     const auto absence = [&](const QString& kh) {
         return SendRow(School(), "HK_BK_QKXX", ukInsert, {{"KH", kh}, {"XKM", kHistory}, {"XN", "2000/2001"}, {"XQ", U("下")}});
     };
+    const int listed = Open(School(), "open_hk_bk_qkxx", Registration(School(), 2).mid(0, 7)).Count();
     EXPECT_TRUE(absence(registered).Applied);
     EXPECT_EQ(Text("SELECT XN || XQ FROM HK_BK_QKXX WHERE KH = ?", {registered}), U("2024/2025上"));
     EXPECT_EQ(absence(registered).Message, U("考号为（%1）的考生已登记缺考").arg(registered));
     EXPECT_EQ(absence(notRegistered).Message, U("考号为(%1)的考生没有补考报名").arg(notRegistered));
-    EXPECT_EQ(Open(School(), "open_hk_bk_qkxx", Registration(School(), 2).mid(0, 7)).Count(), 1);
+    EXPECT_EQ(Open(School(), "open_hk_bk_qkxx", Registration(School(), 2).mid(0, 7)).Count(), listed + 1);
 }
 
 TEST_F(ExamMakeupTest, SitesStayFixedWhileTheSubjectIsSeatedAndASchoolSitsAtOneSite)

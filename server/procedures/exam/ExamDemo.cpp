@@ -233,7 +233,8 @@ void SeedExamDemo(Store& db)
     // Six candidates of 一高中 stayed away from 语文.
     SeedExamAbsences(db, firstCode, 6);
     SeedExamExempt(db);
-    // The make-up exam's term at 一高中: 历史 registered, sited and seated, 地理 not yet.
+    // The make-up exam's term at 一高中: 历史 registered, sited and seated, two of its candidates
+    // absent; 地理 not yet.
     SeedExamMakeup(db, firstCode);
 }
 

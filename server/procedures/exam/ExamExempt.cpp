@@ -18,7 +18,6 @@
 #include "protocol/UserKind.h"
 
 #include <QDateTime>
-#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
@@ -41,8 +40,7 @@ const QString kCandidates = QLatin1String(records::kProficiency);
 
 bool IsScoreText(const QString& text)
 {
-    static const QRegularExpression number(QStringLiteral("^(\\d+(\\.\\d*)?|\\.\\d+)$"));
-    return text.isEmpty() || text == QLatin1String("-1") || text == QLatin1String("-2") || number.match(text).hasMatch();
+    return protocol::mkscores::IsScoreText(text);
 }
 
 QString CanonicalScore(const QString& text)
@@ -59,10 +57,9 @@ QString CanonicalScoreOf(double value)
 
 ExemptScore CheckExemptScores(const QString& kg, const QString& zg, const QString& zf)
 {
-    static const QString wrong = QStringLiteral("输入错误,只能为-1(缺考)或-2(空号)或全为数字!");
     for (const QString* t : {&zf, &kg, &zg}) {
         if (!IsScoreText(*t))
-            throw AppError(wrong);
+            throw AppError(QString::fromUtf8(protocol::mkscores::kWrongScore));
     }
     for (const QString* t : {&kg, &zg}) {
         if (!t->startsWith(QLatin1Char('-')) && t->toDouble() > kExemptMaxScore)

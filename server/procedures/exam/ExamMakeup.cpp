@@ -822,6 +822,10 @@ void SeedExamMakeup(Store& db, const QString& examSchool)
                 .arg(SitesTable()),
             {examSchool, SchoolName(db, examSchool), xn, xq, today});
     ArrangeSeats(db, nullptr, QStringLiteral("050"));
+    // The last two of them stayed away from the make-up exam.
+    for (int i = 8; i < 10 && i < failedHistory.size(); ++i)
+        db.Exec(QStringLiteral("INSERT INTO %1 (KH, XKM, XN, XQ, LRR, LRRQ) VALUES (?, '050', ?, ?, '系统', ?)").arg(QLatin1String(kMakeupAbsences)),
+                {failedHistory[i], xn, xq, today});
 }
 
 void AddExamMakeupTables(Schema& schema)

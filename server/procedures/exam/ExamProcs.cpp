@@ -749,11 +749,10 @@ void CheckCandidateRow(Store& db, const SessionContext&, const ChangeRow& row)
             const QVariant v = row.NewValues.value(states[i]);
             after = v.isNull() || TextOf(v).isEmpty() ? 0 : v.toInt();
             if (after != before) {
-                if (after != 0 && after != 3)
+                if (!hkrules::StateOpen(after))
                     throw AppError(QStringLiteral("报名状态只能为0或3"));
-                if (before != 0 && before != 3)
-                    throw AppError(QStringLiteral("%1同学的%2科目已参加过会考,不能再次报名！")
-                                       .arg(TextOf(s.value(1)), SubjectName(db, states[i].mid(5))));
+                if (!hkrules::StateOpen(before))
+                    throw AppError(hkrules::SatBefore(TextOf(s.value(1)), SubjectName(db, states[i].mid(5))));
                 if (after == 3)
                     registered << states[i].mid(5);
             }
