@@ -496,23 +496,28 @@ void TManBaseNormalForm::DataSetAfterInsert(TClientDataSet& DataSet)
     ShowInsertState(&DataSet);
 }
 
-void TManBaseNormalForm::DataSetBeforePost(TClientDataSet& DataSet)
+bool TManBaseNormalForm::StampPostedFlags(TClientDataSet& DataSet)
 {
-    if (DataSet.State() != dsEdit && DataSet.State() != dsInsert)
-        DataSet.Edit();
-    // A row typed back to what is stored keeps its stored stamps too, so nothing is left to save.
     if (DataSet.State() == dsEdit && OnlyStampsDiffer(DataSet)) {
         for (const char* name : kPostStamps)
             if (TField* field = DataSet.FindField(QLatin1String(name)))
                 field->SetValue(field->OldValue());
-        CheckRequired(RequiredPanel());
-        return;
+        return false;
     }
     for (const char* name : {"BS", "ISSEND"})
         if (TField* field = DataSet.FindField(QLatin1String(name)))
             field->SetAsString(PostedFlag(field->AsString()));
-    SetIfField(DataSet, "XGR", SysInfo.UserName);
-    SetDateIfField(DataSet, "XGRQ", SysInfo.ServerDate);
+    return true;
+}
+
+void TManBaseNormalForm::DataSetBeforePost(TClientDataSet& DataSet)
+{
+    if (DataSet.State() != dsEdit && DataSet.State() != dsInsert)
+        DataSet.Edit();
+    if (StampPostedFlags(DataSet)) {
+        SetIfField(DataSet, "XGR", SysInfo.UserName);
+        SetDateIfField(DataSet, "XGRQ", SysInfo.ServerDate);
+    }
     CheckRequired(RequiredPanel());
 }
 

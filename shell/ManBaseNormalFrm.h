@@ -159,6 +159,9 @@ public:
     void DoShortCut(int AKey) override;
 
 protected:
+    // The change flags BS and ISSEND of a post. A row edited back to its stored values gets its
+    // stored stamps back instead, so it leaves nothing to save: true then.
+    static bool StampPostedFlags(TClientDataSet& DataSet);
     // The default hint about the index speaks only on a page that uses one.
     void showEvent(QShowEvent* event) override;
     // The variants' constructor: they build the described panel in their own sheet

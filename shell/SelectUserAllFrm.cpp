@@ -60,7 +60,7 @@ TSelectUserAllForm::TSelectUserAllForm(int Population, QWidget* parent)
     : TDialogForm(parent), dsUser(&cdsUser), dsResult(&cdsResult), m_population(Population)
 {
     setWindowTitle(QStringLiteral("选择用户"));
-    resize(980, 520);
+    resize(1060, 520);
     actOk->setText(QStringLiteral("确定并返回"));
 
     AddTickField(cdsResult.FieldDefs());
@@ -72,7 +72,7 @@ TSelectUserAllForm::TSelectUserAllForm(int Population, QWidget* parent)
     LabelPickUserFields(cdsResult);
 
     tvGroup = new TPickTree(Body());
-    tvGroup->setMinimumWidth(220);
+    tvGroup->setFixedWidth(220);
     dbgUser = new TDBGridEh(Body());
     dbgUser->SetDataSource(&dsUser);
     dbgResult = new TDBGridEh(Body());
@@ -107,9 +107,9 @@ TSelectUserAllForm::TSelectUserAllForm(int Population, QWidget* parent)
     dstTicks->addStretch(1);
     grid->addLayout(dstTicks, 0, 3);
     grid->addWidget(dbgResult, 1, 3);
-    grid->setColumnStretch(0, 2);
-    grid->setColumnStretch(1, 3);
-    grid->setColumnStretch(3, 3);
+    // The group tree keeps its width; the room goes to the two lists, whose columns it takes whole.
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
     BodyLayout()->addLayout(grid, 1);
     TickOnly(dbgResult);
 

@@ -355,14 +355,7 @@ void TYdBaseManForm::DataSetBeforePost(TClientDataSet& DataSet)
     // Not the base's stamps: XGR and XGRQ name the reviewer in these lists.
     if (DataSet.State() != dsEdit && DataSet.State() != dsInsert)
         DataSet.Edit();
-    for (const char* name : {"BS", "ISSEND"})
-        if (TField* field = DataSet.FindField(QLatin1String(name))) {
-            const QString value = field->AsString();
-            if (value == QLatin1String("0"))
-                field->SetAsString(QStringLiteral("2"));
-            else if (value.isEmpty())
-                field->SetAsString(QStringLiteral("1"));
-        }
+    StampPostedFlags(DataSet);
     CheckRequired(RequiredPanel());
 }
 

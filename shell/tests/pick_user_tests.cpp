@@ -2,6 +2,8 @@
 // list of users that reaches the caller's dataset only on "确定并返回".
 #include "shell/tests/pick_fixture.h"
 
+#include "shell/tests/manage_fixture.h"
+
 #include "shell/PickTree.h"
 #include "shell/SelectUserAllFrm.h"
 #include "shell/SelectUserOneFrm.h"
@@ -204,6 +206,23 @@ TEST_F(PickTest, AddTakesTheSelectedRowWhenNoneIsTickedAndEveryColumnIsReadable)
         QStringList both{selected, ticked};
         both.sort();
         EXPECT_EQ(Logins(f.cdsResult), both);
+
+        // Shown at its size, both lists hold every column within their panes: the last one (用户类型)
+        // is not pushed past the edge while the pane has room.
+        f.show();
+        QCoreApplication::processEvents();
+        if (!qEnvironmentVariableIsEmpty("TEQA_GRID_OUT"))
+            f.grab().save(qEnvironmentVariable("TEQA_GRID_OUT") + QStringLiteral("/select-users.png"));
+        for (TDBGridEh* grid : {f.dbgUser, f.dbgResult}) {
+            QHeaderView* h = grid->horizontalHeader();
+            int right = 0;
+            for (int column = 0; column < grid->ColumnCount(); ++column)
+                if (!grid->isColumnHidden(column))
+                    right = qMax(right, h->sectionViewportPosition(column) + h->sectionSize(column));
+            EXPECT_LE(right, grid->viewport()->width()) << grid->objectName().toStdString();
+            EXPECT_EQ(managetest::CutCells(*grid), QStringList()) << grid->objectName().toStdString();
+        }
+        f.hide();
         return int(QDialog::Rejected);
     };
     ShowSelectUserAll(recipients, 3);
