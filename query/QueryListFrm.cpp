@@ -70,6 +70,8 @@ TQueryListForm::TQueryListForm(TControlForm* AControlForm, int AIndex, QWidget* 
     actDetail = tool("actDetail", "详细信息", "学生详细信息", &TQueryListForm::actDetailExecute, [this, idle, rows] {
         return QueryData.Mode != 1 && idle() && rows() && ResultData()->FindField(QStringLiteral("XH"));
     });
+    // The tool row shows the short word; the action keeps its full caption in menus and hints.
+    actDetail->setIconText(QStringLiteral("详细"));
     EnableWhen(actReturn, idle);
     tlbTool->addAction(actExport);
     tlbTool->addAction(actDY);

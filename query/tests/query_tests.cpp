@@ -34,6 +34,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QToolBar>
+#include <QToolButton>
 #include <QFocusEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -672,6 +674,11 @@ TEST_F(StudentQuery, ThePrintPreviewOpensTheListAsAWorkbook)
     query->actQuery->trigger();
     auto* list = Page<TQueryListForm>(1);
     ASSERT_TRUE(list);
+    QStringList tools;
+    for (QAction* a : list->tlbTool->actions())
+        if (auto* button = qobject_cast<QToolButton*>(list->tlbTool->widgetForAction(a)))
+            tools << button->text();
+    EXPECT_EQ(tools, QStringList({U("上页"), U("下页"), U("已取"), U("全部"), U("排序"), U("详细"), U("导出"), U("预览"), U("返回")}));
     QStringList shownFiles;
     TOfficeUi office;
     office.OpenDocument = [&shownFiles](const QString& file) {
