@@ -242,6 +242,18 @@ bool ChangesColumn(const ChangeRow& row, const QString& column)
     return a != b;
 }
 
+void RequireCodedColumns(Store& db, const ChangeRow& row, std::initializer_list<CodedColumn> columns)
+{
+    for (const CodedColumn& c : columns) {
+        const QString column = QLatin1String(c.Column);
+        const QString code = row.NewValues.value(column).toString().trimmed();
+        if ((row.Kind != ukInsert && !ChangesColumn(row, column)) || code.isEmpty() || !db.GetSchema().Table(QLatin1String(c.Table)))
+            continue;
+        if (db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(QLatin1String(c.Table), QLatin1String(c.Key)), {code}).toInt() == 0)
+            throw AppError(QStringLiteral("%1的值“%2”不是代码表中的值").arg(QString::fromUtf8(c.Label), Shown(code)));
+    }
+}
+
 QString Shown(const QString& text)
 {
     return protocol::TextTooLong(text, 40) ? protocol::TextLeft(text, 40) + QStringLiteral("…") : text;

@@ -148,6 +148,17 @@ void RequireOtherSide(const ProcCall& call, const QString& otherCounty);
 // text and null count as the same).
 bool ChangesColumn(const ChangeRow& row, const QString& column);
 
+// A code column that a record page fills from its code table (Table's Key column).
+struct CodedColumn {
+    const char* Column;
+    const char* Label; // the page's caption, which the refusal names
+    const char* Table;
+    const char* Key;
+};
+// The page's code edits take only their tables' codes: a value a new row writes or a modified row
+// changes is one of them (a stored value stays as it is); AppError naming the column's caption.
+void RequireCodedColumns(Store& db, const ChangeRow& row, std::initializer_list<CodedColumn> columns);
+
 // The schools of the county a student may transfer to from another: the transfer's pick list
 // ("open_xs_yd" op 14) and the registration hold the same, kindergartens left out.
 inline constexpr const char* kTransferTargets = "FROM XX_XX WHERE XXDM <> ? AND SFYEB <> '是'";

@@ -50,7 +50,8 @@ ProcResult Record(const ProcCall& call)
 
 // The kindergarten keeps its one row: none added or deleted; its code, county, sort number and
 // type are set elsewhere (the sort number by the bureau). The record as it would be stored keeps
-// what its page requires: a founding date, a six-character postcode, funding items in their form.
+// what its page requires: a founding date, a six-character postcode, funding items in their form,
+// its coded fields in their code tables.
 void CheckRecordRow(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     if (row.Kind != ukModify)
@@ -75,6 +76,13 @@ void CheckRecordRow(Store& db, const SessionContext& s, const ChangeRow& row)
     if (row.NewValues.contains(columns[6]))
         if (const QString m = protocol::kindergarten::FundingTextFault(TextOf(row.NewValues.value(columns[6]))); !m.isEmpty())
             throw AppError(m);
+    RequireCodedColumns(db, row,
+                        {{"YEDJSM", "等级(省)", "MB_YEDJS", "YEDJSM"},
+                         {"YEDJDSM", "等级(市)", "MB_YEDJD", "YEDJDSM"},
+                         {"YEBYXZM", "办园性质", "MB_YEBYXZ", "YEBYXZM"},
+                         {"DQXZM", "地区性质", "MB_DQXZ", "DQXZM"},
+                         {"YEBYXSM", "办园形式", "MB_YEBYXS", "YEBYXSM"},
+                         {"YECQXZM", "园所产权性质", "MB_YECQXZ", "YECQXZM"}});
 }
 
 // ---- Classes
@@ -423,8 +431,9 @@ ProcResult DeleteChild(const ProcCall& call)
 // stored, asked where the row changes what they read.
 void RequireChildRules(Store& db, const SessionContext& s, const ChangeRow& row)
 {
-    static const QStringList read{QStringLiteral("XM"),   QStringLiteral("JTYM"),    QStringLiteral("HKSXM"),
-                                  QStringLiteral("XZSM"), QStringLiteral("HKSZDSM"), QStringLiteral("GATQM")};
+    static const QStringList read{QStringLiteral("XM"), QStringLiteral("JTYM"), QStringLiteral("HKSXM"), QStringLiteral("XZSM"),
+                                  QStringLiteral("HKSZDSM"), QStringLiteral("GATQM"), QStringLiteral("BNBH"), QStringLiteral("XBM"),
+                                  QStringLiteral("MZM")};
     if (row.Kind == ukInsert) {
         roll::RequireChildRecordRules(db, s, row, [&](const char* c) { return TextOf(row.NewValues.value(QLatin1String(c))); }, nullptr);
         return;

@@ -468,24 +468,11 @@ void RequireRecordRules(Store& db, const ChangeRow& row)
 // them (a stored value stays as it is).
 void RequireSchoolCodes(Store& db, const ChangeRow& row)
 {
-    struct Coded {
-        const char* Column;
-        const char* Label;
-        const char* Table;
-        const char* Key;
-    };
-    static const Coded coded[] = {{"BXXZM", "办学类别", "MB_BXXZ", "BXXZM"},
-                                  {"SZSXM", "所在省县", "MB_KVSX", "SXM"},
-                                  {"XXSZDM", "所在地性质", "MB_XXSZD", "XXSZDM"},
-                                  {"YJNZM", "义务教学年制", "MB_YJNZ", "YJNZM"}};
-    for (const Coded& c : coded) {
-        const QString column = QLatin1String(c.Column);
-        const QString code = TextOf(row.NewValues.value(column)).trimmed();
-        if (!Changes(row, column) || code.isEmpty() || !db.GetSchema().Table(QLatin1String(c.Table)))
-            continue;
-        if (db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(QLatin1String(c.Table), QLatin1String(c.Key)), {code}).toInt() == 0)
-            throw AppError(QStringLiteral("%1的值“%2”不是代码表中的值").arg(QString::fromUtf8(c.Label), Shown(code)));
-    }
+    RequireCodedColumns(db, row,
+                        {{"BXXZM", "办学类别", "MB_BXXZ", "BXXZM"},
+                         {"SZSXM", "所在省县", "MB_KVSX", "SXM"},
+                         {"XXSZDM", "所在地性质", "MB_XXSZD", "XXSZDM"},
+                         {"YJNZM", "义务教学年制", "MB_YJNZ", "YJNZM"}});
 }
 
 void CheckSchoolRow(Store& db, const SessionContext& s, const ChangeRow& row)
