@@ -51,8 +51,8 @@ constexpr int kShards = 16;
 
 // A page is shown on the first nodes of each level of its index tree, down to its rows: so many of
 // a level, so many in all.
-constexpr int kFirstNodes = 3;
-constexpr int kMostNodes = 16;
+constexpr int kFirstNodes = 8;
+constexpr int kMostNodes = 64;
 
 enum class Rule { Required,
                   KeySet,
@@ -89,12 +89,7 @@ const std::vector<Allowed> kAllowedByAnotherRoad = {};
 
 // Rules a page holds that the server does not hold yet: "PAGE TABLE.FIELD rule". Each run prints
 // them, and the entries the server holds by now, which are to be taken out.
-const QSet<QString> kNotYetHeld = {
-    // The child's community is 60 characters wide as the pupil's is; the page is handed the code
-    // table's width of 30 for it (a read names the column's first declaration), so the page, not
-    // the server, is to change.
-    QStringLiteral("TYeJbxxManForm YE_JBXX.HKSZDSM length"),
-};
+const QSet<QString> kNotYetHeld = {};
 
 // Pages that save a table and still cannot be opened here, with the reason.
 const std::map<QString, QString> kNotOpened = {
