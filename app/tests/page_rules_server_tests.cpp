@@ -18,12 +18,13 @@
 #include "core/ProcCall.h"
 #include "server/core/Schema.h"
 #include "server/procedures/Procedures.h"
-#include "server/rights/Rights.h"
 #include "shell/LinkSelectFrm.h"
 #include "shell/ManBaseNormalFrm.h"
+#include "shell/NaviFrm.h"
 
 #include <QMouseEvent>
 #include <QSet>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,11 @@ const char* const kAccounts[] = {server::demo::kSchool1Admin, server::demo::kBur
 // The pages are dealt round the shards by name, so that each shard stays well inside the time a
 // test may take.
 constexpr int kShards = 16;
+
+// A page is shown on the first nodes of each level of its index tree, down to its rows: so many of
+// a level, so many in all.
+constexpr int kFirstNodes = 8;
+constexpr int kMostNodes = 64;
 
 enum class Rule { Required,
                   KeySet,
@@ -83,32 +89,20 @@ const std::vector<Allowed> kAllowedByAnotherRoad = {};
 
 // Rules a page holds that the server does not hold yet: "PAGE TABLE.FIELD rule". Each run prints
 // them, and the entries the server holds by now, which are to be taken out.
-const QSet<QString> kNotYetHeld = {
-    QStringLiteral("TXSJLManForm XS_JL.JLNRSM one line"),
-    QStringLiteral("TXSJLManForm XS_JL.JSMCSM one line"),
-    QStringLiteral("TXsCFManForm XS_CF.CFYYSM one line"),
-    QStringLiteral("TXsCFManForm XS_CF.XSCFSM one line"),
-    QStringLiteral("TXsRZQKManForm XS_RZQK.XSZWSM one line"),
-    QStringLiteral("TXxXXManForm XX_XX.XZSM one line"),
-};
+const QSet<QString> kNotYetHeld = {};
 
 // Pages that save a table and still cannot be opened here, with the reason.
 const std::map<QString, QString> kNotOpened = {
     {QStringLiteral("TBYGZManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TByBFManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TByJYManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TByQXManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TByBFManForm"), QStringLiteral("the demo county gives it no rows on any node of its index tree")},
+    {QStringLiteral("TByJYManForm"), QStringLiteral("the demo county gives it no rows on any node of its index tree")},
+    {QStringLiteral("TByQXManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
     {QStringLiteral("TByXCManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TCjHkListForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TCjManGzForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TCjManXcForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TCjShManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TCjHkListForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
+    {QStringLiteral("TCjManGzForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
+    {QStringLiteral("TCjShManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
     {QStringLiteral("TConfigJJFuncManForm"), QStringLiteral("its rows come without the table's key FuncId, so no change set can name one")},
     {QStringLiteral("TConfigPjblManForm"), QStringLiteral("its rows come without the table's key GUID_ID, so no change set can name one")},
-    {QStringLiteral("TConfigRSManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TConfigSZManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TConfigXsManForm"), QStringLiteral("its load refuses the demo county's nodes: 字段NJM：内容最多2字，请删减后再保存")},
-    {QStringLiteral("TConfigYdManForm"), QStringLiteral("its load refuses the demo county's nodes: 字段NJM：内容最多2字，请删减后再保存")},
     {QStringLiteral("THKBKSjSBManForm"), QStringLiteral("it saves its table on the upper exam server, which this county's server is not")},
     {QStringLiteral("THKBKXXSBManForm"), QStringLiteral("it saves its table on the upper exam server, which this county's server is not")},
     {QStringLiteral("THKBmHdManForm"), QStringLiteral("its grid is a work copy of ticks (是/否) without the table's key ID; the save writes them into the stored rows as 3 or 0")},
@@ -117,10 +111,8 @@ const std::map<QString, QString> kNotOpened = {
     {QStringLiteral("THKKsxxSBManForm"), QStringLiteral("it saves its table on the upper exam server, which this county's server is not")},
     {QStringLiteral("THKScxxSBManForm"), QStringLiteral("it saves its table on the upper exam server, which this county's server is not")},
     {QStringLiteral("THKSjydSBManForm"), QStringLiteral("it saves its table on the upper exam server, which this county's server is not")},
-    {QStringLiteral("TKcFxManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TKcJxbManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TKcKkManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TKcMkManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TKcFxManForm"), QStringLiteral("the demo county gives it no rows on any node of its index tree")},
+    {QStringLiteral("TKcXxkManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
     {QStringLiteral("TMkDf1ManForm"), QStringLiteral("its grid starts empty on a school and is filled only by the user's extraction of a number range or room")},
     {QStringLiteral("TMkDf2ManForm"), QStringLiteral("its grid starts empty on a school and is filled only by the user's extraction of a number range or room")},
     {QStringLiteral("TMkHdManForm"), QStringLiteral("its rows (the totals' proportions) come only when the user asks for them, and the cut-offs it saves are plain edits, not fields of a dataset")},
@@ -134,47 +126,26 @@ const std::map<QString, QString> kNotOpened = {
     {QStringLiteral("TPjMsBxManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
     {QStringLiteral("TPjMsXxManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
     {QStringLiteral("TPjSmysZhManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TPjTjsjManForm"), QStringLiteral("its load refuses the demo county's nodes: 评价项目不存在")},
+    {QStringLiteral("TPjTjsjManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
     {QStringLiteral("TPjTjsjZhManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TPjTncsManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
+    {QStringLiteral("TPjTncsManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
     {QStringLiteral("TPjTncsZhManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
     {QStringLiteral("TPjYdjkXnManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
     {QStringLiteral("TPjYdjkZhManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
     {QStringLiteral("TPjYyBxManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
     {QStringLiteral("TPjYyXxManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
     {QStringLiteral("TPjYymsZhManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TRightFuncManForm"), QStringLiteral("its load refuses the demo county's nodes: 您无权操作其它学校的数据")},
-    {QStringLiteral("TRightKCManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TRightMKManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TSysNewsManForm"), QStringLiteral("its load refuses the demo county's nodes: 公告类别不正确：(its school code)")},
-    {QStringLiteral("TUserGroupJYJManForm"), QStringLiteral("its load refuses the demo county's nodes: 用户组不存在")},
-    {QStringLiteral("TUserGroupManForm"), QStringLiteral("its load refuses the demo county's nodes: 用户组不存在")},
-    {QStringLiteral("TUserJYJManForm"), QStringLiteral("its load refuses the demo county's nodes: 用户组不存在")},
-    {QStringLiteral("TUserManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TXsJbxxManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TXsKQManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TXsPYManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TXsSZManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TXsShsjManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TXsSqfwManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TXsTJManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TXsTZManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TXsYjxxxManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TXxBjManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TXxJYJManForm"), QStringLiteral("its load refuses the demo county's nodes: 该页面没有声明读取数据的过程")},
-    {QStringLiteral("TYdBjtzManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TYdFxManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TYdXsJbxxManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TYeBjManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TYeJbxxManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TYeXxManForm"), QStringLiteral("the demo county gives it no rows on the account's class, school or county")},
-    {QStringLiteral("TZsLQManForm"), QStringLiteral("its load refuses the demo county's nodes: 远程教育局代码错误((its school code))!")},
-    {QStringLiteral("TZsShBys2ManForm"), QStringLiteral("its load refuses the demo county's nodes: 学段不是小学或初中")},
+    {QStringLiteral("TRightKCManForm"), QStringLiteral("its rows come without the table's key GUID_ID, so no change set can name one")},
+    {QStringLiteral("TRightMKManForm"), QStringLiteral("its rows come without the table's key GUID_ID, so no change set can name one")},
+    {QStringLiteral("TRightSchoolManForm"), QStringLiteral("its rows come without the table's key GUID_ID, so no change set can name one")},
+    {QStringLiteral("TUserXsManForm"), QStringLiteral("the demo county gives it no rows on any node of its index tree")},
+    {QStringLiteral("TXsSZManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
+    {QStringLiteral("TXsZhsjRdManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
+    {QStringLiteral("TXsZhsjShManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
+    {QStringLiteral("TYdBjtzManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
+    {QStringLiteral("TYdFxManForm"), QStringLiteral("the demo county gives it no rows on any node of its index tree")},
+    {QStringLiteral("TYdXsJbxxManForm"), QStringLiteral("the demo county gives it no rows on any node of its index tree")},
 };
-
-// The exam's functions: their pages work on index nodes of their own kinds (a grade and subject,
-// a make-up subject, an exempt school), which no class, school or county node stands for.
-constexpr int kExamFunctions = 910000;
 
 // Refusals of a whole row or table, whatever its values: the page saves it another way (a
 // procedure), or the row is not the caller's to change.
@@ -191,6 +162,7 @@ struct Case {
     QStringList KeyColumns;
     QStringList KeyValues;
     QString Old; // the field's value as the page loaded it
+    int Row = 0; // the row's place in the page's dataset
 };
 
 QString Trimmed(QString caption)
@@ -253,6 +225,12 @@ QString OtherCode(TClientDataSet& table, const QString& codeField, const QString
     return old;
 }
 
+// The index levels a page's description declares, which its hand-over shows.
+class DeclaredLevels : public TManBaseNormalForm {
+public:
+    static std::array<int, 5> Of(const TManBaseNormalForm& page) { return (page.*&DeclaredLevels::IndexLevelsFor)(); }
+};
+
 bool OpenedByAFunction(const QString& className)
 {
     for (int nodeId : FunctionRowIds())
@@ -268,17 +246,28 @@ protected:
     QStringList heldLate;         // not-yet-held entries whose rule the server holds now
     QStringList notHeld;          // findings on the not-yet-held list (printed)
     QMap<QString, QString> roads; // page and table whose rows the change sets could not change, and why
-    bool passOn = false;          // a page not covered goes on to the next account holding it
-    QString passed;               // why the page went on
 
-    // The pages' long loads step the client's progress window, as in the client.
+    std::unique_ptr<TNaviForm> navi; // builds the index tree of the page's function or its own
+    int rebuilds = 0;                // the index trees a page asked for
+
+    // The pages' long loads step the client's progress window, as in the client; the index tree a
+    // page asks for is built by the navigator, as the main window forwards the request.
     void SetUp() override
     {
         FunctionRounds::SetUp();
         CreateProgressForms();
+        SetMainWindowReceiver([this](int message, qintptr wParam, qintptr lParam) {
+            if (message == WM_REQUEST_FORMS) {
+                reinterpret_cast<TRequestObj*>(lParam)->CreatePages(opened, int(opened.size()) - 1);
+            } else if (message == WM_REBUILD_INDEX) {
+                ++rebuilds;
+                HubSend(THubTarget::Navigator, message, wParam, lParam);
+            }
+        });
     }
     void TearDown() override
     {
+        navi.reset();
         FreeProgressForms();
         FunctionRounds::TearDown();
     }
@@ -289,11 +278,13 @@ protected:
             HubSend(THubTarget::ControlPanel, WM_NAVI_FUNCTION, 2, 0);
         panel->ClearPages();
         ReturnToLoop();
+        navi.reset();
         SignIn(login);
         delete MBDataModule;
         MBDataModule = new TMBDataModule(RemoteServerDataModule);
         delete NaviDataModule;
         NaviDataModule = new TNaviDataModule();
+        navi = std::make_unique<TNaviForm>();
     }
 
     // The function nodes the signed-in account holds.
@@ -308,135 +299,122 @@ protected:
         return nodes;
     }
 
-    // Nodes to show a page on, the account's own first: a class of its school, then the school.
-    QList<TNaviNode> NodesOf() const
+    static bool HasRows(TManBaseNormalForm& page)
     {
-        QList<TNaviNode> nodes;
-        TNaviNode school;
-        school.Level = 1;
-        school.Level0Code = QString::fromLatin1(server::demo::kCounty);
-        school.Level1Code = SchoolInfo.XXDM.isEmpty() || SchoolInfo.XXDM == QLatin1String("999990") ? managetest::kSchool : SchoolInfo.XXDM;
-        school.Level1Name = school.Level1Code;
-        const QVariant cls = gateway->Db().Scalar(
-            QStringLiteral("SELECT BJBH FROM XX_BJ WHERE XXDM = ? AND XN = ? ORDER BY BJBH"), {school.Level1Code, managetest::kYear});
-        const QVariant grade = gateway->Db().Scalar(
-            QStringLiteral("SELECT NJM FROM XX_BJ WHERE XXDM = ? AND XN = ? ORDER BY BJBH"), {school.Level1Code, managetest::kYear});
-        if (cls.isValid() && !cls.toString().isEmpty()) {
-            TNaviNode c = school;
-            c.Level = 2;
-            c.Level2Code = cls.toString();
-            c.Level2Name = c.Level2Code;
-            c.GradeCode = grade.toString();
-            nodes << c;
+        TClientDataSet* ds = page.EditDataSet();
+        return ds && ds->Active() && ds->RowCount() > 0;
+    }
+
+    // Shows the page on item of the index tree, then on the first nodes below it, until the page
+    // has rows: true then. False too when the page rebuilt the tree meanwhile (item is gone).
+    bool Walk(TManBaseNormalForm& page, QTreeWidgetItem* item, int& budget)
+    {
+        if (budget-- <= 0)
+            return false;
+        const int before = rebuilds;
+        ChooseNode(*TNaviBaseForm::IndexNode(item));
+        ReturnToLoop();
+        if (HasRows(page) || rebuilds != before)
+            return HasRows(page);
+        item->setExpanded(true); // the navigator loads the level below
+        for (int i = 0; i < qMin(item->childCount(), kFirstNodes); ++i)
+            if (Walk(page, item->child(i), budget))
+                return true;
+        return false;
+    }
+
+    // Shows the page on the nodes of its index tree, the tree's first nodes of each level down,
+    // until it has rows; false when none gave it rows.
+    bool WalkIndex(TManBaseNormalForm& page)
+    {
+        for (int round = 0; round < 2; ++round) {
+            int budget = kMostNodes;
+            const int before = rebuilds;
+            QTreeWidget* tree = navi->tvTreeData;
+            for (int i = 0; i < qMin(tree->topLevelItemCount(), kFirstNodes) && rebuilds == before; ++i)
+                if (Walk(page, tree->topLevelItem(i), budget))
+                    return true;
+            if (rebuilds == before)
+                break;
         }
-        nodes << school;
-        TNaviNode county = school;
-        county.Level = 0;
-        county.Level1Code.clear();
-        county.Level1Name.clear();
-        nodes << county;
-        return nodes;
+        return HasRows(page);
     }
 
-    // The first nodes of each level of the page's own index tree, as the navigator loads them for
-    // the kinds the page asked for (else its function's), the deepest first.
-    static QList<TNaviNode> TreeNodes(int nodeId)
-    {
-        std::array<int, 3> kinds{IndexLevels.NaviLevel1, IndexLevels.NaviLevel2, IndexLevels.NaviLevel3};
-        if (kinds[0] == 0)
-            for (const server::rights::FunctionNode& f : server::rights::FunctionCatalogue())
-                if (f.Id == nodeId)
-                    kinds = {f.Levels[0], f.Levels[1], f.Levels[2]};
-        const protocol::Procedure* procs[] = {&protocol::pub_open_data_first::Proc, &protocol::pub_open_data_second::Proc,
-                                              &protocol::pub_open_data_third::Proc};
-        QList<TNaviNode> nodes;
-        std::function<void(const TNaviNode&, int)> walk = [&](const TNaviNode& parent, int level) {
-            if (level > 2 || kinds[level] == 0)
-                return;
-            QVariantList params{kinds[level], SysInfo.UserId, SysInfo.UserType, SysInfo.SXM, SchoolInfo.XXDM, nodeId, SysInfo.XN, SysInfo.XQ};
-            for (int i = 0; i < level; ++i)
-                params << (i == 0 ? parent.Level0Code : parent.Level1Code);
-            params << QString();
-            TClientDataSet rows;
-            try {
-                rows.SetData(teqa::openWhole(*procs[level], params));
-            } catch (const AppError&) {
-                return; // a level the account may not see
-            }
-            for (int r = 0; r < qMin(rows.RowCount(), level == 0 ? 2 : 8); ++r) {
-                TNaviNode node = parent;
-                node.Level = level;
-                const QString code = rows.TextAt(r, 0), name = rows.TextAt(r, 1);
-                QString* codes[] = {&node.Level0Code, &node.Level1Code, &node.Level2Code};
-                QString* names[] = {&node.Level0Name, &node.Level1Name, &node.Level2Name};
-                *codes[level] = code.section(u'_', 0, 0);
-                *names[level] = name;
-                if (level == 2) { // a class's code carries its grade and kind
-                    node.GradeCode = code.section(u'_', 1, 1);
-                    node.ClassKindCode = code.section(u'_', 2, 2);
-                }
-                walk(node, level + 1);
-                nodes << node;
-            }
-        };
-        walk(TNaviNode(), 0);
-        return nodes;
-    }
-
-    // Opens the page as the navigator would and shows it on the first node that gives it rows;
-    // the page, or nullptr with the reason.
-    TManBaseNormalForm* Show(const QString& className, int nodeId, QString& why)
+    // Opens the function as the navigator does, its index tree built first, and switches to the
+    // page as a user would: by the function's selector link that leads there, else directly.
+    // Then shows the page on the nodes of its index tree until it has rows; the page, or nullptr
+    // with the reason.
+    TManBaseNormalForm* Show(const QString& className, int nodeId, QString& why, bool& noRows)
     {
         const TFunctionPages pages = FunctionPages(nodeId);
         const int index = int(pages.Classes.indexOf(className));
-        IndexLevels = TBaseTreeNode(); // a page with an index of its own sets its kinds
-        try {
-            Open(nodeId);
-        } catch (const AppError& e) {
-            messages << e.message().simplified(); // the opening class is not the account's: its own tree follows
+        const TBaseTreeNode* function = TNaviBaseForm::FunctionNode(navi->FindFunctionItem(nodeId));
+        if (!function) {
+            why = QStringLiteral("function %1 is not in the navigator's tree").arg(nodeId);
+            return nullptr;
         }
+        TBaseTreeNode node = *function;
+        if (!panel->isHidden())
+            HubSend(THubTarget::ControlPanel, WM_NAVI_FUNCTION, 2, 0);
+        panel->ClearPages();
+        navi->CurFunction = node;
+        IndexLevels = node;
+        HubSend(THubTarget::Navigator, WM_REBUILD_INDEX, 0, 0);
+        opened = pages.Classes;
+        HubSend(THubTarget::ControlPanel, WM_NAVI_FUNCTION, 1, reinterpret_cast<qintptr>(&node));
         ReturnToLoop();
         if (panel->PageCount() <= index || !panel->PageForm(index)) {
             why = QStringLiteral("function %1 made no page %2").arg(nodeId).arg(index);
             return nullptr;
-        }
-        if (index > 0) {
-            // By the selector's first link to the page, as a user reaches it: the link hands the
-            // page its record, and the page then asks for its own index tree.
-            QLabel* link = nullptr;
-            if (auto* selector = nodeId >= kExamFunctions ? qobject_cast<TLinkSelectForm*>(panel->PageForm(0)) : nullptr)
-                for (const teqa::SelectorLink& l : selector->Desc().Links)
-                    if (QLabel* label = selector->Link(l.Name); !link && l.TargetPage == index && label && label->isEnabled())
-                        link = label;
-            if (link) {
-                QMouseEvent click(QEvent::MouseButtonRelease, QPointF(1, 1), link->mapToGlobal(QPointF(1, 1)), Qt::LeftButton,
-                                  Qt::NoButton, Qt::NoModifier);
-                QCoreApplication::sendEvent(link, &click);
-            } else {
-                TNormalForm* first = panel->PageForm(0);
-                first->TargetPage = index;
-                first->PageParam = nullptr;
-                first->SwitchPage();
-            }
-            ReturnToLoop();
         }
         auto* page = qobject_cast<TManBaseNormalForm*>(panel->PageForm(index));
         if (!page) {
             why = QStringLiteral("not a record page");
             return nullptr;
         }
-        for (const TNaviNode& node : (nodeId >= kExamFunctions ? TreeNodes(nodeId) : QList<TNaviNode>()) + NodesOf()) {
-            try {
-                ChooseNode(node);
-            } catch (const AppError& e) {
-                messages << e.message().simplified(); // a node of another tree: the next one
+        QList<QLabel*> links; // the selector's links to the page, each tried in turn
+        if (auto* selector = index > 0 ? qobject_cast<TLinkSelectForm*>(panel->PageForm(0)) : nullptr)
+            for (const teqa::SelectorLink& link : selector->Desc().Links)
+                if (QLabel* label = selector->Link(link.Name);
+                    link.TargetPage == index && label && label->isEnabled() && !label->isHidden() && links.size() < kFirstNodes)
+                    links << label;
+        if (links.isEmpty())
+            links << nullptr;
+        for (QLabel* link : links) {
+            if (link) {
+                if (TNormalForm* shown = panel->ActivePageIndex != 0 ? panel->PageForm(panel->ActivePageIndex) : nullptr) {
+                    shown->TargetPage = 0;
+                    shown->PageParam = nullptr;
+                    shown->SwitchPage();
+                }
+                QMouseEvent click(QEvent::MouseButtonRelease, QPointF(1, 1), link->mapToGlobal(QPointF(1, 1)), Qt::LeftButton,
+                                  Qt::NoButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(link, &click);
+            } else if (index > 0) {
+                // A selector of its own kind hands the page a record the test cannot make: the
+                // page is shown without it, on the index its description declares, as a hand-over
+                // would show it.
+                const int before = rebuilds;
+                TNormalForm* first = panel->PageForm(0);
+                first->TargetPage = index;
+                first->PageParam = nullptr;
+                first->SwitchPage();
+                const std::array<int, 5> levels = DeclaredLevels::Of(*page);
+                if (rebuilds == before && std::any_of(levels.begin(), levels.end(), [](int kind) { return kind > 0; })) {
+                    int* kinds[] = {&IndexLevels.NaviLevel1, &IndexLevels.NaviLevel2, &IndexLevels.NaviLevel3,
+                                    &IndexLevels.NaviLevel4, &IndexLevels.NaviLevel5};
+                    for (int i = 0; i < 5; ++i)
+                        if (levels[i] >= 0)
+                            *kinds[i] = levels[i];
+                    HubSend(THubTarget::Navigator, WM_REBUILD_INDEX, 0, 0);
+                }
             }
             ReturnToLoop();
-            TClientDataSet* ds = page->EditDataSet();
-            if (ds && ds->Active() && ds->RowCount() > 0)
+            if (HasRows(*page) || WalkIndex(*page))
                 return page;
         }
         why = QStringLiteral("no rows on any node of %1 (messages: %2)").arg(SysInfo.LoginName, messages.join(u'|'));
+        noRows = true;
         return page;
     }
 
@@ -483,6 +461,7 @@ protected:
             c.Caption = caption;
             c.Kind = kind;
             c.Old = ds->TextAt(row, f->Index());
+            c.Row = row;
             c.Bad = bad;
             c.Good = good(c.Old);
             for (const QString& key : table->PrimaryKey) {
@@ -607,7 +586,7 @@ protected:
     // What the server made of the case: empty when it holds the rule. A row the change-set road
     // does not take even with the rightful value (a table saved through a procedure, a row locked
     // by its state) tells nothing of the rule: unknown is set to why.
-    QString Judge(const Case& c, const QString& label, QString& unknown, bool& roadClosed)
+    QString Judge(TManBaseNormalForm& page, const Case& c, const QString& label, QString& unknown, bool& roadClosed)
     {
         const QString caption = Trimmed(c.Caption);
         const auto names = [&](const QString& message) {
@@ -638,9 +617,39 @@ protected:
             Send(back, c.Old);
             return QStringLiteral("stored \"%1\"").arg(shown);
         }
-        if (!names(*refusal))
+        if (!names(*refusal) && PageRefusal(page, c) != refusal->simplified())
             return QStringLiteral("refused \"%1\" without naming the field: %2").arg(shown, refusal->simplified());
         return QString();
+    }
+
+    // The page's own refusal of the case's value in its row, as its check before a post words it;
+    // empty when the page takes it. The server speaking the page's words names the field as the
+    // page does (its postcode rule names the postcode, whatever the edit's caption).
+    QString PageRefusal(TManBaseNormalForm& page, const Case& c)
+    {
+        TClientDataSet* ds = page.EditDataSet();
+        TField* f = ds ? ds->FindField(c.Field) : nullptr;
+        if (!f || ds->ChangeCount() > 0 || ds->State() != dsBrowse)
+            return QString();
+        const qsizetype shown = messages.size();
+        QString refusal;
+        try {
+            ds->SetRecNo(c.Row + 1);
+            ds->Edit();
+            if (c.Bad.isEmpty())
+                f->Clear();
+            else
+                f->SetAsString(c.Bad);
+            ds->Post();
+        } catch (const AppError& e) {
+            refusal = e.message();
+        }
+        if (ds->State() != dsBrowse)
+            ds->Cancel();
+        ds->CancelUpdates();
+        if (refusal.isEmpty() && messages.size() > shown)
+            refusal = messages.last();
+        return refusal.simplified();
     }
 
     static bool AllowedElsewhere(const Case& c)
@@ -651,22 +660,23 @@ protected:
         return false;
     }
 
-    void Cover(const QString& className, int nodeId)
+    // Covers the page as the signed-in account; false when it showed no rows and another account
+    // that opens it is still to try (lastAccount false).
+    bool Cover(const QString& className, int nodeId, bool lastAccount)
     {
         QString why;
         messages.clear();
-        TManBaseNormalForm* page = Show(className, nodeId, why);
+        bool noRows = false;
+        TManBaseNormalForm* page = Show(className, nodeId, why, noRows);
+        if (noRows && !lastAccount)
+            return false;
         if (!page || page->TableName.isEmpty() || !page->EditDataSet()) {
-            if (passOn && !why.isEmpty()) {
-                passed = why; // a page that names its table once loaded
-                return;
-            }
             notes << QStringLiteral("%1: saves no table (%2)").arg(className, why.isEmpty() ? QStringLiteral("no table") : why);
-            return;
+            return true;
         }
         if (!why.isEmpty()) {
             Missing(className, why);
-            return;
+            return true;
         }
         QList<Case> cases = CasesOf(className, *page, why);
         // Cases whose rightful value changes the row go first: they find a road the change sets
@@ -674,11 +684,11 @@ protected:
         std::stable_partition(cases.begin(), cases.end(), [](const Case& c) { return c.Good != c.Old; });
         if (!why.isEmpty()) {
             Missing(className, why);
-            return;
+            return true;
         }
         if (cases.isEmpty()) {
             notes << QStringLiteral("%1: no field of %2 the user changes with a rule").arg(className, page->TableName);
-            return;
+            return true;
         }
         for (const Case& c : cases) {
             TField* f = page->EditDataSet()->FindField(c.Field);
@@ -686,7 +696,7 @@ protected:
                 continue;
             QString unknown;
             bool roadClosed = false;
-            const QString fault = Judge(c, f ? f->DisplayLabel() : QString(), unknown, roadClosed);
+            const QString fault = Judge(*page, c, f ? f->DisplayLabel() : QString(), unknown, roadClosed);
             if (roadClosed) {
                 roads.insert(QStringLiteral("%1 %2").arg(c.Page, c.Table), unknown);
                 continue;
@@ -708,17 +718,14 @@ protected:
                 faults << QStringLiteral("%1 (%2): %3").arg(key, Trimmed(c.Caption), fault);
             }
         }
+        return true;
     }
 
     void Missing(const QString& className, const QString& why)
     {
-        if (passOn) {
-            passed = why;
-            return;
-        }
         const auto known = kNotOpened.find(className);
         if (known != kNotOpened.end())
-            notes << QStringLiteral("%1: not opened, %2").arg(className, known->second);
+            notes << QStringLiteral("%1: not opened, %2 (%3)").arg(className, known->second, why);
         else
             faults << QStringLiteral("%1: could not be covered: %2").arg(className, why);
     }
@@ -729,18 +736,20 @@ TEST_P(PageRules, TheServerHoldsWhatEachPageRefuses)
     const int shard = GetParam();
     QStringList classes = ::Pages().registeredNames();
     std::sort(classes.begin(), classes.end());
-    // Each page of the shard goes to the first account holding a function that opens it; an exam
-    // page it cannot cover there (its school sits no exam) goes on to the next one.
-    QMap<QString, QList<QPair<QString, int>>> holders; // page -> accounts and function nodes
+    // Each page of the shard goes to the first account holding a function that opens it, and on to
+    // the next such account while it shows no rows (a senior school's page at a primary school).
+    QMap<QString, QList<QPair<QString, int>>> openers; // page -> (account, function node), in order
     for (const char* account : kAccounts) {
         SignInAs(account);
         const QSet<int> held = HeldNodes();
         for (int nodeId : FunctionRowIds()) {
             if (!held.contains(nodeId))
                 continue;
-            for (const QString& c : FunctionPages(nodeId).Classes)
-                if (holders.value(c).isEmpty() || holders.value(c).last().first != QLatin1String(account))
-                    holders[c].append({QLatin1String(account), nodeId});
+            for (const QString& c : FunctionPages(nodeId).Classes) {
+                QList<QPair<QString, int>>& of = openers[c];
+                if (of.isEmpty() || of.last().first != QLatin1String(account))
+                    of.append({QLatin1String(account), nodeId});
+            }
         }
     }
     QStringList covered;
@@ -748,29 +757,27 @@ TEST_P(PageRules, TheServerHoldsWhatEachPageRefuses)
         bool signedIn = false;
         for (int i = 0; i < classes.size(); ++i) {
             const QString& c = classes[i];
-            if (i % kShards != shard || holders.value(c).isEmpty() || holders.value(c).first().first != QLatin1String(account))
+            if (i % kShards != shard || covered.contains(c))
+                continue;
+            const QList<QPair<QString, int>>& of = openers.value(c);
+            const auto mine = std::find_if(of.begin(), of.end(), [&](const auto& o) { return o.first == QLatin1String(account); });
+            if (mine == of.end())
                 continue;
             if (!signedIn) {
                 SignInAs(account);
                 signedIn = true;
             }
-            passOn = holders.value(c).size() > 1 && holders.value(c).first().second >= kExamFunctions;
-            passed.clear();
             try {
-                Cover(c, holders.value(c).first().second);
+                if (!Cover(c, mine->second, mine == of.end() - 1))
+                    continue;
             } catch (const AppError& e) {
                 Missing(c, QStringLiteral("raised \"%1\"").arg(e.message().simplified()));
-            }
-            passOn = false;
-            if (!passed.isEmpty()) {
-                holders[c].removeFirst();
-                continue;
             }
             covered << c;
         }
     }
     for (int i = 0; i < classes.size(); ++i)
-        if (i % kShards == shard && !holders.contains(classes[i]) && OpenedByAFunction(classes[i]))
+        if (i % kShards == shard && !openers.contains(classes[i]) && OpenedByAFunction(classes[i]))
             Missing(classes[i], QStringLiteral("no demo account holds a function that opens it"));
     for (const QString& entry : kNotYetHeld)
         if (classes.indexOf(entry.section(u' ', 0, 0)) % kShards == shard && !notHeld.join(u'\n').contains(entry)

@@ -1058,6 +1058,15 @@ TRowOutcome Applier::ApplyRow(int index)
             change.ServerValues = &m_serverValues;
             m_check(m_session, m_table, change);
         } catch (const AppError& e) {
+            // A text past its column or a line break in a one-line column is refused as that
+            // field's, before what the table's rules made of the row (a postcode's length):
+            // asked only of a refused row, so a row that passes pays nothing for it.
+            const ChangeRow change = MakeChangeRow(row);
+            for (qsizetype i = 0; i < change.NewValues.size(); ++i)
+                if (const ColumnDef* c = m_table.Column(change.NewValues.keyAt(i));
+                    c && c->Type == ColumnType::Text && change.NewValues.valueAt(i).typeId() == QMetaType::QString)
+                    if (const QString fault = ColumnTextFault(*c, change.NewValues.valueAt(i).toString()); !fault.isEmpty())
+                        throw RowFailure{kReconcileBadValue, fault};
             throw RowFailure{protocol::kReconcileRefused, e.message()};
         }
     }

@@ -1716,10 +1716,51 @@ PgWay PostgresWay(PgCell cell, ColumnType type)
     return PgWay::Value;
 }
 
+// The table a read's answer comes from: the first table of its outermost FROM (nullptr for a
+// read of a subquery or of no known table).
+const TableDef* ReadFrom(const Schema& schema, const QString& sql)
+{
+    int depth = 0;
+    bool quoted = false;
+    for (qsizetype i = 0; i < sql.size(); ++i) {
+        const QChar c = sql[i];
+        if (c == u'\'')
+            quoted = !quoted;
+        if (quoted)
+            continue;
+        if (c == u'(') {
+            ++depth;
+        } else if (c == u')') {
+            --depth;
+        } else if (depth == 0 && c.isSpace() && sql.mid(i + 1, 5).compare(QLatin1String("FROM "), Qt::CaseInsensitive) == 0) {
+            qsizetype start = i + 6;
+            while (start < sql.size() && sql[start].isSpace())
+                ++start;
+            qsizetype end = start;
+            while (end < sql.size() && (sql[end].isLetterOrNumber() || sql[end] == u'_'))
+                ++end;
+            return end > start ? schema.Table(sql.mid(start, end - start)) : nullptr;
+        }
+    }
+    return nullptr;
+}
+
+// A column of a read's answer as declared: by the read's own table where that table has it (a
+// record's community text is the record's width, not its code table's), else by its first
+// declaration anywhere.
+const ColumnDef* AnswerColumn(const Schema& schema, const TableDef* readFrom, const QString& name)
+{
+    if (readFrom)
+        if (const ColumnDef* own = readFrom->Column(name))
+            return own;
+    return schema.AnyColumn(name);
+}
+
 // The columns of a read as its packet's fields and its values' types, from a result or a prepared
 // statement's description.
-void DescribePostgresAnswer(const Store& store, const Libpq& pq, const PGresult* description, PostgresAnswer& answer)
+void DescribePostgresAnswer(const Store& store, const Libpq& pq, const PGresult* description, const QString& sql, PostgresAnswer& answer)
 {
+    const TableDef* readFrom = ReadFrom(store.GetSchema(), sql);
     answer.Direct = true;
     answer.Values = true;
     QList<TFieldDef> fields;
@@ -1727,7 +1768,7 @@ void DescribePostgresAnswer(const Store& store, const Libpq& pq, const PGresult*
         const Oid oid = pq.FieldType(description, i);
         answer.Oids.append(oid);
         const QString name = QString::fromUtf8(pq.FieldName(description, i));
-        const ColumnDef* def = store.GetSchema().AnyColumn(name);
+        const ColumnDef* def = AnswerColumn(store.GetSchema(), readFrom, name);
         const ColumnType type = def ? def->Type : PostgresColumnType(oid);
         const std::optional<PgCell> cell = PostgresCell(oid, type);
         if (!cell)
@@ -1826,7 +1867,7 @@ PGresult* PostgresRead(Store& store, ThreadState& state, quint64 schemaGeneratio
         result = pq.DescribePrepared(pg, a.Name.constData());
         if (pq.ResultStatus(result) != PGRES_COMMAND_OK)
             FailPostgres(pq, pg, result, sql);
-        DescribePostgresAnswer(store, pq, result, a);
+        DescribePostgresAnswer(store, pq, result, sql, a);
         pq.Clear(result);
         result = nullptr;
         answer = made(std::move(a));
@@ -1980,10 +2021,11 @@ QByteArray Store::QueryPacket(const QString& sql, const QVariantList& binds)
             };
             auto kept = state.Answers.find(sql);
             if (kept == state.Answers.end() || !namedAsKept(*kept)) {
+                const TableDef* readFrom = ReadFrom(*d->Schema, sql);
                 for (int i = 0; i < columns; ++i) {
                     // Named as the driver names them, without double quotes.
                     const QString name = QString::fromUtf8(sqlite3_column_name(stmt, i)).remove(QLatin1Char('"'));
-                    const ColumnDef* def = d->Schema->AnyColumn(name);
+                    const ColumnDef* def = AnswerColumn(*d->Schema, readFrom, name);
                     if (!def || sizedByValues(Column{name, def->Type, def->Size, true}))
                         break;
                     declare(*def);
@@ -2024,8 +2066,9 @@ QByteArray Store::QueryPacket(const QString& sql, const QVariantList& binds)
     QSqlQuery q = ExecCached(sql, binds);
     const QSqlRecord record = q.record();
     const int columns = record.count();
+    const TableDef* readFrom = columns > 0 ? ReadFrom(*d->Schema, sql) : nullptr;
     for (int i = 0; i < columns; ++i) {
-        if (const ColumnDef* def = d->Schema->AnyColumn(record.fieldName(i)))
+        if (const ColumnDef* def = AnswerColumn(*d->Schema, readFrom, record.fieldName(i)))
             declare(*def);
         else
             cols.append(Column{record.fieldName(i), ColumnTypeOfValue(record.field(i).metaType()), 0, false});

@@ -265,11 +265,17 @@ void RequireEntryFields(const ChangeRow& row, std::span<const protocol::EntryFie
 void RequireTableCode(Store& db, const ChangeRow& row, const QString& column, const QString& label, const QString& table,
                       const QString& key)
 {
-    const QString code = TextOf(row.NewValues.value(column));
-    if (!ChangesColumn(row, column) || code.isEmpty() || !db.GetSchema().Table(table))
+    const QString code = TextOf(row.NewValues.value(column)).trimmed();
+    if ((row.Kind != ukInsert && !ChangesColumn(row, column)) || code.isEmpty() || !db.GetSchema().Table(table))
         return;
     if (db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(table, key), {code}).toInt() == 0)
         throw AppError(QStringLiteral("%1的值“%2”不是代码表中的值").arg(label, Shown(code)));
+}
+
+void RequireCodedColumns(Store& db, const ChangeRow& row, std::initializer_list<CodedColumn> columns)
+{
+    for (const CodedColumn& c : columns)
+        RequireTableCode(db, row, QLatin1String(c.Column), QString::fromUtf8(c.Label), QLatin1String(c.Table), QLatin1String(c.Key));
 }
 
 QString Shown(const QString& text)

@@ -154,16 +154,24 @@ bool ChangesColumn(const ChangeRow& row, const QString& column);
 // row writes hold their kinds and lengths: AppError with the field's refusal otherwise. A value
 // the row leaves as stored is not asked: the record may predate the rule.
 void RequireEntryFields(const ChangeRow& row, std::span<const protocol::EntryField> fields);
-// A code the row changes in column is one of the code table's (its key column key): AppError
-// naming the field by label otherwise. An emptied value, a value left as stored and a table the
-// schema lacks pass.
+// A code a new row writes or a modified row changes in column is one of the code table's (its key
+// column key): AppError naming the field by label otherwise. An emptied value, a value left as
+// stored and a table the schema lacks pass.
 void RequireTableCode(Store& db, const ChangeRow& row, const QString& column, const QString& label, const QString& table,
                       const QString& key);
+// A code column that a record page fills from its code table (Table's Key column).
+struct CodedColumn {
+    const char* Column;
+    const char* Label; // the page's caption, which the refusal names
+    const char* Table;
+    const char* Key;
+};
+// RequireTableCode for each of a page's code columns.
+void RequireCodedColumns(Store& db, const ChangeRow& row, std::initializer_list<CodedColumn> columns);
 
 // The schools of the county a student may transfer to from another: the transfer's pick list
 // ("open_xs_yd" op 14) and the registration hold the same, kindergartens left out.
 inline constexpr const char* kTransferTargets = "FROM XX_XX WHERE XXDM <> ? AND SFYEB <> '是'";
-
 
 // A request value for a message: at most 40 characters, so that a long text cannot flood it.
 QString Shown(const QString& text);

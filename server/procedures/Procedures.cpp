@@ -103,8 +103,8 @@ void AddProcedureTables(Schema& schema)
 namespace {
 
 // Columns the record pages edit in one-line fields though their names do not say so (a remark, a
-// school year, a person, a unit, an address or number of the school): every write keeps them to
-// one line, as the pages do.
+// school year, a person, a unit, an address, a telephone or mail address, a short account of an
+// activity): every write keeps them to one line, as the pages do.
 const std::pair<const char*, const char*> kOneLineOnPages[] = {
     {"XS_JL", "BJDW BZ"},
     {"XS_CF", "XN BZ"},
@@ -113,6 +113,17 @@ const std::pair<const char*, const char*> kOneLineOnPages[] = {
     {"XX_NJ", "NJZZ XN BZ"},
     {"XX_BJKC", "RKJS BZ"},
     {"XX_XX", "XXJC XJFGXZ JWZR NBFZR XXDZ LXDH FAX DZYJ XXZY XJGLY_LXFS WLGLY_LXFS WLGLY_DZYJ XQR ZSQY XXRYCC"},
+    {"XS_JBXX", "FQ FQDW MQ MQDW JHR JTDZ HKBZ TC YBYXX"},
+    {"XS_PY", "BZR"},
+    {"XS_ZHSJ_SHSJ", "SJNR SJDD SJDW"},
+    {"XS_ZHSJ_SQFW", "FWNR FWDD JNDW"},
+    {"XS_ZHSJ_YJXXX", "KTCY CDRW CGXS"},
+    {"XX_KC_MK", "BZ"},
+    {"SYS_XIANZB", "DWDZ SXCODE LXDH FAX JYJZY JZ XJFGJZ XJFGKZ ZJFZR NBFZR XJGLY_DZYJ XJGLY_LXFS HKFZR_DZYJ HKFZR_LXFS WLGLY_DZYJ "
+                   "WLGLY_LXFS"},
+    {"YE_JBXX", "FQ FQDW MQ MQDW JHR JTDZ YEJKZKSM"},
+    {"YE_XX", "XXJC FZRDH FZRZW NBFZR LXDH XXDZ XXZY DZYJ FAX XJGLY_LXFS XJGLY_DZYJ WLGLY_LXFS WLGLY_DZYJ SS_AQZK SS_CGZK SS_TFTJ "
+              "SS_QNSB GZTYF ZBR"},
 };
 
 void MarkOneLineOnPages(Schema& schema)

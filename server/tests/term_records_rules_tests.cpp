@@ -128,7 +128,9 @@ TEST_F(TermRecordsRulesTest, AnAwardsLevelAndTypeAreCodesOfTheirTables)
     } cases[] = {
         {"both codes known", {{"JLJBM", "01"}, {"JLLXM", "03"}}, kStored},
         {"an unknown level", {{"JLJBM", "99"}}, QStringLiteral("奖励级别的值“99”不是代码表中的值")},
-        {"a level's text for its code", {{"JLJBM", QStringLiteral("国家级")}}, QStringLiteral("奖励级别的值“国家级”不是代码表中的值")},
+        {"a level's text for its code", {{"JLJBM", QStringLiteral("国家")}}, QStringLiteral("奖励级别的值“国家”不是代码表中的值")},
+        // Past the column's width the value is refused as the column's before any rule reads it.
+        {"a level past its column", {{"JLJBM", QStringLiteral("国家级")}}, QStringLiteral("字段JLJBM：内容最多2字，请删减后再保存")},
         {"an unknown type", {{"JLLXM", "A1"}}, QStringLiteral("奖励类型的值“A1”不是代码表中的值")},
     };
     for (const auto& c : cases) {

@@ -91,8 +91,10 @@ QList<QVariantList> MakeupSubjects(const IndexRequest& r, const QString& conditi
 {
     QList<QVariantList> rows;
     for (const QVariantList& s : r.Db().Rows(QStringLiteral("SELECT HKXKM, HKXKSM FROM MB_HKXK WHERE HKXKM NOT IN ('997', '998') ORDER BY HKXKM"))) {
-        // The subject's code names a column: it comes from the code table, never from the request.
-        if (!r.Db().Scalar(QStringLiteral("SELECT 1 WHERE %1").arg(condition.arg(TextOf(s.value(0)))), binds(s.value(0))).isNull())
+        // The subject's code names a column where the condition has one (%1): it comes from the
+        // code table, never from the request.
+        const QString where = condition.contains(QLatin1String("%1")) ? condition.arg(TextOf(s.value(0))) : condition;
+        if (!r.Db().Scalar(QStringLiteral("SELECT 1 WHERE ") + where, binds(s.value(0))).isNull())
             rows.append(s);
     }
     return rows;

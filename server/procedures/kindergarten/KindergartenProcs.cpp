@@ -429,8 +429,9 @@ ProcResult DeleteChild(const ProcCall& call)
 // stored, asked where the row changes what they read.
 void RequireChildRules(Store& db, const SessionContext& s, const ChangeRow& row)
 {
-    static const QStringList read{QStringLiteral("XM"),   QStringLiteral("JTYM"),    QStringLiteral("HKSXM"),
-                                  QStringLiteral("XZSM"), QStringLiteral("HKSZDSM"), QStringLiteral("GATQM")};
+    static const QStringList read{QStringLiteral("XM"), QStringLiteral("JTYM"), QStringLiteral("HKSXM"), QStringLiteral("XZSM"),
+                                  QStringLiteral("HKSZDSM"), QStringLiteral("GATQM"), QStringLiteral("BNBH"), QStringLiteral("XBM"),
+                                  QStringLiteral("MZM")};
     if (row.Kind == ukInsert) {
         roll::RequireChildRecordRules(db, s, row, [&](const char* c) { return TextOf(row.NewValues.value(QLatin1String(c))); }, nullptr);
         return;

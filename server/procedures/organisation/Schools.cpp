@@ -478,18 +478,11 @@ void RequireRecordRules(Store& db, const ChangeRow& row)
 // them (a stored value stays as it is).
 void RequireSchoolCodes(Store& db, const ChangeRow& row)
 {
-    struct Coded {
-        const char* Column;
-        const char* Label;
-        const char* Table;
-        const char* Key;
-    };
-    static const Coded coded[] = {{"BXXZM", "办学类别", "MB_BXXZ", "BXXZM"},
-                                  {"SZSXM", "所在省县", "MB_KVSX", "SXM"},
-                                  {"XXSZDM", "所在地性质", "MB_XXSZD", "XXSZDM"},
-                                  {"YJNZM", "义务教学年制", "MB_YJNZ", "YJNZM"}};
-    for (const Coded& c : coded)
-        RequireTableCode(db, row, QLatin1String(c.Column), QString::fromUtf8(c.Label), QLatin1String(c.Table), QLatin1String(c.Key));
+    RequireCodedColumns(db, row,
+                        {{"BXXZM", "办学类别", "MB_BXXZ", "BXXZM"},
+                         {"SZSXM", "所在省县", "MB_KVSX", "SXM"},
+                         {"XXSZDM", "所在地性质", "MB_XXSZD", "XXSZDM"},
+                         {"YJNZM", "义务教学年制", "MB_YJNZ", "YJNZM"}});
 }
 
 void CheckSchoolRow(Store& db, const SessionContext& s, const ChangeRow& row)

@@ -128,10 +128,11 @@ void RequireUniqueMainlandNumber(Store& db, const QString& sfz, const QString& e
 // local entry mode, 港澳台侨 and the kind against the class (njm, bjlxm), and the fields the class's
 // stage requires (those the entry page marks from the same settings). AppError with the rule's message.
 void RequireNewRecordRules(Store& db, const SessionContext& s, const QVariantMap& record, const QString& njm, const QString& bjlxm);
-// The rules of a kindergarten child's record that its page checks: the postcode, the household
-// county's level, the household relations and 港澳台侨 against the household county, each asked
-// where `only` (the changed fields) names what it reads, or always when none is given. value
-// answers a field of the record as it would be stored. AppError with the rule's message.
+// The rules of a kindergarten child's record that its page checks: the coded fields' code tables,
+// the postcode, the household county's level, the household relations and 港澳台侨 against the
+// household county, each asked where `only` (the changed fields) names what it reads, or always
+// when none is given. value answers a field of the record as it would be stored. AppError with
+// the rule's message.
 void RequireChildRecordRules(Store& db, const SessionContext& s, const ChangeRow& row, const std::function<QString(const char*)>& value,
                              const QStringList* only);
 // The class's students in the order of their numbers within the class (op 1's layout), only

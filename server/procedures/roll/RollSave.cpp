@@ -262,15 +262,15 @@ RecordSettings ReadRecordSettings(Store& db, const ChangeRow& row)
     });
 }
 
-// The record's coded fields hold values of their code tables, and its relations hold as the pages
-// check them (only the fields in `only`, and the relations that read them, when given). The
-// bureau's import may waive what its option waives on the page (checksEnabled false).
-void RequireRecordRules(Store& db, const SessionContext& s, const ChangeRow& row, const std::function<QString(const char*)>& value,
-                        const QString& njm, const QString& bjlxm, bool checksEnabled, const QStringList* only = nullptr)
+// The record's coded fields that it has (a field `value` answers), each held to its code table
+// where the settings hold it; only those in `only` when given.
+void RequireCodedFields(Store& db, const ChangeRow& row, const std::function<QString(const char*)>& value, const RecordSettings& settings,
+                        const QStringList* only, const QStringList& lacking = {})
 {
     namespace rules = protocol::student;
-    const RecordSettings settings = ReadRecordSettings(db, row);
     for (const rules::CodedField& f : rules::CodedFields()) {
+        if (lacking.contains(QLatin1String(f.Field)))
+            continue;
         const QString v = value(f.Field).trimmed();
         if (v.isEmpty() || (only && !only->contains(QLatin1String(f.Field))) || !rules::IsHeld(f, settings.XzSelect, settings.HkszdSelect))
             continue;
@@ -281,6 +281,17 @@ void RequireRecordRules(Store& db, const SessionContext& s, const ChangeRow& row
         if (!known)
             throw AppError(rules::NotInCodeTable(f, v));
     }
+}
+
+// The record's coded fields hold values of their code tables, and its relations hold as the pages
+// check them (only the fields in `only`, and the relations that read them, when given). The
+// bureau's import may waive what its option waives on the page (checksEnabled false).
+void RequireRecordRules(Store& db, const SessionContext& s, const ChangeRow& row, const std::function<QString(const char*)>& value,
+                        const QString& njm, const QString& bjlxm, bool checksEnabled, const QStringList* only = nullptr)
+{
+    namespace rules = protocol::student;
+    const RecordSettings settings = ReadRecordSettings(db, row);
+    RequireCodedFields(db, row, value, settings, only);
     if (!only || only->contains(QStringLiteral("SXZF")))
         if (const QString m = rules::EntryScoreFault(value("SXZF"), value("XM")); !m.isEmpty())
             throw AppError(m);
@@ -532,6 +543,11 @@ void RequireChildRecordRules(Store& db, const SessionContext& s, const ChangeRow
 {
     namespace rules = protocol::student;
     const RecordSettings settings = ReadRecordSettings(db, row);
+    // A child has no native place, political status, household kind, kind of pupil, boarding,
+    // preschool or family township and community.
+    static const QStringList lacking{QStringLiteral("SXM"), QStringLiteral("ZZMMM"), QStringLiteral("HKLBM"), QStringLiteral("TJM"),
+                                     QStringLiteral("SFZS"), QStringLiteral("SFXQJY"), QStringLiteral("JTXZSM"), QStringLiteral("JTHKSZDSM")};
+    RequireCodedFields(db, row, value, settings, only, lacking);
     const auto asks = [only](std::initializer_list<const char*> fields) {
         return !only || std::any_of(fields.begin(), fields.end(), [only](const char* f) { return only->contains(QLatin1String(f)); });
     };
