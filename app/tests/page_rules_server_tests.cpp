@@ -14,6 +14,7 @@
 #include "platform/dataset/Packet.h"
 #include "platform/grid/DBGridEh.h"
 #include "platform/grid/DataSetModel.h"
+#include "platform/grid/GridPickList.h"
 #include "protocol/Shell.h"
 #include "core/ProcCall.h"
 #include "server/core/Schema.h"
@@ -53,6 +54,10 @@ constexpr int kShards = 16;
 // a level, so many in all.
 constexpr int kFirstNodes = 8;
 constexpr int kMostNodes = 64;
+// A page saving rows merged for display tries its own save on so many nodes an account shows.
+constexpr int kMostOwnSaves = 4;
+// The saves a page is given on one node to find the road of each field.
+constexpr int kMostSaveTries = 8;
 
 enum class Rule { Required,
                   KeySet,
@@ -85,7 +90,25 @@ struct Allowed {
     const char* Road;
     const char* Why;
 };
-const std::vector<Allowed> kAllowedByAnotherRoad = {};
+const std::vector<Allowed> kAllowedByAnotherRoad = {
+    {"XS_ZHSJ_XF.PJ", Rule::OneLine, "批量设评价 of the credit recognition",
+     "its evaluation is typed in the memo 评语方式(200字内) of the batch dialog, which takes lines (Part 6.161)"},
+    {"XS_BYXX.BZ", Rule::OneLine, "结业转毕业 of the bureau",
+     "a completed pupil turned graduate keeps his remark, then a line break, the day and 补发毕业证书 (Part 8.103)"},
+};
+
+// Refusals in the words a page's save gives them, which name the value's kind, not the field: the
+// table, its fields, the words, and where they are given.
+struct PageWords {
+    const char* Table;
+    const char* Fields;
+    const char* Words;
+    const char* Why;
+};
+const PageWords kPageWords[] = {
+    {"XS_PJ_LDJN_TYJSCP", "NR_FXWT NR_ZDFA NR_GZTY NR_ZZMX NR_JSBG", "通用技术项目测评等第只能是'N','M','未达M'",
+     "the content levels are checked with the item's level in these words (Part 9.101)"},
+};
 
 // Rules a page holds that the server does not hold yet: "PAGE TABLE.FIELD rule". Each run prints
 // them, and the entries the server holds by now, which are to be taken out.
@@ -93,16 +116,14 @@ const QSet<QString> kNotYetHeld = {};
 
 // Pages that save a table and still cannot be opened here, with the reason.
 const std::map<QString, QString> kNotOpened = {
-    {QStringLiteral("TBYGZManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
+    {QStringLiteral("TBYGZManForm"),
+     QStringLiteral("its save takes a class only after 初始化 has given every pupil a graduation state, date and certificate number, and no "
+                    "graduating class of the demo has them yet")},
+    {QStringLiteral("TByXCManForm"),
+     QStringLiteral("its save takes a class only after 初始化 has given every pupil a graduation state, date and certificate number, and no "
+                    "graduating class of the demo has them yet")},
     {QStringLiteral("TByBFManForm"), QStringLiteral("the demo county gives it no rows on any node of its index tree")},
     {QStringLiteral("TByJYManForm"), QStringLiteral("the demo county gives it no rows on any node of its index tree")},
-    {QStringLiteral("TByQXManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TByXCManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TCjHkListForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TCjManGzForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TCjShManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TConfigJJFuncManForm"), QStringLiteral("its rows come without the table's key FuncId, so no change set can name one")},
-    {QStringLiteral("TConfigPjblManForm"), QStringLiteral("its rows come without the table's key GUID_ID, so no change set can name one")},
     {QStringLiteral("THKBKSjSBManForm"), QStringLiteral("it saves its table on the upper exam server, which this county's server is not")},
     {QStringLiteral("THKBKXXSBManForm"), QStringLiteral("it saves its table on the upper exam server, which this county's server is not")},
     {QStringLiteral("THKBmHdManForm"), QStringLiteral("its grid is a work copy of ticks (是/否) without the table's key ID; the save writes them into the stored rows as 3 or 0")},
@@ -112,37 +133,10 @@ const std::map<QString, QString> kNotOpened = {
     {QStringLiteral("THKScxxSBManForm"), QStringLiteral("it saves its table on the upper exam server, which this county's server is not")},
     {QStringLiteral("THKSjydSBManForm"), QStringLiteral("it saves its table on the upper exam server, which this county's server is not")},
     {QStringLiteral("TKcFxManForm"), QStringLiteral("the demo county gives it no rows on any node of its index tree")},
-    {QStringLiteral("TKcXxkManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
     {QStringLiteral("TMkDf1ManForm"), QStringLiteral("its grid starts empty on a school and is filled only by the user's extraction of a number range or room")},
     {QStringLiteral("TMkDf2ManForm"), QStringLiteral("its grid starts empty on a school and is filled only by the user's extraction of a number range or room")},
     {QStringLiteral("TMkHdManForm"), QStringLiteral("its rows (the totals' proportions) come only when the user asks for them, and the cut-offs it saves are plain edits, not fields of a dataset")},
-    {QStringLiteral("TPjKwhdManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TPjLdjnManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TPjLdjnZhManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TPjLjtyManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TPjLjtycpManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TPjLjwlzpManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TPjLjxxManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TPjMsBxManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TPjMsXxManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TPjSmysZhManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TPjTjsjManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TPjTjsjZhManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TPjTncsManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TPjTncsZhManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TPjYdjkXnManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TPjYdjkZhManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TPjYyBxManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TPjYyXxManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TPjYymsZhManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TRightKCManForm"), QStringLiteral("its rows come without the table's key GUID_ID, so no change set can name one")},
-    {QStringLiteral("TRightMKManForm"), QStringLiteral("its rows come without the table's key GUID_ID, so no change set can name one")},
-    {QStringLiteral("TRightSchoolManForm"), QStringLiteral("its rows come without the table's key GUID_ID, so no change set can name one")},
     {QStringLiteral("TUserXsManForm"), QStringLiteral("the demo county gives it no rows on any node of its index tree")},
-    {QStringLiteral("TXsSZManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TXsZhsjRdManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TXsZhsjShManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
-    {QStringLiteral("TYdBjtzManForm"), QStringLiteral("its rows come without the table's key ID, so no change set can name one")},
     {QStringLiteral("TYdFxManForm"), QStringLiteral("the demo county gives it no rows on any node of its index tree")},
     {QStringLiteral("TYdXsJbxxManForm"), QStringLiteral("the demo county gives it no rows on any node of its index tree")},
 };
@@ -150,6 +144,16 @@ const std::map<QString, QString> kNotOpened = {
 // Refusals of a whole row or table, whatever its values: the page saves it another way (a
 // procedure), or the row is not the caller's to change.
 const char* const kClosedRoads[] = {"不允许保存数据表", "不接受客户端保存", "记录没有找到或被其它用户更改了", "不能删除或修改", "无权"};
+
+// A place in a procedure call: the procedure, its values, the value's place in them (and in a
+// list of rows' values, or -1).
+struct Place {
+    QString Proc;
+    QVariantList Params;
+    int ParamAt = -1;
+    int ListAt = -1;
+    bool Exec = false;
+};
 
 struct Case {
     QString Page;
@@ -161,8 +165,10 @@ struct Case {
     QString Good;
     QStringList KeyColumns;
     QStringList KeyValues;
-    QString Old; // the field's value as the page loaded it
-    int Row = 0; // the row's place in the page's dataset
+    QString Old;                                     // the field's value as the page loaded it
+    int Row = 0;                                     // the row's place in the page's dataset
+    std::function<QString(const QString&)> MakeGood; // the rightful value beside old
+    Place Via;                                       // a field the page saves through a procedure: the call its save made
 };
 
 QString Trimmed(QString caption)
@@ -247,14 +253,16 @@ protected:
     QStringList notHeld;          // findings on the not-yet-held list (printed)
     QMap<QString, QString> roads; // page and table whose rows the change sets could not change, and why
 
-    std::unique_ptr<TNaviForm> navi; // builds the index tree of the page's function or its own
-    int rebuilds = 0;                // the index trees a page asked for
+    std::unique_ptr<TNaviForm> navi;            // builds the index tree of the page's function or its own
+    navitest::CountingGateway* calls = nullptr; // the change sets the pages send
+    int rebuilds = 0;                           // the index trees a page asked for
 
     // The pages' long loads step the client's progress window, as in the client; the index tree a
     // page asks for is built by the navigator, as the main window forwards the request.
     void SetUp() override
     {
         FunctionRounds::SetUp();
+        calls = KeepCalls();
         CreateProgressForms();
         SetMainWindowReceiver([this](int message, qintptr wParam, qintptr lParam) {
             if (message == WM_REQUEST_FORMS) {
@@ -305,46 +313,51 @@ protected:
         return ds && ds->Active() && ds->RowCount() > 0;
     }
 
+    // What a page must show to be tried: rows, for some pages rows with stored ones behind them.
+    using Ready = std::function<bool(TManBaseNormalForm&)>;
+
     // Shows the page on item of the index tree, then on the first nodes below it, until the page
-    // has rows: true then. False too when the page rebuilt the tree meanwhile (item is gone).
-    bool Walk(TManBaseNormalForm& page, QTreeWidgetItem* item, int& budget)
+    // is ready: true then. False too when the page rebuilt the tree meanwhile (item is gone).
+    bool Walk(TManBaseNormalForm& page, QTreeWidgetItem* item, int& budget, const Ready& ready)
     {
         if (budget-- <= 0)
             return false;
         const int before = rebuilds;
         ChooseNode(*TNaviBaseForm::IndexNode(item));
         ReturnToLoop();
-        if (HasRows(page) || rebuilds != before)
-            return HasRows(page);
+        if (ready(page))
+            return true;
+        if (rebuilds != before)
+            return false;
         item->setExpanded(true); // the navigator loads the level below
         for (int i = 0; i < qMin(item->childCount(), kFirstNodes); ++i)
-            if (Walk(page, item->child(i), budget))
+            if (Walk(page, item->child(i), budget, ready))
                 return true;
         return false;
     }
 
     // Shows the page on the nodes of its index tree, the tree's first nodes of each level down,
-    // until it has rows; false when none gave it rows.
-    bool WalkIndex(TManBaseNormalForm& page)
+    // until it is ready; false when none made it so.
+    bool WalkIndex(TManBaseNormalForm& page, const Ready& ready)
     {
         for (int round = 0; round < 2; ++round) {
             int budget = kMostNodes;
             const int before = rebuilds;
             QTreeWidget* tree = navi->tvTreeData;
             for (int i = 0; i < qMin(tree->topLevelItemCount(), kFirstNodes) && rebuilds == before; ++i)
-                if (Walk(page, tree->topLevelItem(i), budget))
+                if (Walk(page, tree->topLevelItem(i), budget, ready))
                     return true;
             if (rebuilds == before)
                 break;
         }
-        return HasRows(page);
+        return ready(page);
     }
 
     // Opens the function as the navigator does, its index tree built first, and switches to the
     // page as a user would: by the function's selector link that leads there, else directly.
-    // Then shows the page on the nodes of its index tree until it has rows; the page, or nullptr
+    // Then shows the page on the nodes of its index tree until it is ready; the page, or nullptr
     // with the reason.
-    TManBaseNormalForm* Show(const QString& className, int nodeId, QString& why, bool& noRows)
+    TManBaseNormalForm* Show(const QString& className, int nodeId, QString& why, bool& noRows, const Ready& ready)
     {
         const TFunctionPages pages = FunctionPages(nodeId);
         const int index = int(pages.Classes.indexOf(className));
@@ -410,7 +423,7 @@ protected:
                 }
             }
             ReturnToLoop();
-            if (HasRows(*page) || WalkIndex(*page))
+            if (ready(*page) || WalkIndex(*page, ready))
                 return page;
         }
         why = QStringLiteral("no rows on any node of %1 (messages: %2)").arg(SysInfo.LoginName, messages.join(u'|'));
@@ -429,11 +442,8 @@ protected:
             why = QStringLiteral("its table %1 is not the server's").arg(page.TableName);
             return cases;
         }
-        for (const QString& key : table->PrimaryKey)
-            if (!ds->FindField(key)) {
-                why = QStringLiteral("its dataset lacks the key column %1").arg(key);
-                return cases;
-            }
+        // Rows merged for display lack the table's key: their cases get it from the page's save.
+        const bool keyed = std::all_of(table->PrimaryKey.begin(), table->PrimaryKey.end(), [ds](const QString& key) { return ds->FindField(key); });
         const auto column = [&](const QString& field) -> const server::ColumnDef* {
             for (const server::ColumnDef& c : table->Columns)
                 if (c.Name.compare(field, Qt::CaseInsensitive) == 0)
@@ -463,11 +473,13 @@ protected:
             c.Old = ds->TextAt(row, f->Index());
             c.Row = row;
             c.Bad = bad;
+            c.MakeGood = good;
             c.Good = good(c.Old);
-            for (const QString& key : table->PrimaryKey) {
-                c.KeyColumns << key;
-                c.KeyValues << ds->TextAt(row, ds->FindField(key)->Index());
-            }
+            for (const QString& key : table->PrimaryKey)
+                if (keyed) {
+                    c.KeyColumns << key;
+                    c.KeyValues << ds->TextAt(row, ds->FindField(key)->Index());
+                }
             if (c.Bad != c.Old)
                 cases << c;
         };
@@ -517,14 +529,19 @@ protected:
                     continue; // a tick of two texts: the user cannot type another
                 seen << f->FieldName().toUpper();
                 const QString caption = grid->Model()->ColumnCaption(i);
+                // A column's drop-down offers the values its page takes (an evaluation level).
+                const QStringList picks = PickList(grid, f->FieldName());
+                const auto picked = [picks](const QString& fallback) -> std::function<QString(const QString&)> {
+                    if (picks.isEmpty())
+                        return [fallback](const QString&) { return fallback; };
+                    return [picks](const QString& old) { return picks.first() != old || picks.size() < 2 ? picks.first() : picks[1]; };
+                };
                 if (f->Required())
                     add(f, caption, Rule::Required, QString(), same);
                 if (IsTextType(f->DataType())) {
-                    if (f->Size() > 0) {
-                        const QString longest = Padded(QString(), f->Size() - 1, ksNone);
-                        add(f, caption, Rule::Length, Padded(QString(), f->Size(), ksNone), [longest](const QString&) { return longest; });
-                    }
-                    add(f, caption, Rule::OneLine, QStringLiteral("A\nA"), [](const QString&) { return QStringLiteral("A"); });
+                    if (f->Size() > 0)
+                        add(f, caption, Rule::Length, Padded(QString(), f->Size(), ksNone), picked(Padded(QString(), f->Size() - 1, ksNone)));
+                    add(f, caption, Rule::OneLine, QStringLiteral("A\nA"), picked(QStringLiteral("A")));
                 }
             }
         }
@@ -535,6 +552,8 @@ protected:
     // server's refusal, or nullopt when the row was stored.
     std::optional<QString> Send(const Case& c, const QString& value)
     {
+        if (!c.Via.Proc.isEmpty())
+            return Call(c, value);
         TClientDataSet delta;
         for (const QString& key : c.KeyColumns)
             delta.FieldDefs().Add(key, ftString, 4000);
@@ -570,6 +589,31 @@ protected:
         }
     }
 
+    // The page's procedure called again as a modified client would, the value in its place.
+    std::optional<QString> Call(const Case& c, const QString& value)
+    {
+        QVariantList params = c.Via.Params;
+        if (c.Via.ListAt >= 0) {
+            QStringList rows = params[c.Via.ParamAt].toStringList();
+            rows[c.Via.ListAt] = value;
+            params[c.Via.ParamAt] = rows;
+        } else {
+            params[c.Via.ParamAt] = value;
+        }
+        try {
+            TServerTarget target;
+            target.AppId = SysInfo.AppId;
+            target.Address = QStringLiteral("127.0.0.1");
+            if (c.Via.Exec)
+                gateway->ExecMidasProc(target, c.Via.Proc, params);
+            else
+                gateway->OpenMidasProc(target, c.Via.Proc, params);
+            return std::nullopt;
+        } catch (const AppError& e) {
+            return e.message();
+        }
+    }
+
     QString Stored(const Case& c)
     {
         QStringList where;
@@ -590,6 +634,10 @@ protected:
     {
         const QString caption = Trimmed(c.Caption);
         const auto names = [&](const QString& message) {
+            for (const PageWords& w : kPageWords)
+                if (c.Table == QLatin1String(w.Table) && QString::fromLatin1(w.Fields).split(u' ').contains(c.Field)
+                    && message.contains(QString::fromUtf8(w.Words)))
+                    return true;
             return message.contains(c.Field, Qt::CaseInsensitive) || (!caption.isEmpty() && message.contains(caption))
                    || (!label.isEmpty() && message.contains(label));
         };
@@ -602,7 +650,8 @@ protected:
             });
             return QString();
         }
-        if (Stored(c) != c.Good)
+        // A procedure's row is its own to find: that it took the value is what shows.
+        if (c.Via.Proc.isEmpty() && Stored(c) != c.Good)
             return QStringLiteral("the rightful \"%1\" was taken and not stored (\"%2\")").arg(c.Good, Stored(c));
         if (c.Good != c.Old) {
             Case back = c;
@@ -667,7 +716,29 @@ protected:
         QString why;
         messages.clear();
         bool noRows = false;
-        TManBaseNormalForm* page = Show(className, nodeId, why, noRows);
+        // The cases are read where the page shows rows; a page whose rows are merged for display
+        // is ready only where its own save names a stored row behind them.
+        QList<Case> cases;
+        QString casesWhy;
+        int ownSaves = 0;   // nodes showing stored values where the page's own save was tried
+        int blindSaves = 0; // and nodes showing none (a save may add the stored row)
+        const Ready ready = [&](TManBaseNormalForm& shown) {
+            if (!HasRows(shown))
+                return false;
+            if (shown.TableName.isEmpty())
+                return true;
+            const QString lastWhy = casesWhy;
+            casesWhy.clear();
+            cases = CasesOf(className, shown, casesWhy);
+            if (!casesWhy.isEmpty() || cases.isEmpty() || !cases.first().KeyColumns.isEmpty())
+                return true;
+            if (StoredValuesShown(shown, cases) ? ownSaves++ >= kMostOwnSaves : blindSaves++ >= 1) {
+                casesWhy = lastWhy;
+                return false;
+            }
+            return ByOwnSave(shown, cases, casesWhy);
+        };
+        TManBaseNormalForm* page = Show(className, nodeId, why, noRows, ready);
         if (noRows && !lastAccount)
             return false;
         if (!page || page->TableName.isEmpty() || !page->EditDataSet()) {
@@ -675,10 +746,10 @@ protected:
             return true;
         }
         if (!why.isEmpty()) {
-            Missing(className, why);
+            Missing(className, casesWhy.isEmpty() ? why : casesWhy);
             return true;
         }
-        QList<Case> cases = CasesOf(className, *page, why);
+        why = casesWhy;
         // Cases whose rightful value changes the row go first: they find a road the change sets
         // cannot take, which the others (the rightful value the one stored) would not show.
         std::stable_partition(cases.begin(), cases.end(), [](const Case& c) { return c.Good != c.Old; });
@@ -690,7 +761,9 @@ protected:
             notes << QStringLiteral("%1: no field of %2 the user changes with a rule").arg(className, page->TableName);
             return true;
         }
-        for (const Case& c : cases) {
+        bool ownRoad = false; // the cases go the road of the page's own save
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            const Case c = cases[i];
             TField* f = page->EditDataSet()->FindField(c.Field);
             if (roads.contains(QStringLiteral("%1 %2").arg(c.Page, c.Table)))
                 continue;
@@ -698,7 +771,17 @@ protected:
             bool roadClosed = false;
             const QString fault = Judge(*page, c, f ? f->DisplayLabel() : QString(), unknown, roadClosed);
             if (roadClosed) {
-                roads.insert(QStringLiteral("%1 %2").arg(c.Page, c.Table), unknown);
+                // The server takes no change set of these rows: the page saves them another way,
+                // which its own save shows.
+                QList<Case> rest = cases.mid(i);
+                QString own;
+                if (!ownRoad && c.Via.Proc.isEmpty() && ByOwnSave(*page, rest, own)) {
+                    ownRoad = true;
+                    cases = cases.mid(0, i) + rest;
+                    --i;
+                } else {
+                    roads.insert(QStringLiteral("%1 %2").arg(c.Page, c.Table), unknown + QStringLiteral("; ") + own);
+                }
                 continue;
             }
             if (!unknown.isEmpty()) {
@@ -718,6 +801,217 @@ protected:
                 faults << QStringLiteral("%1 (%2): %3").arg(key, Trimmed(c.Caption), fault);
             }
         }
+        return true;
+    }
+
+    // Whether some row shows a stored value of a case's field (else its rows may be merged ones
+    // with nothing stored behind them).
+    static bool StoredValuesShown(TManBaseNormalForm& page, const QList<Case>& cases)
+    {
+        TClientDataSet* ds = page.EditDataSet();
+        for (const Case& c : cases)
+            if (TField* f = ds->FindField(c.Field))
+                for (int r = 0; r < ds->RowCount(); ++r)
+                    if (!ds->TextAt(r, f->Index()).trimmed().isEmpty())
+                        return true;
+        return false;
+    }
+
+    // The key of the first row of the change set that the server stored, or empty.
+    static QStringList StoredKey(const navitest::CountingGateway::TSave& save, const server::TableDef& table, QStringList& fields)
+    {
+        const TDeltaPacket delta = DecodeDelta(save.Delta);
+        const TApplyAnswer answer = DecodeApplyAnswer(save.Answer);
+        fields.clear();
+        for (const TFieldDef& def : delta.Fields)
+            fields << def.Name.toUpper();
+        for (const TDeltaRow& row : delta.Rows) {
+            const auto outcome = std::find_if(answer.Rows.begin(), answer.Rows.end(), [&](const TRowOutcome& o) { return o.ChangeId == row.ChangeId; });
+            if (row.UpdateKind == ukDelete || outcome == answer.Rows.end() || !outcome->Applied)
+                continue;
+            QStringList keys;
+            for (const QString& key : table.PrimaryKey) {
+                const qsizetype at = fields.indexOf(key.toUpper());
+                QVariant value = at < 0 ? QVariant() : (row.UpdateKind == ukInsert ? row.NewValues : row.OldValues).value(at);
+                for (auto it = outcome->RefreshedValues.begin(); it != outcome->RefreshedValues.end(); ++it)
+                    if (it.key().compare(key, Qt::CaseInsensitive) == 0)
+                        value = it.value();
+                keys << value.toString();
+            }
+            if (std::none_of(keys.begin(), keys.end(), [](const QString& k) { return k.isEmpty(); }))
+                return keys;
+        }
+        return {};
+    }
+
+    // Where the calls and change sets kept so far end.
+    struct Marks {
+        qsizetype Saves = 0, Opened = 0, Executed = 0;
+    };
+    Marks Mark() const { return {calls->Saves.size(), calls->Opened.size(), calls->Executed.size()}; }
+
+    // The page's field in row r given value and the page's save run as its button runs it (its
+    // questions answered yes); what it said. What it did not save is dropped.
+    QStringList SaveOnPage(TManBaseNormalForm& page, TField& f, int r, const QString& value)
+    {
+        TClientDataSet* ds = page.EditDataSet();
+        const qsizetype shown = messages.size(), failed = failures.size();
+        try {
+            ds->SetRecNo(r + 1);
+            ds->Edit();
+            f.SetAsString(value);
+            ds->Post();
+            answers.assign(4, QMessageBox::Yes); // "save it all the same?"
+            page.actSave->trigger();
+        } catch (const AppError& e) {
+            messages << e.message();
+        }
+        ReturnToLoop();
+        answers.clear();
+        if (ds->State() != dsBrowse)
+            ds->Cancel();
+        if (ds->ChangeCount() > 0)
+            ds->CancelUpdates(); // what the page refused to save is not left for the next node
+        return messages.mid(shown) + failures.mid(failed);
+    }
+
+    // The places of the calls since from that carry value: a text, or an entry of a list of texts
+    // (a number in a call is its operation or a count).
+    QList<Place> Carrying(const Marks& from, const QString& value) const
+    {
+        QList<Place> places;
+        const auto scan = [&](const QList<QPair<QString, QVariantList>>& list, qsizetype first, bool exec) {
+            for (qsizetype i = first; i < list.size(); ++i)
+                for (int at = 0; at < list[i].second.size(); ++at) {
+                    const QVariant& param = list[i].second[at];
+                    const bool isList = param.typeId() == QMetaType::QStringList || param.typeId() == QMetaType::QVariantList;
+                    const int listAt = isList ? int(param.toStringList().indexOf(value)) : -1;
+                    if (isList ? listAt >= 0 : param.typeId() == QMetaType::QString && param.toString() == value)
+                        places << Place{list[i].first, list[i].second, at, listAt, exec};
+                }
+        };
+        scan(calls->Opened, from.Opened, false);
+        scan(calls->Executed, from.Executed, true);
+        return places;
+    }
+
+    // A second rightful value beside value: another number, or the text with its last letter changed.
+    static QString Variant(const QString& value)
+    {
+        bool number = false;
+        const double n = value.toDouble(&number);
+        if (number)
+            return QString::number(n >= 1 ? n - 1 : n + 1);
+        return value.left(value.size() - 1) + (value.endsWith(u'A') ? u'B' : u'A');
+    }
+
+    // The road of a page's own save, for rows merged for display (without the table's key) or a
+    // table the server takes no change set of. The page is given a rightful change of a case in
+    // a row and saves it. A change set of the table naming a stored row: that row is where every
+    // case whose field the change set carries is tried. A procedure call carrying the value: the
+    // cases of that field are tried by calling it again with their values in its place. False
+    // with the reason when the saves showed neither.
+    bool ByOwnSave(TManBaseNormalForm& page, QList<Case>& cases, QString& why)
+    {
+        TClientDataSet* ds = page.EditDataSet();
+        const server::TableDef* table = server::ServerSchema()->Table(page.TableName);
+        // The rows the most of whose fields are filled: a stored row behind them, which a save sends.
+        QList<int> rows;
+        QMap<int, int> filled;
+        for (int r = 0; r < ds->RowCount(); ++r) {
+            for (const Case& c : cases)
+                if (TField* f = ds->FindField(c.Field); f && !ds->TextAt(r, f->Index()).trimmed().isEmpty())
+                    ++filled[r];
+            rows << r;
+        }
+        std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) { return filled.value(a) > filled.value(b); });
+        QList<Case> byProcedure;
+        QSet<QString> found; // fields whose road is known
+        int tries = 0;
+        for (const Case& c : cases) {
+            TField* f = ds->FindField(c.Field);
+            if (!f || found.contains(c.Field))
+                continue;
+            // The case's rightful value, or another number where a number stands (a score).
+            QList<QPair<int, QString>> tried;
+            for (int r : rows.mid(0, 2)) {
+                const QString old = ds->TextAt(r, f->Index());
+                bool number = false;
+                old.toDouble(&number);
+                tried << qMakePair(r, c.MakeGood(old));
+                if (number)
+                    tried << qMakePair(r, QString::number(old == QLatin1String("1") ? 2 : 1));
+            }
+            for (const auto& [r, good] : tried) {
+                const QString old = ds->TextAt(r, f->Index());
+                if (good == old || good.isEmpty() || found.contains(c.Field) || tries++ >= kMostSaveTries)
+                    continue;
+                const Marks before = Mark();
+                const QStringList said = SaveOnPage(page, *f, r, good);
+                QStringList tables;
+                for (qsizetype i = before.Saves; i < calls->Saves.size(); ++i) {
+                    const navitest::CountingGateway::TSave& save = calls->Saves[i];
+                    tables << save.Table;
+                    QStringList fields;
+                    const QStringList keys = save.Table.compare(table->Name, Qt::CaseInsensitive) == 0 ? StoredKey(save, *table, fields) : QStringList();
+                    if (keys.isEmpty())
+                        continue;
+                    QList<Case> keyed;
+                    for (Case k : cases) {
+                        if (!fields.contains(k.Field.toUpper()))
+                            continue; // shown beside the stored fields, not saved with them
+                        k.KeyColumns = table->PrimaryKey;
+                        k.KeyValues = keys;
+                        k.Old = Stored(k);
+                        k.Good = k.MakeGood(k.Old);
+                        if (k.Bad != k.Old)
+                            keyed << k;
+                    }
+                    cases = keyed;
+                    why.clear();
+                    return true;
+                }
+                // The place in a procedure call that carried the value, and a second value saved
+                // after it (a value could stand in a call by chance: a flag, another field).
+                QList<Place> places = Carrying(before, good);
+                if (!places.isEmpty()) {
+                    const Marks again = Mark();
+                    SaveOnPage(page, *f, r, Variant(good));
+                    const QList<Place> second = Carrying(again, Variant(good));
+                    places.removeIf([&](const Place& p) {
+                        return std::none_of(second.begin(), second.end(), [&](const Place& q) {
+                            return q.Proc == p.Proc && q.Exec == p.Exec && q.ParamAt == p.ParamAt && q.ListAt == p.ListAt;
+                        });
+                    });
+                }
+                if (!places.isEmpty()) {
+                    const Place& place = places.last();
+                    for (Case k : cases)
+                        if (k.Field == c.Field) {
+                            k.Via = place;
+                            k.Row = r;
+                            k.Old = old;
+                            k.Good = k.MakeGood(old);
+                            if (k.Bad != k.Old)
+                                byProcedure << k;
+                        }
+                    found << c.Field;
+                    // The page's row back as it was, through the same call.
+                    if (!byProcedure.isEmpty())
+                        Call(byProcedure.last(), old);
+                    break;
+                }
+                why = QStringLiteral("its own save of %1 sent %2 no change set naming a stored row of %3 and no procedure call with the value (messages: %4)")
+                          .arg(c.Field, tables.isEmpty() ? QStringLiteral("nothing,") : tables.join(u',') + u',', table->Name, said.join(u'|'));
+            }
+        }
+        if (byProcedure.isEmpty()) {
+            if (why.isEmpty())
+                why = QStringLiteral("no rightful change of its fields to save");
+            return false;
+        }
+        cases = byProcedure;
+        why.clear();
         return true;
     }
 

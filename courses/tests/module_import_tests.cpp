@@ -7,7 +7,6 @@
 #include "courses/ImportMKFrm.h"
 #include "exchange/tests/import_fixture.h"
 #include "protocol/Modules.h"
-#include "shell/tests/navi_fixture.h"
 
 #include "platform/dataset/ClientDataSet.h"
 
@@ -35,26 +34,12 @@ protected:
     TClientDataSet columns;
     QTemporaryDir files;
 
-    std::unique_ptr<TInProcessGateway> server;
     navitest::CountingGateway* calls = nullptr; // what the import sends
 
-    void TearDown() override
-    {
-        CoursesTest::TearDown();
-        server.reset();
-    }
     void SetUp() override
     {
         CoursesTest::SetUp();
-        // The same county's database behind a gateway that keeps the calls.
-        TInProcessServerOptions options;
-        options.DatabaseFile = dir.filePath(QStringLiteral("server.db"));
-        options.Library = TProcedureLibrary{server::ServerSchema(), server::RegisterAllProcedures};
-        server = std::make_unique<TInProcessGateway>(options);
-        auto counting = std::make_unique<navitest::CountingGateway>(*server);
-        calls = counting.get();
-        gateway = server.get();
-        RemoteServerDataModule->SetGateway(std::move(counting));
+        calls = KeepCalls();
         SignIn(server::demo::kSchool3Admin);
         // The entry page's import columns: the score, the credits, the study fields and the remark.
         const std::tuple<const char*, const char*, TFieldType, int> fields[] = {

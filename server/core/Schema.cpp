@@ -215,7 +215,7 @@ TableDef& AddCodeTable(Schema& schema, const QString& code, int codeSize, int te
     return schema.AddTable(QStringLiteral("MB_") + code)
         .Text(code + QLatin1Char('M'), codeSize, NotNull)
         .Text(code + QStringLiteral("SM"), textSize, SingleLine) // the code's name in every list
-        .Text(QStringLiteral("PY"), pinyinSize)
+        .Text(QStringLiteral("PY"), pinyinSize, SingleLine) // the letters typed to find it
         .Key({code + QLatin1Char('M')});
 }
 

@@ -6,6 +6,7 @@
 #include "shell/NaviDm.h"
 #include "shell/NaviFrm.h"
 #include "shell/ShellHub.h"
+#include "shell/tests/counting_gateway.h"
 
 #include "localdb/AdoDm.h"
 #include "server/core/DemoData.h"
@@ -26,66 +27,6 @@
 namespace navitest {
 
 inline const QString kPassword = testdata::DemoPassword();
-
-// Forwards to the in-process server; counts the procedure calls, lets a test answer a procedure
-// itself and run something while a call is in progress.
-class CountingGateway : public IServerGateway {
-public:
-    explicit CountingGateway(TInProcessGateway& inner) : m_inner(inner) {}
-    QStringList Procs;
-    QList<QPair<QString, QVariantList>> Executed; // the procedures run for their effect, with their values
-    std::function<QByteArray(const QString&, const QVariantList&)> Override;
-    std::function<void(const QString&)> DuringCall;
-
-    QStringList ServerLogin(const TServerTarget& t, const QString& a, const QString& u, const QString& p,
-                            const QString& c) override
-    {
-        return m_inner.ServerLogin(t, a, u, p, c);
-    }
-    qint32 ServerLogOut(const TServerTarget& t) override { return m_inner.ServerLogOut(t); }
-    QByteArray OpenMidasProc(const TServerTarget& t, const QString& proc, const QVariantList& params) override
-    {
-        Procs.append(proc);
-        if (DuringCall)
-            DuringCall(proc);
-        if (Override) {
-            const QByteArray answer = Override(proc, params);
-            if (!answer.isEmpty())
-                return answer;
-        }
-        return m_inner.OpenMidasProc(t, proc, params);
-    }
-    std::optional<QStringList> ExecMidasProc(const TServerTarget& t, const QString& proc, const QVariantList& params) override
-    {
-        Executed.append({proc, params});
-        return m_inner.ExecMidasProc(t, proc, params);
-    }
-    QByteArray SaveMidasData(const TServerTarget& t, const QString& table, const QByteArray& d, bool r) override
-    {
-        return m_inner.SaveMidasData(t, table, d, r);
-    }
-    QByteArray SaveMidasDataV(const TServerTarget& t, const QString& table, const QByteArray& d, bool r) override
-    {
-        return m_inner.SaveMidasDataV(t, table, d, r);
-    }
-    qint32 DownloadChunk(const TServerTarget& t, const QString& s, const QString& f, qint64 n, qint64& size,
-                         QByteArray& data) override
-    {
-        return m_inner.DownloadChunk(t, s, f, n, size, data);
-    }
-    qint32 UploadChunk(const TServerTarget& t, const QString& s, const QString& f, qint64 n, bool o,
-                       const QByteArray& data) override
-    {
-        return m_inner.UploadChunk(t, s, f, n, o, data);
-    }
-    bool DelServerFile(const TServerTarget& t, const QString& s, const QString& f) override
-    {
-        return m_inner.DelServerFile(t, s, f);
-    }
-
-private:
-    TInProcessGateway& m_inner;
-};
 
 // The demo county: a copy of the build's, once for the run.
 struct DemoServer {

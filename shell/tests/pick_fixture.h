@@ -10,6 +10,7 @@
 #include "core/StdGlbal.h"
 #include "server/core/Store.h"
 #include "core/forms/UiSeams.h"
+#include "shell/tests/counting_gateway.h"
 #include "shell/tests/dialog_fixture.h"
 #include "testdata/DemoCounty.h"
 
@@ -41,6 +42,7 @@ class PickTest : public DialogTest {
 protected:
     QTemporaryDir dir;
     TInProcessGateway* gateway = nullptr;
+    std::unique_ptr<TInProcessGateway> kept; // the server behind KeepCalls' gateway
 
     void SetUp() override
     {
@@ -49,10 +51,7 @@ protected:
         const QString db = dir.filePath(QStringLiteral("server.db"));
         ASSERT_TRUE(QFile::copy(PickDemoDatabase(), db));
         QFile::setPermissions(db, QFile::ReadOwner | QFile::WriteOwner);
-        TInProcessServerOptions options;
-        options.DatabaseFile = db;
-        options.Library = TProcedureLibrary{server::ServerSchema(), server::RegisterAllProcedures};
-        auto inProcess = std::make_unique<TInProcessGateway>(options);
+        auto inProcess = Served();
         gateway = inProcess.get();
         SysInfo = TSysInfo();
         SchoolInfo = TSchoolInfo();
@@ -60,11 +59,21 @@ protected:
         RemoteServerDataModule->SetGateway(std::move(inProcess));
     }
 
+    // The test's copy of the county, served in-process.
+    std::unique_ptr<TInProcessGateway> Served()
+    {
+        TInProcessServerOptions options;
+        options.DatabaseFile = dir.filePath(QStringLiteral("server.db"));
+        options.Library = TProcedureLibrary{server::ServerSchema(), server::RegisterAllProcedures};
+        return std::make_unique<TInProcessGateway>(options);
+    }
+
     void TearDown() override
     {
         DialogTest::TearDown();
         delete RemoteServerDataModule;
         RemoteServerDataModule = nullptr;
+        kept.reset();
         SysInfo = TSysInfo();
         SchoolInfo = TSchoolInfo();
         qunsetenv("TEQA_CLIENT_DIR");
@@ -76,6 +85,19 @@ protected:
         gateway->Db().Exec(QStringLiteral("DELETE FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {QString::fromUtf8(key)});
         gateway->Db().Exec(QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)"),
                            {QString::fromUtf8(key), QString::fromUtf8(value)});
+    }
+
+    // The same county's database served again behind a gateway that keeps the client's calls; the
+    // client is to sign in again.
+    navitest::CountingGateway* KeepCalls()
+    {
+        auto inProcess = Served();
+        auto counting = std::make_unique<navitest::CountingGateway>(*inProcess);
+        navitest::CountingGateway* calls = counting.get();
+        gateway = inProcess.get();
+        RemoteServerDataModule->SetGateway(std::move(counting));
+        kept = std::move(inProcess);
+        return calls;
     }
 
     void SignIn(const char* loginName)

@@ -167,7 +167,7 @@ void CheckCredit(Store& db, const SessionContext& s, const ChangeRow& row)
     bool ok = false;
     const int xf = Value(v, "XF").toInt(&ok);
     if (!Value(v, "XF").isEmpty() && (!ok || xf < 0 || xf > k->MaxCredits))
-        throw AppError(QStringLiteral("%1学分须是0到%2的整数").arg(QString::fromUtf8(k->Name)).arg(k->MaxCredits));
+        throw AppError(QStringLiteral("%1本学年获学分须是0到%2的整数").arg(QString::fromUtf8(k->Name)).arg(k->MaxCredits));
 }
 
 // ---- "open_xs_zhsj"
