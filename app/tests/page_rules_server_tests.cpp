@@ -44,7 +44,7 @@ namespace {
 // The accounts that may open pages, in the order a page is given to the first that holds one of
 // its functions: the first school, the bureau, the kindergarten, the senior school.
 const char* const kAccounts[] = {server::demo::kSchool1Admin, server::demo::kBureauAdmin, server::demo::kKindergartenAdmin,
-                                 server::demo::kSchool3Admin, server::demo::kSchool7Admin};
+                                 server::demo::kSchool3Admin, server::demo::kSchool7Admin, server::demo::kSchool2Admin};
 
 // The pages are dealt round the shards by name, so that each shard stays well inside the time a
 // test may take.
@@ -122,23 +122,21 @@ const std::map<QString, QString> kNotOpened = {
     {QStringLiteral("TByXCManForm"),
      QStringLiteral("its save takes a class only after 初始化 has given every pupil a graduation state, date and certificate number, and no "
                     "graduating class of the demo has them yet")},
-    {QStringLiteral("TByBFManForm"), QStringLiteral("the demo county gives it no rows on any node of its index tree")},
-    {QStringLiteral("TByJYManForm"), QStringLiteral("the demo county gives it no rows on any node of its index tree")},
+    {QStringLiteral("TByBFManForm"), QStringLiteral("its rows come only from the user's search for a former pupil by a school year and a typed name")},
+    {QStringLiteral("TByJYManForm"), QStringLiteral("its rows are the pupils who completed in the school year its selector asks for in a dialog; the demo's completed pupils are of last year, which no node of its index chooses")},
     {QStringLiteral("THKBKSjSBManForm"), QStringLiteral("it saves its table on the upper exam server, which this county's server is not")},
     {QStringLiteral("THKBKXXSBManForm"), QStringLiteral("it saves its table on the upper exam server, which this county's server is not")},
-    {QStringLiteral("THKBmHdManForm"), QStringLiteral("its grid is a work copy of ticks (是/否) without the table's key ID; the save writes them into the stored rows as 3 or 0")},
     {QStringLiteral("THKKsZcSBManForm"), QStringLiteral("it saves its table on the upper exam server, which this county's server is not")},
     {QStringLiteral("THKKsZrSBManForm"), QStringLiteral("it saves its table on the upper exam server, which this county's server is not")},
     {QStringLiteral("THKKsxxSBManForm"), QStringLiteral("it saves its table on the upper exam server, which this county's server is not")},
     {QStringLiteral("THKScxxSBManForm"), QStringLiteral("it saves its table on the upper exam server, which this county's server is not")},
     {QStringLiteral("THKSjydSBManForm"), QStringLiteral("it saves its table on the upper exam server, which this county's server is not")},
-    {QStringLiteral("TKcFxManForm"), QStringLiteral("the demo county gives it no rows on any node of its index tree")},
     {QStringLiteral("TMkDf1ManForm"), QStringLiteral("its grid starts empty on a school and is filled only by the user's extraction of a number range or room")},
     {QStringLiteral("TMkDf2ManForm"), QStringLiteral("its grid starts empty on a school and is filled only by the user's extraction of a number range or room")},
     {QStringLiteral("TMkHdManForm"), QStringLiteral("its rows (the totals' proportions) come only when the user asks for them, and the cut-offs it saves are plain edits, not fields of a dataset")},
-    {QStringLiteral("TUserXsManForm"), QStringLiteral("the demo county gives it no rows on any node of its index tree")},
-    {QStringLiteral("TYdFxManForm"), QStringLiteral("the demo county gives it no rows on any node of its index tree")},
-    {QStringLiteral("TYdXsJbxxManForm"), QStringLiteral("the demo county gives it no rows on any node of its index tree")},
+    {QStringLiteral("TUserXsManForm"), QStringLiteral("its accounts change only in its dialogs (增加用户, 修改登录信息) through procedures: its grid is read-only and no edit is bound to the table")},
+    {QStringLiteral("TYdFxManForm"), QStringLiteral("it edits resumptions in approval, which are begun from its list of suspended pupils; the demo holds none (XS_YD_FX_TMP is empty)")},
+    {QStringLiteral("TYdXsJbxxManForm"), QStringLiteral("it is shown only by a registration list's hand-over of a pupil joining the roll, whose record its save registers: there is no stored row to change")},
 };
 
 // Refusals of a whole row or table, whatever its values: the page saves it another way (a
@@ -250,6 +248,7 @@ protected:
     QStringList notes;            // pages not covered and why (printed)
     QStringList faults;           // what fails the test
     QStringList heldLate;         // not-yet-held entries whose rule the server holds now
+    QSet<QString> missed;         // pages not covered
     QStringList notHeld;          // findings on the not-yet-held list (printed)
     QMap<QString, QString> roads; // page and table whose rows the change sets could not change, and why
 
@@ -1017,6 +1016,7 @@ protected:
 
     void Missing(const QString& className, const QString& why)
     {
+        missed << className;
         const auto known = kNotOpened.find(className);
         if (known != kNotOpened.end())
             notes << QStringLiteral("%1: not opened, %2 (%3)").arg(className, known->second, why);
@@ -1086,6 +1086,11 @@ TEST_P(PageRules, TheServerHoldsWhatEachPageRefuses)
                                   << faults.join(u'\n').toStdString();
     std::cout << "Held by now, to be taken off the not-yet-held list:\n  " << heldLate.join(QStringLiteral("\n  ")).toStdString()
               << "\n";
+    QStringList openedLate;
+    for (const auto& [page, why] : kNotOpened)
+        if (covered.contains(page) && !missed.contains(page))
+            openedLate << page;
+    std::cout << "Opened by now, to be taken off the not-opened list:\n  " << openedLate.join(QStringLiteral("\n  ")).toStdString() << "\n";
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, PageRules, ::testing::Range(0, kShards));
