@@ -522,6 +522,19 @@ protected:
             for (int i = 0; i < grid->ColumnCount(); ++i) {
                 TColumnEh* col = grid->Column(i);
                 TField* f = col ? col->Field() : nullptr;
+                // A lookup column's drop-down sets its key field to a code of the lookup's table.
+                if (f && f->FieldKind() == fkLookup && f->LookupDataSet() && !f->KeyFields().contains(u';') && col->Visible && !col->ReadOnly
+                    && grid->Model()->CellEditable(0, i)) {
+                    TField* key = ds->FindField(f->KeyFields());
+                    TClientDataSet* codes = f->LookupDataSet();
+                    const QString codeField = f->LookupKeyFields();
+                    if (writable(key) && !seen.contains(key->FieldName().toUpper()) && codes->Active() && codes->RowCount() > 0) {
+                        seen << key->FieldName().toUpper();
+                        add(key, grid->Model()->ColumnCaption(i), Rule::Code, AbsentCode(*codes, codeField, OtherCode(*codes, codeField, QString())),
+                            [codes, codeField](const QString& old) { return OtherCode(*codes, codeField, old); });
+                    }
+                    continue;
+                }
                 if (!writable(f) || !col->Visible || col->ReadOnly || !grid->Model()->CellEditable(0, i) || seen.contains(f->FieldName().toUpper()))
                     continue;
                 if (!col->CheckKeys.isEmpty())

@@ -479,7 +479,8 @@ void RequireRecordRules(Store& db, const ChangeRow& row)
 void RequireSchoolCodes(Store& db, const ChangeRow& row)
 {
     RequireCodedColumns(db, row,
-                        {{"BXXZM", "办学类别", "MB_BXXZ", "BXXZM"},
+                        {{"XXLXM", "学校类型", "MB_XXLX", "XXLXM"},
+                         {"BXXZM", "办学类别", "MB_BXXZ", "BXXZM"},
                          {"SZSXM", "所在省县", "MB_KVSX", "SXM"},
                          {"XXSZDM", "所在地性质", "MB_XXSZD", "XXSZDM"},
                          {"YJNZM", "义务教学年制", "MB_YJNZ", "YJNZM"}});
