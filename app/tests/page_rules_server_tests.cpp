@@ -26,6 +26,7 @@
 #include <QMouseEvent>
 #include <QSet>
 #include <QTreeWidget>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -167,6 +168,7 @@ struct Case {
     int Row = 0;                                     // the row's place in the page's dataset
     std::function<QString(const QString&)> MakeGood; // the rightful value beside old
     Place Via;                                       // a field the page saves through a procedure: the call its save made
+    bool AsNew = false;                              // a field set only while a row is added: tried on a copy of the row
 };
 
 QString Trimmed(QString caption)
@@ -564,6 +566,8 @@ protected:
     // server's refusal, or nullopt when the row was stored.
     std::optional<QString> Send(const Case& c, const QString& value)
     {
+        if (c.AsNew)
+            return AddCopy(c, value);
         if (!c.Via.Proc.isEmpty())
             return Call(c, value);
         TClientDataSet delta;
@@ -626,6 +630,69 @@ protected:
         }
     }
 
+    // A new row like the case's stored one with the field set to value, as a page adds it; what
+    // the server stored is taken away again, so that the next copy does not meet it.
+    std::optional<QString> AddCopy(const Case& c, const QString& value)
+    {
+        const server::TableDef* table = server::ServerSchema()->Table(c.Table);
+        const QString key = table->PrimaryKey.size() == 1 ? table->PrimaryKey.first() : QString();
+        const server::ColumnDef* keyColumn = key.isEmpty() ? nullptr : table->Column(key);
+        // A new row gets a new key: a number the server gives, or a new GUID.
+        if (!keyColumn || (keyColumn->Type != server::ColumnType::Identity && keyColumn->Size < 36))
+            return QStringLiteral("(no copy: its key %1 is no number or GUID)").arg(table->PrimaryKey.join(u','));
+        QStringList names;
+        for (const server::ColumnDef& col : table->Columns)
+            if (col.Type != server::ColumnType::Identity && col.Type != server::ColumnType::Blob && !col.ReadOnly && !server::IsAuditColumn(col.Name))
+                names << col.Name;
+        QStringList where;
+        for (const QString& k : c.KeyColumns)
+            where << k + QStringLiteral(" = ?");
+        const QList<QVariantList> rows = gateway->Db().Rows(
+            QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(names.join(u','), c.Table, where.join(QStringLiteral(" AND "))),
+            QVariantList(c.KeyValues.begin(), c.KeyValues.end()));
+        if (rows.isEmpty())
+            return QStringLiteral("(no copy: the row is gone)");
+        TClientDataSet delta;
+        for (const QString& name : names)
+            delta.FieldDefs().Add(name, ftString, 4000);
+        delta.CreateDataSet();
+        delta.Append();
+        QString guid;
+        for (int i = 0; i < names.size(); ++i) {
+            TField* f = delta.FieldByName(names[i]);
+            if (names[i].compare(QLatin1String("GUID_ID"), Qt::CaseInsensitive) == 0 || names[i].compare(key, Qt::CaseInsensitive) == 0) {
+                const QString fresh = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+                f->SetAsString(fresh);
+                if (names[i].compare(key, Qt::CaseInsensitive) == 0)
+                    guid = fresh;
+            } else if (names[i].compare(c.Field, Qt::CaseInsensitive) == 0) {
+                if (!value.isEmpty())
+                    f->SetAsString(value);
+            } else if (!rows[0][i].isNull()) {
+                f->SetAsString(rows[0][i].toString());
+            }
+        }
+        delta.Post();
+        try {
+            TServerTarget target;
+            target.AppId = SysInfo.AppId;
+            target.Address = QStringLiteral("127.0.0.1");
+            const TApplyAnswer answer = DecodeApplyAnswer(gateway->SaveMidasData(target, c.Table, delta.Delta(), true));
+            if (answer.Rows.isEmpty())
+                return QStringLiteral("(no answer)");
+            if (!answer.Rows[0].Applied)
+                return answer.Rows[0].Message;
+            QVariant made = guid;
+            for (auto it = answer.Rows[0].RefreshedValues.begin(); it != answer.Rows[0].RefreshedValues.end(); ++it)
+                if (it.key().compare(key, Qt::CaseInsensitive) == 0)
+                    made = it.value();
+            gateway->Db().Exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(c.Table, key), {made});
+            return std::nullopt;
+        } catch (const AppError& e) {
+            return e.message();
+        }
+    }
+
     QString Stored(const Case& c)
     {
         QStringList where;
@@ -653,7 +720,14 @@ protected:
             return message.contains(c.Field, Qt::CaseInsensitive) || (!caption.isEmpty() && message.contains(caption))
                    || (!label.isEmpty() && message.contains(label));
         };
-        if (const std::optional<QString> good = Send(c, c.Good)) {
+        const std::optional<QString> good = Send(c, c.Good);
+        // A field the server lets be set only on a new row ("…请删除后重新增加") is tried on a copy.
+        if (good && !c.AsNew && c.Via.Proc.isEmpty() && good->contains(QStringLiteral("请删除后重新增加"))) {
+            Case added = c;
+            added.AsNew = true;
+            return Judge(page, added, label, unknown, roadClosed);
+        }
+        if (good) {
             // Refused for the field: the value the test made is not rightful there (a number with
             // its check digit); else for the row or the table.
             unknown = good->simplified();
@@ -663,9 +737,9 @@ protected:
             return QString();
         }
         // A procedure's row is its own to find: that it took the value is what shows.
-        if (c.Via.Proc.isEmpty() && Stored(c) != c.Good)
+        if (c.Via.Proc.isEmpty() && !c.AsNew && Stored(c) != c.Good)
             return QStringLiteral("the rightful \"%1\" was taken and not stored (\"%2\")").arg(c.Good, Stored(c));
-        if (c.Good != c.Old) {
+        if (c.Good != c.Old && !c.AsNew) {
             Case back = c;
             back.Old = c.Good;
             Send(back, c.Old);
