@@ -578,7 +578,7 @@ protected:
         delta.Append();
         for (int i = 0; i < c.KeyColumns.size(); ++i)
             delta.FieldByName(c.KeyColumns[i])->SetAsString(c.KeyValues[i]);
-        if (!c.Old.isEmpty()) // an empty text the page shows is a null the store keeps
+        if (!c.Old.isEmpty() || !StoredNull(c)) // an empty text the page shows: a null or an empty text stored
             delta.FieldByName(c.Field)->SetAsString(c.Old);
         delta.Post();
         delta.MergeChangeLog();
@@ -691,6 +691,18 @@ protected:
         } catch (const AppError& e) {
             return e.message();
         }
+    }
+
+    bool StoredNull(const Case& c)
+    {
+        QStringList where;
+        for (const QString& key : c.KeyColumns)
+            where << key + QStringLiteral(" = ?");
+        return gateway->Db()
+                   .Scalar(QStringLiteral("SELECT CASE WHEN %1 IS NULL THEN 1 ELSE 0 END FROM %2 WHERE %3").arg(c.Field, c.Table, where.join(QStringLiteral(" AND "))),
+                           QVariantList(c.KeyValues.begin(), c.KeyValues.end()))
+                   .toInt()
+               != 0;
     }
 
     QString Stored(const Case& c)

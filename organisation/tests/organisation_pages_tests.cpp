@@ -176,6 +176,9 @@ TEST_F(OrganisationPages, ANewSchoolCodeHasSixDigitsAsTheDemoSchoolsHave)
 TEST_F(OrganisationPages, SchoolCodesChecksAddsASchoolAndLocksSortNumbers)
 {
     SignIn(server::demo::kBureauAdmin);
+    // The special types, which a county's code table may hold beside the demo's.
+    for (const char* type : {"71", "74", "81", "99"})
+        gateway->Db().Exec(QStringLiteral("INSERT INTO MB_XXLX (XXLXM, XXLXSM) VALUES (?, ?)"), {QLatin1String(type), QLatin1String(type)});
     auto* page = Open<TXxXXCodeManForm>("TXxXXCodeManForm");
     TClientDataSet& ds = page->cdsXxXxCode;
     ASSERT_EQ(ds.RecordCount(), 6) << failures.join(u'\n').toStdString();

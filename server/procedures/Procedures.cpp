@@ -126,6 +126,7 @@ const std::pair<const char*, const char*> kOneLineOnPages[] = {
     {"XS_PJ_LDJN_TYJSCP", "BZ"},
     {"XS_CJ", "BZ"},
     {"XS_STSZ", "BZR TYJS"},
+    {"XS_ZHSJ_XF", "BZ"},
     {"YE_BJ", "BZ"},
     {"SYS_XIANZB", "DWDZ SXCODE LXDH FAX JYJZY JZ XJFGJZ XJFGKZ ZJFZR NBFZR XJGLY_DZYJ XJGLY_LXFS HKFZR_DZYJ HKFZR_LXFS WLGLY_DZYJ "
                    "WLGLY_LXFS"},

@@ -295,6 +295,15 @@ TEST_F(OrganisationTest, ASchoolsTypeGetsTheKindsOfClassItAsksFor)
         {"74", {"SFMRB"}, "其他特教学校必须有两类以上的特教班!"},
         {"74", {"SFMRB", "SFLYB"}, ""},
     };
+    // A type the county's code table lacks is refused before its kinds of class are asked.
+    EXPECT_EQ(Refusal(Bureau(), QStringLiteral("open_xx_xx_insertedit"), [&] {
+                  QVariantList params = SchoolValues(Bureau(), 1, kNewSchool, QStringLiteral("006"), {"SFMRB"});
+                  params[5] = QStringLiteral("71");
+                  return params;
+              }()),
+              QStringLiteral("学校类型的值“71”不是代码表中的值"));
+    for (const char* type : {"71", "74", "81", "99"})
+        Db().Exec(QStringLiteral("INSERT INTO MB_XXLX (XXLXM, XXLXSM) VALUES (?, ?)"), {QLatin1String(type), QLatin1String(type)});
     for (const Case& c : cases) {
         QVariantList params = SchoolValues(Bureau(), 1, kNewSchool, QStringLiteral("006"), c.Flags);
         params[5] = QLatin1String(c.Type);

@@ -405,6 +405,10 @@ ProcResult SaveSchoolCode(const ProcCall& call)
     if (name.isEmpty())
         throw AppError(QStringLiteral("学校名称不能为空"));
     CheckNumbers(call.Text("PXH").trimmed(), call.Text("QTDM").trimmed());
+    // The page offers the county's school types: the record's own change set holds the same.
+    const QString type = call.Text("XXLXM").trimmed();
+    if (!type.isEmpty() && call.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM MB_XXLX WHERE XXLXM = ?"), {type}).toInt() == 0)
+        throw AppError(QStringLiteral("学校类型的值“%1”不是代码表中的值").arg(Shown(type)));
     QStringList flags;
     for (int i = 0; i < InsertEditFlags().size(); ++i)
         flags.append(FlagValue(call.Text(InsertEditFlags()[i])));
