@@ -590,19 +590,33 @@ protected:
         delta.Post();
         if (delta.ChangeCount() == 0)
             return std::nullopt;
+        const TRowOutcome outcome = Apply(c.Table, delta, false);
+        return outcome.Applied ? std::nullopt : std::optional<QString>(outcome.Message);
+    }
+
+    // The server as the signed-in client reaches it.
+    static TServerTarget Target()
+    {
+        TServerTarget target;
+        target.AppId = SysInfo.AppId;
+        target.Address = QStringLiteral("127.0.0.1");
+        return target;
+    }
+
+    // The change set's first row as the server answers it; a refusal of the whole set is that
+    // row's, with its message.
+    TRowOutcome Apply(const QString& table, TClientDataSet& delta, bool refreshId)
+    {
+        TRowOutcome outcome;
         try {
-            TServerTarget target;
-            target.AppId = SysInfo.AppId;
-            target.Address = QStringLiteral("127.0.0.1");
-            const TApplyAnswer answer = DecodeApplyAnswer(gateway->SaveMidasData(target, c.Table, delta.Delta(), false));
-            if (answer.Rows.isEmpty())
-                return QStringLiteral("(no answer)");
-            if (answer.Rows[0].Applied)
-                return std::nullopt;
-            return answer.Rows[0].Message;
+            const TApplyAnswer answer = DecodeApplyAnswer(gateway->SaveMidasData(Target(), table, delta.Delta(), refreshId));
+            if (!answer.Rows.isEmpty())
+                return answer.Rows[0];
+            outcome.Message = QStringLiteral("(no answer)");
         } catch (const AppError& e) {
-            return e.message();
+            outcome.Message = e.message();
         }
+        return outcome;
     }
 
     // The page's procedure called again as a modified client would, the value in its place.
@@ -617,13 +631,10 @@ protected:
             params[c.Via.ParamAt] = value;
         }
         try {
-            TServerTarget target;
-            target.AppId = SysInfo.AppId;
-            target.Address = QStringLiteral("127.0.0.1");
             if (c.Via.Exec)
-                gateway->ExecMidasProc(target, c.Via.Proc, params);
+                gateway->ExecMidasProc(Target(), c.Via.Proc, params);
             else
-                gateway->OpenMidasProc(target, c.Via.Proc, params);
+                gateway->OpenMidasProc(Target(), c.Via.Proc, params);
             return std::nullopt;
         } catch (const AppError& e) {
             return e.message();
@@ -673,24 +684,15 @@ protected:
             }
         }
         delta.Post();
-        try {
-            TServerTarget target;
-            target.AppId = SysInfo.AppId;
-            target.Address = QStringLiteral("127.0.0.1");
-            const TApplyAnswer answer = DecodeApplyAnswer(gateway->SaveMidasData(target, c.Table, delta.Delta(), true));
-            if (answer.Rows.isEmpty())
-                return QStringLiteral("(no answer)");
-            if (!answer.Rows[0].Applied)
-                return answer.Rows[0].Message;
-            QVariant made = guid;
-            for (auto it = answer.Rows[0].RefreshedValues.begin(); it != answer.Rows[0].RefreshedValues.end(); ++it)
-                if (it.key().compare(key, Qt::CaseInsensitive) == 0)
-                    made = it.value();
-            gateway->Db().Exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(c.Table, key), {made});
-            return std::nullopt;
-        } catch (const AppError& e) {
-            return e.message();
-        }
+        const TRowOutcome outcome = Apply(c.Table, delta, true);
+        if (!outcome.Applied)
+            return outcome.Message;
+        QVariant made = guid;
+        for (auto it = outcome.RefreshedValues.begin(); it != outcome.RefreshedValues.end(); ++it)
+            if (it.key().compare(key, Qt::CaseInsensitive) == 0)
+                made = it.value();
+        gateway->Db().Exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(c.Table, key), {made});
+        return std::nullopt;
     }
 
     bool StoredNull(const Case& c)
