@@ -85,6 +85,7 @@ TKcKkManForm::TKcKkManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
     for (QAction* a : {actSave, actCancel})
         EnableWhen(a, [] { return false; });
     HideBaseActions({actSave, actCancel});
+    ResultGrid()->SetReadOnly(true); // a cell typed in could never be saved
     const auto open = [this] { return cdsKK.Active(); };
     const auto filled = [this, open] { return open() && !cdsKK.IsEmpty() && !IsModified(); };
     EnableWhen(actInsert, open);
@@ -101,11 +102,7 @@ TKcKkManForm::TKcKkManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 QByteArray TKcKkManForm::OpenModules(int AOp, const QString& AXkm, const QString& AMkm, const QString& AValue1, const QString& AValue2)
 {
     return teqa::openProc(kk::Proc, AOp,
-                          protocol::Values<kk::Proc>{{"school", CurNode.Level1Code}, {"class", CurNode.Level2Code},
-                                                     {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"grade", CurNode.GradeCode},
-                                                     {"classKind", CurNode.ClassKindCode}, {"XKM", AXkm}, {"MKM", AMkm},
-                                                     {"value1", AValue1}, {"value2", AValue2}, {"name", SysInfo.UserName},
-                                                     {"date", SysInfo.ServerDate}});
+                          protocol::Values<kk::Proc>{{"school", CurNode.Level1Code}, {"class", CurNode.Level2Code}, {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"grade", CurNode.GradeCode}, {"classKind", CurNode.ClassKindCode}, {"XKM", AXkm}, {"MKM", AMkm}, {"value1", AValue1}, {"value2", AValue2}, {"name", SysInfo.UserName}, {"date", SysInfo.ServerDate}});
 }
 
 QString TKcKkManForm::NodePanelCaption() const
@@ -140,7 +137,10 @@ void TKcKkManForm::OpenListed(bool ATickedOnly, bool AAskFirst)
     // However the loop ends, the list shows what the server holds.
     struct Reload {
         TKcKkManForm* Page;
-        ~Reload() { UiSeams::Guard([this] { Page->LoadData(&Page->CurNode); }); }
+        ~Reload()
+        {
+            UiSeams::Guard([this] { Page->LoadData(&Page->CurNode); });
+        }
     } reload{this};
     for (cdsMK.First(); !cdsMK.Eof(); cdsMK.Next()) {
         const QString xkm = FieldText(cdsMK, "XKM"), mkm = FieldText(cdsMK, "MKM");

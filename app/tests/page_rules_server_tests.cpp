@@ -58,7 +58,7 @@ constexpr int kMostNodes = 64;
 // A page saving rows merged for display tries its own save on so many nodes an account shows.
 constexpr int kMostOwnSaves = 4;
 // The saves a page is given on one node to find the road of each field.
-constexpr int kMostSaveTries = 8;
+constexpr int kMostSaveTries = 16;
 
 enum class Rule { Required,
                   KeySet,
@@ -117,6 +117,9 @@ const QSet<QString> kNotYetHeld = {};
 
 // Pages that save a table and still cannot be opened here, with the reason.
 const std::map<QString, QString> kNotOpened = {
+    {QStringLiteral("TCjBkManForm"),
+     QStringLiteral("its save of a changed make-up score asks for the score's type (补, 缓 or 缺考) set with it, which a change of one field does not "
+                    "give, so its own save shows no road")},
     {QStringLiteral("TBYGZManForm"),
      QStringLiteral("its save takes a class only after 初始化 has given every pupil a graduation state, date and certificate number, and no "
                     "graduating class of the demo has them yet")},
@@ -247,12 +250,11 @@ bool OpenedByAFunction(const QString& className)
 
 class PageRules : public functionrounds::FunctionRounds, public ::testing::WithParamInterface<int> {
 protected:
-    QStringList notes;            // pages not covered and why (printed)
-    QStringList faults;           // what fails the test
-    QStringList heldLate;         // not-yet-held entries whose rule the server holds now
-    QSet<QString> missed;         // pages not covered
-    QStringList notHeld;          // findings on the not-yet-held list (printed)
-    QMap<QString, QString> roads; // page and table whose rows the change sets could not change, and why
+    QStringList notes;    // pages not covered and why (printed)
+    QStringList faults;   // what fails the test
+    QStringList heldLate; // not-yet-held entries whose rule the server holds now
+    QSet<QString> missed; // pages not covered
+    QStringList notHeld;  // findings on the not-yet-held list (printed)
 
     std::unique_ptr<TNaviForm> navi;            // builds the index tree of the page's function or its own
     navitest::CountingGateway* calls = nullptr; // the change sets the pages send
@@ -865,8 +867,6 @@ protected:
         for (qsizetype i = 0; i < cases.size(); ++i) {
             const Case c = cases[i];
             TField* f = page->EditDataSet()->FindField(c.Field);
-            if (roads.contains(QStringLiteral("%1 %2").arg(c.Page, c.Table)))
-                continue;
             QString unknown;
             bool roadClosed = false;
             const QString fault = Judge(*page, c, f ? f->DisplayLabel() : QString(), unknown, roadClosed);
@@ -879,10 +879,10 @@ protected:
                     ownRoad = true;
                     cases = cases.mid(0, i) + rest;
                     --i;
-                } else {
-                    roads.insert(QStringLiteral("%1 %2").arg(c.Page, c.Table), unknown + QStringLiteral("; ") + own);
+                    continue;
                 }
-                continue;
+                Missing(className, QStringLiteral("the server takes no change set of its rows (%1), and %2").arg(unknown, own));
+                return true;
             }
             if (!unknown.isEmpty()) {
                 notes << QStringLiteral("%1 %2.%3 %4: the rightful \"%5\" refused: %6")
@@ -1179,9 +1179,6 @@ TEST_P(PageRules, TheServerHoldsWhatEachPageRefuses)
             && !heldLate.contains(entry) && covered.contains(entry.section(u' ', 0, 0)))
             heldLate << entry + QStringLiteral(" (not met)");
     std::cout << "Not opened or saving nothing:\n  " << notes.join(QStringLiteral("\n  ")).toStdString() << "\n";
-    std::cout << "Rows no change set changes, the rightful value refused too:\n";
-    for (auto it = roads.constBegin(); it != roads.constEnd(); ++it)
-        std::cout << "  " << it.key().toStdString() << ": " << it.value().toStdString() << "\n";
     std::cout << "Not yet held by the server (" << notHeld.size() << "):\n  " << notHeld.join(QStringLiteral("\n  ")).toStdString() << "\n";
     EXPECT_TRUE(faults.isEmpty()) << faults.size() << " rules the server does not hold:\n"
                                   << faults.join(u'\n').toStdString();
