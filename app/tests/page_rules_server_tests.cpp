@@ -24,6 +24,7 @@
 #include "shell/NaviFrm.h"
 
 #include <QMouseEvent>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTreeWidget>
 #include <QUuid>
@@ -109,6 +110,7 @@ struct PageWords {
 const PageWords kPageWords[] = {
     {"XS_PJ_LDJN_TYJSCP", "NR_FXWT NR_ZDFA NR_GZTY NR_ZZMX NR_JSBG", "通用技术项目测评等第只能是'N','M','未达M'",
      "the content levels are checked with the item's level in these words (Part 9.101)"},
+    {"XS_PJ_YDJK_TNCS", "CJ", "的格式应为\"分'秒\"", "a timed item's result is checked in these words with the item's name (Part 9.108)"},
 };
 
 // Rules a page holds that the server does not hold yet: "PAGE TABLE.FIELD rule". Each run prints
@@ -184,6 +186,14 @@ QString Trimmed(QString caption)
     return caption.trimmed();
 }
 
+// The caption without the unit it ends in ("身高(cm)"): how a message names the field.
+QString WithoutUnit(const QString& caption)
+{
+    static const QRegularExpression unit(QStringLiteral("[(（][^()（）]*[)）]$"));
+    const QString bare = QString(caption).remove(unit).trimmed();
+    return bare.size() >= 2 ? bare : caption;
+}
+
 // A text in the key set made of the filler, longer than the field: one past the length.
 QString Padded(const QString& old, int size, TKeySet keySet)
 {
@@ -201,6 +211,26 @@ std::optional<QString> OutsideKeySet(TKeySet keySet)
         if (!AllCharsInSet(QString::fromUtf8(text), keySet))
             return QString::fromUtf8(text);
     return std::nullopt;
+}
+
+// A rightful value beside old of its shape (a postcode, a mail address, a name): old with its last
+// digit or letter changed; fallback when old is empty.
+QString SameShape(const QString& old, const QString& fallback)
+{
+    QString text = old;
+    for (qsizetype i = text.size() - 1; i >= 0; --i) {
+        const QChar c = text[i];
+        if (c >= u'0' && c <= u'9') {
+            text[i] = c == u'9' ? u'0' : QChar(c.unicode() + 1);
+            return text;
+        }
+        if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) {
+            text[i] = c == u'z' ? u'a' : c == u'Z' ? u'A'
+                                                   : QChar(c.unicode() + 1);
+            return text;
+        }
+    }
+    return old.trimmed().isEmpty() ? fallback : old;
 }
 
 // A code of the table's width that it lacks.
@@ -517,7 +547,7 @@ protected:
                     const QString longest = Padded(QString(), size - 1, edit->KeySet());
                     add(f, caption, Rule::Length, Padded(QString(), size, edit->KeySet()), [longest](const QString&) { return longest; });
                 }
-                add(f, caption, Rule::OneLine, filler + u'\n' + filler, [filler](const QString&) { return filler; });
+                add(f, caption, Rule::OneLine, filler + u'\n' + filler, [filler](const QString& old) { return SameShape(old, filler); });
             }
         }
         for (TDBGridEh* grid : page.findChildren<TDBGridEh*>()) {
@@ -549,7 +579,7 @@ protected:
                 const QStringList picks = PickList(grid, f->FieldName());
                 const auto picked = [picks](const QString& fallback) -> std::function<QString(const QString&)> {
                     if (picks.isEmpty())
-                        return [fallback](const QString&) { return fallback; };
+                        return [fallback](const QString& old) { return SameShape(old, fallback); };
                     return [picks](const QString& old) { return picks.first() != old || picks.size() < 2 ? picks.first() : picks[1]; };
                 };
                 if (f->Required())
@@ -733,7 +763,7 @@ protected:
                 if (c.Table == QLatin1String(w.Table) && QString::fromLatin1(w.Fields).split(u' ').contains(c.Field)
                     && message.contains(QString::fromUtf8(w.Words)))
                     return true;
-            return message.contains(c.Field, Qt::CaseInsensitive) || (!caption.isEmpty() && message.contains(caption))
+            return message.contains(c.Field, Qt::CaseInsensitive) || (!caption.isEmpty() && message.contains(WithoutUnit(caption)))
                    || (!label.isEmpty() && message.contains(label));
         };
         const std::optional<QString> good = Send(c, c.Good);
@@ -864,6 +894,7 @@ protected:
             return true;
         }
         bool ownRoad = false; // the cases go the road of the page's own save
+        int otherRows = 0;    // rows the cases went on to
         for (qsizetype i = 0; i < cases.size(); ++i) {
             const Case c = cases[i];
             TField* f = page->EditDataSet()->FindField(c.Field);
@@ -871,6 +902,29 @@ protected:
             bool roadClosed = false;
             const QString fault = Judge(*page, c, f ? f->DisplayLabel() : QString(), unknown, roadClosed);
             if (roadClosed) {
+                // A row locked by its state (a code of the system's own): the cases go on to the
+                // next rows of the page.
+                TClientDataSet* shown = page->EditDataSet();
+                const bool keyedRows = !c.KeyColumns.isEmpty() && std::all_of(c.KeyColumns.begin(), c.KeyColumns.end(), [shown](const QString& key) {
+                    return shown->FindField(key);
+                });
+                if (c.Via.Proc.isEmpty() && !c.AsNew && keyedRows && otherRows < 3 && c.Row + 1 < shown->RowCount()) {
+                    ++otherRows;
+                    TClientDataSet* ds = page->EditDataSet();
+                    for (qsizetype j = i; j < cases.size(); ++j) {
+                        Case& k = cases[j];
+                        if (!k.Via.Proc.isEmpty() || k.AsNew)
+                            continue;
+                        k.Row = c.Row + 1;
+                        k.KeyValues.clear();
+                        for (const QString& key : k.KeyColumns)
+                            k.KeyValues << ds->TextAt(k.Row, ds->FindField(key)->Index());
+                        k.Old = ds->TextAt(k.Row, ds->FindField(k.Field)->Index());
+                        k.Good = k.MakeGood(k.Old);
+                    }
+                    --i;
+                    continue;
+                }
                 // The server takes no change set of these rows: the page saves them another way,
                 // which its own save shows.
                 QList<Case> rest = cases.mid(i);

@@ -112,6 +112,7 @@ const std::pair<const char*, const char*> kOneLineOnPages[] = {
     {"XS_RZQK", "BZ"},
     {"XX_NJ", "NJZZ XN BZ"},
     {"XX_BJKC", "RKJS BZ"},
+    {"XX_BJ", "BZ"},
     {"XX_XX", "XXJC XJFGXZ JWZR NBFZR XXDZ LXDH FAX DZYJ XXZY XJGLY_LXFS WLGLY_LXFS WLGLY_DZYJ XQR ZSQY XXRYCC"},
     {"XS_JBXX", "FQ FQDW MQ MQDW JHR JTDZ HKBZ TC YBYXX"},
     {"XS_PY", "BZR"},
