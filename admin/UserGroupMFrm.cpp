@@ -122,7 +122,9 @@ TUserGroupManForm::TUserGroupManForm(TControlForm* AControlForm, int AIndex, QWi
                             [this, filled] { return filled() && CurNode.Level >= 3; }, OnFuncPanel);
     actReturn = AddReturnAction();
 
-    // 修改 and 删除 are links in each row, and the member count's button lists the members.
+    // 修改 and 删除 are links in each row, and the member count's button lists the members; a group
+    // changes only in its dialogs, so the list takes no typing.
+    dbgResult->SetReadOnly(true);
     dbgResult->SetRowHeight(30);
     RightGrants::LinkColumns(dbgResult, {QStringLiteral("EditCalc"), QStringLiteral("DelCalc")}, this, [this](const QString& field) {
         if (!teqa::hasRows(cdsGroup))

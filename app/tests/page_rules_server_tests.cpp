@@ -147,7 +147,7 @@ const std::map<QString, QString> kNotOpened = {
 
 // Refusals of a whole row or table, whatever its values: the page saves it another way (a
 // procedure), or the row is not the caller's to change.
-const char* const kClosedRoads[] = {"不允许保存数据表", "不接受客户端保存", "记录没有找到或被其它用户更改了", "不能删除或修改", "无权"};
+const char* const kClosedRoads[] = {"不允许保存数据表", "不接受客户端保存", "记录没有找到或被其它用户更改了", "不能删除或修改", "无权", "这里只能修改"};
 
 // A place in a procedure call: the procedure, its values, the value's place in them (and in a
 // list of rows' values, or -1).
