@@ -3,8 +3,10 @@
 // the rightful value beside it is stored. The test opens every registered page as an account
 // that may write it, reads from its edits and grid columns what each field must hold (filled, a
 // key set, a length, one line, a code of its code table) and sends the server the value the page
-// refuses as a change set of the page's table. Pages come from the registry, so a page added
-// later is covered without a change here.
+// refuses as a change set of the page's table. A page whose rows are merged for display, or whose
+// table takes no change set, is tried on the road its own save takes: the stored row its change
+// set names, or its procedure call with the value in its place. Pages come from the registry, so
+// a page added later is covered without a change here.
 #include "app/tests/function_rounds.h"
 
 #include "core/forms/ProgressFrm.h"
