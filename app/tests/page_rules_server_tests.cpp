@@ -96,9 +96,9 @@ struct Allowed {
 };
 const std::vector<Allowed> kAllowedByAnotherRoad = {
     {"XS_ZHSJ_XF.PJ", Rule::OneLine, "批量设评价 of the credit recognition",
-     "its evaluation is typed in the memo 评语方式(200字内) of the batch dialog, which takes lines (Part 6.161)"},
+     "its evaluation is typed in the memo 评语方式(200字内) of the batch dialog, which takes lines"},
     {"XS_BYXX.BZ", Rule::OneLine, "结业转毕业 of the bureau",
-     "a completed pupil turned graduate keeps his remark, then a line break, the day and 补发毕业证书 (Part 8.103)"},
+     "a completed pupil turned graduate keeps his remark, then a line break, the day and 补发毕业证书"},
 };
 
 // Refusals in the words a page's save gives them, which name the value's kind, not the field: the
@@ -111,8 +111,8 @@ struct PageWords {
 };
 const PageWords kPageWords[] = {
     {"XS_PJ_LDJN_TYJSCP", "NR_FXWT NR_ZDFA NR_GZTY NR_ZZMX NR_JSBG", "通用技术项目测评等第只能是'N','M','未达M'",
-     "the content levels are checked with the item's level in these words (Part 9.101)"},
-    {"XS_PJ_YDJK_TNCS", "CJ", "的格式应为\"分'秒\"", "a timed item's result is checked in these words with the item's name (Part 9.108)"},
+     "the content levels are checked with the item's level in these words by the page and the server"},
+    {"XS_PJ_YDJK_TNCS", "CJ", "的格式应为\"分'秒\"", "a timed item's result is checked in these words with the item's name by the page and the server"},
 };
 
 // Rules a page holds that the server does not hold yet: "PAGE TABLE.FIELD rule". Each run prints

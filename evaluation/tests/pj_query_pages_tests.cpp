@@ -13,7 +13,7 @@
 #include "evaluation/PjSelectFrm.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/office/ExcelFiles.h"
-#include "platform/office/OfficeUi.h"
+#include "platform/office/tests/OfficeFixtures.h"
 #include "platform/report/ReportUi.h"
 #include "protocol/Evaluation.h"
 #include "protocol/Values.h"
@@ -115,8 +115,7 @@ TEST_F(PjQueryPages, EveryItemsLevelIsListedAndOnlyItemsWithAColumnCount)
     ChooseNode(Node(kSecond, QStringLiteral("高三(2)班")));
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     TClientDataSet& ds = page->cdsAllPj;
-    const int students =
-        gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01'"), {kSecond}).toInt();
+    const int students = gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01'"), {kSecond}).toInt();
     ASSERT_EQ(ds.RecordCount(), students);
     EXPECT_EQ(page->ResultData(), &ds);
 
@@ -124,8 +123,7 @@ TEST_F(PjQueryPages, EveryItemsLevelIsListedAndOnlyItemsWithAColumnCount)
     TClientDataSet rows;
     rows.SetData(teqa::openProc(protocol::open_pj_query::Proc, protocol::open_pj_query::StudentLevels,
                                 protocol::Values<protocol::open_pj_query::Proc>{
-                                    {"year", kYear}, {"term", kTerm}, {"school", kSenior}, {"class", kSecond}, {"XH", xh},
-                                    {"students", 0}}));
+                                    {"year", kYear}, {"term", kTerm}, {"school", kSenior}, {"class", kSecond}, {"XH", xh}, {"students", 0}}));
     int shown = 0;
     bool other = false;
     for (rows.First(); !rows.Eof(); rows.Next()) {
@@ -179,24 +177,20 @@ TEST_F(PjQueryPages, EveryItemsLevelIsListedAndOnlyItemsWithAColumnCount)
     EXPECT_EQ(sheet.RowCount(), 3 + students);
 
     // "打印预览" previews the grid itself; no workbook is opened.
-    QStringList previews, documents;
+    QStringList previews;
     TReportUi preview = TReportUi::Defaults();
     preview.RunModal = [&previews](QDialog& d) {
         previews << d.windowTitle();
         return int(QDialog::Rejected);
     };
     TReportUi::Set(preview);
-    TOfficeUi office;
-    office.OpenDocument = [&documents](const QString& file) {
-        documents << file;
-        return true;
-    };
-    TOfficeUi::Set(office);
-    page->actDY->trigger();
-    TReportUi::Set(TReportUi::Defaults());
-    TOfficeUi::Set(TOfficeUi::Defaults());
-    EXPECT_EQ(previews.size(), 1);
-    EXPECT_TRUE(documents.isEmpty());
+    {
+        TOpenedDocuments documents;
+        page->actDY->trigger();
+        TReportUi::Set(TReportUi::Defaults());
+        EXPECT_EQ(previews.size(), 1);
+        EXPECT_TRUE(documents.Files.isEmpty());
+    }
 
     // "终止" keeps the students loaded so far.
     QTimer timer;

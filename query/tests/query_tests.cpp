@@ -11,7 +11,7 @@
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "platform/office/ExcelFiles.h"
-#include "platform/office/OfficeUi.h"
+#include "platform/office/tests/OfficeFixtures.h"
 #include "query/QryItems.h"
 #include "query/Query3Frm.h"
 #include "query/QueryDomains.h"
@@ -173,9 +173,7 @@ TEST(FieldCatalog, CompletedAgainstTheDomainsDataset)
 
     TClientDataSet catalogue;
     for (const auto& [name, type] : QList<QPair<const char*, TFieldType>>{
-             {"FIELD_NO", ftInteger}, {"FIELD_NAME", ftString}, {"DISPLAY_LABEL", ftString}, {"DISPLAY_FIELD_NAME", ftString},
-             {"DS_NAME", ftString}, {"FIELD_TYPE", ftInteger}, {"DATA_TYPE", ftInteger}, {"DISPLAY_WIDTH", ftInteger},
-             {"FIELD_LENGTH", ftInteger}, {"ISCHINESE", ftString}, {"USE_SMVALUE", ftString}})
+             {"FIELD_NO", ftInteger}, {"FIELD_NAME", ftString}, {"DISPLAY_LABEL", ftString}, {"DISPLAY_FIELD_NAME", ftString}, {"DS_NAME", ftString}, {"FIELD_TYPE", ftInteger}, {"DATA_TYPE", ftInteger}, {"DISPLAY_WIDTH", ftInteger}, {"FIELD_LENGTH", ftInteger}, {"ISCHINESE", ftString}, {"USE_SMVALUE", ftString}})
         catalogue.AddField(QLatin1String(name), type, type == ftString ? 40 : 0);
     catalogue.CreateDataSet();
     struct Row {
@@ -240,8 +238,8 @@ protected:
     std::unique_ptr<TDataSource> source;
     std::unique_ptr<TQueryListForm> form;
     QList<int> fetched;
-    int failAt = 0;    // the page whose fetch fails once
-    int cancelAt = 0;  // "终止" pressed while this page is fetched
+    int failAt = 0;   // the page whose fetch fails once
+    int cancelAt = 0; // "终止" pressed while this page is fetched
 
     void SetUp() override
     {
@@ -426,7 +424,8 @@ TEST_F(StudentQuery, ASchoolUsersQueryAndStatistic)
     ASSERT_EQ(panel->ActivePageIndex, 1);
     const int expected = gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ? AND XSZT = '01' AND "
                                                              "(XM LIKE '张%' OR XBM = '1')"),
-                                              {kSchool}).toInt();
+                                              {kSchool})
+                             .toInt();
     ASSERT_GT(expected, 100);
     EXPECT_EQ(list->QueryData.PageCount, (expected + 99) / 100);
     EXPECT_EQ(list->QueryData.WhereText, U("(XM like '张%' or XBM='1') AND XXDM='%1' AND  XSZT = '01'").arg(kSchool));
@@ -620,7 +619,8 @@ TEST_F(StudentQuery, CodedValuesAreSentAsTheirCodes)
         const QString column = QString::fromLatin1(c.Sent).section(u'=', 0, 0);
         const QString code = QString::fromLatin1(c.Sent).section(u'\'', 1, 1);
         const int expected = gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ? AND XSZT = '01' AND %1 = ?").arg(column),
-                                                  {kSchool, code}).toInt();
+                                                  {kSchool, code})
+                                 .toInt();
         ASSERT_GT(expected, 0);
         list->actServer->trigger();
         EXPECT_EQ(list->ResultData()->RecordCount(), expected);
@@ -680,14 +680,11 @@ TEST_F(StudentQuery, ThePrintPreviewOpensTheListAsAWorkbook)
             tools << button->text();
     EXPECT_EQ(tools, QStringList({U("上页"), U("下页"), U("已取"), U("全部"), U("排序"), U("详细"), U("导出"), U("预览"), U("返回")}));
     QStringList shownFiles;
-    TOfficeUi office;
-    office.OpenDocument = [&shownFiles](const QString& file) {
-        shownFiles << file;
-        return true;
-    };
-    TOfficeUi::Set(office);
-    list->actDY->trigger();
-    TOfficeUi::Set(TOfficeUi::Defaults());
+    {
+        TOpenedDocuments documents;
+        list->actDY->trigger();
+        shownFiles = documents.Files;
+    }
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     ASSERT_EQ(shownFiles.size(), 1);
     EXPECT_TRUE(shownFiles[0].endsWith(QLatin1String(".xlsx"))) << shownFiles[0].toStdString();

@@ -9,6 +9,23 @@
 #include <QStringList>
 #include <QVariantList>
 
+// The documents the client opens for the user, kept instead of shown while it lives.
+struct TOpenedDocuments {
+    QStringList Files;
+    TOpenedDocuments()
+    {
+        TOfficeUi ui;
+        ui.OpenDocument = [this](const QString& file) {
+            Files << file;
+            return true;
+        };
+        TOfficeUi::Set(ui);
+    }
+    ~TOpenedDocuments() { TOfficeUi::Set(TOfficeUi::Defaults()); }
+    TOpenedDocuments(const TOpenedDocuments&) = delete;
+    TOpenedDocuments& operator=(const TOpenedDocuments&) = delete;
+};
+
 // Records the seams' calls; the server procedure answers Answer.
 struct TOfficeRecorder {
     QStringList systemFiles; // "serverDir|name|local"
@@ -60,8 +77,7 @@ inline QString Paragraph(const QStringList& runs)
     QString p = QStringLiteral("<w:p>");
     for (const QString& r : runs) {
         const bool bold = r.startsWith(QLatin1Char('*'));
-        p += QStringLiteral("<w:r>") + (bold ? QStringLiteral("<w:rPr><w:b/></w:rPr>") : QString()) +
-             QStringLiteral("<w:t>") + (bold ? r.mid(1) : r).toHtmlEscaped() + QStringLiteral("</w:t></w:r>");
+        p += QStringLiteral("<w:r>") + (bold ? QStringLiteral("<w:rPr><w:b/></w:rPr>") : QString()) + QStringLiteral("<w:t>") + (bold ? r.mid(1) : r).toHtmlEscaped() + QStringLiteral("</w:t></w:r>");
     }
     return p + QStringLiteral("</w:p>");
 }
@@ -70,8 +86,8 @@ inline QByteArray DocumentXml(const QStringList& paragraphs)
 {
     return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
-                           "<w:body>") +
-            paragraphs.join(QString()) + QStringLiteral("<w:sectPr/></w:body></w:document>"))
+                           "<w:body>")
+            + paragraphs.join(QString()) + QStringLiteral("<w:sectPr/></w:body></w:document>"))
         .toUtf8();
 }
 
