@@ -102,7 +102,11 @@ TKcKkManForm::TKcKkManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 QByteArray TKcKkManForm::OpenModules(int AOp, const QString& AXkm, const QString& AMkm, const QString& AValue1, const QString& AValue2)
 {
     return teqa::openProc(kk::Proc, AOp,
-                          protocol::Values<kk::Proc>{{"school", CurNode.Level1Code}, {"class", CurNode.Level2Code}, {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"grade", CurNode.GradeCode}, {"classKind", CurNode.ClassKindCode}, {"XKM", AXkm}, {"MKM", AMkm}, {"value1", AValue1}, {"value2", AValue2}, {"name", SysInfo.UserName}, {"date", SysInfo.ServerDate}});
+                          protocol::Values<kk::Proc>{{"school", CurNode.Level1Code}, {"class", CurNode.Level2Code},
+                                                     {"year", SysInfo.XN}, {"term", SysInfo.XQ}, {"grade", CurNode.GradeCode},
+                                                     {"classKind", CurNode.ClassKindCode}, {"XKM", AXkm}, {"MKM", AMkm},
+                                                     {"value1", AValue1}, {"value2", AValue2}, {"name", SysInfo.UserName},
+                                                     {"date", SysInfo.ServerDate}});
 }
 
 QString TKcKkManForm::NodePanelCaption() const
@@ -137,10 +141,7 @@ void TKcKkManForm::OpenListed(bool ATickedOnly, bool AAskFirst)
     // However the loop ends, the list shows what the server holds.
     struct Reload {
         TKcKkManForm* Page;
-        ~Reload()
-        {
-            UiSeams::Guard([this] { Page->LoadData(&Page->CurNode); });
-        }
+        ~Reload() { UiSeams::Guard([this] { Page->LoadData(&Page->CurNode); }); }
     } reload{this};
     for (cdsMK.First(); !cdsMK.Eof(); cdsMK.Next()) {
         const QString xkm = FieldText(cdsMK, "XKM"), mkm = FieldText(cdsMK, "MKM");

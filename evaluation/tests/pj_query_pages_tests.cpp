@@ -115,7 +115,8 @@ TEST_F(PjQueryPages, EveryItemsLevelIsListedAndOnlyItemsWithAColumnCount)
     ChooseNode(Node(kSecond, QStringLiteral("高三(2)班")));
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     TClientDataSet& ds = page->cdsAllPj;
-    const int students = gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01'"), {kSecond}).toInt();
+    const int students =
+        gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01'"), {kSecond}).toInt();
     ASSERT_EQ(ds.RecordCount(), students);
     EXPECT_EQ(page->ResultData(), &ds);
 
@@ -123,7 +124,8 @@ TEST_F(PjQueryPages, EveryItemsLevelIsListedAndOnlyItemsWithAColumnCount)
     TClientDataSet rows;
     rows.SetData(teqa::openProc(protocol::open_pj_query::Proc, protocol::open_pj_query::StudentLevels,
                                 protocol::Values<protocol::open_pj_query::Proc>{
-                                    {"year", kYear}, {"term", kTerm}, {"school", kSenior}, {"class", kSecond}, {"XH", xh}, {"students", 0}}));
+                                    {"year", kYear}, {"term", kTerm}, {"school", kSenior}, {"class", kSecond}, {"XH", xh},
+                                    {"students", 0}}));
     int shown = 0;
     bool other = false;
     for (rows.First(); !rows.Eof(); rows.Next()) {

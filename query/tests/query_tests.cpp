@@ -173,7 +173,9 @@ TEST(FieldCatalog, CompletedAgainstTheDomainsDataset)
 
     TClientDataSet catalogue;
     for (const auto& [name, type] : QList<QPair<const char*, TFieldType>>{
-             {"FIELD_NO", ftInteger}, {"FIELD_NAME", ftString}, {"DISPLAY_LABEL", ftString}, {"DISPLAY_FIELD_NAME", ftString}, {"DS_NAME", ftString}, {"FIELD_TYPE", ftInteger}, {"DATA_TYPE", ftInteger}, {"DISPLAY_WIDTH", ftInteger}, {"FIELD_LENGTH", ftInteger}, {"ISCHINESE", ftString}, {"USE_SMVALUE", ftString}})
+             {"FIELD_NO", ftInteger}, {"FIELD_NAME", ftString}, {"DISPLAY_LABEL", ftString}, {"DISPLAY_FIELD_NAME", ftString},
+             {"DS_NAME", ftString}, {"FIELD_TYPE", ftInteger}, {"DATA_TYPE", ftInteger}, {"DISPLAY_WIDTH", ftInteger},
+             {"FIELD_LENGTH", ftInteger}, {"ISCHINESE", ftString}, {"USE_SMVALUE", ftString}})
         catalogue.AddField(QLatin1String(name), type, type == ftString ? 40 : 0);
     catalogue.CreateDataSet();
     struct Row {
@@ -238,8 +240,8 @@ protected:
     std::unique_ptr<TDataSource> source;
     std::unique_ptr<TQueryListForm> form;
     QList<int> fetched;
-    int failAt = 0;   // the page whose fetch fails once
-    int cancelAt = 0; // "终止" pressed while this page is fetched
+    int failAt = 0;    // the page whose fetch fails once
+    int cancelAt = 0;  // "终止" pressed while this page is fetched
 
     void SetUp() override
     {
@@ -424,8 +426,7 @@ TEST_F(StudentQuery, ASchoolUsersQueryAndStatistic)
     ASSERT_EQ(panel->ActivePageIndex, 1);
     const int expected = gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ? AND XSZT = '01' AND "
                                                              "(XM LIKE '张%' OR XBM = '1')"),
-                                              {kSchool})
-                             .toInt();
+                                              {kSchool}).toInt();
     ASSERT_GT(expected, 100);
     EXPECT_EQ(list->QueryData.PageCount, (expected + 99) / 100);
     EXPECT_EQ(list->QueryData.WhereText, U("(XM like '张%' or XBM='1') AND XXDM='%1' AND  XSZT = '01'").arg(kSchool));
@@ -619,8 +620,7 @@ TEST_F(StudentQuery, CodedValuesAreSentAsTheirCodes)
         const QString column = QString::fromLatin1(c.Sent).section(u'=', 0, 0);
         const QString code = QString::fromLatin1(c.Sent).section(u'\'', 1, 1);
         const int expected = gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XXDM = ? AND XSZT = '01' AND %1 = ?").arg(column),
-                                                  {kSchool, code})
-                                 .toInt();
+                                                  {kSchool, code}).toInt();
         ASSERT_GT(expected, 0);
         list->actServer->trigger();
         EXPECT_EQ(list->ResultData()->RecordCount(), expected);

@@ -77,7 +77,8 @@ inline QString Paragraph(const QStringList& runs)
     QString p = QStringLiteral("<w:p>");
     for (const QString& r : runs) {
         const bool bold = r.startsWith(QLatin1Char('*'));
-        p += QStringLiteral("<w:r>") + (bold ? QStringLiteral("<w:rPr><w:b/></w:rPr>") : QString()) + QStringLiteral("<w:t>") + (bold ? r.mid(1) : r).toHtmlEscaped() + QStringLiteral("</w:t></w:r>");
+        p += QStringLiteral("<w:r>") + (bold ? QStringLiteral("<w:rPr><w:b/></w:rPr>") : QString()) +
+             QStringLiteral("<w:t>") + (bold ? r.mid(1) : r).toHtmlEscaped() + QStringLiteral("</w:t></w:r>");
     }
     return p + QStringLiteral("</w:p>");
 }
@@ -86,8 +87,8 @@ inline QByteArray DocumentXml(const QStringList& paragraphs)
 {
     return (QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
                            "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">"
-                           "<w:body>")
-            + paragraphs.join(QString()) + QStringLiteral("<w:sectPr/></w:body></w:document>"))
+                           "<w:body>") +
+            paragraphs.join(QString()) + QStringLiteral("<w:sectPr/></w:body></w:document>"))
         .toUtf8();
 }
 
