@@ -169,14 +169,23 @@ bool QryItems::ComparesCode(const TFieldItem& Field)
 QString QryItems::CodeOfTypedValue(const TFieldItem& Field, const QString& Typed, TClientDataSet& CodeTable)
 {
     const QString value = Typed.trimmed();
+    QStringList named;
     if (CodeTable.Active() && CodeTable.FieldCount() >= 2) {
-        for (int column : {1, 0}) {
-            for (CodeTable.First(); !CodeTable.Eof(); CodeTable.Next()) {
-                if (CodeTable.Fields(column)->AsString().trimmed().compare(value, Qt::CaseInsensitive) == 0)
-                    return CodeTable.Fields(0)->AsString().trimmed();
-            }
+        for (CodeTable.First(); !CodeTable.Eof(); CodeTable.Next()) {
+            const QString code = CodeTable.Fields(0)->AsString().trimmed();
+            if (code.compare(value, Qt::CaseInsensitive) == 0)
+                return code;
+            if (CodeTable.Fields(1)->AsString().trimmed().compare(value, Qt::CaseInsensitive) == 0)
+                named << code;
         }
     }
+    if (named.size() > 1)
+        throw AppError(QStringLiteral("%1的代码表中有%2个\"%3\"(代码%4)，请输入要查询的代码!")
+                           .arg(Field.DisplayLabel)
+                           .arg(named.size())
+                           .arg(value, named.join(QStringLiteral("、"))));
+    if (named.size() == 1)
+        return named.first();
     throw AppError(QStringLiteral("%1的代码表中没有\"%2\"，请从列表中选择!").arg(Field.DisplayLabel, value));
 }
 

@@ -51,9 +51,10 @@ QStringList OperatorsFor(int FieldType, int DataType);
 // A coded field (FIELD_TYPE 2) whose conditions compare the code, not the code table's text.
 bool ComparesCode(const TFieldItem& Field);
 // The code a typed value of such a field stands for: the row of the code table (code in field 0,
-// text in field 1) whose text or code equals it without regard to case. AppError naming the field
-// when no row does: a value the table lacks would match nothing, and the empty result would look
-// like an answer.
+// text in field 1) whose code, else whose only text, equals it without regard to case. AppError
+// naming the field when no row does (a value the table lacks would match nothing, and the empty
+// result would look like an answer) and when several rows share the text (two regions of one
+// name): the query would silently take one of them.
 QString CodeOfTypedValue(const TFieldItem& Field, const QString& Typed, TClientDataSet& CodeTable);
 
 } // namespace QryItems

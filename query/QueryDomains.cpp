@@ -65,7 +65,7 @@ const TQueryDomain kDomains[] = {
     {649, "TQueryByForm", "Q_XS_BYXX", "ID", "TUHP", "NJ,SX,XSZT,XB,XD",
      "XH SFZ XJFH XM XBM XBLook=XBM:XB JHR CSRQ XXMC XDM XDLook=XDM:XD NJM NJLOOK=NJM:NJ BJMC LQXXMC LQNJM LQNJLOOK=LQNJM:NJ LQBJMC BNBH XNBH BYQXSM XSZTM XSZTLOOK=XSZTM:XSZT HKSXM HKSXLOOK=HKSXM:SX JTDZ XN BYRQ BYZSH BZ LRRQ LRR"},
     // Repeats and skips, over the status-change records: the navigation names the function.
-    {646, "TQueryYdForm", "Q_XS_YD_LJTJ", "ID", "TUHP", "NJ,YD",
+    {646, "TQueryYdForm", "Q_XS_YD_LJTJ", "ID", "TUHP", "NJ,YD,XSZT",
      "XH SFZ XJFH XM YDM YDLook=YDM:YD YBJ XBJ YDRQ XXMC NJM NJLOOK=NJM:NJ XNBH BNBH XN XQ XSZT XSZTLOOK=XSZT:XSZT BZ LRR LRRQ"},
 };
 

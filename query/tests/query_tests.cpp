@@ -161,6 +161,32 @@ TEST(BuildWhere, TextsTheServersGrammarReads)
     }
 }
 
+// A typed region is its code, or the text of exactly one region: two regions of one name are
+// refused, naming both codes, rather than one of them queried in silence.
+TEST(CodeOfTypedValue, ARegionNameTwoRegionsShareIsRefused)
+{
+    TClientDataSet regions;
+    regions.AddField(QStringLiteral("SXM"), ftString, 6);
+    regions.AddField(QStringLiteral("SXSM"), ftString, 20);
+    regions.CreateDataSet();
+    for (const auto& [code, name] : {std::pair{"320106", "鼓楼区"}, std::pair{"350102", "鼓楼区"}, std::pair{"110101", "东城区"}}) {
+        regions.Append();
+        regions.Fields(0)->SetAsString(QLatin1String(code));
+        regions.Fields(1)->SetAsString(U(name));
+        regions.Post();
+    }
+    QryItems::TFieldItem field = Item("SXM", 2, 0);
+    field.DisplayLabel = U("籍贯");
+    EXPECT_EQ(QryItems::CodeOfTypedValue(field, U("东城区"), regions), QStringLiteral("110101"));
+    EXPECT_EQ(QryItems::CodeOfTypedValue(field, QStringLiteral("350102"), regions), QStringLiteral("350102"));
+    try {
+        QryItems::CodeOfTypedValue(field, U("鼓楼区"), regions);
+        ADD_FAILURE() << "two regions of one name";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.message(), U("籍贯的代码表中有2个\"鼓楼区\"(代码320106、350102)，请输入要查询的代码!"));
+    }
+}
+
 TEST(FieldCatalog, CompletedAgainstTheDomainsDataset)
 {
     TClientDataSet result;

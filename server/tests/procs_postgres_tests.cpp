@@ -5,10 +5,13 @@
 
 #include "server/core/DemoData.h"
 #include "server/procedures/Procedures.h"
+#include "server/procedures/core/QueryViews.h"
 #include "testdata/DemoCounty.h"
 #include "server/rights/Rights.h"
 #include "protocol/Grades.h"
 #include "protocol/UserKind.h"
+
+#include <QRegularExpression>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace procs_postgres_tests {
@@ -384,6 +387,54 @@ TEST_F(ProceduresOnPostgreSQL, AnswerAsOnSQLite)
     } catch (const DbError& e) {
         EXPECT_EQ(e.message(), QString::fromUtf8(kDbFailedText));
         EXPECT_TRUE(e.EngineText().contains(QLatin1String("no_such_column"), Qt::CaseInsensitive)) << e.EngineText().toStdString();
+    }
+}
+
+// Every query view under each of its names answers alike on both engines, for the county and for
+// a school user's school piece: the count and page 1 with every column.
+TEST_F(ProceduresOnPostgreSQL, EveryQueryViewAnswersAlike)
+{
+    const auto pg = PostgresCounty::Create();
+    if (!pg)
+        GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
+    for (const char* login : {demo::kBureauAdmin, demo::kSchool1User}) {
+        const SessionContext pgUser = DemoSession(pg->Db(), QLatin1String(login));
+        const SessionContext sqliteUser = Session(QLatin1String(login));
+        const QString where = qstrcmp(login, demo::kBureauAdmin) == 0 ? QString() : QStringLiteral("XXDM='%1'").arg(QLatin1String(demo::kSchool1));
+        for (const QueryView& view : QueryViews()) {
+            for (const QString& name : view.Names) {
+                SCOPED_TRACE((QLatin1String(login) + u' ' + name).toStdString());
+                if (!rights::HoldsAnyFunction(Db(), sqliteUser, view.Functions))
+                    continue;
+                try {
+                    const auto count = [&](Store& db, ProcedureRegistry& registry, const SessionContext& s) {
+                        return Decode(registry.Call(db, s, QStringLiteral("pub_open_query_page_count"), {name, where}).Data)
+                            .Rows.value(0)
+                            .value(0)
+                            .toInt();
+                    };
+                    EXPECT_EQ(count(pg->Db(), pg->Registry, pgUser), count(Db(), Registry(), sqliteUser));
+                    const QVariantList page{name, QStringLiteral("*"), QString(), 100, 1, 0, where};
+                    const Answer pgPage = Decode(pg->Registry.Call(pg->Db(), pgUser, QStringLiteral("pub_open_query_page"), page).Data);
+                    const Answer sqlitePage = Open(sqliteUser, QStringLiteral("pub_open_query_page"), page);
+                    ASSERT_EQ(pgPage.Fields, sqlitePage.Fields);
+                    ASSERT_EQ(pgPage.Count(), sqlitePage.Count());
+                    // A time of day as one text whichever engine gave it.
+                    const auto text = [](const QVariant& v) {
+                        QString t = v.typeId() == QMetaType::QDateTime ? v.toDateTime().toString(Qt::ISODateWithMs) : v.toString();
+                        static const QRegularExpression moment(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:"));
+                        if (moment.match(t).hasMatch())
+                            t[10] = u' ';
+                        return t;
+                    };
+                    for (int r = 0; r < pgPage.Count(); ++r)
+                        for (const QString& f : pgPage.Fields)
+                            EXPECT_EQ(text(pgPage.Value(r, f)), text(sqlitePage.Value(r, f))) << f.toStdString() << " row " << r;
+                } catch (const AppError& e) {
+                    ADD_FAILURE() << e.message().toStdString();
+                }
+            }
+        }
     }
 }
 

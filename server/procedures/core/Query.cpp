@@ -99,8 +99,13 @@ ProcResult QueryCatalogues(const ProcCall& call)
 {
     if (call.OpCode == 1) {
         QList<QVariantList> rows;
-        for (const QueryView& v : QueryViews())
-            rows.append({v.Catalogue, v.CatalogueVersion});
+        QSet<QString> listed; // the graduates' views share their catalogue with the others
+        for (const QueryView& v : QueryViews()) {
+            if (!listed.contains(v.Catalogue))
+                rows.append({v.Catalogue, v.CatalogueVersion});
+            listed.insert(v.Catalogue);
+        }
+
         return ProcResult::FromPacket(Packet(call.Db,
                                              {Field(QStringLiteral("QUERY_FILE"), ColumnType::Text, 50),
                                               Field(QStringLiteral("Ver"), ColumnType::Integer)},
@@ -663,6 +668,9 @@ void SeedQueryDemo(Store& db)
             }
         }
     }
+    // The events of the log as a code table, each its own code: the log keeps their texts.
+    ListCodeTable(db, QStringLiteral("EVENT"), QStringLiteral("事件"), false,
+                  QStringLiteral("SELECT DISTINCT EVENTSM AS EVENTM, EVENTSM, '' AS PY FROM SYS_USER_LOG ORDER BY EVENTSM"));
     const QString year = db.Scalar(QStringLiteral("SELECT MAX(XN) FROM XX_BJ")).toString();
     const int first = year.left(4).toInt();
     const QString previous = QStringLiteral("%1/%2").arg(first - 1).arg(first);

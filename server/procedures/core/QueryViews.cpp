@@ -96,6 +96,8 @@ QueryView StudentView(const Schema& schema, bool graduates = false)
         .Col(s, a, QStringLiteral("XNBH"), "义教卡号")
         .Col(s, a, QStringLiteral("BNBH"), "班内编号")
         .Col(x, QStringLiteral("X"), QStringLiteral("XXLXM"), "学校类型", "dsXXLX")
+        .Col(x, QStringLiteral("X"), QStringLiteral("DQXZM"), "地区性质", "dsDQXZ")
+        .Col(x, QStringLiteral("X"), QStringLiteral("BXXZM"), "办学性质", "dsBXXZ")
         .Col(s, a, QStringLiteral("ZZMMM"), "政治面貌", "dsZZMM")
         .Col(s, a, QStringLiteral("MZM"), "民族", "dsMZ")
         .Col(s, a, QStringLiteral("RXFSSM"), "入学方式")
@@ -206,6 +208,13 @@ const char* CodeTableOf(const QString& name)
     return it == codes.constEnd() ? "" : *it;
 }
 
+// A column the view computes; its type when not a text.
+struct ExprDef {
+    const char* Name;
+    const char* Sql;
+    ColumnType Type = ColumnType::Text;
+};
+
 struct DomainDef {
     QStringList Names;
     const char* Catalogue;
@@ -215,9 +224,11 @@ struct DomainDef {
     const char* Key;        // the paging key's expression (named "ID" unless KeyName)
     const char* School;     // the row's school
     const char* Columns;    // the dataset's columns in order, blank-separated
-    QList<QPair<const char*, const char*>> Exprs; // columns the view computes
+    QList<ExprDef> Exprs;   // columns the view computes
     bool PerStudent = true; // joined to the student's record
     bool CallerId = true;   // the "_USER" views answer the caller's own id
+    const char* Joined = ""; // a table under alias R whose columns follow the student's (the registration of a change)
+    bool Graduates = false;  // each row once per graduation of its student (alias B): the "_BY" views
 };
 
 QueryView DomainView(const Schema& schema, const DomainDef& d)
@@ -228,16 +239,18 @@ QueryView DomainView(const Schema& schema, const DomainDef& d)
     v.Functions = d.Functions;
     const QString table = QString::fromUtf8(d.Table);
     v.From = *d.From ? QString::fromUtf8(d.From)
-             : d.PerStudent ? QStringLiteral("%1 A JOIN XS_JBXX S ON S.XH = A.XH LEFT JOIN XX_XX X ON X.XXDM = S.XXDM").arg(table)
+             : d.PerStudent ? QStringLiteral("%1 A JOIN XS_JBXX S ON S.XH = A.XH%2 LEFT JOIN XX_XX X ON X.XXDM = S.XXDM")
+                                  .arg(table, d.Graduates ? QStringLiteral(" JOIN XS_BYXX B ON B.XH = A.XH") : QString())
                             : QStringLiteral("%1 A LEFT JOIN XX_XX X ON X.XXDM = A.XXDM").arg(table);
     v.SchoolSql = QString::fromUtf8(d.School);
     ViewBuilder b(schema, v);
     const TableDef* own = schema.Table(table);
     const TableDef* student = schema.Table(QStringLiteral("XS_JBXX"));
     const TableDef* school = schema.Table(QStringLiteral("XX_XX"));
-    QHash<QString, QString> exprs;
-    for (const auto& e : d.Exprs)
-        exprs.insert(QString::fromUtf8(e.first), QString::fromUtf8(e.second));
+    const TableDef* joined = *d.Joined ? schema.Table(QString::fromUtf8(d.Joined)) : nullptr;
+    QHash<QString, const ExprDef*> exprs;
+    for (const ExprDef& e : d.Exprs)
+        exprs.insert(QString::fromUtf8(e.Name), &e);
     for (const QString& name : QString::fromUtf8(d.Columns).split(u' ', Qt::SkipEmptyParts)) {
         const auto labelIt = Labels().constFind(name);
         const char* label = labelIt == Labels().constEnd() ? "" : *labelIt;
@@ -245,12 +258,14 @@ QueryView DomainView(const Schema& schema, const DomainDef& d)
         if (!*label)
             label = fallback.constData();
         const char* ds = CodeTableOf(name);
-        if (exprs.contains(name)) {
-            b.Expr(name, exprs.value(name), ColumnType::Text, 60, label, ds);
+        if (const ExprDef* e = exprs.value(name)) {
+            b.Expr(name, QString::fromUtf8(e->Sql), e->Type, e->Type == ColumnType::Text ? 60 : 0, label, ds);
         } else if (own && own->Column(name)) {
             b.Col(table, QStringLiteral("A"), name, label, ds);
         } else if (d.PerStudent && student->Column(name)) {
             b.Col(QStringLiteral("XS_JBXX"), QStringLiteral("S"), name, label, ds);
+        } else if (joined && joined->Column(name)) {
+            b.Col(joined->Name, QStringLiteral("R"), name, label, ds);
         } else if (school->Column(name)) {
             b.Col(QStringLiteral("XX_XX"), QStringLiteral("X"), name, label, ds);
         } else if (name == QLatin1String("XDM")) {
@@ -264,8 +279,13 @@ QueryView DomainView(const Schema& schema, const DomainDef& d)
     static const QStringList lists{QStringLiteral("JLNRSM"), QStringLiteral("XSCFSM"), QStringLiteral("CFYYSM"),
                                    QStringLiteral("XSZWSM"), QStringLiteral("PKLBSM"), QStringLiteral("RXFSSM"),
                                    QStringLiteral("BYQXSM"), QStringLiteral("XKSM")};
+    // The fitness levels (优秀 to 不及格) are the standard's own, not those of the courses' code table.
+    const bool fitness = v.Catalogue == QLatin1String("Q_XS_STSZ");
     for (QueryColumn& c : v.Columns) {
-        if (lists.contains(c.Name) && c.Type == ColumnType::Text && c.DsName.isEmpty() && c.Sql != QLatin1String("NULL")) {
+        if (fitness && c.Name == QLatin1String("JFDJSM"))
+            c.DsName.clear();
+        if ((lists.contains(c.Name) || (fitness && c.Name == QLatin1String("JFDJSM"))) && c.Type == ColumnType::Text
+            && c.DsName.isEmpty() && c.Sql != QLatin1String("NULL")) {
             c.List = true;
             c.DsName = v.Catalogue + u'.' + c.Name;
         }
@@ -274,6 +294,18 @@ QueryView DomainView(const Schema& schema, const DomainDef& d)
     v.DefaultKey = QStringLiteral("ID");
     if (!v.Column(QStringLiteral("ID")))
         b.Expr(QStringLiteral("ID"), key, own && key == QLatin1String("A.ID") ? ColumnType::Integer : ColumnType::Text, 36, "", "", false);
+    // The school piece a school user's page adds names the row's school.
+    if (!v.Column(QStringLiteral("XXDM")))
+        b.Expr(QStringLiteral("XXDM"), v.SchoolSql, ColumnType::Text, 10, "", "", false);
+    if (d.Graduates) {
+        // The graduates' pieces: the school year and stage of the graduation. A student who
+        // graduated twice has his rows twice: they are paged by the row and the graduation.
+        b.Expr(QStringLiteral("BYXN"), QStringLiteral("B.XN"), ColumnType::Text, 9, "", "", false);
+        if (!v.Column(QStringLiteral("XDM")))
+            b.Expr(QStringLiteral("XDM"), QStringLiteral("B.XDM"), ColumnType::Text, 1, "", "", false);
+        b.Expr(QStringLiteral("BYKEY"), key + QStringLiteral(" || '-' || B.ID"), ColumnType::Text, 40, "", "", false);
+        v.DefaultKey = QStringLiteral("BYKEY");
+    }
     if (d.CallerId)
         b.CallerId(QStringLiteral("USER_ID"));
     return v;
@@ -335,50 +367,94 @@ QList<QueryView> DomainViews(const Schema& schema)
          "SFZ XJFH XM XXMC LRXXMC XXLXM XGR XGRQ BJMC XKSM FXSM FS ZHPJ QTPJ BNBH XNBH NJM CJLXM KSLXM XN XQ BZ XSZT LRR LRRQ XH", {}},
         {NamesOf("Q_XS_SZ", true), "Q_XS_SZ", {624}, "XS_SZ", "", "A.ID", "S.XXDM",
          "XH SFZ XJFH XM XXMC LRXXMC XXLXM BJMC PJNR PJFLM JFDJSM BNBH XNBH NJM XN XQ XSZT LRR LRRQ XGR XGRQ BZ",
-         {{"PJFLM", "A.PJFLSM"}}},
+         // The class is answered as its code, as the catalogue and the conditions name it: the
+         // class of the grade's item the result is of, else the one of the text the result keeps.
+         {{"PJFLM", "COALESCE((SELECT I.PJFLM FROM XS_SZ_ITEM I WHERE I.NJM = A.NJM AND I.ID = A.PJSZID), "
+                    "(SELECT P.PJFLM FROM MB_PJFL P WHERE P.PJFLSM = A.PJFLSM))"}}},
         {NamesOf("Q_XS_BYXX", true), "Q_XS_BYXX", {649}, "XS_BYXX", "", "A.ID", "S.XXDM",
          "XH SFZ XJFH XM XBM JHR CSRQ XXMC XDM NJM BJMC LQXXMC LQNJM LQBJMC BNBH XNBH BYQXSM XSZTM HKSXM JTDZ XN BYRQ BYZSH BZ "
          "LRRQ LRR",
          {{"BJMC", "A.BYBJMC"}}},
     };
-    // The status changes: one view per kind of change over the change records (codes of code table YD).
+    // The status changes: one view per kind of change over the completed changes (codes of code
+    // table YD), each beside its registration (alias R, by the GUID both carry), which keeps what
+    // the change record does not: the date, the classes, the counties, the kind of the move.
     struct Change {
         const char* Base;
         int Node;
         const char* Codes;
+        const char* Registration;
+        const char* School; // the row's school: a transfer out belongs to the school it left
         const char* Columns;
     };
     const QList<Change> changes{
-        {"Q_XS_YD_ZR", 638, "'11'", "XH SFZ XJFH XM ZXLXM XXLXM ZXYY YBJ XBJ YSXM XXMC NJM YDRQ XNBH XN XQ BZ LRR LRRQ"},
-        {"Q_XS_YD_ZC", 639, "'12'", "XH SFZ XJFH XM ZXLXM XXLXM ZXYY YBJ XBJ XSXM XXMC NJM YDRQ XNBH XN XQ BZ LRR LRRQ"},
-        {"Q_XS_YD_XNBD", 641, "'23'", "XH SFZ XJFH XM XXMC ZXLXM YBJ XBJ BNBH XNBH NJM XN XQ XSZT LRR LRRQ"},
-        {"Q_XS_YD_TX", 642, "'31'", "XH SFZ XJFH XM YBJ TXYYSM YDRQ XNBH BNBH XN XQ XXMC NJM BZ LRR LRRQ"},
-        {"Q_XS_YD_XX", 643, "'01'", "XH SFZ XJFH XM YBJ XXYYSM BXBZ SFFX YDRQ XXMC NJM XNBH BNBH XSZT XN XQ BZ LRRQ LRR"},
-        {"Q_XS_YD_FX", 644, "'02'", "XH SFZ XJFH XM NJM XXMC BJMC XBJ YDRQ XXRQ XN XQ BNBH XNBH XSZT BZ LRRQ LRR"},
-        {"Q_XS_YD_SW", 645, "'41'", "XH SFZ XJFH XM YBJ SWYYSM SFXXFZ SFFZCSW YDRQ BNBH XNBH NJM XXMC XN XQ BZ LRR LRRQ"},
-        {"Q_XS_YD_LJTJ", 646, "'21', '24'", "XH SFZ XJFH XM YDM YBJ XBJ YDRQ XXMC NJM XNBH BNBH XN XQ XSZT BZ LRR LRRQ"},
-        {"Q_XS_YD_QTJS", 647, "'51'", "XH SFZ XJFH XM YBJ QTJSSM YDRQ XXMC NJM XNBH BNBH XN XQ BZ LRR LRRQ"},
-        {"Q_XS_YD_QTZJ", 648, "'52'", "XH SFZ XJFH XM YBJ XBJ QTZJSM XXMC NJM BNBH XNBH XSZT YDRQ XN XQ BZ LRRQ LRR"},
-        {"Q_XS_YD_SP_TMP", 653, "", "ID XH XXMC XM SFZ NJM BJMC YDM SPLXSM YDSM SPBZ SQR SQRQ XN XQ BZ"},
+        {"Q_XS_YD_ZR", 638, "'11', '04', '62'", "XS_YD_ZX_TMP", "S.XXDM",
+         "XH SFZ XJFH XM ZXLXM XXLXM ZXYY YBJ XBJ YSXM XXMC NJM YDRQ XNBH XN XQ BZ LRR LRRQ"},
+        {"Q_XS_YD_ZC", 639, "'12', '22', '61'", "XS_YD_ZX_TMP", "COALESCE(R.YXXDM, S.XXDM)",
+         "XH SFZ XJFH XM ZXLXM XXLXM ZXYY YBJ XBJ XSXM XXMC NJM YDRQ XNBH XN XQ BZ LRR LRRQ"},
+        {"Q_XS_YD_TX", 642, "'31'", "XS_YD_TX_TMP", "S.XXDM", "XH SFZ XJFH XM YBJ TXYYSM YDRQ XNBH BNBH XN XQ XXMC NJM BZ LRR LRRQ"},
+        {"Q_XS_YD_XX", 643, "'01'", "XS_YD_XX_TMP", "S.XXDM",
+         "XH SFZ XJFH XM YBJ XXYYSM BXBZ SFFX YDRQ XXMC NJM XNBH BNBH XSZT XN XQ BZ LRRQ LRR"},
+        {"Q_XS_YD_FX", 644, "'02'", "XS_YD_FX_TMP", "S.XXDM",
+         "XH SFZ XJFH XM NJM XXMC BJMC XBJ YDRQ XXRQ XN XQ BNBH XNBH XSZT BZ LRRQ LRR"},
+        {"Q_XS_YD_SW", 645, "'41'", "XS_YD_SW_TMP", "S.XXDM",
+         "XH SFZ XJFH XM YBJ SWYYSM SFXXFZ SFFZCSW YDRQ BNBH XNBH NJM XXMC XN XQ BZ LRR LRRQ"},
+        {"Q_XS_YD_LJTJ", 646, "'21', '24'", "XS_YD_ZX_TMP", "S.XXDM",
+         "XH SFZ XJFH XM YDM YBJ XBJ YDRQ XXMC NJM XNBH BNBH XN XQ XSZT BZ LRR LRRQ"},
+        {"Q_XS_YD_QTJS", 647, "'51'", "XS_YD_QTJS_TMP", "S.XXDM", "XH SFZ XJFH XM YBJ QTJSSM YDRQ XXMC NJM XNBH BNBH XN XQ BZ LRR LRRQ"},
+        {"Q_XS_YD_QTZJ", 648, "'52'", "XS_YD_QTZJ_TMP", "S.XXDM",
+         "XH SFZ XJFH XM YBJ XBJ QTZJSM XXMC NJM BNBH XNBH XSZT YDRQ XN XQ BZ LRRQ LRR"},
     };
     QList<QueryView> views;
-    for (const DomainDef& d : defs)
+    for (DomainDef d : defs) {
         views.append(DomainView(schema, d));
+        // The term records of the graduates ("毕业年份").
+        if (d.Functions.value(0) >= 613 && d.Functions.value(0) <= 624) {
+            d.Names = {QLatin1Char('V') + QLatin1String(d.Catalogue) + QStringLiteral("_BY"),
+                       QLatin1Char('V') + QLatin1String(d.Catalogue) + QStringLiteral("_BY_USER")};
+            d.Graduates = true;
+            views.append(DomainView(schema, d));
+        }
+    }
+    // The reason of a change: the registration's, else the change record's own.
+    const QList<QByteArray> reasons{"ZXYY", "TXYYSM", "XXYYSM", "SWYYSM", "QTJSSM", "QTZJSM"};
+    QList<QByteArray> reasonSql;
+    for (const QByteArray& r : reasons)
+        reasonSql.append("COALESCE(R." + r + ", A.YY)");
     for (const Change& c : changes) {
-        static const QList<QPair<const char*, const char*>> exprs{
-            {"YDRQ", "A.LRRQ"}, {"YBJ", "S.BJMC"}, {"XBJ", "S.BJMC"}, {"ZXYY", "A.YY"}, {"TXYYSM", "A.YY"},
-            {"XXYYSM", "A.YY"}, {"SWYYSM", "A.YY"}, {"QTJSSM", "A.YY"}, {"QTZJSM", "A.YY"}, {"YDSM", "A.NR"},
-            {"SQR", "A.LRR"}, {"SQRQ", "A.LRRQ"}};
-        const bool approval = !*c.Codes;
+        // The day the suspension that a resumption ends began.
+        QList<ExprDef> exprs{{"XXRQ", "(SELECT P.YDRQ FROM XS_YD_XX_TMP P WHERE P.GUID_ID = R.GUID_XX)", ColumnType::Date}};
+        for (int i = 0; i < reasons.size(); ++i)
+            exprs.append(ExprDef{reasons[i].constData(), reasonSql[i].constData()});
         // The join carries the kind of change, so a condition ORed by the client never widens it.
-        QByteArray from = "XS_YD A JOIN XS_JBXX S ON S.XH = A.XH";
-        if (!approval)
-            from += QByteArray(" AND A.YDM IN (") + c.Codes + ")";
-        from += " LEFT JOIN XX_XX X ON X.XXDM = S.XXDM";
-        DomainDef d{NamesOf(c.Base, !approval), c.Base, {c.Node}, "XS_YD", from.constData(), "A.ID", "S.XXDM", c.Columns, exprs,
-                    true, !approval};
+        const QByteArray from = QByteArray("XS_YD A JOIN XS_JBXX S ON S.XH = A.XH AND A.YDM IN (") + c.Codes + ") LEFT JOIN "
+                                + c.Registration + " R ON R.GUID_ID = A.GUID_ID LEFT JOIN XX_XX X ON X.XXDM = " + c.School;
+        DomainDef d{NamesOf(c.Base, true), c.Base, {c.Node}, "XS_YD", from.constData(), "A.ID", c.School, c.Columns, exprs,
+                    true, true, c.Registration};
         views.append(DomainView(schema, d));
     }
+    // Moves within a school (641): repeats and skips beside their registrations, and the class
+    // changes and adjustments of the school's own lists, numbered apart.
+    views.append(DomainView(
+        schema,
+        DomainDef{NamesOf("Q_XS_YD_XNBD", true), "Q_XS_YD_XNBD", {641}, "XS_YD",
+                  "(SELECT 3 * Y.ID AS ID, Y.XH, R.ZXLXM, R.YBJ, R.XBJ, Y.NJM, Y.XN, Y.XQ, Y.LRR, Y.LRRQ FROM XS_YD Y "
+                  "LEFT JOIN XS_YD_ZX_TMP R ON R.GUID_ID = Y.GUID_ID WHERE Y.YDM IN ('21', '24') "
+                  "UNION ALL SELECT 3 * H.ID + 1, H.XH, NULL, H.YBJ, H.XBJ, H.NJM, H.XN, H.XQ, H.LRR, H.LRRQ FROM XS_YD_ZX_HB H "
+                  "UNION ALL SELECT 3 * T.ID + 2, T.XH, NULL, T.YBJ, T.XBJ, T.NJM, T.XN, T.XQ, T.LRR, T.LRRQ FROM XS_YD_BJTZ T) A "
+                  "JOIN XS_JBXX S ON S.XH = A.XH LEFT JOIN XX_XX X ON X.XXDM = S.XXDM",
+                  "A.ID", "S.XXDM", "XH SFZ XJFH XM XXMC ZXLXM YBJ XBJ BNBH XNBH NJM XN XQ XSZT LRR LRRQ",
+                  {{"ZXLXM", "A.ZXLXM"}, {"YBJ", "A.YBJ"}, {"XBJ", "A.XBJ"}},
+                  true, true}));
+    // The approval register (653): every request in approval, refused or approved, with its state's text.
+    views.append(DomainView(
+        schema,
+        DomainDef{NamesOf("Q_XS_YD_SP_TMP", false), "Q_XS_YD_SP_TMP", {653}, "XS_YD_SP_TMP",
+                  "XS_YD_SP_TMP A LEFT JOIN XS_JBXX S ON S.XH = A.XH LEFT JOIN MB_SPLX P ON P.SPLXM = A.SPLXM "
+                  "LEFT JOIN XX_XX X ON X.XXDM = A.YXXDM",
+                  "A.ID", "COALESCE((SELECT Z.XXDM FROM XX_XX Z WHERE Z.XXDM = A.YXXDM), A.XXXDM)",
+                  "ID XH XXMC XM SFZ NJM BJMC YDM SPLXSM YDSM SPBZ SQR SQRQ XN XQ BZ",
+                  {{"SPLXSM", "P.SPLXSM"}}, true, false}));
     return views;
 }
 } // namespace

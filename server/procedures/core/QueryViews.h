@@ -27,7 +27,7 @@ struct QueryColumn {
 struct QueryView {
     QStringList Names;        // as the client sends them: "VQ_XS_JBXX", "VQ_XS_JBXX_USER"
     QString Catalogue;        // the base view, also the catalogue's name: "Q_XS_JBXX"
-    int CatalogueVersion = 1; // goes up whenever the catalogue's columns or labels change
+    int CatalogueVersion = 2; // goes up whenever the catalogue's columns or labels change
     QString From;
     QList<QueryColumn> Columns;
     QString DefaultKey;    // the paging order when the client names none; breaks ties otherwise. Unique and

@@ -187,9 +187,14 @@ void SeedRegistrations(Store& db)
                 r.Xsxm = QStringLiteral("110101");
             }
             const QString kindYdm = QLatin1String(kind->Ydm);
+            // Every third request carries a remark.
+            if (n % 3 == 0)
+                r.Bz = QStringLiteral("家长已签字确认");
             if (kindYdm == QLatin1String("01")) {
-                r.Columns = {"XXYYSM", "XXSCSM", "SFFX"};
-                r.Values = {r.Reason, QStringLiteral("1年"), QStringLiteral("否")};
+                // A sick leave names its illness.
+                r.Columns = {"XXYYSM", "XXSCSM", "SFFX", "BXBZ"};
+                r.Values = {r.Reason, QStringLiteral("1年"), QStringLiteral("否"),
+                            r.Reason == QStringLiteral("患病") ? QVariant(QStringLiteral("肺炎")) : QVariant()};
             } else if (kindYdm == QLatin1String("31")) {
                 r.Columns = {"TXYYSM"};
                 r.Values = {r.Reason};

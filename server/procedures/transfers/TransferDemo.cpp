@@ -104,6 +104,8 @@ void SeedCountyMoves(Store& db, const SessionContext& system, const QString& cou
                 r.Term = term;
                 r.Ybj = name(from) + st[0][0].toString();
                 r.Reason = QStringLiteral("随父母搬迁");
+                if (n % 2 == 1)
+                    r.Bz = QStringLiteral("已与转入学校联系");
                 r.Ydrq = db.ToDb(ColumnType::Date, QDate(year.left(4).toInt(), 10, 8).addDays(n));
                 r.Columns = {"YDM", "ZXLXM", "YSXM", "XSXM", "XXXDM", "XBJBH", "XBJ", "ZXYY", "XJFH"};
                 r.Values = {QLatin1String(kind.Ydm), QLatin1String(kind.Zxlxm), county, county, to, bySender ? QVariant() : classes[0][0],
