@@ -7,9 +7,8 @@
 // table takes no change set, is tried on the road its own save takes: the stored row its change
 // set names, or its procedure call with the value in its place. Pages come from the registry, so
 // a page added later is covered without a change here.
-#include "app/tests/function_rounds.h"
+#include "app/tests/page_walk.h"
 
-#include "core/forms/ProgressFrm.h"
 #include "core/widgets/CcEdit.h"
 #include "core/widgets/CcLabel.h"
 #include "platform/dataset/DataSource.h"
@@ -21,14 +20,10 @@
 #include "core/ProcCall.h"
 #include "server/core/Schema.h"
 #include "server/procedures/Procedures.h"
-#include "shell/LinkSelectFrm.h"
 #include "shell/ManBaseNormalFrm.h"
-#include "shell/NaviFrm.h"
 
-#include <QMouseEvent>
 #include <QRegularExpression>
 #include <QSet>
-#include <QTreeWidget>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -45,19 +40,10 @@ namespace page_rules_server_tests {
 
 namespace {
 
-// The accounts that may open pages, in the order a page is given to the first that holds one of
-// its functions: the first school, the bureau, the kindergarten, the senior school.
-const char* const kAccounts[] = {server::demo::kSchool1Admin, server::demo::kBureauAdmin, server::demo::kKindergartenAdmin,
-                                 server::demo::kSchool3Admin, server::demo::kSchool7Admin, server::demo::kSchool2Admin};
-
 // The pages are dealt round the shards by name, so that each shard stays well inside the time a
 // test may take.
 constexpr int kShards = 16;
 
-// A page is shown on the first nodes of each level of its index tree, down to its rows: so many of
-// a level, so many in all.
-constexpr int kFirstNodes = 8;
-constexpr int kMostNodes = 64;
 // A page saving rows merged for display tries its own save on so many nodes an account shows.
 constexpr int kMostOwnSaves = 4;
 // The saves a page is given on one node to find the road of each field.
@@ -266,205 +252,13 @@ QString OtherCode(TClientDataSet& table, const QString& codeField, const QString
     return old;
 }
 
-// The index levels a page's description declares, which its hand-over shows.
-class DeclaredLevels : public TManBaseNormalForm {
-public:
-    static std::array<int, 5> Of(const TManBaseNormalForm& page) { return (page.*&DeclaredLevels::IndexLevelsFor)(); }
-};
-
-bool OpenedByAFunction(const QString& className)
-{
-    for (int nodeId : FunctionRowIds())
-        if (FunctionPages(nodeId).Classes.contains(className))
-            return true;
-    return false;
-}
-
-class PageRules : public functionrounds::FunctionRounds, public ::testing::WithParamInterface<int> {
+class PageRules : public pagewalk::PageWalk, public ::testing::WithParamInterface<int> {
 protected:
     QStringList notes;    // pages not covered and why (printed)
     QStringList faults;   // what fails the test
     QStringList heldLate; // not-yet-held entries whose rule the server holds now
     QSet<QString> missed; // pages not covered
     QStringList notHeld;  // findings on the not-yet-held list (printed)
-
-    std::unique_ptr<TNaviForm> navi;            // builds the index tree of the page's function or its own
-    navitest::CountingGateway* calls = nullptr; // the change sets the pages send
-    int rebuilds = 0;                           // the index trees a page asked for
-
-    // The pages' long loads step the client's progress window, as in the client; the index tree a
-    // page asks for is built by the navigator, as the main window forwards the request.
-    void SetUp() override
-    {
-        FunctionRounds::SetUp();
-        calls = KeepCalls();
-        CreateProgressForms();
-        SetMainWindowReceiver([this](int message, qintptr wParam, qintptr lParam) {
-            if (message == WM_REQUEST_FORMS) {
-                reinterpret_cast<TRequestObj*>(lParam)->CreatePages(opened, int(opened.size()) - 1);
-            } else if (message == WM_REBUILD_INDEX) {
-                ++rebuilds;
-                HubSend(THubTarget::Navigator, message, wParam, lParam);
-            }
-        });
-    }
-    void TearDown() override
-    {
-        navi.reset();
-        FreeProgressForms();
-        FunctionRounds::TearDown();
-    }
-
-    void SignInAs(const char* login)
-    {
-        if (!panel->isHidden())
-            HubSend(THubTarget::ControlPanel, WM_NAVI_FUNCTION, 2, 0);
-        panel->ClearPages();
-        ReturnToLoop();
-        navi.reset();
-        SignIn(login);
-        delete MBDataModule;
-        MBDataModule = new TMBDataModule(RemoteServerDataModule);
-        delete NaviDataModule;
-        NaviDataModule = new TNaviDataModule();
-        navi = std::make_unique<TNaviForm>();
-    }
-
-    // The function nodes the signed-in account holds.
-    static QSet<int> HeldNodes()
-    {
-        TClientDataSet rows;
-        rows.SetData(teqa::openWhole(protocol::login_open_main_node::Proc, {SysInfo.UserId, SysInfo.UserType, SysInfo.AppId, SysInfo.SXM}));
-        QSet<int> nodes;
-        TField* id = rows.FieldByName(QStringLiteral("CPN_ID"));
-        for (int r = 0; r < rows.RowCount(); ++r)
-            nodes << rows.TextAt(r, id->Index()).toInt();
-        return nodes;
-    }
-
-    static bool HasRows(TManBaseNormalForm& page)
-    {
-        TClientDataSet* ds = page.EditDataSet();
-        return ds && ds->Active() && ds->RowCount() > 0;
-    }
-
-    // What a page must show to be tried: rows, for some pages rows with stored ones behind them.
-    using Ready = std::function<bool(TManBaseNormalForm&)>;
-
-    // Shows the page on item of the index tree, then on the first nodes below it, until the page
-    // is ready: true then. False too when the page rebuilt the tree meanwhile (item is gone).
-    bool Walk(TManBaseNormalForm& page, QTreeWidgetItem* item, int& budget, const Ready& ready)
-    {
-        if (budget-- <= 0)
-            return false;
-        const int before = rebuilds;
-        ChooseNode(*TNaviBaseForm::IndexNode(item));
-        ReturnToLoop();
-        if (ready(page))
-            return true;
-        if (rebuilds != before)
-            return false;
-        item->setExpanded(true); // the navigator loads the level below
-        for (int i = 0; i < qMin(item->childCount(), kFirstNodes); ++i)
-            if (Walk(page, item->child(i), budget, ready))
-                return true;
-        return false;
-    }
-
-    // Shows the page on the nodes of its index tree, the tree's first nodes of each level down,
-    // until it is ready; false when none made it so.
-    bool WalkIndex(TManBaseNormalForm& page, const Ready& ready)
-    {
-        for (int round = 0; round < 2; ++round) {
-            int budget = kMostNodes;
-            const int before = rebuilds;
-            QTreeWidget* tree = navi->tvTreeData;
-            for (int i = 0; i < qMin(tree->topLevelItemCount(), kFirstNodes) && rebuilds == before; ++i)
-                if (Walk(page, tree->topLevelItem(i), budget, ready))
-                    return true;
-            if (rebuilds == before)
-                break;
-        }
-        return ready(page);
-    }
-
-    // Opens the function as the navigator does, its index tree built first, and switches to the
-    // page as a user would: by the function's selector link that leads there, else directly.
-    // Then shows the page on the nodes of its index tree until it is ready; the page, or nullptr
-    // with the reason.
-    TManBaseNormalForm* Show(const QString& className, int nodeId, QString& why, bool& noRows, const Ready& ready)
-    {
-        const TFunctionPages pages = FunctionPages(nodeId);
-        const int index = int(pages.Classes.indexOf(className));
-        const TBaseTreeNode* function = TNaviBaseForm::FunctionNode(navi->FindFunctionItem(nodeId));
-        if (!function) {
-            why = QStringLiteral("function %1 is not in the navigator's tree").arg(nodeId);
-            return nullptr;
-        }
-        TBaseTreeNode node = *function;
-        if (!panel->isHidden())
-            HubSend(THubTarget::ControlPanel, WM_NAVI_FUNCTION, 2, 0);
-        panel->ClearPages();
-        navi->CurFunction = node;
-        IndexLevels = node;
-        HubSend(THubTarget::Navigator, WM_REBUILD_INDEX, 0, 0);
-        opened = pages.Classes;
-        HubSend(THubTarget::ControlPanel, WM_NAVI_FUNCTION, 1, reinterpret_cast<qintptr>(&node));
-        ReturnToLoop();
-        if (panel->PageCount() <= index || !panel->PageForm(index)) {
-            why = QStringLiteral("function %1 made no page %2").arg(nodeId).arg(index);
-            return nullptr;
-        }
-        auto* page = qobject_cast<TManBaseNormalForm*>(panel->PageForm(index));
-        if (!page) {
-            why = QStringLiteral("not a record page");
-            return nullptr;
-        }
-        QList<QLabel*> links; // the selector's links to the page, each tried in turn
-        if (auto* selector = index > 0 ? qobject_cast<TLinkSelectForm*>(panel->PageForm(0)) : nullptr)
-            for (const teqa::SelectorLink& link : selector->Desc().Links)
-                if (QLabel* label = selector->Link(link.Name);
-                    link.TargetPage == index && label && label->isEnabled() && !label->isHidden() && links.size() < kFirstNodes)
-                    links << label;
-        if (links.isEmpty())
-            links << nullptr;
-        for (QLabel* link : links) {
-            if (link) {
-                if (TNormalForm* shown = panel->ActivePageIndex != 0 ? panel->PageForm(panel->ActivePageIndex) : nullptr) {
-                    shown->TargetPage = 0;
-                    shown->PageParam = nullptr;
-                    shown->SwitchPage();
-                }
-                QMouseEvent click(QEvent::MouseButtonRelease, QPointF(1, 1), link->mapToGlobal(QPointF(1, 1)), Qt::LeftButton,
-                                  Qt::NoButton, Qt::NoModifier);
-                QCoreApplication::sendEvent(link, &click);
-            } else if (index > 0) {
-                // A selector of its own kind hands the page a record the test cannot make: the
-                // page is shown without it, on the index its description declares, as a hand-over
-                // would show it.
-                const int before = rebuilds;
-                TNormalForm* first = panel->PageForm(0);
-                first->TargetPage = index;
-                first->PageParam = nullptr;
-                first->SwitchPage();
-                const std::array<int, 5> levels = DeclaredLevels::Of(*page);
-                if (rebuilds == before && std::any_of(levels.begin(), levels.end(), [](int kind) { return kind > 0; })) {
-                    int* kinds[] = {&IndexLevels.NaviLevel1, &IndexLevels.NaviLevel2, &IndexLevels.NaviLevel3,
-                                    &IndexLevels.NaviLevel4, &IndexLevels.NaviLevel5};
-                    for (int i = 0; i < 5; ++i)
-                        if (levels[i] >= 0)
-                            *kinds[i] = levels[i];
-                    HubSend(THubTarget::Navigator, WM_REBUILD_INDEX, 0, 0);
-                }
-            }
-            ReturnToLoop();
-            if (ready(*page) || WalkIndex(*page, ready))
-                return page;
-        }
-        why = QStringLiteral("no rows on any node of %1 (messages: %2)").arg(SysInfo.LoginName, messages.join(u'|'));
-        noRows = true;
-        return page;
-    }
 
     // The cases of one page: its edits and editable grid columns bound to a writable column of
     // its table.
@@ -1185,51 +979,18 @@ protected:
 TEST_P(PageRules, TheServerHoldsWhatEachPageRefuses)
 {
     const int shard = GetParam();
+    const QStringList covered = WalkPages(shard, kShards, [this](const QString& c, int nodeId, bool lastAccount) {
+        try {
+            return Cover(c, nodeId, lastAccount);
+        } catch (const AppError& e) {
+            Missing(c, QStringLiteral("raised \"%1\"").arg(e.message().simplified()));
+        }
+        return true;
+    });
+    for (const QString& c : Unreached(shard, kShards))
+        Missing(c, QStringLiteral("no demo account holds a function that opens it"));
     QStringList classes = ::Pages().registeredNames();
     std::sort(classes.begin(), classes.end());
-    // Each page of the shard goes to the first account holding a function that opens it, and on to
-    // the next such account while it shows no rows (a senior school's page at a primary school).
-    QMap<QString, QList<QPair<QString, int>>> openers; // page -> (account, function node), in order
-    for (const char* account : kAccounts) {
-        SignInAs(account);
-        const QSet<int> held = HeldNodes();
-        for (int nodeId : FunctionRowIds()) {
-            if (!held.contains(nodeId))
-                continue;
-            for (const QString& c : FunctionPages(nodeId).Classes) {
-                QList<QPair<QString, int>>& of = openers[c];
-                if (of.isEmpty() || of.last().first != QLatin1String(account))
-                    of.append({QLatin1String(account), nodeId});
-            }
-        }
-    }
-    QStringList covered;
-    for (const char* account : kAccounts) {
-        bool signedIn = false;
-        for (int i = 0; i < classes.size(); ++i) {
-            const QString& c = classes[i];
-            if (i % kShards != shard || covered.contains(c))
-                continue;
-            const QList<QPair<QString, int>>& of = openers.value(c);
-            const auto mine = std::find_if(of.begin(), of.end(), [&](const auto& o) { return o.first == QLatin1String(account); });
-            if (mine == of.end())
-                continue;
-            if (!signedIn) {
-                SignInAs(account);
-                signedIn = true;
-            }
-            try {
-                if (!Cover(c, mine->second, mine == of.end() - 1))
-                    continue;
-            } catch (const AppError& e) {
-                Missing(c, QStringLiteral("raised \"%1\"").arg(e.message().simplified()));
-            }
-            covered << c;
-        }
-    }
-    for (int i = 0; i < classes.size(); ++i)
-        if (i % kShards == shard && !openers.contains(classes[i]) && OpenedByAFunction(classes[i]))
-            Missing(classes[i], QStringLiteral("no demo account holds a function that opens it"));
     for (const QString& entry : kNotYetHeld)
         if (classes.indexOf(entry.section(u' ', 0, 0)) % kShards == shard && !notHeld.join(u'\n').contains(entry)
             && !heldLate.contains(entry) && covered.contains(entry.section(u' ', 0, 0)))
