@@ -282,6 +282,14 @@ TEST_P(QueryAnswers, EveryColumnIsAnsweredAndFindsItsOwnValue)
     if (q->grbXQ->isVisibleTo(q))
         q->rabSYXN->setChecked(true);
     QString where = QStringLiteral("%1 %2 %3").arg(QLatin1String(account)).arg(d.NavId).arg(QLatin1String(d.BaseView));
+    // Every column the page's dataset declares is one of the view's, offered by its catalogue.
+    TClientDataSet* result = q->ResultData();
+    for (int i = 0; i < result->FieldCount(); ++i) {
+        const TField* f = result->Fields(i);
+        if (f->FieldKind() == fkData && f->FieldName() != QLatin1String("PageIndex") && f->FieldName() != QLatin1String("StatResult")
+            && !q->FieldList.HasField(f->FieldName()))
+            problems << QStringLiteral("%1: the view does not answer %2").arg(where, f->FieldName());
+    }
     if (graduates) {
         q->rabBYS->click();
         q->cobBYXN->setCurrentText(QStringLiteral("所有"));
