@@ -341,7 +341,7 @@ void TXxBjManForm::DataSetBeforePost(TClientDataSet& DataSet)
     const int numberIndex = DataSet.FieldByName(QStringLiteral("BJBH"))->Index();
     bool taken = false;
     for (int row = 0; row < DataSet.RowCount() && !taken; ++row)
-        taken = DataSet.TextAt(row, numberIndex) != bjbh && DataSet.TextAt(row, nameIndex).trimmed() == name;
+        taken = DataSet.TextAt(row, numberIndex) != bjbh && protocol::SameClassName(DataSet.TextAt(row, nameIndex), name);
     Check(taken, protocol::school::ClassNameTakenMessage(name), Edit("cdbeBJMC"));
     SetText(DataSet, "SFBYB", protocol::school::GraduatingClass(cls));
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The kindergarten's procedures: its record, its classes and its children.
+#include "protocol/ClassNames.h"
 #include "protocol/EntryFields.h"
 #include "protocol/Procedure.h"
 #include "protocol/Values.h"
@@ -38,12 +39,13 @@ using Values = protocol::Values<Proc>;
 } // namespace open_ye_bj_insertedit
 
 namespace kindergarten {
-// Two classes of one kindergarten and term never share a name (spaces around it aside): the
-// set-up checks its rows before it sends any, the server every class it saves.
+// Two classes of one kindergarten and term never share a name (spaces around it and full- or
+// half-width forms aside): the set-up checks its rows before it sends any, the server every class
+// it saves.
 inline QString SameClassName(const QString& name, const QStringList& others)
 {
     for (const QString& other : others)
-        if (other.trimmed() == name.trimmed())
+        if (protocol::SameClassName(other, name))
             return other.trimmed();
     return QString();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The school organisation's procedures: the bureau's record, schools, grades, classes and majors.
 #include "protocol/Procedure.h"
+#include "protocol/ClassNames.h"
 #include "protocol/EmailAddress.h"
 #include "protocol/EntryFields.h"
 #include "protocol/Postcode.h"
@@ -194,7 +195,8 @@ inline QString GraduatingClass(const ClassValues& c)
     return !c.Xz.trimmed().isEmpty() && c.Njm.mid(1, 1) == c.Xz.trimmed() ? QStringLiteral("是") : QStringLiteral("否");
 }
 
-// Two classes of a grade never share a name: lists and questions tell classes apart by it.
+// Two classes of a grade never share a name, as SameClassName compares them: lists and questions
+// tell classes apart by it.
 inline QString ClassNameTakenMessage(const QString& name)
 {
     return QStringLiteral("班级名称%1已存在").arg(name);

@@ -174,6 +174,8 @@ TEST_F(ClassPages, ANewClassTakesTheFreeNumberAndGoesByItsProcedure)
     Set(ds, "BJMC", U("一年级(1)班"));
     EXPECT_EQ(SaveMessage(page), U("班级名称一年级(1)班已存在"));
     EXPECT_EQ(host->focusWidget(), page->findChild<QWidget*>(QStringLiteral("cdbeBJMC")));
+    Set(ds, "BJMC", U("一年级（1）班")); // full-width brackets: the same name in every list
+    EXPECT_EQ(SaveMessage(page), U("班级名称一年级（1）班已存在"));
     Set(ds, "BJMC", U("一年级(4)班"));
     EXPECT_EQ(SaveMessage(page), QString());
     EXPECT_EQ(ds.RecordCount(), 4);

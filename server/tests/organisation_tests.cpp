@@ -668,6 +668,11 @@ TEST_F(OrganisationTest, AGradesClassesKeepTheirOwnNamesAndOneDigitLengths)
         const QString fresh = QStringLiteral("20241109");
         EXPECT_EQ(save(1, fresh, first11, QStringLiteral("6")), QStringLiteral("班级名称%1已存在").arg(first11));
         EXPECT_EQ(save(2, QLatin1String(demo::kHeadTeacherClass), second11, QStringLiteral("6")), QStringLiteral("班级名称%1已存在").arg(second11));
+        // Full-width brackets read as the half-width ones in every list.
+        QString wide = first11;
+        wide.replace(u'(', u'（').replace(u')', u'）');
+        ASSERT_NE(wide, first11);
+        EXPECT_EQ(save(1, fresh, wide, QStringLiteral("6")), QStringLiteral("班级名称%1已存在").arg(wide));
         EXPECT_EQ(save(1, fresh, first12, QStringLiteral("6")), QString()) << "another grade's name";
         EXPECT_EQ(save(2, QLatin1String(demo::kHeadTeacherClass), first11, QStringLiteral("6")), QString()) << "the class's own name";
         EXPECT_EQ(save(2, fresh, QStringLiteral("一年级(9)班"), QStringLiteral("12"), "04"), QStringLiteral("学制只能填写一位数字"));
@@ -941,6 +946,10 @@ TEST_F(KindergartenTest, TwoClassesOfATermNeverShareAName)
         const QString first = classes[0][1].toString(), second = classes[1][1].toString();
         const QString taken = protocol::kindergarten::SameClassNameMessage(first);
         EXPECT_EQ(save(1, QStringLiteral("20240190"), QStringLiteral(" ") + first), taken);
+        QString wide = first;
+        wide.replace(u'(', u'（').replace(u')', u'）');
+        ASSERT_NE(wide, first);
+        EXPECT_EQ(save(1, QStringLiteral("20240190"), wide), protocol::kindergarten::SameClassNameMessage(wide));
         EXPECT_EQ(save(1, QStringLiteral("20240190"), QStringLiteral("小班(9)班")), QString());
         EXPECT_EQ(save(2, classes[1][0].toString(), first), taken);
         EXPECT_EQ(save(2, classes[1][0].toString(), second), QString());

@@ -1,5 +1,6 @@
 // What both sides read alike: the user kinds, the yes/no system settings, the terms with their
-// per-term tables, and the rules of a typed text.
+// per-term tables, the rules of a typed text and the comparison of class names.
+#include "protocol/ClassNames.h"
 #include "protocol/SystemSettings.h"
 #include "protocol/Terms.h"
 #include "protocol/TextRules.h"
@@ -118,6 +119,26 @@ TEST(TextRules, DigitsOnlyTakesTheTenAsciiDigitsAlone)
         EXPECT_TRUE(protocol::DigitsOnly(QString::fromUtf8(text))) << text;
     for (const char* text : {"", "A1", "47100A", " 12", "12 ", "１２", "1.5", "-1", "٣"})
         EXPECT_FALSE(protocol::DigitsOnly(QString::fromUtf8(text))) << text;
+}
+
+// Full- and half-width forms are one name; anything else that differs keeps two.
+TEST(ClassNames, FullAndHalfWidthFormsAreOneName)
+{
+    const struct {
+        const char* A;
+        const char* B;
+        bool Same;
+    } cases[] = {
+        {"一年级（1）班", "一年级(1)班", true},
+        {"一年级(１)班", "一年级(1)班", true},
+        {"Ａ班", "A班", true},
+        {"　一年级(1)班 ", "一年级(1)班", true}, // an ideographic space around it
+        {"一年级(1)班", "一年级(2)班", false},
+        {"一年级(1)班", "一年级(1) 班", false},
+        {"a班", "A班", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(protocol::SameClassName(QString::fromUtf8(c.A), QString::fromUtf8(c.B)), c.Same) << c.A << " / " << c.B;
 }
 
 } // namespace

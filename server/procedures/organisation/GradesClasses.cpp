@@ -179,10 +179,10 @@ ProcResult SaveClass(const ProcCall& call)
     if (bjmc.isEmpty())
         throw AppError(QStringLiteral("班级名称不能为空"));
     // A grade's classes are told apart by their names (the deletion's question names the class).
-    if (!db.Scalar(QStringLiteral("SELECT 1 FROM XX_BJ WHERE XXDM = ? AND NJM = ? AND XN = ? AND XQ = ? AND TRIM(BJMC) = ? AND BJBH <> ?"),
-                   {xxdm, njm, xn, xq, bjmc, bjbh})
-             .isNull())
-        throw AppError(protocol::school::ClassNameTakenMessage(bjmc));
+    for (const QVariantList& other :
+         db.Rows(QStringLiteral("SELECT BJMC FROM XX_BJ WHERE XXDM = ? AND NJM = ? AND XN = ? AND XQ = ? AND BJBH <> ?"), {xxdm, njm, xn, xq, bjbh}))
+        if (protocol::SameClassName(TextOf(other.value(0)), bjmc))
+            throw AppError(protocol::school::ClassNameTakenMessage(bjmc));
     const QString zym = call.Text("ZYM").trimmed();
     const QVariant zysm = zym.isEmpty() ? QVariant() : db.Scalar(QStringLiteral("SELECT ZYSM FROM MB_ZY WHERE ZYM = ?"), {zym});
     if (!zym.isEmpty() && zysm.isNull())
