@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QUuid>
 
 #include <atomic>
@@ -27,7 +28,10 @@ QString DatabaseTag(const QString& databaseName)
         tag += plain ? c : QChar(u'_');
         replaced = replaced || !plain;
     }
-    if (replaced)
+    // A plain name that ends as a digested tag does would be another database's tag: it is
+    // digested too, so that every tag names one database.
+    static const QRegularExpression digested(QStringLiteral("-[0-9a-f]{12}$"));
+    if (replaced || digested.match(tag).hasMatch())
         tag += QLatin1Char('-') + QString::fromLatin1(QCryptographicHash::hash(databaseName.toUtf8(), QCryptographicHash::Sha256).toHex().left(12));
     return tag;
 }

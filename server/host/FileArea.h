@@ -34,7 +34,9 @@ inline constexpr qint64 kFileChunkSize = 65536;
 // What a database's own files in its data folder (its key pair, its file area) are named after:
 // the database's whole name (a file's name with its suffix), with every character outside
 // [A-Za-z0-9_.-] made "_" and, where one was, a digest of the name after it, so that two databases
-// never share them ("县一.db" and "县二.db", "county.db" and "county.sqlite").
+// never share them ("县一.db" and "县二.db", "county.db" and "county.sqlite"). A plain name that
+// ends in "-" and twelve hexadecimal digits, as such a tag does, takes its digest as well: no
+// plain name is another's tag ("__.db-57fe653eb30e" beside "县一.db").
 QString DatabaseTag(const QString& databaseName);
 
 enum FileResult : qint32 {

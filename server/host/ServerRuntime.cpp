@@ -30,6 +30,7 @@
 #include "server/rights/Rights.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QRegularExpression>
@@ -39,6 +40,11 @@
 #include <QUrl>
 
 #include <sqlite3.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <future>
@@ -74,7 +80,59 @@ int portArgument(const QString& option, const QString& value, bool allowOff)
     return port;
 }
 
+// The PostgreSQL advisory lock a running server holds in its database ("teqasrvr").
+constexpr qint64 kServerDatabaseLock = 0x7465716173727672;
+
 } // namespace
+
+// One server per database file, whatever name reaches it (the file's own, a symbolic or a hard
+// link): a running server holds the file itself (flock, which leaves SQLite's own locks of the
+// file alone). The descriptor stays open until the store is gone, since closing any descriptor
+// of the file ends the process's SQLite locks on it; stopping lets the hold go.
+class DatabaseFileHold {
+public:
+    DatabaseFileHold() = default;
+    DatabaseFileHold(const DatabaseFileHold&) = delete;
+    DatabaseFileHold& operator=(const DatabaseFileHold&) = delete;
+    ~DatabaseFileHold()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    // Holds the file at path when it exists; AppError when another server holds it.
+    void Take(const QString& path)
+    {
+        if (m_fd >= 0 || !QFileInfo::exists(path))
+            return;
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            throw AppError(QStringLiteral("无法打开数据库文件：%1").arg(QDir::toNativeSeparators(path)));
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            struct stat st {};
+            ::fstat(fd, &st);
+            ::close(fd);
+            const QString resolved = QFileInfo(path).canonicalFilePath();
+            const QString given = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+            throw AppError(QStringLiteral("数据库文件%1%2正被另一个运行中的服务器使用（同一数据库文件，设备%3，索引节点%4），"
+                                          "一个数据库文件只能由一个服务器使用，本服务器不能启动")
+                               .arg(given,
+                                    resolved.isEmpty() || QDir::toNativeSeparators(resolved) == given
+                                        ? QString()
+                                        : QStringLiteral("（即%1）").arg(QDir::toNativeSeparators(resolved)))
+                               .arg(qulonglong(st.st_dev))
+                               .arg(qulonglong(st.st_ino)));
+        }
+        m_fd = fd;
+    }
+    void Release()
+    {
+        if (m_fd >= 0)
+            ::flock(m_fd, LOCK_UN);
+    }
+
+private:
+    int m_fd = -1;
+};
 
 QString serverUsage()
 {
@@ -208,6 +266,8 @@ struct ServerRuntime::Impl {
     QString keyFile;
     // Held while this server runs: another server finding its key pair locked does not start.
     std::unique_ptr<QLockFile> keyLock;
+    // Goes after the store (members go in the reverse order): see DatabaseFileHold.
+    DatabaseFileHold databaseHold;
     QString fingerprint;
     QString demoPassword;
     SchemaPtr schema;
@@ -244,6 +304,9 @@ struct ServerRuntime::Impl {
     bool prepareCertificate(const QString& dir);
     QString databaseTag() const;
     void holdKeyPair();
+    void holdPostgresDatabase();
+    void releaseDatabase();
+    bool holdsPostgresDatabase = false;
     void buildDemo(bool placed);
     void settleBesideServing(const SchemaPtr& schema);
     void becomeExamUpper();
@@ -274,6 +337,29 @@ void ServerRuntime::Impl::holdKeyPair()
     keyLock->setStaleLockTime(0); // held for as long as the server runs; a dead holder's lock is taken over
     if (!keyLock->tryLock(0) && keyLock->error() == QLockFile::LockFailedError)
         throw AppError(QStringLiteral("服务器密钥对%1正被另一个运行中的服务器使用，本服务器不能启动").arg(QDir::toNativeSeparators(keyFile)));
+}
+
+// One server per PostgreSQL database too, whatever address or name of the cluster reaches it: a
+// lock of the database's own, held by the start's connection for as long as the store keeps it.
+void ServerRuntime::Impl::holdPostgresDatabase()
+{
+    if (!db->Scalar(QStringLiteral("SELECT pg_try_advisory_lock(%1)").arg(kServerDatabaseLock)).toBool())
+        throw AppError(QStringLiteral("数据库%1正被另一个运行中的服务器使用，一个数据库只能由一个服务器使用，本服务器不能启动").arg(db->Description()));
+    holdsPostgresDatabase = true;
+}
+
+// When the server stops, or its start failed: the database is the next server's.
+void ServerRuntime::Impl::releaseDatabase()
+{
+    databaseHold.Release();
+    if (!holdsPostgresDatabase)
+        return;
+    holdsPostgresDatabase = false;
+    try {
+        db->Scalar(QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(kServerDatabaseLock));
+    } catch (const AppError&) {
+        // the store's end lets it go
+    }
 }
 
 // Returns whether the pair was created; prints nothing (it may run beside the start's other work).
@@ -472,6 +558,11 @@ void ServerRuntime::start()
     const QString dir = d->dataDir();
     if (!QDir().mkpath(dir))
         throw AppError(QStringLiteral("无法创建数据目录：%1").arg(dir));
+    // Before anything reads or writes the database: a second server of it goes no further.
+    const bool sqlite = !isPostgresTarget(d->options.db);
+    if (sqlite)
+        d->databaseHold.Take(d->options.db);
+    auto releaseOnFailure = qScopeGuard([this] { d->releaseDatabase(); });
 
     // The procedures, the keys, the certificate and the listeners need no database: they are made
     // (the files synced) while the database is copied and opened. Requests wait for the start's end.
@@ -523,6 +614,10 @@ void ServerRuntime::start()
     };
     const bool placed = copy && copy->Place(schema, d->options.demoCounty, madeAtStart);
     d->db = Store::Open(d->options.db, schema);
+    if (sqlite)
+        d->databaseHold.Take(d->options.db); // a database this start made
+    else
+        d->holdPostgresDatabase();
     if (!placed)
         CreateSchema(*d->db, *schema);
     if (d->options.demo)
@@ -603,6 +698,7 @@ void ServerRuntime::start()
     // Each worker opens its connection now rather than on its first request (a SQLite connection
     // reads the whole schema then, some milliseconds).
     d->host->prepareThreads([store = d->db.get()] { store->PrepareThreadConnection(); });
+    releaseOnFailure.dismiss();
 }
 
 void ServerRuntime::stop()
@@ -615,6 +711,7 @@ void ServerRuntime::stop()
     // The start's tasks write to the store: they end before the store may go.
     settle();
     d->keyLock.reset();
+    d->releaseDatabase();
 }
 
 void ServerRuntime::settle()
