@@ -285,6 +285,49 @@ TEST_F(CrossAdmission, StepsRefuseWhatTheyDoNotCover)
     EXPECT_TRUE(a->Refusal(bureauA, shProc, Sh(bureauA, sh::ApproveOther, waiting, IdOf(waiting))).contains(QStringLiteral("生源地")));
 }
 
+// 470102's bureau has made a school of the code 103001, which 470103 has: a graduate of 470103
+// whose number a student there took is refused naming both, his record never written into or
+// over the other's; a graduate whose number is free is admitted. The admitting county on both
+// engines.
+TEST_F(CrossAdmission, AGraduateWhoseNumberThisCountyHoldsIsRefusedNamingBoth)
+{
+    std::unique_ptr<CountyServer> onPostgres = CountyServer::OnPostgres(A);
+    if (onPostgres)
+        onPostgres->Trust(*s, S);
+    const QString holder = QStringLiteral("同号学生");
+    for (int engine = 0; engine < (onPostgres ? 2 : 1); ++engine) {
+        if (engine == 1) {
+            std::swap(a, onPostgres);
+            school = DemoSession(*a->Db, QLatin1String(demo::kSchool2Admin));
+        }
+        SCOPED_TRACE(engine == 0 ? "SQLite" : "PostgreSQL");
+        const QStringList free = FreeGraduates();
+        ASSERT_GE(free.size(), 2);
+        const QString xh = free[0];
+        const QString xm = s->Text(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {xh});
+        CopyRows(*a->Db, QStringLiteral("XX_XX"), QStringLiteral("XXDM = ?"), {QLatin1String(demo::kSchool1)},
+                 {{"XXDM", QLatin1String(demo::kNeighbourSchool1)}, {"XXMC", QStringLiteral("甲县同号小学")}});
+        CopyRows(*a->Db, QStringLiteral("XS_JBXX"), QStringLiteral("XH = (SELECT MIN(XH) FROM XS_JBXX WHERE XXDM = ?)"), {QLatin1String(demo::kSchool1)},
+                 {{"XH", xh}, {"XM", holder}, {"XXDM", QLatin1String(demo::kNeighbourSchool1)}});
+        const auto held = [&] { return a->Db->Rows(QStringLiteral("SELECT XM, XXDM, BJBH, XSZT FROM XS_JBXX WHERE XH = ?"), {xh}); };
+        const QList<QVariantList> before = held();
+
+        AdmitAtSource(xh);
+        QVariantList p = Lq(school, zs::AdmitOther, xh, 0, Decode(record).Value(0, QStringLiteral("LQPZ")).toString());
+        p[5] = xm;
+        const QString refusal = a->Refusal(school, lq, p);
+        EXPECT_TRUE(refusal.contains(xm) && refusal.contains(holder) && refusal.contains(xh)) << refusal.toStdString();
+        EXPECT_EQ(StateOn(*a, xh), QStringLiteral("-"));
+        EXPECT_EQ(held(), before);
+
+        AdmitAtSource(free[1]);
+        AdmitHere(free[1]);
+        EXPECT_NE(StateOn(*a, free[1]), QStringLiteral("-"));
+    }
+    if (onPostgres)
+        std::swap(a, onPostgres);
+}
+
 // The admitting server stores another county's graduate only on his county's signed statement
 // that it marked him for this school and grade: a row the client alone vouches for holds no seat.
 TEST_F(CrossAdmission, TheAdmissionHereNeedsTheGraduatesCountysStatementOfItsMark)

@@ -145,6 +145,27 @@ CountyServer::CountyServer(const QString& county)
     const QString file = Dir.filePath(QStringLiteral("county.db"));
     testdata::CopyDemoCounty(file, county);
     Db = Store::Open(file, ServerSchema());
+    Serve();
+}
+
+std::unique_ptr<CountyServer> CountyServer::OnPostgres(const QString& county)
+{
+    auto database = TestDatabase::Create(Engine::PostgreSQL, ServerSchema());
+    if (!database)
+        return nullptr;
+    std::unique_ptr<CountyServer> server(new CountyServer());
+    server->Database = std::move(database);
+    server->Db = Store::Open(server->Database->Target(), ServerSchema());
+    if (!testdata::FillDemoCounty(*server->Db, county)) {
+        ADD_FAILURE() << "the demo county could not be filled on PostgreSQL";
+        return nullptr;
+    }
+    server->Serve();
+    return server;
+}
+
+void CountyServer::Serve()
+{
     RegisterAllProcedures(Registry);
     Resolver = std::make_unique<ChangeSetResolver>(*Db);
     rights::InstallRights(*Db, Registry, *Resolver);
@@ -178,6 +199,21 @@ QString CountyServer::Refusal(const SessionContext& s, const QString& name, cons
         return e.message();
     }
     return QString();
+}
+
+void CopyRows(Store& db, const QString& table, const QString& where, const QVariantList& binds, const QVariantMap& changes)
+{
+    QStringList names, values;
+    QVariantList all;
+    for (const ColumnDef& c : db.GetSchema().Table(table)->Columns) {
+        if (c.Type == ColumnType::Identity)
+            continue;
+        names << c.Name;
+        values << (changes.contains(c.Name) ? QStringLiteral("?") : c.Name);
+        if (changes.contains(c.Name))
+            all << changes.value(c.Name);
+    }
+    db.Exec(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM %1 WHERE %4").arg(table, names.join(u','), values.join(u','), where), all + binds);
 }
 
 SessionContext DelegatedAs(SessionContext s, int function)

@@ -70,6 +70,7 @@ struct PostgresCounty {
 // its procedures and change sets behind the rights.
 struct CountyServer {
     QTemporaryDir Dir;
+    std::unique_ptr<TestDatabase> Database; // on PostgreSQL: the database made for it
     std::unique_ptr<Store> Db;
     ProcedureRegistry Registry;
     std::unique_ptr<ChangeSetResolver> Resolver;
@@ -78,6 +79,8 @@ struct CountyServer {
     std::unique_ptr<CountyStatementsScope> Statements;
 
     explicit CountyServer(const QString& county);
+    // The same county on the PostgreSQL cluster of TEQA_TEST_PG_URL; nullptr without one.
+    static std::unique_ptr<CountyServer> OnPostgres(const QString& county);
     ~CountyServer();
     // This server takes the other's statements and tickets.
     void Trust(const CountyServer& other, const QString& otherCounty);
@@ -87,11 +90,19 @@ struct CountyServer {
     QString Refusal(const SessionContext& s, const QString& name, const QVariantList& params);
     QString Text(const QString& sql, const QVariantList& binds = {}) { return Db->Scalar(sql, binds).toString(); }
     int Count(const QString& sql, const QVariantList& binds = {}) { return Db->Scalar(sql, binds).toInt(); }
+
+private:
+    CountyServer() = default;
+    void Serve();
 };
 
 // A user of one county as the other county's server sees him after the sign-in with a ticket for
 // the function.
 SessionContext DelegatedAs(SessionContext s, int function);
+
+// Copies of the rows of the table that the condition finds, with some of their values changed
+// (text values; the columns the schema declares, its identity column left to the engine).
+void CopyRows(Store& db, const QString& table, const QString& where, const QVariantList& binds, const QVariantMap& changes);
 
 // A student's archive moved from one county's server to the other's as the migration dialog
 // runs it ("pub_open_move_stu", batches saved as change sets on the target); the reads of each

@@ -13,6 +13,7 @@
 
 #include "platform/dataset/AppError.h"
 
+#include <QDate>
 #include <QFile>
 #include <QUuid>
 
@@ -107,8 +108,9 @@ protected:
     }
     QVariantList SchoolDecisionParams(const SessionContext& s, int op, bool agree, const Move& m, const QString& state)
     {
-        QVariantList p = Std(s, op, {agree ? QStringLiteral("是") : QStringLiteral("否"), s.FullName, QStringLiteral("2024/10/10"),
-                                     QStringLiteral("2024/10/10"), QString(), QString(), m.Xh, m.Xm, A, kSchoolA, QString(), m.Ybjbh, m.Ybj, B,
+        // The agreement's date follows the request, which the servers date today.
+        const QString today = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd"));
+        QVariantList p = Std(s, op, {agree ? QStringLiteral("是") : QStringLiteral("否"), s.FullName, today, today, QString(), QString(), m.Xh, m.Xm, A, kSchoolA, QString(), m.Ybjbh, m.Ybj, B,
                                      kSchoolB, QString(), m.Xbjbh, QString(), QLatin1String(demo::kSchoolYear), QString::fromUtf8(demo::kTerm),
                                      m.Njm, QString(), state, m.Guid});
         return p;
@@ -651,6 +653,95 @@ TEST_F(ProvinceTransfers, OnlyTheMovesPartiesMoveItsArchiveAndItsRowsAreChecked)
     // Moved: nobody reads or clears it any more.
     a->Db->Exec(QStringLiteral("UPDATE XS_YD_ZX_TMP SET SFQY = '是' WHERE GUID_ID = ?"), {m.Guid});
     EXPECT_FALSE(a->Refusal(Delegated(schoolB), QStringLiteral("pub_open_move_stu"), MoveParams(Delegated(schoolB), 33, m, QStringLiteral("XS_YD"), QStringLiteral("ID"))).isEmpty());
+}
+
+// Student numbers begin with the school code, and nothing stops a county from running a school
+// of a code its neighbour has. A student moving in whose number a student of the receiving county
+// holds is refused at each step, naming both, and nothing of his goes into the other's record nor
+// over it; one whose number is free there moves. The receiving county on both engines.
+TEST_F(ProvinceTransfers, AStudentWhoseNumberTheReceivingCountyHoldsIsRefusedNamingBoth)
+{
+    std::unique_ptr<CountyServer> onPostgres = CountyServer::OnPostgres(B);
+    for (int engine = 0; engine < (onPostgres ? 2 : 1); ++engine) {
+        if (engine == 1)
+            std::swap(b, onPostgres);
+        SCOPED_TRACE(engine == 0 ? "SQLite" : "PostgreSQL");
+        const SessionContext onB = Delegated(schoolA);
+        const QString proc = QStringLiteral("pub_open_move_stu");
+        const QString holder = QStringLiteral("同号学生");
+        // B's bureau has made a school of A's first school's code; a student of B there takes a number A gave.
+        CopyRows(*b->Db, QStringLiteral("XX_XX"), QStringLiteral("XXDM = ?"), {kSchoolB}, {{"XXDM", kSchoolA}, {"XXMC", QStringLiteral("乙县同号小学")}});
+        const auto hold = [&](const Move& m) {
+            CopyRows(*b->Db, QStringLiteral("XS_JBXX"), QStringLiteral("XH = (SELECT MIN(XH) FROM XS_JBXX WHERE XXDM = ? AND XSZT = '01')"), {kSchoolB},
+                    {{"XH", m.Xh}, {"XM", holder}, {"XXDM", kSchoolA}});
+            b->Db->Exec(QStringLiteral("INSERT INTO XS_YD (XH, XN, XQ, YDM, NR, BS, ISSEND, GUID_ID) VALUES (?, '2024/2025', '上', '13', '本县区的记录', '1', '1', ?)"),
+                        {m.Xh, QUuid::createUuid().toString(QUuid::WithoutBraces)});
+        };
+        const auto names = [&](const Move& m, const QString& refusal) {
+            return refusal.contains(m.Xm) && refusal.contains(holder) && refusal.contains(m.Xh);
+        };
+        const auto holdersRecord = [&](const Move& m) {
+            QList<QVariantList> rows = b->Db->Rows(QStringLiteral("SELECT XM, XXDM, BJBH, XSZT, XJFH FROM XS_JBXX WHERE XH = ?"), {m.Xh});
+            rows += b->Db->Rows(QStringLiteral("SELECT NR, BS FROM XS_YD WHERE XH = ? ORDER BY NR"), {m.Xh});
+            return rows;
+        };
+
+        // The registration: one whose number B does not hold goes; one whose number it holds is
+        // refused on B, so that A, asked second, never registers it.
+        const Move m = Student();
+        EXPECT_EQ(Register(m), QStringLiteral("31131313"));
+        const Move taken = Student();
+        hold(taken);
+        const QString refused =
+            b->Refusal(onB, QStringLiteral("open_xs_yd_zx_insert_sn_jbxx"), InsertWithRecordParams(onB, 1, taken, QStringLiteral("31131313")));
+        EXPECT_TRUE(names(taken, refused)) << refused.toStdString();
+        EXPECT_EQ(b->Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD_ZX_TMP WHERE XH = ?"), {taken.Xh}), 0);
+
+        // The archive: m's number went to a student of B after his move was registered and approved.
+        for (CountyServer* c : {a.get(), b.get()}) {
+            c->Db->Exec(QStringLiteral("UPDATE XS_YD_ZX_TMP SET SPLXM = '33333333' WHERE GUID_ID = ?"), {m.Guid});
+            c->Db->Exec(QStringLiteral("UPDATE XS_YD_SP_TMP SET SPLXM = '33333333' WHERE GUID_ID = ?"), {m.Guid});
+        }
+        hold(m);
+        const QList<QVariantList> before = holdersRecord(m);
+        const Answer cleared = b->Open(onB, proc, MoveParams(onB, 22, m, QStringLiteral("XS_JBXX,XS_YD"), QStringLiteral("XH,ID")));
+        ASSERT_EQ(cleared.Count(), 2);
+        for (int i = 0; i < cleared.Count(); ++i) {
+            EXPECT_EQ(cleared.Value(i, QStringLiteral("SL")).toInt(), 0);
+            EXPECT_TRUE(names(m, cleared.Value(i, QStringLiteral("ERROR")).toString())) << cleared.Value(i, QStringLiteral("ERROR")).toString().toStdString();
+        }
+        const QString one = b->Refusal(onB, proc, MoveParams(onB, 21, m, QStringLiteral("XS_YD"), QStringLiteral("ID")));
+        EXPECT_TRUE(names(m, one)) << one.toStdString();
+        // His rows as the migration sends them: his record, and a row of another table beside the holder's record.
+        const auto send = [&](const QString& table, const QVariantMap& values) {
+            try {
+                return b->Resolver->Apply(onB, table, ChangeSet({{ukInsert, {}, values}}), true).Rows.value(0).Message;
+            } catch (const AppError& e) {
+                return e.message();
+            }
+        };
+        for (const auto& [table, values] :
+             {std::pair{QStringLiteral("XS_JBXX"), QVariantMap{{"XH", m.Xh}, {"XM", m.Xm}, {"XXDM", kSchoolA}, {"BS", "1"}, {"ISSEND", "1"}}},
+              std::pair{QStringLiteral("XS_YD"), QVariantMap{{"XH", m.Xh}, {"XN", "2024/2025"}, {"XQ", QStringLiteral("上")}, {"YDM", "13"},
+                                                            {"NR", QStringLiteral("迁来的记录")}, {"BS", "1"}, {"ISSEND", "1"},
+                                                            {"GUID_ID", QUuid::createUuid().toString(QUuid::WithoutBraces)}}}}) {
+            const QString refusal = send(table, values);
+            EXPECT_TRUE(names(m, refusal)) << table.toStdString() << ": " << refusal.toStdString();
+        }
+        // Nor does closing B's side put the holder into the move's class.
+        const QString closing = b->Refusal(onB, QStringLiteral("open_xs_yd_zx_update_sn_move"), CloseParams(onB, 1, m));
+        EXPECT_TRUE(names(m, closing)) << closing.toStdString();
+        EXPECT_EQ(holdersRecord(m), before);
+
+        // Once the number is free in B again, his archive moves.
+        b->Db->Exec(QStringLiteral("DELETE FROM XS_YD WHERE XH = ?"), {m.Xh});
+        b->Db->Exec(QStringLiteral("DELETE FROM XS_JBXX WHERE XH = ?"), {m.Xh});
+        const Migration done = Migrate(*a, schoolA, *b, onB, m);
+        EXPECT_EQ(done.Saved.value(QStringLiteral("XS_JBXX")), 1);
+        EXPECT_EQ(b->Text(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {m.Xh}), m.Xm);
+    }
+    if (onPostgres)
+        std::swap(b, onPostgres);
 }
 
 } // namespace

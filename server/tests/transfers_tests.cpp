@@ -6,6 +6,7 @@
 
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
+#include "protocol/Terms.h"
 
 #include "platform/dataset/AppError.h"
 
@@ -86,7 +87,7 @@ protected:
         for (int i = 4; i < 28; ++i)
             v.append(QString());
         v[0] = agree ? QStringLiteral("是") : QStringLiteral("否");
-        v[3] = QStringLiteral("2024/10/12");
+        v[3] = QDate::currentDate().toString(QStringLiteral("yyyy/MM/dd")); // the request is the server's today
         v[4] = QStringLiteral("同意转入");
         v[16] = xbjbh;
         v[22] = state;
@@ -304,32 +305,48 @@ TEST_F(TransfersTest, RefusesActsForTheOtherSideAndMovesTheServerDoesNotOffer)
     EXPECT_FALSE(codes.contains(S1));
 }
 
-// The receiving school's date goes with its agreement: before the request or outside the
-// request's school year it is refused naming both dates; a rightful one is kept as the move's
-// own, and the request keeps its date. The rule reads the stored request: on both engines.
-TEST_F(TransfersTest, AnAgreementsDateFollowsTheRequestWithinItsSchoolYearOnBothEngines)
+// A request is dated by the server, whatever date a call names; the receiving school's date goes
+// with its agreement: before the request or outside the request's school year it is refused naming
+// both dates; a rightful one is kept as the move's own, and the request keeps its date. The rule
+// reads the stored request: on both engines.
+TEST_F(TransfersTest, ARequestIsDatedByTheServerAndAnAgreementsDateFollowsItOnBothEngines)
 {
     const auto pg = PostgresCounty::Create();
     QList<std::pair<Store*, const ProcedureRegistry*>> engines{{&Db(), &Registry()}};
     if (pg)
         engines.append({&pg->Db(), &pg->Registry});
+    const auto day = [](const QDate& d) { return d.toString(QStringLiteral("yyyy/MM/dd")); };
     for (const auto& [db, registry] : engines) {
         SCOPED_TRACE(db->Engine() == DbEngine::SQLite ? "SQLite" : "PostgreSQL");
         const SessionContext sending = DemoSession(*db, QLatin1String(demo::kSchool1Admin));
         const SessionContext receiving = DemoSession(*db, QLatin1String(demo::kSchool5Admin));
-        const QString xh = db->Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX s WHERE XXDM = ? AND NJM = '13' AND XSZT = '01' "
-                                                     "AND NOT EXISTS (SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = s.XH)"),
-                                      {S1})
-                               .toString();
+        const auto free = [&, db = db](const char* njm) {
+            return db->Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX s WHERE XXDM = ? AND NJM = ? AND XSZT = '01' "
+                                             "AND NOT EXISTS (SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = s.XH)"),
+                              {S1, QLatin1String(njm)})
+                .toString();
+        };
+        const QDate today = QDate::currentDate();
+        // Far ahead, long ago or none: each request is of today, by the sending school or the receiving one.
+        for (const char* sent : {"2099/09/01", "1900/01/01", ""}) {
+            SCOPED_TRACE(sent);
+            const QString guid = NewGuid();
+            QVariantList p = InsertParams(sending, 1, free("14"), S1, S5, QString(), guid);
+            p[4 + 5] = QLatin1String(sent);
+            registry->Call(*db, sending, kInsert, p);
+            const QVariant stored = db->Scalar(QStringLiteral("SELECT YDRQ FROM XS_YD_ZX_TMP WHERE GUID_ID = ?"), {guid});
+            EXPECT_EQ(db->FromDb(ColumnType::Date, stored).toDate(), today);
+        }
+        const QString xh = free("13");
         const QString bjbh = db->Scalar(QStringLiteral("SELECT MIN(BJBH) FROM XX_BJ WHERE XXDM = ? AND NJM = '13' AND XN = ? AND XQ = ?"),
                                         {S5, QLatin1String(demo::kSchoolYear), QString::fromUtf8(demo::kTerm)})
                                  .toString();
         const QString guid = NewGuid();
-        registry->Call(*db, sending, kInsert, InsertParams(sending, 1, xh, S1, S5, QString(), guid)); // requested 2024/10/09
+        registry->Call(*db, sending, kInsert, InsertParams(sending, 1, xh, S1, S5, QString(), guid)); // sent as of 2024/10/09
         const QString state = db->Scalar(QStringLiteral("SELECT SPLXM FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid}).toString();
-        const auto agree = [&](const char* date) {
+        const auto agree = [&, db = db, registry = registry](const QDate& on) {
             QVariantList p = DecisionParams(receiving, 2, true, guid, state, bjbh);
-            p[4 + 3] = QLatin1String(date);
+            p[4 + 3] = day(on);
             try {
                 registry->Call(*db, receiving, kSchoolDecision, p);
                 return QString();
@@ -337,23 +354,25 @@ TEST_F(TransfersTest, AnAgreementsDateFollowsTheRequestWithinItsSchoolYearOnBoth
                 return e.message();
             }
         };
+        const QString year = protocol::SchoolYearOf(today);
+        const auto [first, last] = protocol::SchoolYearDays(year);
         const struct {
-            const char* Date;
-            const char* Refusal;
+            QDate On;
+            QString Refusal;
         } cases[] = {
-            {"2020/01/01", "转入日期2020/01/01早于申请日期2024/10/09，不能早于申请日期"},
-            {"2024/10/08", "转入日期2024/10/08早于申请日期2024/10/09，不能早于申请日期"},
-            {"2025/09/01", "转入日期2025/09/01不在2024/2025学年内，应在2024/09/01至2025/08/31之间"},
-            {"2025/08/31", ""},
+            {QDate(2024, 10, 10), QStringLiteral("转入日期2024/10/10早于申请日期%1，不能早于申请日期").arg(day(today))},
+            {today.addDays(-1), QStringLiteral("转入日期%1早于申请日期%2，不能早于申请日期").arg(day(today.addDays(-1)), day(today))},
+            {last.addDays(1), QStringLiteral("转入日期%1不在%2学年内，应在%3至%4之间").arg(day(last.addDays(1)), year, day(first), day(last))},
+            {today, QString()},
         };
         for (const auto& c : cases) {
-            SCOPED_TRACE(c.Date);
-            EXPECT_EQ(agree(c.Date), QString::fromUtf8(c.Refusal));
+            SCOPED_TRACE(day(c.On).toStdString());
+            EXPECT_EQ(agree(c.On), c.Refusal);
         }
         const QVariantList dates = db->Rows(QStringLiteral("SELECT YDRQ, ZRRQ, XBJBH FROM XS_YD_ZX_TMP WHERE GUID_ID = ?"), {guid}).value(0);
         ASSERT_EQ(dates.size(), 3);
-        EXPECT_EQ(db->FromDb(ColumnType::Date, dates[0]).toDate(), QDate(2024, 10, 9));
-        EXPECT_EQ(db->FromDb(ColumnType::Date, dates[1]).toDate(), QDate(2025, 8, 31));
+        EXPECT_EQ(db->FromDb(ColumnType::Date, dates[0]).toDate(), today);
+        EXPECT_EQ(db->FromDb(ColumnType::Date, dates[1]).toDate(), today);
         EXPECT_EQ(dates[2].toString(), bjbh);
     }
 }

@@ -272,6 +272,9 @@ void AdmitOther(const ProcCall& call)
             return;
         throw AppError(QStringLiteral("毕业生%1已被其他学校录取").arg(r.Xm.isEmpty() ? Shown(call.Text("XM")) : r.Xm));
     }
+    // His number is his county's: one of this county's students holding it keeps it.
+    if (const QString held = moves::HeldNumberRefusal(db, xh, call.TextWithin("XM", 30), true); !held.isEmpty())
+        throw AppError(held);
     RequireSourceMark(call, source, xh, a);
     RequireQuota(db, a.School, a.Grade, a.Year, 1, true);
     const QString state = Initial();
@@ -415,7 +418,7 @@ moves::ArchiveMove AdmissionMove(Store& db, const QString& xh, const QString& ot
     const QString county = CountyOf(db);
     QString sql = sending ? QStringLiteral("SELECT b.GUID_ID, b.LQSXM, s.XXDM, b.LQXXDM, COALESCE(b.SFSF, '否') FROM XS_BYXX b "
                                            "JOIN XS_JBXX s ON s.XH = b.XH WHERE b.XH = ? AND b.BYSXM = ? AND b.LQSXM <> ? ")
-                          : QStringLiteral("SELECT b.GUID_ID, b.BYSXM, b.LQXXDM, '', COALESCE(b.SFRK, '否') FROM XS_BYXX b "
+                          : QStringLiteral("SELECT b.GUID_ID, b.BYSXM, b.LQXXDM, '', COALESCE(b.SFRK, '否'), b.SYXM FROM XS_BYXX b "
                                            "WHERE b.XH = ? AND b.LQSXM = ? AND b.BYSXM <> ? AND b.LQBJBH IS NOT NULL ");
     sql += QStringLiteral("AND b.SFLQ = '是' AND b.ZSSPM = '1111'");
     QVariantList binds{xh, county, county};
@@ -427,7 +430,8 @@ moves::ArchiveMove AdmissionMove(Store& db, const QString& xh, const QString& ot
     if (rows.isEmpty())
         return {};
     const QVariantList& r = rows.first();
-    return {{TextOf(r[0]), TextOf(r[1]), TextOf(r[2]), TextOf(r[3])}, TextOf(r[4]) == Yes(), {QLatin1String(records::kGraduation)}, {kAdmissionNode}};
+    return {{TextOf(r[0]), TextOf(r[1]), TextOf(r[2]), TextOf(r[3]), TextOf(r.value(5))}, TextOf(r[4]) == Yes(),
+            {QLatin1String(records::kGraduation)}, {kAdmissionNode}};
 }
 
 ProcResult OpenLq(const ProcCall& call)

@@ -10,6 +10,7 @@
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
 #include "server/procedures/records/Records.h"
+#include "server/procedures/transfers/Transfers.h"
 #include "server/rights/Rights.h"
 
 #include <algorithm>
@@ -132,6 +133,12 @@ QString Enter(const ProcCall& call, bool moved)
     if (r.Roll.isEmpty())
         throw AppError(moved ? QStringLiteral("学生%1的档案还没有迁移到本服务器，请先完成数据迁移").arg(r.Xm)
                              : QStringLiteral("学生%1的学籍不存在").arg(Shown(r.Xh)));
+    // The roll row under his number is his arrived record, never one of this county's students.
+    if (moved) {
+        const QString incoming = TextOf(db.Scalar(QStringLiteral("SELECT SYXM FROM XS_BYXX WHERE ID = ?"), {r.Id}));
+        if (const QString held = moves::HeldNumberRefusal(db, r.Xh, incoming, false); !held.isEmpty())
+            throw AppError(held);
+    }
     const QVariantList& b = r.Roll;
     const QString year = YearOf(db), term = TermOf(db);
     const StudentLimit limit = CheckStudentLimit(db, r.School, c.Njm, year, term, c.Bjbh, 1);

@@ -282,12 +282,14 @@ ProcResult TableExists(const ProcCall& call)
 }
 
 // Nothing of a student in this county's own schools is ever cleared: his rows are the roll's,
-// not a move's half-arrived copy. The refusal's text, or empty.
-QString InOwnRoll(Store& db, const QString& xh)
+// not a move's half-arrived copy. The refusal's text naming him and the student coming in, or
+// empty.
+QString InOwnRoll(Store& db, const QString& xh, const QString& incoming)
 {
-    if (db.Scalar(QStringLiteral("SELECT 1 FROM XS_JBXX s JOIN XX_XX x ON x.XXDM = s.XXDM WHERE s.XH = ?"), {xh}).isNull())
+    const QVariant holder = db.Scalar(QStringLiteral("SELECT s.XM FROM XS_JBXX s JOIN XX_XX x ON x.XXDM = s.XXDM WHERE s.XH = ?"), {xh});
+    if (holder.isNull())
         return QString();
-    return QStringLiteral("学生%1已在本县区的学校，不能迁移").arg(Shown(xh));
+    return HeldNumberMessage(xh, incoming, TextOf(holder));
 }
 
 // The student's rows of the table go before they arrive again, so that a repeated migration does
@@ -327,10 +329,11 @@ QList<int> CountStudentRows(Store& db, const QList<const TableDef*>& tables, con
 ProcResult ClearTarget(const ProcCall& call)
 {
     Store& db = call.Db;
-    const NamedTable named = RequireNamedTable(call, RequireMigration(call, false));
+    const ArchiveMove move = RequireMigration(call, false);
+    const NamedTable named = RequireNamedTable(call, move);
     const TableDef& t = RequireDeclared(named, call);
     const QString xh = call.Text("XH").trimmed();
-    if (const QString refusal = InOwnRoll(db, xh); !refusal.isEmpty())
+    if (const QString refusal = InOwnRoll(db, xh, move.Move.Xm); !refusal.isEmpty())
         throw AppError(refusal);
     return ProcResult::FromPacket(Packet(db, {Field(QStringLiteral("SL"), ColumnType::Integer)}, {ColumnType::Integer},
                                          {{ClearStudentRows(call, named, t, xh)}}));
@@ -342,9 +345,10 @@ ProcResult ClearTarget(const ProcCall& call)
 ProcResult ClearTargetTables(const ProcCall& call)
 {
     Store& db = call.Db;
-    const QList<ListedTable> listed = RequireListedTables(call, RequireMigration(call, false));
+    const ArchiveMove move = RequireMigration(call, false);
+    const QList<ListedTable> listed = RequireListedTables(call, move);
     const QString xh = call.Text("XH").trimmed();
-    const QString inRoll = listed.isEmpty() ? QString() : InOwnRoll(db, xh);
+    const QString inRoll = listed.isEmpty() ? QString() : InOwnRoll(db, xh, move.Move.Xm);
     QList<QVariantList> rows;
     QList<const TableDef*> cleared;
     QList<qsizetype> clearedAt; // each cleared table's place in the list and the answer
@@ -467,10 +471,37 @@ bool AdmitMigrationRow(Store& db, const SessionContext& s, const TableDef& table
     for (const char* flag : {"BS", "ISSEND"})
         if (table.Column(QLatin1String(flag)) && row.NewValues.value(QLatin1String(flag)).toString() != QLatin1String("1"))
             throw AppError(QStringLiteral("迁移的记录必须是新记录"));
+    // Never into another student's record: his basic record comes while no one here holds the
+    // number, the rest only beside his own.
+    const bool basic = table.Name.compare(QLatin1String("XS_JBXX"), Qt::CaseInsensitive) == 0;
+    if (const QString refusal =
+            HeldNumberRefusal(db, xh, basic ? row.NewValues.value(QStringLiteral("XM")).toString().trimmed() : move.Move.Xm, basic);
+        !refusal.isEmpty())
+        throw AppError(refusal);
     return true;
 }
 
 } // namespace
+
+QString HeldNumberMessage(const QString& xh, const QString& incoming, const QString& holder)
+{
+    return QStringLiteral("学号%1已是本县区学生%2的学号，转入的学生%3不能使用该学号，也不能并入或覆盖%2的档案")
+        .arg(Shown(xh), holder.trimmed(), incoming.trimmed().isEmpty() ? QStringLiteral("(未填姓名)") : Shown(incoming.trimmed()));
+}
+
+QString HeldNumberRefusal(Store& db, const QString& xh, const QString& incoming, bool anyHolder)
+{
+    const QList<QVariantList> rows =
+        db.Rows(QStringLiteral("SELECT s.XM, (SELECT COUNT(*) FROM XX_XX x WHERE x.XXDM = s.XXDM) FROM XS_JBXX s WHERE s.XH = ?"), {xh.trimmed()});
+    if (rows.isEmpty())
+        return QString();
+    const QString holder = TextOf(rows[0].value(0)).trimmed();
+    // His own record arrived: of a school not this county's, or (a school of a code this county
+    // runs too) of his name.
+    if (!anyHolder && (rows[0].value(1).toInt() == 0 || holder == incoming.trimmed()))
+        return QString();
+    return HeldNumberMessage(xh, incoming, holder);
+}
 
 void AddArchiveMoveKind(ArchiveMoveFinder finder)
 {

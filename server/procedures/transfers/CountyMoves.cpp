@@ -213,7 +213,8 @@ ProcResult Insert(const ProcCall& call)
     r.Ybj = SchoolName(db, st.Xxdm) + st.Bjmc;
     r.Bz = call.TextWithin("BZ", 400);
     r.Reason = reason;
-    r.Ydrq = RequestDate(db, call.Text("YDRQ"));
+    // The day of the request is the server's, whatever date the call names.
+    r.Ydrq = Today(db);
     r.Columns = {"YDM", "ZXLXM", "YSXM", "XSXM", "XXXDM", "XBJBH", "XBJ", "ZXYY", "XJFH"};
     r.Values = {QLatin1String(kind.Ydm), QLatin1String(kind.Zxlxm), county, county, xxxdm, xbjbh, xbj, reason, st.Xjfh};
     r.Xxxdm = xxxdm;

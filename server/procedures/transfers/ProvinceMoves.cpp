@@ -218,7 +218,8 @@ ProcResult Register(const ProcCall& call, bool sendingSide)
     r.Reason = call.TextWithin("ZXYY", 100);
     if (r.Reason.isEmpty())
         throw AppError(QStringLiteral("转学原因不能为空!"));
-    r.Ydrq = RequestDate(db, call.Text("YDRQ"));
+    // The day of the request is each server's own, whatever date the call names.
+    r.Ydrq = Today(db);
     QString njm, xxxdm, xbjbh, xbj, xjfh;
     if (sendingSide) {
         const auto st = db.Rows(QStringLiteral("SELECT XM, XXDM, NJM, BJBH, BJMC, XJFH, XSZT FROM XS_JBXX WHERE XH = ?"), {xh});
@@ -260,6 +261,8 @@ ProcResult Register(const ProcCall& call, bool sendingSide)
             xbj = call.TextWithin("receivingname", 60) + GradeClassName(db, xxxdm, njm, xbjbh);
         if (r.Xm.isEmpty())
             throw AppError(QStringLiteral("学生的姓名不能为空"));
+        if (const QString held = HeldNumberRefusal(db, xh, r.Xm, true); !held.isEmpty())
+            throw AppError(held);
     }
     if (!db.Scalar(QStringLiteral("SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = ? AND %1").arg(Pending()), {xh}).isNull())
         throw AppError(QString::fromUtf8(kWaitingElsewhere).arg(r.Xm.isEmpty() ? Shown(xh) : r.Xm, QStringLiteral("转学")));
@@ -445,6 +448,12 @@ ProcResult CloseSide(const ProcCall& call)
     const auto st = db.Rows(QStringLiteral("SELECT XSZT, XXDM, BJBH, BJMC, NJM, XJFH, XM FROM XS_JBXX WHERE XH = ?"), {m.Xh});
     if (st.isEmpty())
         throw AppError(QStringLiteral("学生%1的档案还没有迁移到本服务器，请先完成数据迁移").arg(Shown(m.Xh)));
+    if (!m.SendingSide()) {
+        // The record arrived under his number is his: never another student's of this county.
+        const QString incoming = db.Scalar(QStringLiteral("SELECT XM FROM XS_YD_ZX_TMP WHERE GUID_ID = ?"), {m.Guid}).toString();
+        if (const QString held = HeldNumberRefusal(db, m.Xh, incoming, false); !held.isEmpty())
+            throw AppError(held);
+    }
     RequireNotGraduated(db, m.Xh);
     const QVariantList& old = st[0];
     const SessionContext& s = call.Session;
@@ -512,14 +521,14 @@ QString SideLevels(Store& db, const QString& xxdm, const QString& zxlxm, const Q
 
 OpenMove ApprovedMove(Store& db, const QString& xh, bool sending)
 {
-    const auto rows = db.Rows(QStringLiteral("SELECT GUID_ID, %1, %2, %3 FROM XS_YD_ZX_TMP r WHERE r.XH = ? AND r.ZXLXM IN (%4) AND r.SPLXM = '33333333' "
+    const auto rows = db.Rows(QStringLiteral("SELECT GUID_ID, %1, %2, %3, XM FROM XS_YD_ZX_TMP r WHERE r.XH = ? AND r.ZXLXM IN (%4) AND r.SPLXM = '33333333' "
                                              "AND NOT %5")
                                   .arg(QLatin1String(sending ? "XSXM" : "YSXM"), QLatin1String(sending ? "YXXDM" : "XXXDM"),
                                        QLatin1String(sending ? "XXXDM" : "YXXDM"), sending ? kOutTypes : kInTypes, Moved()),
                               {xh});
     if (rows.isEmpty())
         return {};
-    return {rows[0][0].toString(), rows[0][1].toString(), rows[0][2].toString(), rows[0][3].toString()};
+    return {rows[0][0].toString(), rows[0][1].toString(), rows[0][2].toString(), rows[0][3].toString(), rows[0][4].toString()};
 }
 
 void RequireMoveParty(const SessionContext& s, const QString& otherCounty, const QString& otherSchool, MoveParty party)

@@ -49,6 +49,7 @@ QString CountyMoveState(Store& db, const QString& yxxdm, const QString& xxxdm, c
 // server's row ("72"/"73") when sending, else a receiving one's ("42"/"43").
 struct OpenMove {
     QString Guid, OtherCounty, Xxdm, OtherXxdm;
+    QString Xm; // the student's name as the receiving side registered him
     bool IsEmpty() const { return Guid.isEmpty(); }
 };
 OpenMove ApprovedMove(Store& db, const QString& xh, bool sending);
@@ -66,6 +67,16 @@ struct ArchiveMove {
 };
 using ArchiveMoveFinder = std::function<ArchiveMove(Store& db, const QString& xh, const QString& otherCounty, bool sending)>;
 void AddArchiveMoveKind(ArchiveMoveFinder finder);
+
+// A student number is unique within a county only: it begins with the school code, and the
+// province gives each county its own codes, but nothing stops a county from using another's. A
+// student coming in (a transfer, an admission, his archive) whose number one of this county's
+// students already holds is refused with a text naming both, and is never merged into that
+// student's record nor written over it. Empty when the number is free here; unless anyHolder
+// (before anything of his came), a record of a school the county does not run, or one of his
+// name, is his own archive arriving.
+QString HeldNumberRefusal(Store& db, const QString& xh, const QString& incoming, bool anyHolder);
+QString HeldNumberMessage(const QString& xh, const QString& incoming, const QString& holder);
 
 // A user of the other county acts on a move between the counties only as a party to it: the
 // other side's school (its school kinds, by the ticket's unit) or, where the approval page acts
