@@ -266,7 +266,10 @@ TYdXqnBaseManForm::TYdXqnBaseManForm(TControlForm* AControlForm, int AIndex, QWi
                                &TYdXqnBaseManForm::actHistoryExecute,
                                [this] { return Sending && Page() == pgMain ? CurNode.Level == 3 : teqa::hasRows(List(Page())); },
                                OnFuncPanel);
-    connect(pgcMain, &QTabWidget::currentChanged, this, [this] { UiSeams::Guard([this] { pgcMainChange(); }); });
+    connect(pgcMain, &QTabWidget::currentChanged, this, [this](int index) {
+        if (!m_switching)
+            UiSeams::Guard([this, index] { PageRequested(index); });
+    });
 }
 
 TYdXqnBaseManForm::~TYdXqnBaseManForm()
@@ -339,7 +342,7 @@ void TYdXqnBaseManForm::AfterOpen()
 
 void TYdXqnBaseManForm::IndexRebuilt()
 {
-    pgcMain->setCurrentIndex(pgMain);
+    ShowPage(pgMain);
     pgcMainChange();
 }
 
@@ -418,8 +421,40 @@ QString TYdXqnBaseManForm::NodePanelCaption() const
     return QStringLiteral("%1(%2)").arg(Caption(), GetLevel1Name());
 }
 
+// The tab widget has switched already when it tells: the page left is shown again while the
+// question runs, so that its save posts the registration of its own list.
+void TYdXqnBaseManForm::PageRequested(int AIndex)
+{
+    if (AIndex == m_page)
+        return;
+    ShowPage(m_page);
+    bool allow = true;
+    pgcMainChanging(allow);
+    if (!allow)
+        return;
+    ShowPage(AIndex);
+    pgcMainChange();
+}
+
+void TYdXqnBaseManForm::ShowPage(int AIndex)
+{
+    m_switching = true;
+    pgcMain->setCurrentIndex(AIndex);
+    m_switching = false;
+}
+
+void TYdXqnBaseManForm::pgcMainChanging(bool& AllowChange)
+{
+    // Within the county the form's caption names what is unsaved, between counties the page's.
+    QString message;
+    AllowChange = AskSaveEx(Province ? pgcMain->tabText(Page()) : Caption(), message);
+    if (!message.isEmpty())
+        UiSeams::MessageDlg(message, CcUi::mtError, QMessageBox::Ok);
+}
+
 void TYdXqnBaseManForm::pgcMainChange()
 {
+    m_page = Page();
     SetDataSource(&Lists[size_t(Page())]->Source);
     ApplyNode();
 }

@@ -111,6 +111,8 @@ public:
     // The list's op for the page.
     int OpOf(int APage) const;
 
+    // The page may be left only when its unsaved registration is saved or dropped.
+    void pgcMainChanging(bool& AllowChange);
     void pgcMainChange();
     void actDeleteExecute() override;
     void actCancelExecute() override;
@@ -157,4 +159,10 @@ protected:
     bool ShowsData() const { return Sending ? CurNode.Level >= 1 : CurNode.Level == 1; }
     QString NodePanelCaption() const override;
     QWidget* RequiredPanel() const override { return pnlData; }
+
+private:
+    int m_page = pgMain;      // the page shown before the tab widget's switch
+    bool m_switching = false; // the form itself switches the page
+    void PageRequested(int AIndex);
+    void ShowPage(int AIndex);
 };

@@ -319,6 +319,61 @@ TEST_F(CountyMoves, EachFormWithdrawsOnlyItsOwnType)
     }
 }
 
+// A registration begun on the first page is saved or dropped before another page shows: the
+// question names the form, 取消 keeps the page and the row, 否 drops the row and goes on.
+TEST_F(CountyMoves, LeavingThePageOfAnUnsavedRegistrationAsksFirst)
+{
+    const QVariantList out = Row(QStringLiteral("SELECT XH, XM, BJBH FROM XS_JBXX s WHERE XXDM = ? AND NJM = '13' AND XSZT = '01' "
+                                                "AND NOT EXISTS (SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = s.XH) ORDER BY XH"),
+                                 {kSchool});
+    sfz = Row(QStringLiteral("SELECT SFZ FROM XS_JBXX s WHERE XXDM = ? AND NJM IN ('12', '13', '14', '15') AND XSZT = '01' "
+                             "AND NOT EXISTS (SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = s.XH) ORDER BY XH"),
+              {kOther})
+              .value(0)
+              .toString();
+    for (int kind : {5, 9}) {
+        SCOPED_TRACE(kind);
+        TYdXqnBaseManForm* page = nullptr;
+        if (kind == 5) {
+            page = OpenKind<TYdZcXqnManForm>(5);
+            TNaviNode node = StudentNode(out[0].toString(), out[1].toString(), out[2].toString());
+            node.GradeCode = QStringLiteral("13");
+            ChooseNode(node);
+            page->UpdateActions();
+            ShortCut(Qt::Key_I);
+        } else {
+            page = OpenKind<TYdZrXqnManForm>(9);
+            ChooseNode(SchoolNode());
+            page->UpdateActions();
+            answers = {QMessageBox::Yes};
+            page->actInsert->trigger();
+        }
+        TClientDataSet& row = page->List(TYdXqnBaseManForm::pgMain);
+        ASSERT_EQ(row.State(), dsInsert);
+        const QString asked = U("%1尚未保存，需要保存吗?").arg(page->Caption());
+        for (int other : {TYdXqnBaseManForm::pgSH, TYdXqnBaseManForm::pgShNo, TYdXqnBaseManForm::pgQuery}) {
+            messages.clear();
+            answers = {QMessageBox::Cancel};
+            page->pgcMain->setCurrentIndex(other);
+            EXPECT_EQ(messages, QStringList{asked}) << other;
+            EXPECT_EQ(page->Page(), TYdXqnBaseManForm::pgMain) << other;
+            EXPECT_EQ(row.State(), dsInsert) << other;
+        }
+        messages.clear();
+        answers = {QMessageBox::No};
+        page->pgcMain->setCurrentIndex(TYdXqnBaseManForm::pgQuery);
+        EXPECT_EQ(messages, QStringList{asked});
+        EXPECT_EQ(page->Page(), TYdXqnBaseManForm::pgQuery);
+        EXPECT_NE(row.State(), dsInsert);
+        EXPECT_FALSE(page->IsModified());
+        // Nothing unsaved: the pages change without a word.
+        messages.clear();
+        page->pgcMain->setCurrentIndex(TYdXqnBaseManForm::pgMain);
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+        EXPECT_EQ(page->Page(), TYdXqnBaseManForm::pgMain);
+    }
+}
+
 } // namespace
 
 TEST_F(CountyMoves, ThePagesButtonsKeepTheirLookWhenTheirActionsChange)

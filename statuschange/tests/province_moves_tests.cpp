@@ -76,6 +76,43 @@ server::ServerRuntime* ProvinceMoves::s_other = nullptr;
 
 } // namespace
 
+// Between counties the question before another page names the page left; 取消 keeps the page
+// and the registration, 否 drops it.
+TEST_F(ProvinceMoves, LeavingThePageOfAnUnsavedRegistrationAsksFirst)
+{
+    const TMover st = FreeStudent(0);
+    sfz = st.Sfz;
+    for (bool sending : {true, false}) {
+        SCOPED_TRACE(sending);
+        TYdXqnBaseManForm* page = nullptr;
+        if (sending) {
+            page = OpenOut(st);
+        } else {
+            auto* in = OpenIn();
+            answers = {QMessageBox::Yes};
+            in->actInsertExecute();
+            page = in;
+        }
+        TClientDataSet& row = page->List(TYdXqnBaseManForm::pgMain);
+        ASSERT_EQ(row.State(), dsInsert);
+        const QString asked = U("%1尚未保存，需要保存吗?").arg(page->pgcMain->tabText(TYdXqnBaseManForm::pgMain));
+        messages.clear();
+        answers = {QMessageBox::Cancel};
+        page->pgcMain->setCurrentIndex(TYdXqnBaseManForm::pgSH);
+        EXPECT_EQ(messages, QStringList{asked});
+        EXPECT_EQ(page->Page(), TYdXqnBaseManForm::pgMain);
+        EXPECT_EQ(row.State(), dsInsert);
+        messages.clear();
+        answers = {QMessageBox::No};
+        page->pgcMain->setCurrentIndex(TYdXqnBaseManForm::pgShNo);
+        EXPECT_EQ(messages, QStringList{asked});
+        EXPECT_EQ(page->Page(), TYdXqnBaseManForm::pgShNo);
+        EXPECT_FALSE(page->IsModified());
+    }
+    EXPECT_EQ(Move(s_home, st.Xh, "GUID_ID"), QString());
+    EXPECT_EQ(Move(s_other, st.Xh, "GUID_ID"), QString());
+}
+
 TEST_F(ProvinceMoves, AMoveOutAgreedWithAClassMovesTheArchiveAndClosesBothSides)
 {
     const TMover st = FreeStudent(0);
