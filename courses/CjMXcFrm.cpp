@@ -7,6 +7,7 @@
 #include "core/forms/ProgressRun.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/DataFormUtils.h"
+#include "core/widgets/JbxxEditUtil.h"
 #include "core/MBDM.h"
 #include "core/ScoringLevels.h"
 #include "core/StdUtils.h"
@@ -238,11 +239,22 @@ TCjManXcForm::TCjManXcForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
         OnFuncPanel);
 }
 
+TCjManXcForm::~TCjManXcForm()
+{
+    // Taken at the opening: a destructor runs no server call, and a module replaced meanwhile
+    // (a new sign-in) holds sources of its own.
+    if (MBDataModule && MBDataModule == m_levelsModule)
+        ClearDataSetFilter(m_sharedLevels);
+}
+
 void TCjManXcForm::AfterOpen()
 {
     TManBase3Form::AfterOpen();
-    if (MBDataModule)
+    if (MBDataModule) {
         MBDataModule->LoadCodeTable(cdsJFDJ, QStringLiteral("JFDJ"));
+        m_levelsModule = MBDataModule;
+        m_sharedLevels = MBDataModule->CodeTableSource(QStringLiteral("dsJFDJ"));
+    }
 }
 
 TDBGridEh* TCjManXcForm::ModeGrid() const

@@ -14,11 +14,15 @@
 #include <functional>
 
 class QAction;
+class TMBDataModule;
 
 class TCjManXcForm : public TManBase3Form {
     Q_OBJECT
 public:
     TCjManXcForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet);
+    // The batch setting filters the shared grade levels: the other pages and the grade import
+    // find them whole again.
+    ~TCjManXcForm() override;
 
     enum { emStudent = 0, emCourse = 1, emSubItem = 2 };
 
@@ -123,4 +127,9 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     // The stored rows' IDs of a student's sub-item, in the order the server gave them.
     QStringList StoredIds(const QString& AXh, const QString& AFxm);
+
+private:
+    // The shared grade levels the batch setting filters, and the module that holds them.
+    TMBDataModule* m_levelsModule = nullptr;
+    TDataSource* m_sharedLevels = nullptr;
 };

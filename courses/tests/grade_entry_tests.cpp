@@ -281,6 +281,32 @@ TEST_F(GradeEntry, AScoreItsCourseCannotHoldIsRefusedAtEntryAndInTheBatchSetting
     EXPECT_EQ(FieldText(rows, "ZHPJ"), QStringLiteral("95"));
 }
 
+// The batch setting offers one type's levels through the shared grade levels; once the function
+// closes, the grade import and the other pages see every type's levels again.
+TEST_F(GradeEntry, TheSharedGradeLevelsAreWholeAgainOnceThePageCloses)
+{
+    SignIn(server::demo::kSchool1User);
+    Open();
+    Click("lblQMXXCZ");
+    auto* page = Page<TCjManXcForm>(1);
+    ChooseNode(Course(kClass, kMath, QStringLiteral("数学")));
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    drive = [](QDialog& d) {
+        dynamic_cast<TInitEditForm&>(d).Radios[1]->click();
+        return int(QDialog::Rejected);
+    };
+    page->actInit->trigger();
+    TClientDataSet* levels = MBDataModule->CodeTableSource(QStringLiteral("dsJFDJ"))->DataSet();
+    ASSERT_TRUE(levels->Filtered());
+    const int offered = levels->RecordCount();
+    HubSend(THubTarget::ControlPanel, WM_NAVI_FUNCTION, 2, 0);
+    panel->ClearPages();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(levels->Filtered());
+    EXPECT_TRUE(levels->Filter().isEmpty());
+    EXPECT_GT(levels->RecordCount(), offered);
+}
+
 TEST_F(GradeEntry, ByStudentTheCoursesATeacherMayNotEnterAreGreyedAndSayWhy)
 {
     // xxuser teaches 数学 in 一年级(2)班 and holds no other grant there.
