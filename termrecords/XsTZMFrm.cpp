@@ -282,6 +282,8 @@ void TXsTZManForm::BuildItemPanels()
     dcbJJF = new TDBComboBox(pnlData);
     dcbJJF->setObjectName(QStringLiteral("dcbJJF"));
     dcbJJF->SetDataField(QStringLiteral("JJFSM"));
+    // Only a text of the code table carries the code and score the year's total counts.
+    dcbJJF->SetListOnly(true);
     const QRect cell = teqa::cellRect(4, 0);
     dcbJJF->setGeometry(cell);
     lblJJF->setGeometry(cell.left() - 70, cell.top(), 66, cell.height());
@@ -424,16 +426,20 @@ void TXsTZManForm::DataSetAfterInsert(TClientDataSet& DataSet)
     if (teqa::hasRows(RecordDefaults))
         CopySelectedFields(RecordDefaults, DataSet, {QStringLiteral("TYJS"), QStringLiteral("BZR"), QStringLiteral("JJFSM"), QStringLiteral("JJFFZ")});
     RecordDefaults.SetData(OpenStsz(stsz::Measures, CurrentSchoolYear()));
-    if (teqa::hasRows(RecordDefaults)) {
-        // The lung capacity of the health check is carried over only where it is one of the pupil's items:
-        // the server refuses a value for an item that does not apply.
-        LoadItemConfig();
-        const QString sex = NaviDataModule ? NaviDataModule->GetStudentXbm(CurNode.Level3Code) : QString();
-        QStringList fields{QStringLiteral("ShengGao"), QStringLiteral("TiZhong")};
-        if (FitnessItemApplies(ItemConfig, CurNode.GradeCode, sex, QStringLiteral("FHL")))
-            fields << QStringLiteral("FHL");
-        CopySelectedFields(RecordDefaults, DataSet, fields);
-    }
+    if (teqa::hasRows(RecordDefaults))
+        CopySelectedFields(RecordDefaults, DataSet, ExaminationFields());
+}
+
+QStringList TXsTZManForm::ExaminationFields()
+{
+    // The lung capacity of the health check is carried over only where it is one of the pupil's
+    // items: the server refuses a value for an item that does not apply.
+    LoadItemConfig();
+    const QString sex = NaviDataModule ? NaviDataModule->GetStudentXbm(CurNode.Level3Code) : QString();
+    QStringList fields{QStringLiteral("ShengGao"), QStringLiteral("TiZhong")};
+    if (FitnessItemApplies(ItemConfig, CurNode.GradeCode, sex, QStringLiteral("FHL")))
+        fields << QStringLiteral("FHL");
+    return fields;
 }
 
 void TXsTZManForm::LoadItemConfig()
@@ -560,11 +566,12 @@ void TXsTZManForm::actSGTZFHLExecute()
                      CurNode.GradeCode, height, weight, lung)
         != QDialog::Accepted)
         return;
+    const QStringList fields = ExaminationFields();
     if (cdsXsTZ.State() != dsEdit && cdsXsTZ.State() != dsInsert)
         cdsXsTZ.Edit();
-    // A value not taken leaves the record's own.
+    // A value not taken, or of an item the pupil is not tested on, leaves the record's own.
     for (const auto& [field, value] : {std::pair{"ShengGao", height}, {"TiZhong", weight}, {"FHL", lung}})
-        if (!value.isEmpty())
+        if (!value.isEmpty() && fields.contains(QLatin1String(field)))
             cdsXsTZ.FieldByName(QLatin1String(field))->SetAsString(value);
 }
 

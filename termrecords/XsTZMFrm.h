@@ -62,6 +62,9 @@ public:
     // The configuration of the node's school, loaded when another school's is held.
     void LoadItemConfig();
     void LoadItemTable();
+    // The values the physical examination hands over for the node's pupil: height, weight and,
+    // where he is tested on it, the lung capacity.
+    QStringList ExaminationFields();
     // The result edit of an item on the shown panel (nullptr when the panel has none).
     TCcDBEdit* ItemEdit(const QString& AField) const;
 

@@ -562,6 +562,54 @@ TEST_F(FitnessPage, ExaminationValuesAreTakenForTheStudentOrCopiedForTheClass)
         EXPECT_EQ(w[0].toDouble(), w[1].toDouble());
 }
 
+// A first grader is not tested on his lung capacity: the examination's value, ticked because it
+// was measured, goes neither into his record from the dialog nor with the class's copy, and the
+// record saves. The bonus is chosen from its list, never typed.
+TEST_F(FitnessPage, TheExaminationCopyTakesOnlyThePupilsItemsAndTheBonusIsChosen)
+{
+    const TStudent boy = Pick(kSchool, QStringLiteral("11"), QStringLiteral("0"));
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_TZJK SET FeiHuoLiang = '1500' WHERE XH = ? AND XN = ?"), {boy.Xh, kYear});
+    const QVariant lungBefore = Stored(boy.Xh, "FHL");
+    auto* page = Open();
+    ChooseNode(Node(boy));
+    EXPECT_TRUE(page->dcbJJF->ListOnly());
+    // Editable as a whole, its text is never typed.
+    ASSERT_NE(page->dcbJJF->lineEdit(), nullptr);
+    EXPECT_TRUE(page->dcbJJF->lineEdit()->isReadOnly());
+    ASSERT_FALSE(Editable(page).contains(QStringLiteral("FHL")));
+    bool lungTicked = false;
+    UiSeams::SetModalHook([&](QDialog& d) {
+        auto* form = qobject_cast<TXsTzSgtzForm*>(&d);
+        if (!form)
+            return int(QDialog::Rejected);
+        lungTicked = form->ckbFHL->isChecked();
+        return int(QDialog::Accepted);
+    });
+    page->UpdateActions();
+    page->actSGTZFHL->trigger();
+    EXPECT_TRUE(lungTicked);
+    EXPECT_EQ(FieldText(page->cdsXsTZ, "FHL"), lungBefore.isNull() ? QString() : lungBefore.toString());
+    EXPECT_TRUE(page->IsModified());
+    ShortCut(Qt::Key_S);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(page->IsModified());
+
+    // The class's copy with every box ticked: heights and weights come over, no lung capacity.
+    UiSeams::SetModalHook([&](QDialog& d) {
+        auto* form = qobject_cast<TXsTzSgtzForm*>(&d);
+        if (!form)
+            return int(QDialog::Rejected);
+        EXPECT_TRUE(form->ckbFHL2->isChecked());
+        answers = {QMessageBox::Yes};
+        form->findChild<QPushButton*>(QStringLiteral("btnAll"))->click();
+        form->bbtnCancel->click();
+        return form->result();
+    });
+    page->actSGTZFHL->trigger();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(Stored(boy.Xh, "FHL").toString(), lungBefore.toString());
+}
+
 // The import of a junior grade, keyed by name: a boy's 1000 m (written 4:05) and 50 m are stored
 // and scored, a girl's 1000 m cell is ignored (her grade and sex run 800 m), an empty cell keeps
 // what is stored, an unknown bonus text keeps the code; a student without a sex code and one of

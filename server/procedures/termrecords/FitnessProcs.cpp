@@ -397,16 +397,35 @@ void CheckFitnessResults(const ProcCall& call, const QString& xh, const QString&
 // An item the school's configuration does not test for the pupil's grade and sex takes no new
 // value (the records form keeps it read-only): a cleared one is not written, so it keeps what it
 // holds; a value stored before it stopped applying may be sent back as it is.
+// Whether the school's configuration tests the field for the pupil's grade and sex (a field that
+// is no test item, such as the height, always).
+class ApplyingItems {
+public:
+    ApplyingItems(Store& db, const Student& s) : m_student(s)
+    {
+        fitness::EnsureConfig(db, s.School);
+        m_config = db.Rows(QStringLiteral("SELECT NJM, CSXM, XBM FROM XS_STSZ_CSXM WHERE XXDM = ?"), {s.School});
+    }
+    bool Applies(const QString& field) const
+    {
+        return !pf::FindItem(field.toLatin1().constData()) || std::any_of(m_config.cbegin(), m_config.cend(), [&](const QVariantList& r) {
+            return pf::ConfigRowApplies(Text(r[0]).trimmed(), Text(r[1]).trimmed(), Text(r[2]).trimmed(), m_student.Grade,
+                                        m_student.Sex, field);
+        });
+    }
+
+private:
+    const Student& m_student;
+    QList<QVariantList> m_config;
+};
+
 void HoldApplyingItems(Store& db, const Student& s, const QString& year, QVariantMap& fields)
 {
-    fitness::EnsureConfig(db, s.School);
-    const QList<QVariantList> config = db.Rows(QStringLiteral("SELECT NJM, CSXM, XBM FROM XS_STSZ_CSXM WHERE XXDM = ?"), {s.School});
+    const ApplyingItems items(db, s);
     const QVariantMap stored = StoredValues(db, kFitness, s.Xh, year, fields);
     for (auto it = fields.begin(); it != fields.end();) {
         const pf::Item* item = pf::FindItem(it.key().toLatin1().constData());
-        const bool applies = !item || std::any_of(config.cbegin(), config.cend(), [&](const QVariantList& r) {
-            return pf::ConfigRowApplies(Text(r[0]).trimmed(), Text(r[1]).trimmed(), Text(r[2]).trimmed(), s.Grade, s.Sex, it.key());
-        });
+        const bool applies = items.Applies(it.key());
         if (applies || Text(it.value()) == KeptText(it.key(), stored.value(it.key()))) {
             ++it;
         } else if (Cleared(it.value())) {
@@ -528,7 +547,9 @@ ProcResult CopyExamToFitness(const ProcCall& call)
     if (!source.isEmpty()) {
         if (IsYes(call.Text("height")) && Measured(source[0][0])) fields.insert(QStringLiteral("ShengGao"), source[0][0]);
         if (IsYes(call.Text("weight")) && Measured(source[0][1])) fields.insert(QStringLiteral("TiZhong"), source[0][1]);
-        if (IsYes(call.Text("lung")) && Measured(source[0][2])) fields.insert(QStringLiteral("FHL"), source[0][2]);
+        // The lung capacity only of a pupil tested on it (the class's copy ticks it for all).
+        if (IsYes(call.Text("lung")) && Measured(source[0][2]) && ApplyingItems(call.Db, s).Applies(QStringLiteral("FHL")))
+            fields.insert(QStringLiteral("FHL"), source[0][2]);
     }
     if (!fields.isEmpty()) {
         Upsert(call, kFitness, s, year, term, fields,
