@@ -156,8 +156,13 @@ void TConfigZPManForm::SaveData()
                                                                                                              : FieldText(cdsShowZP, "ISSEND"));
             cdsSave.FieldByName(QStringLiteral("GUID_ID"))->SetAsString(NewGuidString());
         }
-        for (const char* f : {"SCHOOL_ADM", "SCHOOL_USER"})
-            cdsSave.FieldByName(QLatin1String(f))->SetAsString(FieldText(cdsShowZP, f));
+        // A student without a stored row shows his box unticked: that is what his new row says
+        // of the column edited here. The other side's column says nothing until that side sets it.
+        for (const char* f : {"SCHOOL_ADM", "SCHOOL_USER"}) {
+            const QString value = FieldText(cdsShowZP, f);
+            cdsSave.FieldByName(QLatin1String(f))
+                ->SetAsString(value.isEmpty() && EditedColumn() == QLatin1String(f) ? QStringLiteral("0") : value);
+        }
         cdsSave.Post();
     }
     if (position > 0)

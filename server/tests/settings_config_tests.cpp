@@ -9,6 +9,9 @@
 #include "platform/dataset/AppError.h"
 #include "protocol/Evaluation.h"
 
+#include <tuple>
+#include <vector>
+
 // Its own namespace: the test files of a binary are compiled together.
 namespace settings_config_tests {
 
@@ -326,6 +329,45 @@ TEST_F(SettingsConfig, EachSideSetsItsOwnPermissionsAndAForbiddenFieldIsRefusedB
     EXPECT_EQ(Save(admin, QStringLiteral("XS_JBXX_CONFIG_ZP"), {{ukInsert, {}, photoRow("", "0")}}), QString());
     EXPECT_EQ(Open(admin, kPhotos, Std(admin, 11, {s1, njm, bjbh})).Count(),
               Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX_CONFIG_ZP z JOIN XS_JBXX s ON s.XH = z.XH WHERE s.BJBH = ?"), {bjbh}));
+}
+
+// Photo rights of pupils without a stored row, as the page saves them after a few boxes were
+// ticked: a new row per pupil with the school's column "1" or "0" and the bureau's unsaid, stored
+// on either engine and answered back; a new row that says nothing of the school's column is refused.
+TEST_F(SettingsConfig, NewPhotoRightsRowsStoreWhatTheBoxesShowOnEitherEngine)
+{
+    const auto pg = PostgresCounty::Create();
+    std::vector<std::tuple<Store*, ProcedureRegistry*, ChangeSetResolver*>> engines{{&Db(), &Registry(), &Resolver()}};
+    if (pg)
+        engines.emplace_back(&pg->Db(), &pg->Registry, pg->Resolver.get());
+    const QString s1 = QLatin1String(demo::kSchool1), bjbh = QLatin1String(demo::kHeadTeacherClass);
+    const QList<QVariantList> pupils = Db().Rows(QStringLiteral("SELECT XH, NJM FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01' ORDER BY XH LIMIT 2"), {bjbh});
+    ASSERT_EQ(pupils.size(), 2);
+    for (const auto& [db, registry, resolver] : engines) {
+        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
+        const SessionContext admin = DemoSession(*db, QLatin1String(demo::kSchool1Admin));
+        for (const QVariantList& p : pupils)
+            db->Exec(QStringLiteral("DELETE FROM XS_JBXX_CONFIG_ZP WHERE XH = ?"), {p[0]});
+        const auto row = [&](int i, const QString& user) {
+            return Change{ukInsert, {}, {{"GUID_ID", NewGuid()}, {"XH", pupils[i][0]}, {"SCHOOL_ADM", QString()}, {"SCHOOL_USER", user}, {"BS", "1"}, {"ISSEND", "1"}}};
+        };
+        const auto save = [&, resolver = resolver](const QList<Change>& rows) {
+            const auto outcome = resolver->Apply(admin, QStringLiteral("XS_JBXX_CONFIG_ZP"), ChangeSet(rows), true);
+            for (const TRowOutcome& o : outcome.Rows)
+                if (!o.Applied && o.Message != QString::fromUtf8(kNotAppliedMessage))
+                    return o.Message;
+            return QString();
+        };
+        EXPECT_EQ(save({row(0, "1"), row(1, QString())}), QStringLiteral("权限设置只能是“1”或“0”"));
+        EXPECT_EQ(save({row(0, "1"), row(1, "0")}), QString());
+        const Answer shown = Decode(registry->Call(*db, admin, kPhotos, Std(admin, 1, {s1, pupils[0][1], bjbh})).Data);
+        QStringList rights;
+        for (int r = 0; r < shown.Count(); ++r)
+            for (const QVariantList& p : pupils)
+                if (shown.Value(r, "XH") == p[0])
+                    rights << shown.Value(r, "RIGHT_USER").toString() + u'|' + shown.Value(r, "RIGHT_ADM").toString();
+        EXPECT_EQ(rights, (QStringList{"1|", "0|"}));
+    }
 }
 
 TEST_F(SettingsConfig, ApprovalLevelsAndItemsAreCopiedByTheBureauOnly)
