@@ -126,9 +126,10 @@ void TXsSZManForm::AfterOpen()
     TManBase3Form::AfterOpen();
     if (MBDataModule)
         MBDataModule->LoadCodeTable(cdsJFDJ, QStringLiteral("JFDJ"));
-    MakeRows(cdsXsSZ, {{"PJFLSM", 30}, {"PJNR", 100}, {"JFDJSM", 10}, {"JFLXM", 2}, {"BZ", 400}, {"BS", 1}, {"ISSEND", 1},
-                       {"XGR", 30}, {"XGRQ", 0}});
-    MakeRows(cdsXsSZ2, {{"BNBH", 10}, {"XH", 21}, {"XM", 30}, {"JFDJSM", 10}, {"JFLXM", 2}, {"BZ", 400}, {"BS", 1},
+    // PJSZID, the item's number, places the result on the report card.
+    MakeRows(cdsXsSZ, {{"PJFLSM", 30}, {"PJNR", 100}, {"JFDJSM", 10}, {"JFLXM", 2}, {"PJSZID", 10}, {"BZ", 400}, {"BS", 1},
+                       {"ISSEND", 1}, {"XGR", 30}, {"XGRQ", 0}});
+    MakeRows(cdsXsSZ2, {{"BNBH", 10}, {"XH", 21}, {"XM", 30}, {"JFDJSM", 10}, {"JFLXM", 2}, {"PJSZID", 10}, {"BZ", 400}, {"BS", 1},
                         {"ISSEND", 1}, {"XGR", 30}, {"XGRQ", 0}});
     // The item (or the student) is the row's; only the result and the remark are typed.
     constexpr auto kFixed = teqa::ColumnKind::ReadOnly;
@@ -199,13 +200,13 @@ void TXsSZManForm::LoadByStudent()
     if (!cdsXsSZ.Active())
         cdsXsSZ.CreateDataSet();
     cdsXsSZ.EmptyDataSet();
-    if (!ItemList.Active() || !ItemList.Locate(QStringLiteral("NJM"), CurNode.GradeCode))
-        ItemList.SetData(OpenSz(sz::Items));
+    LoadItems();
     QHash<QString, int> rowOf; // item text without regard to case -> row
     for (ItemList.First(); !ItemList.Eof(); ItemList.Next()) {
         cdsXsSZ.Append();
         for (const char* name : {"JFLXM", "PJNR", "PJFLSM"})
             Set(cdsXsSZ, name, FieldText(ItemList, name));
+        Set(cdsXsSZ, "PJSZID", FieldText(ItemList, "ID"));
         cdsXsSZ.Post();
         rowOf.insert(FieldText(ItemList, "PJNR").toUpper(), cdsXsSZ.RecNo());
     }
@@ -226,6 +227,12 @@ void TXsSZManForm::LoadByStudent()
     RehookDataSet(&cdsXsSZ, true);
 }
 
+void TXsSZManForm::LoadItems()
+{
+    if (!ItemList.Active() || !ItemList.Locate(QStringLiteral("NJM"), CurNode.GradeCode))
+        ItemList.SetData(OpenSz(sz::Items));
+}
+
 void TXsSZManForm::LoadByItem()
 {
     StoredResults.SetData(OpenSz(sz::OfItem));
@@ -236,12 +243,16 @@ void TXsSZManForm::LoadByItem()
     if (!ClassStudents.Active()
         || !ClassStudents.Locate(QStringLiteral("XXDM;BJBH"), QVariantList{GetLevel1Code(), GetLevel2Code()}))
         ClassStudents.SetData(OpenSz(sz::Students));
+    // The node names its item by its text; the grade's items give its number.
+    LoadItems();
+    const QString item = ItemList.Locate(QStringLiteral("PJNR"), CurNode.Level4Name, loCaseInsensitive) ? FieldText(ItemList, "ID") : QString();
     QHash<QString, int> rowOf;
     for (ClassStudents.First(); !ClassStudents.Eof(); ClassStudents.Next()) {
         cdsXsSZ2.Append();
         for (const char* name : {"BNBH", "XH", "XM"})
             Set(cdsXsSZ2, name, FieldText(ClassStudents, name));
         Set(cdsXsSZ2, "JFLXM", CurNode.Level4Code);
+        Set(cdsXsSZ2, "PJSZID", item);
         cdsXsSZ2.Post();
         rowOf.insert(FieldText(ClassStudents, "XH"), cdsXsSZ2.RecNo());
     }
@@ -379,6 +390,10 @@ void TXsSZManForm::WriteRows(TClientDataSet& ARows)
         }
         Set(StoredResults, "BZ", FieldText(ARows, "BZ"));
         Set(StoredResults, "JFDJSM", FieldText(ARows, "JFDJSM"));
+        // A result stored before without its item's number takes it now.
+        const QString item = FieldText(ARows, "PJSZID");
+        if (!item.isEmpty() && FieldText(StoredResults, "PJSZID") != item)
+            Set(StoredResults, "PJSZID", item.toInt());
         StoredResults.Post();
         if (at == stored.constEnd())
             stored.insert(byStudent ? FieldText(ARows, "PJNR").toUpper() : FieldText(ARows, "XH"), StoredResults.RecNo());

@@ -21,7 +21,7 @@ public:
     TDataSource dsXsSZ;
     TDataSource dsXsSZ2;
     TDBGridEhVorendEx* dbgResult2 = nullptr;
-    TClientDataSet ItemList;      // the grade's items (NJM, PJFLSM, PJNR, JFLXM)
+    TClientDataSet ItemList;      // the grade's items (ID, NJM, PJFLSM, PJNR, JFLXM)
     TClientDataSet ClassStudents; // the class's students (XXDM, BJBH, BNBH, XH, XM)
     TClientDataSet StoredResults; // the stored results the rows show: the change set a save sends
     TClientDataSet cdsJFDJ;       // the scoring levels
@@ -58,6 +58,8 @@ private:
     QByteArray OpenSz(int AOp) const;
     void LoadByStudent();
     void LoadByItem();
+    // The node's grade's items in ItemList, asked for again only when another grade's are held.
+    void LoadItems();
     // The rows' results checked and written into StoredResults.
     void CheckRows(TClientDataSet& ARows);
     void WriteRows(TClientDataSet& ARows);

@@ -6,9 +6,13 @@
 // the save).
 #include "termrecords/tests/term_fixture.h"
 
+#include "core/ProcCall.h"
+#include "core/StdGlbal.h"
 #include "core/StdUtils.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "protocol/Print.h"
+#include "protocol/Shell.h"
 #include "termrecords/XsSZManFrm.h"
 
 #include <QAction>
@@ -42,6 +46,33 @@ protected:
         ds.Edit();
         ds.FieldByName(QStringLiteral("JFDJSM"))->SetAsString(result);
         ds.Post();
+    }
+    // The item mode's node as the index gives it: the first category of the class's grade (its
+    // code and name) and that category's first item (its scoring type and text).
+    TNaviNode IndexedItemNode()
+    {
+        TNaviNode n = ClassNode();
+        const QVariantList head{432, SysInfo.UserId, SysInfo.UserType, SysInfo.SXM, SchoolInfo.XXDM, 27, SysInfo.XN, SysInfo.XQ};
+        TClientDataSet level;
+        level.SetData(teqa::openWhole(protocol::pub_open_data_fourth::Proc, head + QVariantList{n.Level0Code, n.Level1Code, n.Level2Code, QString()}));
+        n.Level = 4;
+        n.Level3Code = level.Fields(0)->AsString();
+        n.Level3Name = level.Fields(1)->AsString();
+        QVariantList fifth = head;
+        fifth[0] = 514;
+        level.SetData(teqa::openWhole(protocol::pub_open_data_fifth::Proc,
+                                      fifth + QVariantList{n.Level0Code, n.Level1Code, n.Level2Code, n.Level3Code, QString()}));
+        n.Level4Code = level.Fields(0)->AsString();
+        n.Level4Name = level.Fields(1)->AsString();
+        return n;
+    }
+    // The report card's evaluation rows of the student this term.
+    void PrintedResults(const QString& student, TClientDataSet& rows)
+    {
+        namespace cjd = protocol::pub_open_print_cjd;
+        rows.SetData(teqa::openProc(cjd::Proc, cjd::Evaluations,
+                                    {student, U("否"), QStringLiteral("11"), QString(), SysInfo.ServerDate, kSchool, QString(), QString(), kYear,
+                                     kTerm, U("否")}));
     }
     TNaviNode ItemNode(const QString& category, const QString& type, const QString& item)
     {
@@ -268,6 +299,63 @@ TEST_F(EvaluationResults, TheItemModeListsTheClassAndDeletesTheItemsResultsOfThe
     EXPECT_EQ(ds.RecordCount(), pupils); // reloaded: the class's rows, without results
     ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), xh));
     EXPECT_TRUE(FieldText(ds, "JFDJSM").isEmpty());
+}
+
+// Results saved from either mode carry their item's number, so that the report card prints
+// them; by item the category is stored by its text, and a remark of 300 characters is kept.
+TEST_F(EvaluationResults, ResultsSavedFromThePagePrintOnTheReportCard)
+{
+    server::Store& db = gateway->Db();
+    auto* page = Open();
+    page->actItem->trigger();
+    const TNaviNode node = IndexedItemNode();
+    ASSERT_FALSE(node.Level4Name.isEmpty());
+    EXPECT_NE(node.Level3Name, node.Level3Code) << "the category is named by its text";
+    db.Exec(QStringLiteral("DELETE FROM XS_SZ WHERE PJNR = ? AND XN = ? AND XQ = ?"), {node.Level4Name, kYear, kTerm});
+    ChooseNode(node);
+    TClientDataSet& rows = page->cdsXsSZ2;
+    ASSERT_GT(rows.RecordCount(), 0);
+    const QString remark(300, QChar(0x597d));
+    for (rows.First(); !rows.Eof(); rows.Next()) {
+        rows.Edit();
+        rows.FieldByName(QStringLiteral("JFDJSM"))->SetAsString(U("优秀"));
+        rows.FieldByName(QStringLiteral("BZ"))->SetAsString(remark);
+        rows.Post();
+    }
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    const QString item = db.Scalar(QStringLiteral("SELECT ID FROM XS_SZ_ITEM WHERE NJM = '11' AND PJNR = ?"), {node.Level4Name}).toString();
+    const QVariantList stored = db.Rows(QStringLiteral("SELECT PJSZID, PJFLSM, BZ FROM XS_SZ WHERE XH = ? AND XN = ? AND XQ = ? AND PJNR = ?"),
+                                        {xh, kYear, kTerm, node.Level4Name})
+                                    .value(0);
+    ASSERT_EQ(stored.size(), 3);
+    EXPECT_EQ(stored[0].toString(), item);
+    EXPECT_EQ(stored[1].toString(), node.Level3Name);
+    EXPECT_EQ(stored[2].toString(), remark);
+    TClientDataSet printed;
+    PrintedResults(xh, printed);
+    ASSERT_TRUE(printed.Locate(QStringLiteral("PJSZID"), item));
+    EXPECT_EQ(FieldText(printed, "JFDJSM"), U("优秀"));
+
+    // By student, a pupil without results: every item's result lands on its own line.
+    page->actStudent->trigger();
+    const QVariantList second = db.Rows(QStringLiteral("SELECT XH, XM FROM XS_JBXX WHERE BJBH = ? ORDER BY BNBH, XH"), {kClass}).value(1);
+    db.Exec(QStringLiteral("DELETE FROM XS_SZ WHERE XH = ? AND XN = ? AND XQ = ?"), {second[0], kYear, kTerm});
+    ChooseNode(StudentNode(second[0].toString(), second[1].toString()));
+    TClientDataSet& items = page->cdsXsSZ;
+    for (items.First(); !items.Eof(); items.Next()) {
+        items.Edit();
+        items.FieldByName(QStringLiteral("JFDJSM"))->SetAsString(U("良好"));
+        items.Post();
+    }
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    PrintedResults(second[0].toString(), printed);
+    EXPECT_EQ(printed.RecordCount(), items.RecordCount());
+    for (printed.First(); !printed.Eof(); printed.Next())
+        EXPECT_EQ(FieldText(printed, "PJSZID"),
+                  db.Scalar(QStringLiteral("SELECT ID FROM XS_SZ_ITEM WHERE NJM = '11' AND PJNR = ?"), {FieldText(printed, "PJNR")}).toString())
+            << FieldText(printed, "PJNR").toStdString();
 }
 
 // Both grids are filled down: Enter goes to the next row and stays on the last, adding none.

@@ -10,6 +10,7 @@
 
 #include "protocol/Print.h"
 #include "server/procedures/RowsQuery.h"
+#include "server/procedures/records/Records.h"
 
 #include "platform/dataset/AppError.h"
 #include "protocol/UserKind.h"
@@ -124,7 +125,9 @@ QByteArray Evaluations(const ProcCall& call, const Student& s)
     return Numbered(call.Db,
                     {{"", "XH", kText, 21}, {"", "ID", ColumnType::Integer}, {"", "PJSZID", ColumnType::Integer},
                      {"", "PJNR", kText, 100}, {"", "PJFLSM", kText, 20}, {"", "JFDJSM", kText, 20}},
-                    QStringLiteral("SELECT PJSZID, PJNR, PJFLSM, JFDJSM FROM XS_SZ WHERE XH = ? AND XN = ? AND XQ = ? ORDER BY PJSZID, ID"),
+                    QStringLiteral("SELECT %1 AS PJSZID, r.PJNR, r.PJFLSM, r.JFDJSM FROM XS_SZ r WHERE r.XH = ? AND r.XN = ? AND r.XQ = ? "
+                                   "ORDER BY 1, r.ID")
+                        .arg(records::EvaluationItemNumber(QStringLiteral("r"))),
                     {s.Xh, call.Text("year").trimmed(), call.Text("term").trimmed()}, s.Xh);
 }
 

@@ -111,7 +111,7 @@ void AddRecordTables(Schema& schema)
                                 .Text(QStringLiteral("PJFLSM"), 20)
                                 .Text(QStringLiteral("PJNR"), 100)
                                 .Text(QStringLiteral("JFDJSM"), 20)
-                                .Text(QStringLiteral("BZ"), 200);
+                                .Text(QStringLiteral("BZ"), 400);
     AddTermRecordColumns(evaluations);
     // One result per item and term: the page merges stored results with the grade's items by text.
     evaluations.Unique({QStringLiteral("XH"), QStringLiteral("XN"), QStringLiteral("XQ"), QStringLiteral("PJNR")});

@@ -9,6 +9,7 @@
 #include "server/core/Schema.h"
 
 #include <QByteArray>
+#include <QString>
 
 namespace server {
 class Store;
@@ -58,6 +59,19 @@ void SeedRecordDemo(Store& db);
 namespace records {
 // One of four small portrait placeholders (JPEG) for demo photos.
 QByteArray DemoPhoto(int i);
+// The text of an evaluation item's category (its code where the code table lacks it), for the
+// item row of alias `item`: what the pages show and store as PJFLSM.
+inline QString EvaluationCategoryText(const QString& item)
+{
+    return QStringLiteral("COALESCE((SELECT c.PJFLSM FROM MB_PJFL c WHERE c.PJFLM = %1.PJFLM), %1.PJFLM)").arg(item);
+}
+// The item number (PJSZID) of the evaluation result of alias `result`; a result stored without
+// one finds it by its grade and item text.
+inline QString EvaluationItemNumber(const QString& result)
+{
+    return QStringLiteral("COALESCE(%1.PJSZID, (SELECT MIN(i.ID) FROM XS_SZ_ITEM i WHERE i.NJM = %1.NJM AND UPPER(i.PJNR) = UPPER(%1.PJNR)))")
+        .arg(result);
+}
 } // namespace records
 
 } // namespace server::procs

@@ -80,8 +80,7 @@ RowsQuery Items()
     q.Declared = {QStringLiteral("i.ID"), QStringLiteral("i.NJM"), QStringLiteral("i.PJNR"), QStringLiteral("i.PJFLM"),
                   QStringLiteral("i.JFLXM")};
     // The page shows and stores the class by its name; a code the table lacks shows as it is.
-    q.Typed = {{QStringLiteral("COALESCE((SELECT c.PJFLSM FROM MB_PJFL c WHERE c.PJFLM = i.PJFLM), i.PJFLM)"), QStringLiteral("PJFLSM"),
-                ColumnType::Text, 20}};
+    q.Typed = {{records::EvaluationCategoryText(QStringLiteral("i")), QStringLiteral("PJFLSM"), ColumnType::Text, 20}};
     q.Filters = {{QStringLiteral("i.NJM"), QStringLiteral("grade")}};
     q.OrderBy = QStringLiteral("i.ID, i.PJNR");
     return q;
@@ -150,11 +149,16 @@ void CheckResultRow(Store& db, const SessionContext&, const ChangeRow& row)
     QString njm = after("NJM");
     if (njm.isEmpty())
         njm = TextOf(db.Scalar(QStringLiteral("SELECT NJM FROM XS_JBXX WHERE XH = ?"), {after("XH")}));
-    const QVariant type = db.Scalar(QStringLiteral("SELECT MAX(JFLXM) FROM %1 WHERE NJM = ? AND UPPER(PJNR) = UPPER(?)")
-                                        .arg(QLatin1String(records::kEvaluationItems)),
-                                    {njm, pjnr});
+    const QList<QVariantList> item = db.Rows(QStringLiteral("SELECT MAX(JFLXM), MIN(ID) FROM %1 WHERE NJM = ? AND UPPER(PJNR) = UPPER(?)")
+                                                 .arg(QLatin1String(records::kEvaluationItems)),
+                                             {njm, pjnr});
+    const QVariant type = item.value(0).value(0);
     if (type.isNull())
         throw AppError(QStringLiteral("评价项目'%1'不是该年级的评价项目").arg(Shown(pjnr)));
+    // The report card places a result by its item's number: another item's would print it there.
+    const QString number = TextOf(row.NewValues.value(QStringLiteral("PJSZID"))).trimmed();
+    if (!number.isEmpty() && number != TextOf(item[0][1]))
+        throw AppError(QStringLiteral("评价项目'%1'的编号是%2，不是%3").arg(Shown(pjnr), TextOf(item[0][1]), Shown(number)));
     if (result.isEmpty())
         throw AppError(QStringLiteral("'%1'的评价结果不能为空, 请从下拉框中选择").arg(pjnr));
     if (db.Scalar(QStringLiteral("SELECT 1 FROM MB_JFDJ WHERE JFLXM = ? AND JFDJSM = ?"), {TextOf(type), result}).isNull())

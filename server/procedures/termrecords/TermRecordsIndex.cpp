@@ -3,6 +3,7 @@
 #include "server/procedures/termrecords/TermRecords.h"
 
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/records/Records.h"
 #include "server/procedures/shell/IndexKinds.h"
 
 #include "server/core/CoreTables.h"
@@ -31,8 +32,10 @@ QString ClassGrade(const IndexRequest& r)
 
 QByteArray LoadItemCategories(const IndexRequest& r)
 {
-    return CodeNamePacket(r.Db(), r.Db().Rows(QStringLiteral("SELECT PJFLM, PJFLM FROM XS_SZ_ITEM WHERE NJM = ? "
-                                                             "GROUP BY PJFLM ORDER BY MIN(ID), PJFLM"),
+    // Named by the category's text, which the results store as their category.
+    return CodeNamePacket(r.Db(), r.Db().Rows(QStringLiteral("SELECT i.PJFLM, %1 FROM XS_SZ_ITEM i WHERE i.NJM = ? "
+                                                             "GROUP BY i.PJFLM ORDER BY MIN(i.ID), i.PJFLM")
+                                                  .arg(records::EvaluationCategoryText(QStringLiteral("i"))),
                                               {ClassGrade(r)}));
 }
 
