@@ -692,52 +692,116 @@ void TXsJbxxModForm::actSaveExecute()
 {
     if (!SheetChecked)
         CheckSheet();
-    // The changed students in one change set: all are saved or none.
-    for (int r = 0; r < Sheet.DataRows(); ++r) {
-        Students.SetRecNo(r + 1);
-        bool editing = false;
-        for (int c = 0; c < Sheet.Columns.Count(); ++c) {
-            const TFieldItem* item = Sheet.Columns.Items(c);
-            TField* f = item->Editable ? Students.FindField(item->FieldName) : nullptr;
-            if (!f)
-                continue;
-            const QString value = StoredValue(*item, ReadCell(r, c));
-            const bool date = f->DataType() == ftDate || f->DataType() == ftDateTime;
-            const QString current = date ? (f->IsNull() ? QString() : f->Value().toDate().toString(QStringLiteral("yyyy/MM/dd"))) : f->AsString();
-            if (value == current)
-                continue;
-            if (!editing) {
-                Students.Edit();
-                editing = true;
+    // Each changed student goes as his own change set on a work row: one the server refuses
+    // stops no other, and is named at the end with the server's reason.
+    TClientDataSet work;
+    work.SetData(teqa::openProc(protocol::open_xs_jbxx::Proc, protocol::open_xs_jbxx::EmptyRecord,
+                                protocol::Values<protocol::open_xs_jbxx::Proc>{
+                                    {"school", SchoolCode}, {"grade", GradeCode}, {"classType", ClassType}, {"year", SysInfo.XN}, {"term", SysInfo.XQ}}));
+    QStringList refused;
+    int passed = 0;
+    bool stopped = false;
+    {
+        ProgressForm->ProgressStart(Sheet.DataRows(), true);
+        const auto hide = qScopeGuard([] { ProgressForm->ProgressHide(); });
+        for (int r = 0; r < Sheet.DataRows(); ++r) {
+            if (ProgressForm->ProgressStep(r + 1, U("正在保存数据到数据库,请稍候......"))) {
+                stopped = true; // the students saved so far stay saved
+                break;
             }
-            if (value.isEmpty())
-                f->SetValue(QVariant());
-            else if (date)
-                f->SetValue(QDate::fromString(value, QStringLiteral("yyyy/MM/dd")));
-            else
-                f->SetAsString(value);
+            Students.SetRecNo(r + 1);
+            const QString refusal = SaveStudentRow(work, r);
+            if (!refusal.isEmpty())
+                refused << U("%1：%2").arg(FieldText(Students, "XM"), refusal);
+            ++passed;
         }
-        if (!editing)
-            continue;
-        for (const char* flag : {"BS", "ISSEND"}) {
-            if (TField* f = Students.FindField(QLatin1String(flag))) {
-                const QString now = f->AsString();
-                if (now == QLatin1String("0"))
-                    f->SetAsString(QStringLiteral("2"));
-                else if (now.isEmpty())
-                    f->SetAsString(QStringLiteral("1"));
-            }
-        }
-        Students.Post();
     }
-    // Rows a refused save left unsent are still changes: they go again, and the save reports
-    // success only once the server took them.
-    if (Students.ChangeCount() > 0)
-        RemoteServerDataModule->SaveClientData(QStringLiteral("XS_JBXX"), Students, SysInfo.AppId, false, QString());
+    Students.MergeChangeLog();
+    DataSaved = DataSaved || passed > int(refused.size());
+    if (!refused.isEmpty()) {
+        // The refused students' cells stay as typed: the next save sends them again.
+        UiSeams::MessageDlg(U("成功保存%1条数据!\r\n\r\n以下%2名学生的数据没有保存：\r\n%3")
+                                .arg(passed - int(refused.size()))
+                                .arg(refused.size())
+                                .arg(refused.join(QStringLiteral("\r\n"))),
+                            CcUi::mtWarning, QMessageBox::Ok);
+        return;
+    }
+    if (stopped)
+        return;
     SheetModified = false;
-    DataSaved = true;
     // Every row passed through counts, unchanged students included.
-    UiSeams::MessageDlg(U("成功保存%1条数据!").arg(Sheet.DataRows()), CcUi::mtInformation, QMessageBox::Ok);
+    UiSeams::MessageDlg(U("成功保存%1条数据!").arg(passed), CcUi::mtInformation, QMessageBox::Ok);
+}
+
+QString TXsJbxxModForm::SaveStudentRow(TClientDataSet& AWork, int ARow)
+{
+    // The loaded record copied into the work row counts as unchanged.
+    while (!AWork.IsEmpty())
+        AWork.Delete();
+    AWork.MergeChangeLog();
+    AWork.Append();
+    CopyRecordFields(Students, AWork);
+    AWork.MergeChangeLog();
+    bool changed = false;
+    for (int c = 0; c < Sheet.Columns.Count(); ++c) {
+        const TFieldItem* item = Sheet.Columns.Items(c);
+        TField* f = item->Editable ? AWork.FindField(item->FieldName) : nullptr;
+        if (!f)
+            continue;
+        const QString value = StoredValue(*item, ReadCell(ARow, c));
+        const bool date = f->DataType() == ftDate || f->DataType() == ftDateTime;
+        const QString current = date ? (f->IsNull() ? QString() : f->Value().toDate().toString(QStringLiteral("yyyy/MM/dd"))) : f->AsString();
+        if (value == current)
+            continue;
+        if (!changed)
+            AWork.Edit();
+        changed = true;
+        if (value.isEmpty())
+            f->SetValue(QVariant());
+        else if (date)
+            f->SetValue(QDate::fromString(value, QStringLiteral("yyyy/MM/dd")));
+        else
+            f->SetAsString(value);
+    }
+    if (!changed)
+        return QString(); // an unchanged student: nothing is sent
+    for (const auto& [field, value] : {std::pair{"XGR", SysInfo.UserName}, {"XGRQ", SysInfo.ServerDate}})
+        if (TField* f = AWork.FindField(QLatin1String(field)))
+            f->SetAsString(value);
+    for (const char* flag : {"BS", "ISSEND"}) {
+        if (TField* f = AWork.FindField(QLatin1String(flag))) {
+            const QString now = f->AsString();
+            if (now == QLatin1String("0"))
+                f->SetAsString(QStringLiteral("2"));
+            else if (now.isEmpty())
+                f->SetAsString(QStringLiteral("1"));
+        }
+    }
+    AWork.Post();
+    // The server's refusal comes back as its text, in place of a dialog per student.
+    QString refusal;
+    auto& reconcile = RemoteServerDataModule->OnReconcileError;
+    const auto shown = reconcile;
+    reconcile = [&refusal](TClientDataSet&, TUpdateKind, int, const QString& message) {
+        refusal = message;
+        return raCancel;
+    };
+    const auto restore = qScopeGuard([&reconcile, shown] { reconcile = shown; });
+    try {
+        RemoteServerDataModule->SaveClientData(QStringLiteral("XS_JBXX"), AWork, SysInfo.AppId, false, QString());
+    } catch (const SilentAbort&) {
+        if (refusal.isEmpty())
+            throw;
+    } catch (const AppError& e) {
+        refusal = e.message();
+    }
+    if (!refusal.isEmpty())
+        return refusal;
+    // Later checks and saves see the stored values.
+    Students.Edit();
+    CopyRecordFields(AWork, Students);
+    return QString();
 }
 
 void TXsJbxxModForm::actSaveAsExecute()

@@ -87,6 +87,10 @@ public:
     void CheckSheet();
     void actCheckExecute();
     void actSaveExecute();
+    // The student of the sheet's data row ARow (Students' current record) saved as his own change
+    // set through the work dataset; an unchanged student sends nothing. Answers the server's
+    // refusal, empty when saved.
+    QString SaveStudentRow(TClientDataSet& AWork, int ARow);
     void actSaveAsExecute();
     void actRowHeightExecute();
     void actColWidthExecute();

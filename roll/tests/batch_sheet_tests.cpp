@@ -16,7 +16,9 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
 
@@ -168,24 +170,51 @@ TEST_F(BatchSheet, TheGuardiansMobilesOfTwoClassesInOneSave)
     EXPECT_TRUE(form.SheetModified);
 }
 
-// A save the server refuses leaves the change unsent: pressing 保存 again without typing sends it
-// again, and success is never reported for what was not stored.
-TEST_F(BatchSheet, ASecondSaveAfterARefusalSendsAgainAndNeverReportsSuccess)
+// Each changed student is his own change set under the progress window: one the server refuses
+// is named with its reason while the others are stored, a second save sends him again, and
+// "终止" keeps what was saved before it.
+TEST_F(BatchSheet, EachChangedStudentIsSavedAloneAndARefusedOneIsNamed)
 {
     TXsJbxxModForm form;
     Fill(form, {QStringLiteral("JTDZ")}, {kClass});
-    const QString xh = XhOfRow(form, 1);
-    form.Sheet.SetCell(1, 2, U("新地址"));
-    // Meanwhile the record went elsewhere: the server refuses the change set.
-    gateway->Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XXDM = ? WHERE XH = ?"), {QStringLiteral("999999"), xh});
+    const QString moved = XhOfRow(form, 1);
+    const QString name = FieldText(form.Students, "XM");
+    const QString other = XhOfRow(form, 2);
+    form.Sheet.SetCell(1, 2, U("新地址一"));
+    form.Sheet.SetCell(2, 2, U("新地址二"));
+    // Meanwhile the record went elsewhere: the server refuses his change set.
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XXDM = ? WHERE XH = ?"), {QStringLiteral("999999"), moved});
     for (int attempt = 0; attempt < 2; ++attempt) {
         SCOPED_TRACE(attempt);
         messages.clear();
-        EXPECT_ANY_THROW(form.actSaveExecute());
-        EXPECT_TRUE(messages.filter(U("成功保存")).isEmpty()) << messages.join('|').toStdString();
-        EXPECT_FALSE(form.DataSaved);
+        form.actSaveExecute();
+        ASSERT_EQ(messages.size(), 1);
+        EXPECT_TRUE(messages[0].startsWith(U("成功保存29条数据!\r\n\r\n以下1名学生的数据没有保存：\r\n%1：").arg(name)))
+            << messages[0].toStdString();
+        EXPECT_TRUE(ProgressForm->lblHint->text().startsWith(U("正在保存数据到数据库,请稍候......")));
+        EXPECT_TRUE(ProgressForm->bbtnCancel->isVisibleTo(ProgressForm)) << "the save offers 终止";
+        EXPECT_NE(Stored(moved, "JTDZ"), U("新地址一"));
+        EXPECT_EQ(Stored(other, "JTDZ"), U("新地址二"));
+        EXPECT_TRUE(form.DataSaved);
+        EXPECT_TRUE(form.SheetModified);
     }
-    EXPECT_NE(Stored(xh, "JTDZ"), U("新地址"));
+
+    // Back in his school, he is saved; "终止" pressed meanwhile stops before the next change.
+    gateway->Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XXDM = ? WHERE XH = ?"), {kSchool, moved});
+    const QString later = XhOfRow(form, 3);
+    form.Sheet.SetCell(3, 2, U("新地址三"));
+    int calls = 0;
+    const auto busy = RemoteServerDataModule->OnBusyCursor;
+    RemoteServerDataModule->OnBusyCursor = [&calls](bool start) {
+        if (start && ++calls == 2) // the work row's layout, then the first student's save
+            ProgressForm->Cancelled = true;
+    };
+    messages.clear();
+    form.actSaveExecute();
+    RemoteServerDataModule->OnBusyCursor = busy;
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
+    EXPECT_EQ(Stored(moved, "JTDZ"), U("新地址一"));
+    EXPECT_NE(Stored(later, "JTDZ"), U("新地址三"));
 }
 
 // Letters and full-width punctuation in a telephone column are named by their cell, by "检查"

@@ -15,6 +15,9 @@
 
 #include <utility>
 
+#include <tuple>
+#include <vector>
+
 // Its own namespace: the test files of a binary are compiled together.
 namespace roll_tests {
 
@@ -298,6 +301,45 @@ TEST_F(RollTest, ChangeSetsSentPastThePageAreJudgedByTheServer)
     del.Fields = {TFieldDef{"XH", ftString, 21}, TFieldDef{"XXDM", ftString, 10}, TFieldDef{"BJBH", ftString, 8}};
     del.Rows = {TDeltaRow{1, ukDelete, {second, S1, kSecondGrade}, {}, {}}};
     EXPECT_FALSE(Resolver().Apply(admin, QStringLiteral("XS_JBXX"), del, false).Rows.value(0).Applied);
+}
+
+// The batch sheet sends each changed student as his own change set: on either engine a student
+// whose record changed meanwhile is refused alone and the next one is stored, where one change
+// set of both would have stored neither.
+TEST_F(RollTest, TheBatchSheetsStudentsAreJudgedEachAlone)
+{
+    const auto pg = PostgresCounty::Create();
+    std::vector<std::tuple<Store*, ProcedureRegistry*, ChangeSetResolver*>> engines{{&Db(), &Registry(), &Resolver()}};
+    if (pg)
+        engines.emplace_back(&pg->Db(), &pg->Registry, pg->Resolver.get());
+    const QList<QVariantList> pupils = Db().Rows(QStringLiteral("SELECT XH FROM XS_JBXX WHERE BJBH = ? ORDER BY XH LIMIT 2"), {kFirstGrade});
+    ASSERT_EQ(pupils.size(), 2);
+    for (const auto& [db, registry, resolver] : engines) {
+        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
+        const SessionContext admin = DemoSession(*db, QLatin1String(demo::kSchool1Admin));
+        const SessionContext bureau = DemoSession(*db, QLatin1String(demo::kBureauAdmin));
+        QList<Change> changes;
+        for (int i = 0; i < 2; ++i) {
+            const Answer loaded = Decode(registry->Call(*db, bureau, kProc, Params(bureau, 1, pupils[i][0].toString(), QString(), QString())).Data);
+            QVariantMap old;
+            for (int f = 0; f < loaded.Fields.size(); ++f)
+                old.insert(loaded.Fields[f], loaded.Rows.value(0).value(f));
+            changes.append({ukModify, old, {{"JTDZ", QStringLiteral("新地址%1").arg(i)}, {"BS", "2"}}});
+        }
+        db->Exec(QStringLiteral("UPDATE XS_JBXX SET JTDZ = ? WHERE XH = ?"), {QStringLiteral("别人改的"), pupils[0][0]});
+        const auto address = [&, db = db](int i) {
+            return db->Scalar(QStringLiteral("SELECT JTDZ FROM XS_JBXX WHERE XH = ?"), {pupils[i][0]}).toString();
+        };
+        const auto apply = [&, resolver = resolver](const QList<Change>& set) { return resolver->Apply(admin, QStringLiteral("XS_JBXX"), ChangeSet(set), false); };
+        const auto both = apply(changes);
+        EXPECT_FALSE(both.Rows.value(0).Applied);
+        EXPECT_FALSE(both.Rows.value(1).Applied);
+        EXPECT_EQ(address(1), changes[1].Old.value(QStringLiteral("JTDZ")).toString());
+        EXPECT_FALSE(apply({changes[0]}).Rows.value(0).Applied);
+        EXPECT_TRUE(apply({changes[1]}).Rows.value(0).Applied);
+        EXPECT_EQ(address(0), QStringLiteral("别人改的"));
+        EXPECT_EQ(address(1), QStringLiteral("新地址1"));
+    }
 }
 
 TEST_F(RollTest, NewStudentsGetTheirNumbersFromTheServerOnce)
