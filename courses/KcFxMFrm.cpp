@@ -172,7 +172,8 @@ void TKcFxManForm::UpdatePanelState()
 
 void TKcFxManForm::CheckUnifiedSetup()
 {
-    Check(!Bureau() && cdsFX.IsEmpty() && Setup.Holds(CurNode.Level2Code, CurNode.Level3Code), kUnified, nullptr);
+    Check(protocol::BoundByUnifiedSetup(SysInfo.UserType) && cdsFX.IsEmpty() && Setup.Holds(CurNode.Level2Code, CurNode.Level3Code), kUnified,
+          nullptr);
 }
 
 void TKcFxManForm::actInsertExecute()

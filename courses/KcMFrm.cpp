@@ -182,7 +182,8 @@ void TKcManForm::UpdatePanelState()
 
 void TKcManForm::CheckUnifiedSetup()
 {
-    Check(!Bureau() && cdsKC.IsEmpty() && Setup.Holds(CurNode.GradeCode, CurNode.ClassKindCode), kUnified, nullptr);
+    Check(protocol::BoundByUnifiedSetup(SysInfo.UserType) && cdsKC.IsEmpty() && Setup.Holds(CurNode.GradeCode, CurNode.ClassKindCode), kUnified,
+          nullptr);
 }
 
 void TKcManForm::actInsertExecute()

@@ -67,7 +67,7 @@ TYeBjManForm::TYeBjManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
 
 bool TYeBjManForm::SchoolUser() const
 {
-    return protocol::IsSchoolUser(SysInfo.UserType);
+    return !protocol::kindergarten::SetsClasses(SysInfo.UserType);
 }
 
 QByteArray TYeBjManForm::OpenKindergartenClasses(int AOp, const QString& AClass, const QString& AGrade)
@@ -84,10 +84,16 @@ QString TYeBjManForm::NewKindergartenClassNumber(const QString& AGrade)
 
 void TYeBjManForm::UpdatePanelState()
 {
-    // A teacher's saves are refused: the edits do not invite him to type.
-    const bool readOnly = !cdsYeBJ.Active() || cdsYeBJ.IsEmpty() || CurNode.Level != 1 || SchoolUser();
+    const bool readOnly = !cdsYeBJ.Active() || cdsYeBJ.IsEmpty() || CurNode.Level != 1;
     SetContainerReadOnly(pnlMain, readOnly, BtnFaceColor());
     SetControlsReadOnly({findChild<QWidget*>(QStringLiteral("cdbeBJBH"))}, true);
+    // A class's teacher is picked with 选择, which a school's ordinary user has not: he types none,
+    // in the panel or the list.
+    if (SchoolUser()) {
+        SetControlsReadOnly({findChild<QWidget*>(QStringLiteral("cdbeBZRM"))}, true);
+        if (TField* teacher = cdsYeBJ.FindField(QStringLiteral("BZRM")))
+            teacher->SetReadOnly(true);
+    }
 }
 
 void TYeBjManForm::actInsertExecute()

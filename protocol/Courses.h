@@ -3,6 +3,7 @@
 // course, with the rule of which unified-setup setting holds for a class.
 #include "protocol/Procedure.h"
 #include "protocol/SystemSettings.h"
+#include "protocol/UserKind.h"
 
 #include <QString>
 
@@ -50,7 +51,7 @@ inline constexpr Procedure Proc{"open_xx_kc_fx",
 } // namespace open_xx_kc_fx
 
 // The unified-setup setting of a class's stage: while a class (or a course's sub-items) has none
-// yet, only the bureau may add the first while it is "是". nullptr: no setting holds.
+// yet, a school's own accounts may not add the first while it is "是". nullptr: no setting holds.
 inline const SystemFlag* UnifiedSetupFlag(const QString& njm, const QString& bjlxm)
 {
     if (njm.startsWith(QLatin1Char('1')))
@@ -62,6 +63,13 @@ inline const SystemFlag* UnifiedSetupFlag(const QString& njm, const QString& bjl
         return general ? &SystemSetting::SameCoursesSenior : &SystemSetting::SameCoursesVocational;
     }
     return nullptr;
+}
+
+// Whom the unified setup binds: a school's administrator and users. The bureau sets the first
+// courses and sub-items up, and a central school may set them for its schools.
+inline bool BoundByUnifiedSetup(const QString& userKind)
+{
+    return IsSchool(userKind);
 }
 
 } // namespace protocol

@@ -3,6 +3,7 @@
 #include "protocol/ClassNames.h"
 #include "protocol/EntryFields.h"
 #include "protocol/Procedure.h"
+#include "protocol/UserKind.h"
 #include "protocol/Values.h"
 
 #include <QString>
@@ -50,6 +51,12 @@ inline QString SameClassName(const QString& name, const QStringList& others)
     return QString();
 }
 inline QString SameClassNameMessage(const QString& name) { return QStringLiteral("存在相同的班级名称(%1)!").arg(name.trimmed()); }
+// Who sets classes up, adds, deletes them and picks their teachers: everyone but a school's
+// ordinary user.
+inline bool SetsClasses(const QString& userKind)
+{
+    return !IsSchoolUser(userKind);
+}
 } // namespace kindergarten
 
 namespace open_ye_jbxx {

@@ -345,9 +345,9 @@ TEST_F(KindergartenPages, TheRecordsCaptionsShowWholeAndItsHintNamesAKindergarte
     EXPECT_EQ(page->lblInfo->text(), QStringLiteral("提示: 操作前请先在左边索引栏里选择幼儿园。"));
 }
 
-// The kindergarten's teacher sees the classes; adding, deleting and choosing the class teacher
-// are the administrators'.
-TEST_F(KindergartenPages, ATeacherSeesTheClassesWithTheirActionsOff)
+// The kindergarten's teacher sees the classes and changes them; adding, deleting and choosing the
+// class teacher are the administrators'.
+TEST_F(KindergartenPages, ATeacherChangesTheClassesWithTheAdministratorsActionsOff)
 {
     SignIn(server::demo::kKindergartenUser);
     OpenFunction({QStringLiteral("TYeBjManForm")});
@@ -360,9 +360,15 @@ TEST_F(KindergartenPages, ATeacherSeesTheClassesWithTheirActionsOff)
         EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     ShortCut(Qt::Key_I);
     EXPECT_EQ(page->cdsYeBJ.State(), dsBrowse);
-    // Nor do the edits invite him to rename a class that the save would refuse.
-    for (const char* edit : {"cdbeBJMC", "cdbeBZRM"})
-        EXPECT_TRUE(page->Edit(edit)->ReadOnly()) << edit;
+    // He renames a class, its teacher staying who was picked.
+    EXPECT_FALSE(page->Edit("cdbeBJMC")->ReadOnly());
+    EXPECT_TRUE(page->Edit("cdbeBZRM")->ReadOnly());
+    page->cdsYeBJ.Edit();
+    page->cdsYeBJ.FieldByName(QStringLiteral("BJMC"))->SetAsString(QStringLiteral("小班(7)班"));
+    page->cdsYeBJ.Post();
+    page->actSave->trigger();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM YE_BJ WHERE BJMC = ?"), {QStringLiteral("小班(7)班")}).toInt(), 1);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 // procedures hold to one rule.
 #include <QString>
 
+#include <initializer_list>
+
 namespace server {
 
 class Store;
@@ -12,10 +14,12 @@ namespace rights {
 
 // The school's users-and-rights function: its holders write grants as the administrators do.
 inline constexpr int kSchoolRightsNode = 821;
+// The functions whose pages write grade-entry grants: the school's users and rights, and the two
+// course set-up functions (高中, 小学初中), which show the same grant pages.
+inline constexpr std::initializer_list<int> kGradeGrantNodes = {kSchoolRightsNode, 1299, 1301};
 inline constexpr const char* kOwnGrantRefused = "不能为自己设置成绩录入权限";
 // Grade-entry grants of the account targetUserId are written by an administrator or a holder of
-// the school's rights function, never by the account itself; the course set-up functions only
-// read them. AppError otherwise.
+// a function of kGradeGrantNodes, never by the account itself. AppError otherwise.
 void RequireGradeGrantWriter(Store& db, const SessionContext& session, const QString& targetUserId);
 
 } // namespace rights

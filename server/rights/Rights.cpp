@@ -714,9 +714,7 @@ void RegisterRightsTables()
     RegisterChangeSetTable(QLatin1String(kAdminFuncTable), admin, none, CheckAdminFunction);
     RegisterChangeSetTable(QLatin1String(kRightSchoolTable), admin, ScopeColumns(), CheckManagedSchool);
     RegisterChangeSetTable(QLatin1String(kRightClassTable), admin, none, CheckClassGrant);
-    // The course set-up functions show the grade-entry pages but write no grant.
-    RegisterChangeSetTable(QLatin1String(kRightGradeTable), admin + QStringLiteral(",") + Nodes({kSchoolRightsNode}), none,
-                           CheckGradeGrant);
+    RegisterChangeSetTable(QLatin1String(kRightGradeTable), admin + QStringLiteral(",") + Nodes(kGradeGrantNodes), none, CheckGradeGrant);
     RegisterChangeSetTable(QLatin1String(kGroupTable), admin, ScopeColumns(), CheckGroupOrder);
 }
 
@@ -1064,7 +1062,7 @@ bool IsAdministrator(const SessionContext& s)
 
 void RequireGradeGrantWriter(Store& db, const SessionContext& s, const QString& targetUserId)
 {
-    if (!IsAdministrator(s) && !HoldsAnyFunction(db, s, {kSchoolRightsNode}))
+    if (!IsAdministrator(s) && !HoldsAnyFunction(db, s, QList<int>(kGradeGrantNodes)))
         throw AppError(QString::fromUtf8(kNoFunctionRight));
     if (!IsAdministrator(s) && targetUserId.trimmed() == s.UserId)
         throw AppError(QString::fromUtf8(kOwnGrantRefused));

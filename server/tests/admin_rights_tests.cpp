@@ -269,9 +269,9 @@ TEST_F(AdminRightsTest, ClassAndGradeEntryRights)
     EXPECT_EQ(Refusal(admin, cj, Std(admin, rg::Rows, GradeValues(S1, UserId(QLatin1String(demo::kSchool2User))))), QStringLiteral("用户不存在"));
 }
 
-// Grade-entry grants are written by the administrator or a holder of the rights function, never
-// by the teacher they concern; the course set-up functions read them only.
-TEST_F(AdminRightsTest, GradeGrantsAreWrittenByTheRightsFunctionOnly)
+// Grade-entry grants are written by the administrator or a holder of the rights function or of a
+// course set-up function, whose pages show the same grants, never by the teacher they concern.
+TEST_F(AdminRightsTest, GradeGrantsAreWrittenByTheirFunctionsNeverByTheTeacherTheyConcern)
 {
     const QString cj = QLatin1String(protocol::open_sys_right_cj::Proc.Name);
     const QString mk = QLatin1String(protocol::open_sys_right_mk::Proc.Name);
@@ -290,7 +290,6 @@ TEST_F(AdminRightsTest, GradeGrantsAreWrittenByTheRightsFunctionOnly)
     rights::GrantFunctions(Db(), rightsId, true, {rights::kSchoolRightsNode});
     const SessionContext setUp = Session(QStringLiteral("js0101"));
     const SessionContext holder = Session(QStringLiteral("js0102"));
-    const QString noRight = U(rights::kNoFunctionRight);
     const QString own = U(rights::kOwnGrantRefused);
     const auto grant = [&](const QString& user) {
         return QVariantMap{{QStringLiteral("GUID_ID"), Guid()}, {QStringLiteral("GROUP_USER_ID"), user}, {QStringLiteral("SFUSER"), kYes},
@@ -308,9 +307,9 @@ TEST_F(AdminRightsTest, GradeGrantsAreWrittenByTheRightsFunctionOnly)
         QString Target;
         QString Message;
     } rows[] = {
-        {"course set-up grants himself", setUp, setUpId, noRight},
-        {"course set-up grants a colleague", setUp, colleague, noRight},
+        {"course set-up grants himself", setUp, setUpId, own},
         {"rights holder grants himself", holder, rightsId, own},
+        {"course set-up grants a colleague", setUp, rightsId, QString()},
         {"rights holder grants a colleague", holder, colleague, QString()},
         {"administrator grants the set-up teacher", Admin(), setUpId, QString()},
     };
@@ -324,10 +323,11 @@ TEST_F(AdminRightsTest, GradeGrantsAreWrittenByTheRightsFunctionOnly)
     const QString stored = Text(QStringLiteral("SELECT GUID_ID FROM SYS_RIGHT_CJ WHERE GROUP_USER_ID = ?"), {setUpId});
     QVariantMap revoke = grant(setUpId);
     revoke[QStringLiteral("GUID_ID")] = stored;
-    EXPECT_EQ(SendRows(setUp, QLatin1String(rights::kRightGradeTable), ukDelete, {revoke}).Message, noRight);
+    EXPECT_EQ(SendRows(setUp, QLatin1String(rights::kRightGradeTable), ukDelete, {revoke}).Message, own);
     EXPECT_EQ(granted(setUpId), 1);
 
-    // The pages' procedures: the set-up function reads, the writing ops are the rights function's.
+    // The pages' procedures: a colleague's grants are written from either function, none of the
+    // caller's own.
     EXPECT_EQ(Open(setUp, cj, Std(setUp, rg::Rows, GradeValues(S1, setUpId))).Count(), 1);
     const struct {
         const char* What;
@@ -337,10 +337,7 @@ TEST_F(AdminRightsTest, GradeGrantsAreWrittenByTheRightsFunctionOnly)
         QString Target;
         QString Message;
     } calls[] = {
-        {"copy to a class", cj, rg::CopyToClass, setUp, colleague, noRight},
-        {"head teacher's courses", cj, rg::HeadTeacher, setUp, setUpId, noRight},
-        {"the account's subject", cj, rg::Default, setUp, colleague, noRight},
-        {"modules of the led classes", mk, rg::HeadTeacher, setUp, colleague, noRight},
+        {"course set-up on himself", cj, rg::HeadTeacher, setUp, setUpId, own},
         {"rights holder on himself", cj, rg::HeadTeacher, holder, rightsId, own},
     };
     for (const auto& c : calls) {
@@ -350,6 +347,8 @@ TEST_F(AdminRightsTest, GradeGrantsAreWrittenByTheRightsFunctionOnly)
     }
     Exec(holder, cj, Std(holder, rg::HeadTeacher, GradeValues(S1, setUpId)));
     EXPECT_GT(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_CJ WHERE GROUP_USER_ID = ?"), {setUpId}), 0);
+    Exec(setUp, cj, Std(setUp, rg::Default, GradeValues(S1, colleague, course, led, led)));
+    Exec(setUp, mk, Std(setUp, rg::HeadTeacher, GradeValues(S1, colleague)));
 }
 
 TEST_F(AdminRightsTest, ManagedSchoolsAreTheBureausOnly)

@@ -43,7 +43,7 @@ protected:
     static QString Day(int daysAgo) { return QDate::currentDate().addDays(-daysAgo).toString(QStringLiteral("yyyy-MM-dd")); }
 };
 
-TEST_F(AdminSystemTest, LogListedCountedAndPrunedByTheBureauAdministrator)
+TEST_F(AdminSystemTest, LogListedCountedAndPrunedByItsHolders)
 {
     const SessionContext bureau = Bureau();
     ASSERT_GE(LogRows(), 300) << "the demo county's log";
@@ -55,7 +55,6 @@ TEST_F(AdminSystemTest, LogListedCountedAndPrunedByTheBureauAdministrator)
 
     // Dates other than ISO days, a reversed range, another account: nothing is deleted.
     const int before = LogRows();
-    const SessionContext bureauUser = Session(QLatin1String(demo::kBureauUser));
     const SessionContext school = Session(QLatin1String(demo::kSchool1Admin));
     struct Refused {
         SessionContext Caller;
@@ -66,8 +65,7 @@ TEST_F(AdminSystemTest, LogListedCountedAndPrunedByTheBureauAdministrator)
                                            {bureau, No(), "2024-1-05", Day(0), "日期格式不正确（应为yyyy-MM-dd）：2024-1-05"},
                                            {bureau, No(), Day(1), Day(2), "结束日期不能小于开始日期!"},
                                            {bureau, "", Day(2), Day(1), "删除选项不正确"},
-                                           {bureauUser, Yes(), Day(9), Day(1), ""},
-                                           {school, Yes(), Day(9), Day(1), ""}}) {
+                                           {school, "", Day(9), Day(1), "删除选项不正确"}}) {
         const QString message = Refusal(r.Caller, kLog, Std(r.Caller, lg::Remove, {r.All, r.From, r.To}));
         EXPECT_TRUE(message.startsWith(r.Message)) << message.toStdString();
     }
@@ -86,6 +84,15 @@ TEST_F(AdminSystemTest, LogListedCountedAndPrunedByTheBureauAdministrator)
     EXPECT_EQ(left.Value(0, QStringLiteral("EVENTSM")).toString(), QStringLiteral("删除日志"));
     EXPECT_EQ(left.Value(0, QStringLiteral("COMPUTER")).toString(), Day(30) + QStringLiteral("至") + Day(30));
     EXPECT_EQ(left.Value(0, QStringLiteral("USER_NM")).toString(), QLatin1String(demo::kBureauAdmin));
+
+    // A school's administrator holds the log of his school: he prunes its entries and no others.
+    const QString s1 = QLatin1String(demo::kSchool1);
+    const int ofSchool = Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_LOG WHERE XXDM = ?"), {s1});
+    ASSERT_GT(ofSchool, 0);
+    const int all = LogRows();
+    Open(school, kLog, Std(school, lg::Remove, {Yes(), Day(0), Day(0)}));
+    EXPECT_EQ(LogRows(), all - ofSchool + 1);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_LOG WHERE XXDM = ?"), {s1}), 1);
 
     Open(bureau, kLog, Std(bureau, lg::Remove, {Yes(), Day(0), Day(0)}));
     EXPECT_EQ(LogRows(), 1);

@@ -1048,13 +1048,13 @@ TEST_F(KindergartenTest, AChildsNumberAndTelephonesAreCheckedByTheServer)
     EXPECT_TRUE(moved.Applied) << moved.Message.toStdString();
 }
 
-TEST_F(KindergartenTest, ChildrenAreDeletedOnlyByTheirKindergartensAdministrators)
+TEST_F(KindergartenTest, ChildrenAreDeletedOnlyWithinTheCallersSchools)
 {
     const QString xh = Db().Scalar(QStringLiteral("SELECT MIN(XH) FROM YE_JBXX WHERE XXDM = ?"), {KG}).toString();
     const auto params = [&](const SessionContext& s) {
         return Std(s, 11, {xh, KG, QString(), QString(), QString(), QString(), QString(), QString()});
     };
-    EXPECT_FALSE(Refusal(Bureau(), QStringLiteral("open_ye_jbxx"), params(Bureau())).isEmpty());
+    EXPECT_FALSE(Refusal(Admin(), QStringLiteral("open_ye_jbxx"), params(Admin())).isEmpty());
     Open(YeAdmin(), QStringLiteral("open_ye_jbxx"), params(YeAdmin()));
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM YE_JBXX WHERE XH = ?"), {xh}), 0);
     // A new child's numbers come from op 3 for a class of this term.

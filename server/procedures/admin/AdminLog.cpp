@@ -95,6 +95,18 @@ QString SeenWhere(const ProcCall& call, QVariantList& binds)
     return marks.isEmpty() ? QStringLiteral(" WHERE 1 = 0") : QStringLiteral(" WHERE XXDM IN (%1)").arg(marks.join(u','));
 }
 
+// The entries the caller sees, with "否" those of the two days' range: " WHERE ..." and its values.
+QString EntriesWhere(const ProcCall& call, QVariantList& binds)
+{
+    QString where = SeenWhere(call, binds);
+    if (call.Text("all") == No()) {
+        const auto [from, to] = DayRange(call);
+        where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + QStringLiteral("EVENT_TIME >= ? AND EVENT_TIME < ?");
+        binds << call.Db.ToDb(ColumnType::DateTime, from.startOfDay()) << call.Db.ToDb(ColumnType::DateTime, to.addDays(1).startOfDay());
+    }
+    return where;
+}
+
 QByteArray NewestEntries(const ProcCall& call)
 {
     QVariantList binds;
@@ -115,12 +127,7 @@ ProcResult SystemLog(const ProcCall& call)
     case lg::Total: {
         // With "否" and two days: the entries of those days, as the delete would take them.
         QVariantList binds;
-        QString where = SeenWhere(call, binds);
-        if (call.Text("all") == No()) {
-            const auto [from, to] = DayRange(call);
-            where += (where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + QStringLiteral("EVENT_TIME >= ? AND EVENT_TIME < ?");
-            binds << db.ToDb(ColumnType::DateTime, from.startOfDay()) << db.ToDb(ColumnType::DateTime, to.addDays(1).startOfDay());
-        }
+        const QString where = EntriesWhere(call, binds);
         return ProcResult::FromPacket(SelectPacket(db, {{QStringLiteral("COUNT(*)"), QStringLiteral("ZS"), ColumnType::Integer}},
                                                    QStringLiteral("FROM %1%2").arg(LogTable(), where), binds));
     }
@@ -129,22 +136,19 @@ ProcResult SystemLog(const ProcCall& call)
     default:
         UnknownOperation(call);
     }
-    // The log is the bureau's record of who did what: only its administrator prunes it, and the
-    // pruning stays on record.
-    if (!protocol::IsBureauAdmin(call.Session.UserKind))
-        throw AppError(QStringLiteral("只有教育局管理员可以删除系统日志"));
+    // Whoever holds the log prunes the entries he sees: the bureau the county's, a school or a
+    // central school those of its units. The pruning stays on record.
     QString range;
     if (call.Text("all") == Yes()) {
-        db.Exec(QStringLiteral("DELETE FROM %1").arg(LogTable()));
         range = QStringLiteral("全部");
     } else if (call.Text("all") == No()) {
         const auto [from, to] = DayRange(call);
-        db.Exec(QStringLiteral("DELETE FROM %1 WHERE EVENT_TIME >= ? AND EVENT_TIME < ?").arg(LogTable()),
-                {db.ToDb(ColumnType::DateTime, from.startOfDay()), db.ToDb(ColumnType::DateTime, to.addDays(1).startOfDay())});
         range = from.toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral("至") + to.toString(QStringLiteral("yyyy-MM-dd"));
     } else {
         throw AppError(QStringLiteral("删除选项不正确：%1").arg(Shown(call.Text("all"))));
     }
+    QVariantList binds;
+    db.Exec(QStringLiteral("DELETE FROM %1%2").arg(LogTable(), EntriesWhere(call, binds)), binds);
     // The event's text is short; the range stands where a sign-in names its computer.
     rights::WriteSystemLog(db, call.Session, QStringLiteral("删除日志"), range);
     return ProcResult::FromPacket(NewestEntries(call));

@@ -445,7 +445,7 @@ ProcResult RightGrade(const ProcCall& call)
 {
     Store& db = call.Db;
     const QString xxdm = call.Text("school").trimmed();
-    if (!rights::IsAdministrator(call.Session) && !rights::HoldsAnyFunction(db, call.Session, {kSchoolUsersNode, 1299, 1301}))
+    if (!rights::IsAdministrator(call.Session) && !rights::HoldsAnyFunction(db, call.Session, QList<int>(rights::kGradeGrantNodes)))
         throw AppError(QString::fromUtf8(rights::kAdminOnly));
     rights::RequireSchoolScope(call, xxdm);
     const SessionContext teacher = RequireTeacher(db, xxdm, call.Text("teacher").trimmed());
@@ -592,12 +592,12 @@ void AddRightProcedures(ProcedureRegistry& registry)
                      .Exec({rc::CopyToAll, rc::HeadTeacher}, RightClass)
                      .Logs({rc::CopyToAll, rc::HeadTeacher}, QStringLiteral("修改权限")));
     for (const protocol::Procedure* decl : {&protocol::open_sys_right_cj::Proc, &protocol::open_sys_right_mk::Proc})
-        registry.Add(Procedure(*decl, rights::Nodes({kSchoolUsersNode, 1299, 1301}))
+        // The course set-up functions show the grant pages as the rights function does: their
+        // holders read and write the grants alike.
+        registry.Add(Procedure(*decl, rights::Nodes(rights::kGradeGrantNodes))
                          .Open({rg::Rows, rg::Classes, rg::CourseClasses, rg::Courses, rg::ClassCourses, rg::ClassesOfCourse, rg::CoursesOfClass},
                                RightGrade)
                          .Exec({rg::CopyToClass, rg::CopyToCourse, rg::HeadTeacher, rg::Default}, RightGrade)
-                         // The course set-up functions read the grants; writing them is the rights function's.
-                         .OpRight({rg::CopyToClass, rg::CopyToCourse, rg::HeadTeacher, rg::Default}, rights::Nodes({kSchoolUsersNode}))
                          .Logs({rg::CopyToClass, rg::CopyToCourse, rg::HeadTeacher, rg::Default}, QStringLiteral("修改权限")));
     registry.Add(Procedure(rs::Proc, rights::Nodes({kBureauUsersNode})).Open({rs::Schools, rs::Choices, rs::Rows}, RightSchool));
 }

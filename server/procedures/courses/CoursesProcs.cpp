@@ -249,7 +249,8 @@ ProcResult CopyToClass(const ProcCall& call)
     if (target == bjbh || kind != source)
         throw AppError(QStringLiteral("只能复制到本年级同类型的其它班级"));
     const bool bureau = Bureau(call.Session);
-    if (!bureau && !HasCourses(call.Db, target, xn, xq) && UnifiedSetup(call.Db, kind.first, kind.second))
+    if (protocol::BoundByUnifiedSetup(call.Session.UserKind) && !HasCourses(call.Db, target, xn, xq)
+        && UnifiedSetup(call.Db, kind.first, kind.second))
         throw AppError(kUnifiedCourses);
 
     const QList<QVariantList> courses = call.Db.Rows(
@@ -510,7 +511,7 @@ void CheckClassCourseRow(Store& db, const SessionContext& s, const ChangeRow& ro
             throw AppError(QStringLiteral("课程的年级和班级类型须与班级%1的相同").arg(Shown(bjbh)));
         if (db.Scalar(QStringLiteral("SELECT 1 FROM MB_XK WHERE XXDM = ? AND XKM = ?"), {xxdm, Value(v, "XKM")}).isNull())
             throw AppError(QStringLiteral("课程码%1不存在").arg(Shown(Value(v, "XKM"))));
-        if (!Bureau(s) && !HasCourses(db, bjbh, xn, xq) && UnifiedSetupOf(db, row, kind.first, kind.second))
+        if (protocol::BoundByUnifiedSetup(s.UserKind) && !HasCourses(db, bjbh, xn, xq) && UnifiedSetupOf(db, row, kind.first, kind.second))
             throw AppError(kUnifiedCourses);
     }
     // The teacher enters the course's grades: he must be a user of the school.
@@ -543,7 +544,7 @@ void CheckSubItemRow(Store& db, const SessionContext& s, const ChangeRow& row)
     if (fxm.size() != 1 || !fxm[0].isDigit())
         throw AppError(QStringLiteral("成绩分项码须是一位数字"));
     const QString njm = Value(v, "NJM"), bjlxm = Value(v, "BJLXM");
-    if (Bureau(s) || !UnifiedSetupOf(db, row, njm, bjlxm))
+    if (!protocol::BoundByUnifiedSetup(s.UserKind) || !UnifiedSetupOf(db, row, njm, bjlxm))
         return;
     const bool first = db.Scalar(QStringLiteral("SELECT 1 FROM XX_KC_FX WHERE XXDM = ? AND NJM = ? AND BJLXM = ? AND XKM = ? AND XN = ? "
                                                 "AND XQ = ? LIMIT 1"),

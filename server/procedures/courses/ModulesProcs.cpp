@@ -46,11 +46,6 @@ const QString kProvinceLock = QStringLiteral("该模块的课程类型和学分�
 const QString kProvinceTypes = QStringLiteral("用户只能登记选修IB、IC和选修II模块，其他课程类型由省里设置");
 const QString kLocalType = QStringLiteral("地方课程和校本课程只能是选修II类型");
 
-bool Bureau(const SessionContext& s)
-{
-    return protocol::IsBureau(s.UserKind);
-}
-
 ProcResult YesNo(Store& db, const QString& name, bool yes)
 {
     return ProcResult::FromPacket(SelectPacket(db, {{QStringLiteral("?"), name, ColumnType::Text, 2}}, QString(), {protocol::FlagText(yes)}));
@@ -205,8 +200,9 @@ void CheckModuleRow(Store& db, const SessionContext& s, const ChangeRow& row)
         if (Value(row.OldValues, "SFJYJ") == Yes() && (ChangesColumn(row, QStringLiteral("XF")) || ChangesColumn(row, QStringLiteral("KCLXM"))))
             throw AppError(kProvinceLock);
     } else {
-        if (sfjyj != protocol::FlagText(Bureau(s)))
-            throw AppError(QStringLiteral("全省统一设置须为'%1'").arg(protocol::FlagText(Bureau(s))));
+        // A module added here is the school's own, whoever adds it: the province's come set up.
+        if (sfjyj != No())
+            throw AppError(QStringLiteral("全省统一设置须为'%1'").arg(No()));
         RequireModuleCode(Value(v, "MKM"));
         if (db.Scalar(QStringLiteral("SELECT 1 FROM MB_XK WHERE XXDM = ? AND XKM = ?"), {Value(v, "XXDM"), xkm}).isNull())
             throw AppError(QStringLiteral("课程码%1不存在").arg(Shown(xkm)));

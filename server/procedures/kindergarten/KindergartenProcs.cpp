@@ -85,9 +85,11 @@ void CheckRecordRow(Store& db, const SessionContext& s, const ChangeRow& row)
 
 // ---- Classes
 
+// A school's ordinary user sets no class; the bureau and the central school set them as the
+// kindergarten's administrator does, as the page lets them.
 void RequireAdministrator(const ProcCall& call)
 {
-    if (!rights::IsAdministrator(call.Session))
+    if (!protocol::kindergarten::SetsClasses(call.Session.UserKind))
         throw AppError(QStringLiteral("提示：只有管理员才能设置班级信息。"));
 }
 
@@ -243,9 +245,12 @@ ProcResult UndoSetup(const ProcCall& call)
     return NoRows(call.Db, QLatin1String(kClasses));
 }
 
+// Op 1 and 11 add classes, which a school's ordinary user does not; he changes a class's name,
+// grade, flag and remark as the page lets him (op 2), its teacher staying who was picked.
 ProcResult SaveClass(const ProcCall& call)
 {
-    RequireAdministrator(call);
+    if (call.OpCode != 2)
+        RequireAdministrator(call);
     Store& db = call.Db;
     const QString xxdm = call.Text("XXDM").trimmed();
     rights::RequireSchoolScope(call, xxdm);
@@ -270,6 +275,10 @@ ProcResult SaveClass(const ProcCall& call)
     if (call.OpCode == 2) {
         if (!taken)
             throw AppError(QStringLiteral("班级%1不存在").arg(Shown(bjbh)));
+        const QString teacher = TextOf(db.Scalar(QStringLiteral("SELECT BZRM FROM YE_BJ WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
+                                                 {xxdm, bjbh, xn, xq}));
+        if (call.Text("BZRM").trimmed() != teacher.trimmed())
+            RequireAdministrator(call);
         db.Exec(QStringLiteral("UPDATE YE_BJ SET YENJM = ?, BJMC = ?, BZRM = ?, SFBYB = ?, BZ = ?, XGR = ?, XGRQ = ?, BS = '2' "
                                "WHERE XXDM = ? AND BJBH = ? AND XN = ? AND XQ = ?"),
                 {yenjm, bjmc, call.Text("BZRM").trimmed(), sfbyb, call.Text("BZ").trimmed(), call.Session.FullName, Today(db), xxdm, bjbh,
@@ -410,14 +419,11 @@ ProcResult NewChildNumber(const ProcCall& call)
                                          {ColumnType::Text, ColumnType::Text}, {{xh, xjfh}}));
 }
 
-// Op 11: the child goes, by the administrators of his kindergarten only.
+// Op 11: the child goes, by whoever keeps his class's register (there is no right of its own).
 ProcResult DeleteChild(const ProcCall& call)
 {
     const QString xh = call.Text("student").trimmed();
-    const Child c = RequireChild(call, xh);
-    const bool ownAdmin = protocol::IsSchoolAdmin(call.Session.UserKind) && call.Session.XXDM == c.Xxdm;
-    if (!ownAdmin)
-        throw AppError(QStringLiteral("只有本园的管理员才能删除幼儿"));
+    RequireChild(call, xh);
     call.Db.Exec(QStringLiteral("DELETE FROM YE_JBXX_NEWXH WHERE XH = ?"), {xh});
     call.Db.Exec(QStringLiteral("DELETE FROM YE_JBXX WHERE XH = ?"), {xh});
     return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT %1 FROM YE_JBXX WHERE 1 = 0").arg(kChildColumns)));

@@ -161,16 +161,21 @@ ProcResult Search(const ProcCall& call)
     return ProcResult::FromPacket(ListPacket(call.Db, ScopedRows(call, condition)));
 }
 
-// Op 31: deletes a refused record of the caller's schools, by ID.
+// Op 31: deletes a refused record of the caller's schools, by ID: one of the lists shows, where
+// either side's school is the caller's (a transfer in from another county has only the receiving
+// school here).
 ProcResult DeleteRefused(const ProcCall& call)
 {
     RefuseSchoolUsers(call);
-    const auto rows = call.Db.Rows(QStringLiteral("SELECT GUID_ID, YDM, SPLXM, YXXDM FROM XS_YD_SP_TMP WHERE ID = ?"), {call.Text("condition").trimmed()});
+    const auto rows =
+        call.Db.Rows(QStringLiteral("SELECT GUID_ID, YDM, SPLXM, YXXDM, XXXDM FROM XS_YD_SP_TMP WHERE ID = ?"), {call.Text("condition").trimmed()});
     if (rows.isEmpty())
         throw AppError(QStringLiteral("没有找到该审核记录，可能已被删除"));
     if (!IsRefused(rows[0][2].toString()))
         throw AppError(QStringLiteral("只能删除审核未通过的记录"));
-    rights::RequireSchoolScope(call, rows[0][3].toString());
+    const QStringList schools = rights::SchoolScope(call.Db, call.Session);
+    if (!schools.contains(rows[0][3].toString()) && !schools.contains(rows[0][4].toString()))
+        rights::RequireSchoolScope(call, rows[0][3].toString());
     const QString guid = rows[0][0].toString();
     if (const Kind* kind = KindOf(rows[0][1].toString()))
         call.Db.ExecCount(QStringLiteral("DELETE FROM %1 WHERE GUID_ID = ?").arg(QLatin1String(kind->Table)), {guid});

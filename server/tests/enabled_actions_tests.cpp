@@ -1,0 +1,229 @@
+// What a page lets its users do, the server lets them do, on both engines: the kindergarten's
+// classes set by a central school, a child deleted by whoever keeps the register, the first course
+// and sub-item a central school sets while the bureau sets its stage up, a module the bureau adds
+// for a school, a refused transfer in from another county taken off the list, and a school's own
+// entries of the system log pruned by its administrator. Beside each, who is still refused.
+#include "server/tests/procs_fixture.h"
+
+#include "platform/dataset/AppError.h"
+#include "server/core/DemoData.h"
+#include "server/core/Guid.h"
+
+#include <QDate>
+
+#include <vector>
+
+// Its own namespace: the test files of a binary are compiled together.
+namespace enabled_actions_tests {
+
+using namespace server;
+using namespace server::test;
+
+namespace {
+
+const QString S1 = QLatin1String(demo::kSchool1);
+const QString S3 = QLatin1String(demo::kSchool3);
+const QString KG = QLatin1String(demo::kSchool4);
+const QString kYear = QLatin1String(demo::kSchoolYear);
+const QString kTerm = QString::fromUtf8(demo::kTerm);
+
+struct Engine {
+    const char* Name;
+    Store* Db;
+    ProcedureRegistry* Registry;
+    ChangeSetResolver* Resolver;
+
+    SessionContext As(const char* login) const { return DemoSession(*Db, QLatin1String(login)); }
+    // The call's refusal; empty when it was done.
+    QString Refusal(const SessionContext& s, const QString& proc, const QVariantList& params) const
+    {
+        try {
+            Registry->Call(*Db, s, proc, params);
+        } catch (const AppError& e) {
+            return e.message();
+        }
+        return QString();
+    }
+    Answer Open(const SessionContext& s, const QString& proc, const QVariantList& params) const
+    {
+        return Decode(Registry->Call(*Db, s, proc, params).Data);
+    }
+    // A new row of the table as a page's change set adds it: its refusal, empty when stored.
+    QString Insert(const SessionContext& s, const QString& table, const QVariantMap& values) const
+    {
+        TDeltaPacket delta;
+        TDeltaRow row;
+        row.ChangeId = 1;
+        row.UpdateKind = ukInsert;
+        for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+            delta.Fields.append(TFieldDef{it.key(), ftString, 100});
+            row.NewValues.append(it.value());
+        }
+        delta.Rows = {row};
+        try {
+            const TRowOutcome outcome = Resolver->Apply(s, table, delta, true).Rows.value(0);
+            return outcome.Applied ? QString() : outcome.Message;
+        } catch (const AppError& e) {
+            return e.message();
+        }
+    }
+    int Count(const QString& sql, const QVariantList& binds = {}) const { return Db->Scalar(sql, binds).toInt(); }
+    void Set(const char* key, const QString& value) const
+    {
+        Db->Exec(QStringLiteral("DELETE FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {QLatin1String(key)});
+        Db->Exec(QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)"), {QLatin1String(key), value});
+    }
+};
+
+class EnabledActionsTest : public ProcsTest {
+protected:
+    std::unique_ptr<PostgresCounty> pg;
+
+    // SQLite, and PostgreSQL where a cluster is given.
+    std::vector<Engine> Engines()
+    {
+        pg = PostgresCounty::Create();
+        std::vector<Engine> engines{{"SQLite", &Db(), &Registry(), &Resolver()}};
+        if (pg)
+            engines.push_back({"PostgreSQL", &pg->Db(), &pg->Registry, pg->Resolver.get()});
+        return engines;
+    }
+};
+
+// The page offers 增加, 删除 and 选择 to everyone but a school's ordinary user, and its panel to
+// everyone.
+TEST_F(EnabledActionsTest, KindergartenClassesAreSetByEveryoneButASchoolsOrdinaryUser)
+{
+    for (const Engine& e : Engines()) {
+        SCOPED_TRACE(e.Name);
+        const auto save = [&](const SessionContext& s, const QString& name) {
+            const QString bjbh =
+                e.Open(s, QStringLiteral("open_ye_bj"), Std(s, 4, {KG, QString(), QStringLiteral("01"), kYear, kTerm})).Value(0, "BJBH").toString();
+            return e.Refusal(s, QStringLiteral("open_ye_bj_insertedit"),
+                             Std(s, 1, {KG, QStringLiteral("01"), kYear, kTerm, bjbh, name, QString(), QStringLiteral("否"), QString(), QString()}));
+        };
+        EXPECT_EQ(save(e.As(demo::kCentralSchoolAdmin), QStringLiteral("小班(8)班")), QString());
+        EXPECT_EQ(e.Count(QStringLiteral("SELECT COUNT(*) FROM YE_BJ WHERE XXDM = ? AND BJMC = ?"), {KG, QStringLiteral("小班(8)班")}), 1);
+        EXPECT_TRUE(save(e.As(demo::kKindergartenUser), QStringLiteral("小班(9)班")).contains(QStringLiteral("只有管理员才能设置班级信息")));
+        // The teacher changes a class as the page lets him, its teacher staying who was picked.
+        const SessionContext teacher = e.As(demo::kKindergartenUser);
+        const QList<QVariantList> c = e.Db->Rows(
+            QStringLiteral("SELECT BJBH, YENJM, BZRM, SFBYB FROM YE_BJ WHERE XXDM = ? AND XN = ? AND XQ = ? ORDER BY BJBH"), {KG, kYear, kTerm});
+        ASSERT_FALSE(c.isEmpty());
+        const auto edit = [&](const QString& name, const QVariant& bzrm) {
+            return e.Refusal(teacher, QStringLiteral("open_ye_bj_insertedit"),
+                             Std(teacher, 2, {KG, c[0][1], kYear, kTerm, c[0][0], name, bzrm, c[0][3], QStringLiteral("改名"), QString()}));
+        };
+        EXPECT_EQ(edit(QStringLiteral("小班(7)班"), c[0][2]), QString());
+        EXPECT_EQ(e.Count(QStringLiteral("SELECT COUNT(*) FROM YE_BJ WHERE BJBH = ? AND XN = ? AND BJMC = ?"), {c[0][0], kYear, QStringLiteral("小班(7)班")}), 1);
+        EXPECT_TRUE(edit(QStringLiteral("小班(7)班"), QStringLiteral("另一位老师")).contains(QStringLiteral("只有管理员才能设置班级信息")));
+    }
+}
+
+// 删除 of the child register has no right of its own: whoever keeps the register deletes a child.
+TEST_F(EnabledActionsTest, AChildIsDeletedByWhoeverKeepsTheRegister)
+{
+    for (const Engine& e : Engines()) {
+        SCOPED_TRACE(e.Name);
+        const SessionContext central = e.As(demo::kCentralSchoolAdmin);
+        const QString xh = e.Db->Scalar(QStringLiteral("SELECT MIN(XH) FROM YE_JBXX WHERE XXDM = ?"), {KG}).toString();
+        ASSERT_FALSE(xh.isEmpty());
+        EXPECT_EQ(e.Refusal(central, QStringLiteral("open_ye_jbxx"), Std(central, 11, {xh, KG, QString(), QString(), QString(), QString(), QString(), QString()})),
+                  QString());
+        EXPECT_EQ(e.Count(QStringLiteral("SELECT COUNT(*) FROM YE_JBXX WHERE XH = ?"), {xh}), 0);
+        // Not a child of another school's register.
+        const SessionContext other = e.As(demo::kSchool2Admin);
+        const QString next = e.Db->Scalar(QStringLiteral("SELECT MIN(XH) FROM YE_JBXX WHERE XXDM = ?"), {KG}).toString();
+        EXPECT_FALSE(e.Refusal(other, QStringLiteral("open_ye_jbxx"), Std(other, 11, {next, KG, QString(), QString(), QString(), QString(), QString(), QString()}))
+                         .isEmpty());
+        EXPECT_EQ(e.Count(QStringLiteral("SELECT COUNT(*) FROM YE_JBXX WHERE XH = ?"), {next}), 1);
+    }
+}
+
+// While the bureau sets the primary courses up, a school's own accounts add no first course or
+// sub-item to a class; the central school does, for its schools.
+TEST_F(EnabledActionsTest, TheUnifiedSetupBindsASchoolsOwnAccountsNotTheCentralSchool)
+{
+    const QString unified = QStringLiteral("为保证成绩录入格式的一致性，教育局需要统一设置课程");
+    const QString unifiedParts = QStringLiteral("为保证成绩录入格式的一致性，教育局需要统一设置课程分项");
+    for (const Engine& e : Engines()) {
+        SCOPED_TRACE(e.Name);
+        e.Set("SF_KC_SAME_XX", QStringLiteral("是"));
+        const QString bjbh = QStringLiteral("20241102");
+        const QList<QVariantList> kind =
+            e.Db->Rows(QStringLiteral("SELECT NJM, BJLXM FROM XX_BJ WHERE BJBH = ? AND XN = ? AND XQ = ?"), {bjbh, kYear, kTerm});
+        ASSERT_EQ(kind.size(), 1);
+        e.Db->Exec(QStringLiteral("DELETE FROM XX_BJKC WHERE BJBH = ? AND XN = ? AND XQ = ?"), {bjbh, kYear, kTerm});
+        const auto course = [&](const char* xkm) {
+            return QVariantMap{{"GUID_ID", NewGuid()}, {"XXDM", S1},   {"BJBH", bjbh},  {"NJM", kind[0][0]}, {"BJLXM", kind[0][1]},
+                               {"XN", kYear},          {"XQ", kTerm}, {"XKM", xkm},    {"JFLXM", "01"},    {"SFJYJ", "否"}};
+        };
+        EXPECT_TRUE(e.Insert(e.As(demo::kSchool1Admin), QStringLiteral("XX_BJKC"), course("120")).startsWith(unified));
+        EXPECT_EQ(e.Insert(e.As(demo::kCentralSchoolAdmin), QStringLiteral("XX_BJKC"), course("120")), QString());
+
+        e.Db->Exec(QStringLiteral("DELETE FROM XX_KC_FX WHERE XXDM = ? AND NJM = ? AND BJLXM = ? AND XKM = '020' AND XN = ? AND XQ = ?"),
+                   {S1, kind[0][0], kind[0][1], kYear, kTerm});
+        const auto part = [&](const char* fxm) {
+            return QVariantMap{{"GUID_ID", NewGuid()}, {"XXDM", S1},   {"NJM", kind[0][0]}, {"BJLXM", kind[0][1]}, {"XKM", "020"}, {"XN", kYear},
+                               {"XQ", kTerm},          {"FXM", fxm},  {"FXSM", "作文"},     {"JFLXM", "01"},       {"SFJYJ", "否"}};
+        };
+        EXPECT_TRUE(e.Insert(e.As(demo::kSchool1Admin), QStringLiteral("XX_KC_FX"), part("1")).startsWith(unifiedParts));
+        EXPECT_EQ(e.Insert(e.As(demo::kCentralSchoolAdmin), QStringLiteral("XX_KC_FX"), part("1")), QString());
+    }
+}
+
+// A module added on the school's module page is the school's own, the bureau's addition too.
+TEST_F(EnabledActionsTest, TheBureauAddsASchoolsOwnModule)
+{
+    for (const Engine& e : Engines()) {
+        SCOPED_TRACE(e.Name);
+        const auto module = [&](const char* mkm, const char* sfjyj) {
+            return QVariantMap{{"GUID_ID", NewGuid()}, {"XXDM", S3}, {"XKM", "030"},  {"MKM", mkm},
+                               {"MKSM", "新模块"},      {"KCLXM", "5"}, {"XF", "2"}, {"SFJYJ", sfjyj}};
+        };
+        const SessionContext bureau = e.As(demo::kBureauAdmin);
+        EXPECT_EQ(e.Insert(bureau, QStringLiteral("XX_KC_MK"), module("305", "否")), QString());
+        EXPECT_EQ(e.Insert(bureau, QStringLiteral("XX_KC_MK"), module("306", "是")), QStringLiteral("全省统一设置须为'否'"));
+    }
+}
+
+// The refused list shows a transfer in from another county by its receiving school here: its 删除
+// takes it away.
+TEST_F(EnabledActionsTest, ARefusedTransferInFromAnotherCountyIsDeletedFromTheRefusedList)
+{
+    for (const Engine& e : Engines()) {
+        SCOPED_TRACE(e.Name);
+        const QString guid = e.Db->Scalar(QStringLiteral("SELECT MIN(GUID_ID) FROM XS_YD_SP_TMP WHERE YXXDM = ?"), {S1}).toString();
+        ASSERT_FALSE(guid.isEmpty());
+        e.Db->Exec(QStringLiteral("UPDATE XS_YD_SP_TMP SET YXXDM = ?, XXXDM = ?, SPLXM = '33332000' WHERE GUID_ID = ?"),
+                   {QLatin1String(demo::kNeighbourSchool1), S1, guid});
+        const QString id = e.Db->Scalar(QStringLiteral("SELECT ID FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid}).toString();
+        const SessionContext central = e.As(demo::kCentralSchoolAdmin);
+        const Answer refused = e.Open(central, QStringLiteral("open_xs_yd_sp_tmp"), Std(central, 15, {QString(), QString(), QString()}));
+        bool listed = false;
+        for (int r = 0; r < refused.Count(); ++r)
+            listed = listed || refused.Value(r, "GUID_ID").toString() == guid;
+        EXPECT_TRUE(listed);
+        EXPECT_EQ(e.Refusal(central, QStringLiteral("open_xs_yd_sp_tmp"), Std(central, 31, {QString(), QString(), id})), QString());
+        EXPECT_EQ(e.Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid}), 0);
+    }
+}
+
+// A school's administrator holds the log of his school and prunes its entries, no others.
+TEST_F(EnabledActionsTest, ASchoolsAdministratorPrunesHisSchoolsLogEntries)
+{
+    for (const Engine& e : Engines()) {
+        SCOPED_TRACE(e.Name);
+        const SessionContext admin = e.As(demo::kSchool1Admin);
+        const int others = e.Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_LOG WHERE XXDM <> ?"), {S1});
+        ASSERT_GT(e.Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_LOG WHERE XXDM = ?"), {S1}), 1);
+        const QString day = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+        EXPECT_EQ(e.Refusal(admin, QStringLiteral("open_sys_user_log"), Std(admin, 11, {QStringLiteral("是"), day, day})), QString());
+        EXPECT_EQ(e.Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_LOG WHERE XXDM = ?"), {S1}), 1) << "the pruning's own entry";
+        EXPECT_EQ(e.Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_LOG WHERE XXDM <> ?"), {S1}), others);
+    }
+}
+
+} // namespace
+
+} // namespace enabled_actions_tests
