@@ -1,6 +1,7 @@
 #pragma once
 // A gateway between the client and the in-process server that keeps what the client asks of it.
 #include "localdb/AdoDm.h"
+#include "platform/dataset/AppError.h"
 
 #include <QByteArray>
 #include <QList>
@@ -31,6 +32,8 @@ public:
         QByteArray Answer;
     };
     QList<TSave> Saves;
+    // The server's refusals of calls and whole change sets: the procedure or table, and its message.
+    QList<QPair<QString, QString>> Refusals;
 
     QStringList ServerLogin(const TServerTarget& t, const QString& a, const QString& u, const QString& p,
                             const QString& c) override
@@ -49,21 +52,21 @@ public:
             if (!answer.isEmpty())
                 return answer;
         }
-        return m_inner.OpenMidasProc(t, proc, params);
+        return Kept(proc, [&] { return m_inner.OpenMidasProc(t, proc, params); });
     }
     std::optional<QStringList> ExecMidasProc(const TServerTarget& t, const QString& proc, const QVariantList& params) override
     {
         Executed.append({proc, params});
-        return m_inner.ExecMidasProc(t, proc, params);
+        return Kept(proc, [&] { return m_inner.ExecMidasProc(t, proc, params); });
     }
     QByteArray SaveMidasData(const TServerTarget& t, const QString& table, const QByteArray& d, bool r) override
     {
-        Saves.append({table, d, m_inner.SaveMidasData(t, table, d, r)});
+        Saves.append({table, d, Kept(table, [&] { return m_inner.SaveMidasData(t, table, d, r); })});
         return Saves.last().Answer;
     }
     QByteArray SaveMidasDataV(const TServerTarget& t, const QString& table, const QByteArray& d, bool r) override
     {
-        Saves.append({table, d, m_inner.SaveMidasDataV(t, table, d, r)});
+        Saves.append({table, d, Kept(table, [&] { return m_inner.SaveMidasDataV(t, table, d, r); })});
         return Saves.last().Answer;
     }
     qint32 DownloadChunk(const TServerTarget& t, const QString& s, const QString& f, qint64 n, qint64& size,
@@ -82,6 +85,17 @@ public:
     }
 
 private:
+    template <class Call>
+    auto Kept(const QString& name, const Call& call) -> decltype(call())
+    {
+        try {
+            return call();
+        } catch (const AppError& e) {
+            Refusals.append({name, e.message()});
+            throw;
+        }
+    }
+
     TInProcessGateway& m_inner;
 };
 
