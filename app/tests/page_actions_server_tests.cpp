@@ -92,7 +92,6 @@ const std::vector<Refusal> kRightfulRefusals = {
 // Each run prints the entries it meets and those it no longer meets, which are to be taken out.
 const QStringList kNotYetTaken = {
     QStringLiteral("THKXSDRManForm 删除 提取会考成绩时不能删除考生"),
-    QStringLiteral("TMbCommManForm 保存 该条记录不能删除或修改"),
     QStringLiteral("TMbRxfsManForm 保存 该条记录不能删除或修改"),
 };
 
@@ -264,7 +263,8 @@ protected:
             for (int i = 0; i < grid->ColumnCount(); ++i) {
                 TColumnEh* col = grid->Column(i);
                 TField* f = col ? col->Field() : nullptr;
-                if (writable(f) && col->Visible && !col->ReadOnly && col->CheckKeys.isEmpty() && grid->Model()->CellEditable(0, i))
+                // A column shows only while its field is visible too.
+                if (writable(f) && col->Visible && f->Visible() && !col->ReadOnly && col->CheckKeys.isEmpty() && grid->Model()->CellEditable(0, i))
                     fields << f;
             }
         }
