@@ -470,7 +470,7 @@ void PrintTztjDocument(TClientDataSet& Students, int Kind, const QString& Vocati
 
 void PrintByzs(TClientDataSet& Students, int Kind, const QString& SchoolCode, const QString& SchoolName,
                const QString& NJM, const QString& ClassCode, const QString& GraduationXN, const QString& Term,
-               const QString&, const QString& IssueDate, const QString& Vocational, const QString& ShortSchoolName,
+               const QString& AddressParts, const QString& IssueDate, const QString& Vocational, const QString& ShortSchoolName,
                const QString& VocationalTemplate, const QString& Overprint, const QString& Blank)
 {
     bool design = false, pivot = false;
@@ -486,7 +486,7 @@ void PrintByzs(TClientDataSet& Students, int Kind, const QString& SchoolCode, co
             AppendPacket(*sets[0], Open(protocol::pub_open_print_byzs::Proc,
                                         {ReportName(Kind), 0, SysInfo.UserType, SysInfo.UserId, SysInfo.SXM,
                                          FieldText(Students, "XH"), SchoolCode, SchoolName, NJM, ClassCode, GraduationXN,
-                                         Term, IssueDate, ShortSchoolName}));
+                                         Term, IssueDate, ShortSchoolName, AddressParts}));
         });
     }
     Show(sets, Kind, templateName, Overprint == YesText, design);

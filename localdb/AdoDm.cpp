@@ -102,6 +102,7 @@ void TAdoDataModule::Connect()
     if (m_folder.isEmpty())
         throw AppError(QString::fromUtf8(kLocalDatabaseStartFailed));
     m_host = std::make_unique<server::LocalProcedureHost>(LocalDatabaseFile(m_folder), m_library.Schema, *m_registry);
+    server::EnsureAreaBaseRows(m_host->Db());
     m_host->SetSession(SignedInSession());
 }
 

@@ -43,7 +43,7 @@ inline constexpr Procedure Proc{"pub_open_print_tztj",
 namespace pub_open_print_byzs {
 inline constexpr Procedure Proc{"pub_open_print_byzs",
                                 {"report", "op", "kind", "id", "county", "student", "school", "schoolName", "grade", "class",
-                                 "year", "term", "issued", "shortName"},
+                                 "year", "term", "issued", "shortName", "places"},
                                 {0}, true};
 } // namespace pub_open_print_byzs
 

@@ -32,6 +32,8 @@ inline constexpr SystemFlag StudyRecordRequired{"SF_KCXX_NOTEMPTY", false};
 // A record's townships, or its communities, are picked from their code tables.
 inline constexpr SystemFlag TownsPicked{"XZ_SELECT_MB", true};
 inline constexpr SystemFlag CommunitiesPicked{"HKSZD_SELECT_MB", false};
+// A school may change the graduation certificate's layout while printing it.
+inline constexpr SystemFlag SchoolsDesignCertificates{"SF_MOD_BYZS", false};
 } // namespace SystemSetting
 
 inline QString KeyOf(const SystemFlag& flag)

@@ -1,6 +1,7 @@
 #include "statistics/TjJJSelectFrm.h"
 
 #include "core/MBDM.h"
+#include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/StdUtils.h"
 #include "core/forms/FormMessages.h"
@@ -27,20 +28,17 @@ const QString kFlagYes = QStringLiteral("是");
 const QString kFlagNo = QStringLiteral("否");
 constexpr int kGradeNode = protocol::statistics::kGradeFunction;
 
-// Whether the user's school runs the stage a report counts (its number's second digit: 1 primary,
-// 2 junior, 3 and 4 senior, 5 key senior schools; the migrant children's reports 6x and 7x count
-// by origin, not stage). A school or central school is offered only the reports of its own
-// stages; a bureau every one.
+// Whether a report counts a school the user sees (the report number's second digit names its
+// stage; the migrant children's reports 6x and 7x count by origin, not stage). A bureau is offered
+// every report; a school the reports of its own stages and a central school those of the schools
+// it oversees, as the server's index of the report lists them.
 bool StageOffered(const QString& number)
 {
     if (!SysInfo.IsSchoolUser && !SysInfo.IsCentralSchool) return true;
     if (number.size() != 2 || number[0] == QLatin1Char('6') || number[0] == QLatin1Char('7')) return true;
-    const QChar stage = number[1];
-    if (stage == QLatin1Char('1')) return SchoolInfo.SFXXB;
-    if (stage == QLatin1Char('2')) return SchoolInfo.SFCZB;
-    if (stage == QLatin1Char('3') || stage == QLatin1Char('4') || stage == QLatin1Char('5'))
-        return SchoolInfo.SFGZB || SchoolInfo.SFZGB;
-    return true;
+    TClientDataSet index;
+    index.SetData(teqa::openProc(protocol::open_tj_index::Proc, protocol::open_tj_index::Schools, {number}));
+    return index.RecordCount() > 0;
 }
 
 } // namespace

@@ -129,7 +129,7 @@ TEST_F(GraduationPrint, TheDiplomaOfAPagesStudentTicksHimAndPassesTheOptions)
               QStringList{U("byzs|3|U1|470102|X1|21|2|2023/2024|下|%|%|%|否|否|%")});
     const QStringList prints = CallsOf(QStringLiteral("pub_open_print_byzs"));
     ASSERT_EQ(prints.size(), 3);
-    EXPECT_EQ(prints[0], U("byzs|0|3|U1|470102|S1|X1|一中|21|C1|2023/2024|下|20240701|是"));
+    EXPECT_EQ(prints[0], U("byzs|0|3|U1|470102|S1|X1|一中|21|C1|2023/2024|下|20240701|是|1110"));
 
     // Nobody ticked: nothing printed.
     form.actNotAll->trigger();

@@ -61,7 +61,7 @@ TEST_F(PrintDataTest, GoldenParameterArrays)
          U("tzjk|1|%1|S1|否|21|X1|一小|%2").arg(head, term), 3 * 7},
         {"byzs", [&] { PrintByzs(students, 8, "X1", U("一小"), "31", "C1", "2023/2024", U("下"), "111", "20240701", no, yes, no, no, no); },
          "pub_open_print_byzs", U("byzs|%1|X1|31|3|2023/2024|下|%|%|否|否|否|%").arg(head),
-         U("byzs|0|%1|S1|X1|一小|31|C1|2023/2024|下|20240701|是").arg(head), 3},
+         U("byzs|0|%1|S1|X1|一小|31|C1|2023/2024|下|20240701|是|111").arg(head), 3},
         {"hkzt", [&] { PrintHkzt(students, 25, "X1", SysInfo.XN, SysInfo.XQ, "31", "a", "b", "c", "d", "R1", yes); },
          "pub_open_print_hk", U("hkzt|%1|X1|31|3|%2|%|%|否|%|否|%").arg(head, term),
          U("11|%1|X1|%2|31|a|b|c|d|R1|S1").arg(head, term), 3},

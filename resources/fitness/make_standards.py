@@ -10,7 +10,7 @@ P34 = ["LWTQQ", "YWQZ", "ZSXQ", "M50", "M252", "LDTY", "TS"]
 P56 = ["FHL", "M400", "M508", "TJSY", "LWTQQ", "YWQZ", "WL", "ZSXQ", "M50", "M252", "LDTY", "TS", "LQYQ", "ZQDQ", "PQDQ"]
 SEC = ["FHL", "M50", "LDTY", "TS", "LQYQ", "ZQYQ", "PQDQ", "TJSY", "M1000", "LWTQQ", "WL", "YTXS", "ZSXQ", "M800", "YWQZ"]
 BANDS = [("11", 7, P12), ("13", 9, P34), ("15", 11, P56), ("21", 13, SEC), ("22", 14, SEC), ("23", 15, SEC),
-         ("31", 16, SEC), ("32", 17, SEC), ("33", 18, SEC)]
+         ("31", 16, SEC), ("32", 17, SEC), ("33", 18, SEC), ("41", 19, SEC)]
 
 # item: lower is better, whole number, full marks at age 7, change a year, distance to a pass, girls' change
 ITEMS = {
@@ -56,9 +56,9 @@ def item_rows():
 
 def height_rows():
     for band, age, low, high in [("11", 7, 106, 140), ("13", 9, 118, 156), ("15", 11, 126, 168), ("21", 14, 136, 186),
-                                 ("31", 17, 146, 194)]:
+                                 ("31", 17, 146, 194), ("41", 19, 148, 196)]:
         for sex in "01":
-            bmi = {7: 15.5, 9: 16.3, 11: 17.3, 14: 19.0, 17: 20.5}[age] - (0.3 if sex == "1" else 0)
+            bmi = {7: 15.5, 9: 16.3, 11: 17.3, 14: 19.0, 17: 20.5, 19: 21.0}[age] - (0.3 if sex == "1" else 0)
             for h in range(low, high, 2):
                 mid = bmi * ((h + 1) / 100) ** 2
                 yield [band, sex, h, h + 2] + ["%.1f" % (mid * f) for f in (0.8, 0.9, 1.1, 1.2)]

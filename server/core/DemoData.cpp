@@ -231,6 +231,14 @@ void InsertCodeTables(Store& db)
                                                                          : QString();
             db.Run(q, {code, U(r.Name), U(r.Py), U(r.Name), code, ip, QString(), QStringLiteral("2")});
         }
+        // The records keepers of the two demo counties, as the province's list names them.
+        const TableDef* kvsx = db.GetSchema().Table(QStringLiteral("MB_KVSX"));
+        if (kvsx && kvsx->Column(QStringLiteral("XJGLY_XM"))) {
+            QSqlQuery keeper = db.Prepare(QStringLiteral("UPDATE MB_KVSX SET XJGLY_XM = ?, XJGLY_LXFS = ?, XJGLY_DZYJ = ? WHERE SXM = ?"));
+            db.Run(keeper, {U("吴静"), QStringLiteral("0471-6600010"), QStringLiteral("xj@jyj470102.example.cn"), QLatin1String(kCounty)});
+            db.Run(keeper, {U("何丽娟"), QStringLiteral("0471-6700010"), QStringLiteral("xj@jyj470103.example.cn"),
+                            QLatin1String(kNeighbourCounty)});
+        }
     }
     InsertCodes(db, QStringLiteral("XB"), {{"0", "男", "N"}, {"1", "女", "N"}});
     InsertCodes(db, QStringLiteral("PD"), {{"1", "是", "S"}, {"0", "否", "F"}});

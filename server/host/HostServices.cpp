@@ -480,6 +480,17 @@ bool mayHoldNews(Store& db)
     return db.GetSchema().Table(QStringLiteral("SYS_NEWS")) != nullptr;
 }
 
+// A system file a client keeps a copy of (a template, a document of "Docs") takes a new version
+// whenever an upload replaces it, so that every client's cache fetches it again; news
+// attachments are read from the server each time and keep none.
+void raiseFileVersion(Store& db, const QString& folder, const QString& name)
+{
+    if (!db.GetSchema().Table(QStringLiteral("SYS_FILE")) || folder.compare(QLatin1String("News"), Qt::CaseInsensitive) == 0)
+        return;
+    if (db.ExecCount(QStringLiteral("UPDATE SYS_FILE SET Ver = Ver + 1 WHERE LFileName = ?"), {name}) == 0 && name.size() <= 50)
+        db.Exec(QStringLiteral("INSERT INTO SYS_FILE (LFileName, Ver) VALUES (?, 1)"), {name});
+}
+
 } // namespace
 
 bool isSignInRequest(QByteArrayView request)
@@ -665,8 +676,12 @@ void registerHostServices(remoting::Dispatcher& dispatcher, const HostDeps& deps
             ctx.setResult(Value(qint32(FileNoRight)));
             return;
         }
-        ctx.setResult(Value(d.files.uploadChunk(caller, subDir, name, sequence, ctx.param(QStringLiteral("ACanOverride")).toBool(),
-                                                ctx.param(QStringLiteral("AFileData")).toBinary())));
+        const QByteArray data = ctx.param(QStringLiteral("AFileData")).toBinary();
+        const qint32 result = d.files.uploadChunk(caller, subDir, name, sequence, ctx.param(QStringLiteral("ACanOverride")).toBool(), data);
+        // The empty chunk commits the upload: the file stands complete under its name now.
+        if (result == FileOk && data.isEmpty())
+            raiseFileVersion(d.db, d.files.resolveFolder(subDir), name);
+        ctx.setResult(Value(result));
     });
     dispatcher.registerOperation(files, QStringLiteral("DelServerFile"), [d](CallContext& ctx) {
         ctx.setResult(Value(d.files.deleteFile(fileCaller(d, ctx), ctx.stringParam(QStringLiteral("ASubDir")),

@@ -620,6 +620,8 @@ void ServerRuntime::start()
         d->holdPostgresDatabase();
     if (!placed)
         CreateSchema(*d->db, *schema);
+    // Demo or not, every database rates with its areas' standards from the start.
+    EnsureAreaBaseRows(*d->db);
     if (d->options.demo)
         d->buildDemo(placed);
     if (d->options.examUpper)

@@ -183,6 +183,14 @@ void WriteAreaDemoFiles(const QString& filesRoot)
     }
 }
 
+void EnsureAreaBaseRows(Store& db)
+{
+    for (const AreaModule& m : AreaModules()) {
+        if (m.EnsureBaseRows)
+            m.EnsureBaseRows(db);
+    }
+}
+
 // The demo county with its rights: the groups and grants of every account, and the class the
 // head teacher of the first school leads in every class-managed function.
 bool BuildServerDemo(Store& db, const QString& password, const QString& county, bool* passwordsPending)

@@ -39,6 +39,9 @@ struct AreaModule {
     void (*SeedDemo)(Store& db) = nullptr;
     // Its demo files in a server's file area; files already there are left alone.
     void (*WriteDemoFiles)(const QString& filesRoot) = nullptr;
+    // The rows every database of the area holds from its creation, demo or not (the standards the
+    // server rates with); rows already there are left alone.
+    void (*EnsureBaseRows)(Store& db) = nullptr;
 };
 
 // Every area, in the order their tables are created and their demo rows written; the order is
@@ -81,6 +84,9 @@ bool GenerateServerDemo(Store& db, const QString& password, const QString& count
 
 // Every area's demo files in a server's file area.
 void WriteAreaDemoFiles(const QString& filesRoot);
+// Every area's base rows in a database whose schema holds the areas' tables; a schema without
+// them (a bare host's) is left alone.
+void EnsureAreaBaseRows(Store& db);
 
 // A code table's rows changed: its version in the code-table list goes up by one, so that every
 // client fetches it again. Call inside the transaction that changed the rows.

@@ -544,6 +544,28 @@ TEST_F(EvaluationTest, TheGradesCountsShowEachClassAndTheMaximaRoundHalfToEven)
     EXPECT_EQ(row.Value(0, QStringLiteral("A_BL")).toString(), QStringLiteral("12(30.00%)"));
     EXPECT_EQ(row.Value(0, QStringLiteral("P_BL")).toString(), QStringLiteral("23(57.50%)"));
     EXPECT_EQ(row.Value(0, QStringLiteral("E_BL")).toString(), QStringLiteral("0(0.00%)"));
+
+    // The technology project is counted from its own table, its N, M and 未达M as A, P and E.
+    const QStringList pupils = [&] {
+        QStringList xhs;
+        for (const QVariantList& r : Db().Rows(QStringLiteral("SELECT XH FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01' ORDER BY XH LIMIT 3"), {kFirst}))
+            xhs << r[0].toString();
+        return xhs;
+    }();
+    ASSERT_EQ(pupils.size(), 3);
+    Db().Exec(QStringLiteral("DELETE FROM XS_PJ_LDJN_TYJSCP WHERE XH IN (SELECT XH FROM XS_JBXX WHERE BJBH = ?)"), {kFirst});
+    const char* const levels[] = {"N", "M", "未达M"};
+    for (int i = 0; i < 3; ++i)
+        Db().Exec(QStringLiteral("INSERT INTO XS_PJ_LDJN_TYJSCP (XH, XXDM, JFDJSM, XN, XQ) VALUES (?, ?, ?, ?, ?)"),
+                  {pupils[i], kSchool, QString::fromUtf8(levels[i]), kYear, kTerm});
+    const auto projectCall = [&](int students) {
+        return Std(admin, 3, {kSchool, "33", kYear, kTerm, kFirst, QString(), students, "3510"});
+    };
+    const Answer project = Open(admin, result, projectCall(40));
+    EXPECT_EQ(project.Value(0, QStringLiteral("W_COUNT")).toInt(), 37);
+    EXPECT_EQ(project.Value(0, QStringLiteral("A_BL")).toString(), QStringLiteral("1(2.50%)"));
+    EXPECT_EQ(project.Value(0, QStringLiteral("P_BL")).toString(), QStringLiteral("1(2.50%)"));
+    EXPECT_EQ(project.Value(0, QStringLiteral("E_BL")).toString(), QStringLiteral("1(2.50%)"));
 }
 
 } // namespace

@@ -7,8 +7,13 @@
 #include "protocol/Fitness.h"
 #include "server/core/DemoData.h"
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/Procedures.h"
+#include "server/core/Schema.h"
+#include "server/core/Store.h"
 #include "server/procedures/termrecords/Fitness.h"
 #include "server/rights/Rights.h"
+
+#include <QTemporaryDir>
 
 #include <cmath>
 
@@ -489,6 +494,26 @@ TEST_F(FitnessTest, ExportRowsAndStandardsWithinScope)
     const Answer table = bz(1, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("1"), QString());
     ASSERT_GT(table.Count(), 0);
     EXPECT_TRUE(table.Value(0, QStringLiteral("YYBL")).toString().startsWith(QLatin1Char('<')));
+}
+
+// A county's database made without the demo rates examinations and fitness tests from its start:
+// the standards are there before any fitness save, the university band among them.
+TEST(FitnessStandards, EveryDatabaseHoldsTheStandardsFromItsCreation)
+{
+    QTemporaryDir dir;
+    std::unique_ptr<Store> db = Store::Open(dir.filePath(QStringLiteral("plain.db")), ServerSchema());
+    CreateSchema(*db, db->GetSchema());
+    for (const char* table : {fitness::kItems, fitness::kScores, fitness::kHeightWeight, fitness::kGrowth})
+        EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt(), 0) << table;
+    EnsureAreaBaseRows(*db);
+    for (const char* table : {fitness::kItems, fitness::kScores, fitness::kHeightWeight, fitness::kGrowth})
+        EXPECT_GT(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt(), 0) << table;
+    EXPECT_GT(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NJD = '41'").arg(QLatin1String(fitness::kScores))).toInt(), 0);
+    EXPECT_GT(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NJD = '41'").arg(QLatin1String(fitness::kHeightWeight))).toInt(), 0);
+    // A second start adds nothing.
+    const int rows = db->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(fitness::kScores))).toInt();
+    EnsureAreaBaseRows(*db);
+    EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(fitness::kScores))).toInt(), rows);
 }
 
 TEST_F(FitnessTest, TheFitnessImportFindsStudentsByBoundKeysUnderItsFunction)

@@ -65,6 +65,11 @@ struct Server {
             .Audit()
             .Key({QStringLiteral("BH")})
             .AllowChangeSets();
+        // The system files' versions, which an upload raises.
+        schema->AddTable(QStringLiteral("SYS_FILE"))
+            .Text(QStringLiteral("LFileName"), 50, NotNull)
+            .Integer(QStringLiteral("Ver"), NotNull, 1)
+            .Key({QStringLiteral("LFileName")});
         ServerOptions o;
         o.db = dir.filePath(QStringLiteral("teqa.db"));
         o.demo = true;
@@ -479,6 +484,36 @@ TEST(HostLoopback, FilesMoveInChunksAndStayConfined)
     EXPECT_EQ(FileService(again.channel).DownloadChunk(news, QStringLiteral("cut.bin"), 1, size, chunk), FileNotFound);
     EXPECT_EQ(server().runtime->files().pendingUploads(), 0);
     EXPECT_TRUE(FileService(again.channel).DelServerFile(QStringLiteral("News"), QStringLiteral("a.bin")));
+}
+
+// A template replaced through the upload takes a new version, so that each client's cache
+// fetches it again; a news attachment keeps none.
+TEST(HostLoopback, AnUploadedSystemFileTakesANewVersion)
+{
+    Client admin("jyjadmin");
+    FileService files(admin.channel);
+    Store& db = server().runtime->db();
+    db.Exec(QStringLiteral("DELETE FROM SYS_FILE"));
+    db.Exec(QStringLiteral("INSERT INTO SYS_FILE (LFileName, Ver) VALUES ('card.fr3', 1)"));
+    const auto version = [&](const char* name) {
+        return db.Scalar(QStringLiteral("SELECT Ver FROM SYS_FILE WHERE LFileName = ?"), {QLatin1String(name)});
+    };
+    const auto upload = [&](const QString& folder, const QString& name, const QByteArray& data) {
+        EXPECT_EQ(files.UploadChunk(folder, name, 1, true, data), 0);
+        EXPECT_EQ(files.UploadChunk(folder, name, 2, true, QByteArray()), 0);
+    };
+    upload(QStringLiteral("Report\\fr3\\"), QStringLiteral("card.fr3"), "first");
+    EXPECT_EQ(version("card.fr3").toInt(), 2);
+    upload(QStringLiteral("Report\\fr3\\"), QStringLiteral("card.fr3"), "second");
+    EXPECT_EQ(version("card.fr3").toInt(), 3);
+    // A file not listed yet is listed at its first version; a started upload raises nothing.
+    upload(QStringLiteral("Report\\xs\\"), QStringLiteral("new.docx"), "doc");
+    EXPECT_EQ(version("new.docx").toInt(), 1);
+    EXPECT_EQ(files.UploadChunk(QStringLiteral("Report\\fr3\\"), QStringLiteral("card.fr3"), 1, true, "third"), 0);
+    EXPECT_EQ(version("card.fr3").toInt(), 3);
+    upload(QStringLiteral("News\\"), QStringLiteral("note.bin"), "news");
+    EXPECT_TRUE(version("note.bin").isNull());
+    EXPECT_TRUE(FileService(admin.channel).DelServerFile(QStringLiteral("News"), QStringLiteral("note.bin")));
 }
 
 TEST(HostLoopback, UpgradeInfoIsAnsweredBeforeTheLogin)

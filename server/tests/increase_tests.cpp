@@ -396,6 +396,17 @@ TEST_F(IncreaseTest, TheDuplicateQueryListsEveryHolderOfTheNumber)
     for (const char* field : {"XJGLY_XM", "XJGLY_LXFS"})
         for (int row = 0; row < 2; ++row)
             EXPECT_FALSE(a.Value(row, QLatin1String(field)).toString().isEmpty()) << field;
+    // The first registration is read from the student number, not from where he is now: a
+    // student moved to another school keeps the school and year that registered him.
+    const QString xh = a.Value(0, QStringLiteral("XH")).toString();
+    const QString other = Text(QStringLiteral("SELECT XXDM FROM XX_XX WHERE XXDM <> ? AND SFXXB = '是' ORDER BY XXDM"), {xh.left(6)});
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XXDM = ?, RXNF = '2030' WHERE XH = ?"), {other, xh});
+    const Answer moved = Open(school, QStringLiteral("pub_open_stu_multisfz"), Std(school, 1, {QStringLiteral("14"), shared, QString(), QString()}));
+    ASSERT_EQ(moved.Value(0, QStringLiteral("XH")).toString(), xh);
+    EXPECT_EQ(moved.Value(0, QStringLiteral("ZCXXMC")).toString(), Text(QStringLiteral("SELECT XXMC FROM XX_XX WHERE XXDM = ?"), {xh.left(6)}));
+    EXPECT_EQ(moved.Value(0, QStringLiteral("ZCNF")).toString(), xh.mid(6, 4));
+    EXPECT_EQ(moved.Value(0, QStringLiteral("ZCSXM")).toString(), Text(QStringLiteral("SELECT JYJSXM FROM XX_XX WHERE XXDM = ?"), {xh.left(6)}));
+    EXPECT_NE(moved.Value(0, QStringLiteral("XXMC")), moved.Value(0, QStringLiteral("ZCXXMC")));
 }
 
 } // namespace

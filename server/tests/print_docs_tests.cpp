@@ -60,6 +60,31 @@ TEST_F(PrintDocsTest, EachOperationAnswersItsDocumentsFieldsFromTheStudent)
     EXPECT_EQ(transfer.Value(0, "YXX").toString(), QString::fromUtf8(demo::kSchool1Name));
 }
 
+// The transfer form's guardian employer is the employer of the parent who is the guardian.
+TEST_F(PrintDocsTest, TheTransferFormNamesTheGuardiansEmployer)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
+    const QString xh = StudentOf(demo::kSchool1);
+    const struct {
+        const char* Guardian;
+        const char* Relation;
+        const char* Employer;
+    } cases[] = {
+        {"王大山", "父亲", "县农机厂/技术员"}, // the father by name
+        {"李小红", "", "县医院/护士"},         // the mother by name
+        {"赵某", "母亲", "县医院/护士"},       // by the relation
+        {"赵某", "祖父", ""},                  // a grandparent's employer is not recorded
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Relation);
+        Db().Exec(QStringLiteral("UPDATE XS_JBXX SET FQ = '王大山', FQDW = '县农机厂/技术员', MQ = '李小红', MQDW = '县医院/护士', "
+                                 "JHR = ?, JHRGXSM = ? WHERE XH = ?"),
+                  {QString::fromUtf8(c.Guardian), QString::fromUtf8(c.Relation), xh});
+        const Answer transfer = Open(admin, kPrintYd, Std(admin, 3, {xh, demo::kSchoolYear, QStringLiteral("G-1"), QStringLiteral("zxsp")}));
+        EXPECT_EQ(transfer.Value(0, "JHRGZDW").toString(), QString::fromUtf8(c.Employer));
+    }
+}
+
 TEST_F(PrintDocsTest, AnotherSchoolsStudentAndUnknownCallsAreRefused)
 {
     const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));

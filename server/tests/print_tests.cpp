@@ -66,6 +66,26 @@ protected:
     }
 };
 
+// The county decides whether a school may change the certificate's layout while printing it;
+// other templates, and the bureau, keep their rows' flag.
+TEST_F(PrintTest, TheCertificatesDesignFollowsTheCountysSetting)
+{
+    const QString proc = QStringLiteral("pub_open_print_template");
+    const SessionContext school = Admin(), user = Session(QLatin1String(demo::kSchool1User)),
+                         bureau = Session(QLatin1String(demo::kBureauAdmin));
+    const auto design = [&](const SessionContext& s, const char* name) {
+        return Exec(s, proc, TemplateRequest(s, QLatin1String(name), S1, "%", "%", "否")).value(1);
+    };
+    for (const char* setting : {"是", "否"}) {
+        SCOPED_TRACE(setting);
+        Call(bureau, QStringLiteral("pub_save_sys_Config"), {QStringLiteral("SF_MOD_BYZS"), QString::fromUtf8(setting)});
+        EXPECT_EQ(design(school, "byzs"), QString::fromUtf8(setting));
+        EXPECT_EQ(design(user, "byzs"), QString::fromUtf8(setting));
+        EXPECT_EQ(design(bureau, "byzs"), QStringLiteral("是"));
+        EXPECT_EQ(design(school, "xsxxk"), QStringLiteral("是"));
+    }
+}
+
 TEST_F(PrintTest, TheMostSpecificTemplateRowWins)
 {
     const SessionContext admin = Session(QLatin1String(demo::kBureauAdmin));
@@ -558,6 +578,29 @@ TEST_F(PrintTest, CertificatesRostersAndLabelsCheckTheirStudents)
     EXPECT_EQ(certificate.Value(0, "BYNY").toString(), QStringLiteral("2025"));
     EXPECT_TRUE(certificate.Fields.contains(QStringLiteral("BYZSH")));
     EXPECT_EQ(Refusal(other, QStringLiteral("pub_open_print_byzs"), byzs(pupil)), kOtherSchool);
+    // 学校简称 names the school by its short name.
+    EXPECT_EQ(certificate.Value(0, "XXMC").toString(), QString::fromUtf8(demo::kSchool2Name));
+    QVariantList shortName = byzs(junior);
+    shortName.last() = QStringLiteral("是");
+    EXPECT_EQ(Open(other, QStringLiteral("pub_open_print_byzs"), shortName).Value(0, "XXMC").toString(),
+              Text(QStringLiteral("SELECT XXJC FROM XX_XX WHERE XXDM = ?"), {S2}));
+    EXPECT_NE(Text(QStringLiteral("SELECT XXJC FROM XX_XX WHERE XXDM = ?"), {S2}), QString::fromUtf8(demo::kSchool2Name));
+    // The household place prints the parts the four boxes choose: province and county by default.
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX SET HKSXM = '470102', XZSM = '城关镇', HKSZDSM = '东街社区' WHERE XH = ?"), {junior});
+    const QString province = Text(QStringLiteral("SELECT SXSM FROM MB_SX WHERE SXM = '470000'"));
+    const QString county = Text(QStringLiteral("SELECT SXSM FROM MB_SX WHERE SXM = '470102'"));
+    ASSERT_FALSE(province.isEmpty());
+    const auto place = [&](const char* flags) {
+        QVariantList p = byzs(junior);
+        if (flags)
+            p.append(QLatin1String(flags));
+        return Open(other, QStringLiteral("pub_open_print_byzs"), p).Value(0, "HKSZD").toString();
+    };
+    const QString countyShown = county.startsWith(province) ? county.mid(province.size()) : county;
+    EXPECT_EQ(place(nullptr), province + countyShown);
+    EXPECT_EQ(place("1100"), province + countyShown);
+    EXPECT_EQ(place("0111"), county + QStringLiteral("城关镇东街社区"));
+    EXPECT_EQ(place("0011"), QStringLiteral("城关镇东街社区"));
 
     // [op, kind, id, county, school, XN, XQ, NJM, five dialog values, XH]
     auto hk = [&](const QString& xh) { return Std(other, 11, {S2, kYear, kTerm, "23", "1", "2", "3", "4", "05", xh}); };
@@ -577,6 +620,34 @@ TEST_F(PrintTest, CertificatesRostersAndLabelsCheckTheirStudents)
     EXPECT_EQ(Open(other, QStringLiteral("pub_open_print_bymc"), bymc(11, junior, S2)).Count(), 1);
     EXPECT_EQ(Refusal(other, QStringLiteral("pub_open_print_bymc"), bymc(11, pupil, S2)), kOtherSchool);
     EXPECT_EQ(Refusal(other, QStringLiteral("pub_open_print_bymc"), bymc(1, QString(), S1)), kOtherSchool);
+
+    // The score cell holds the chosen kind's grades of the graduation year, as scores or as
+    // overall grades; the scope picks the students meeting the graduation standard, or the others.
+    Db().Exec(QStringLiteral("DELETE FROM XS_CJ WHERE XH = ?"), {junior});
+    Db().Exec(QStringLiteral("INSERT INTO XS_CJ (XH, XN, XQ, KSLXM, XKM, XKSM, FS, ZHPJ, XKPXH) VALUES "
+                             "(?, ?, '下', '23', '01', '语文', '91', '优秀', 1), (?, ?, '下', '23', '02', '数学', '88', '良好', 2), "
+                             "(?, ?, '下', '10', '01', '语文', '75', '合格', 1), (?, ?, '上', '10', '01', '语文', '60', '合格', 1)"),
+              {junior, kYear, junior, kYear, junior, kYear, junior, kYear});
+    const auto roster = [&](const char* kind, const char* column) {
+        QVariantList p = bymc(11, junior, S2);
+        p[12] = QLatin1String(kind);
+        p[13] = QLatin1String(column);
+        return Open(other, QStringLiteral("pub_open_print_bymc"), p).Value(0, "CJ").toString();
+    };
+    EXPECT_EQ(roster("23", "FS"), QStringLiteral("语文91 数学88"));
+    EXPECT_EQ(roster("23", "ZHPJ"), QStringLiteral("语文优秀 数学良好"));
+    EXPECT_EQ(roster("10", "FS"), QStringLiteral("语文75"));
+    EXPECT_EQ(roster("21", "FS"), QString());
+    const int all = Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ?"), {juniorClass});
+    Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XSZT = '98' WHERE XH = ?"), {junior});
+    const auto inScope = [&](const char* scope) {
+        QVariantList p = bymc(1, QString(), S2);
+        p[14] = QString::fromUtf8(scope);
+        return Open(other, QStringLiteral("pub_open_print_bymc"), p).Count();
+    };
+    EXPECT_EQ(inScope("*"), all);
+    EXPECT_EQ(inScope("是"), 1);
+    EXPECT_EQ(inScope("否"), all - 1);
 }
 
 } // namespace

@@ -514,6 +514,16 @@ TEST_F(ProvinceTransfers, TheTransferInSearchNamesTheSearchedCounty)
 
 // The county list of 转往省内 offers the other counties only: the province and its cities
 // (codes ending in "00") have no schools to move to, though the region list holds them.
+// The receiving school's list names the school the student wants to move to before it picks his
+// class.
+TEST_F(ProvinceTransfers, TheReceivingSideKeepsTheSchoolWantedBeforeItsClassIsChosen)
+{
+    const Move m = Student();
+    Register(m);
+    EXPECT_EQ(b->Text(QStringLiteral("SELECT XBJ FROM XS_YD_ZX_TMP WHERE GUID_ID = ?"), {m.Guid}),
+              QString::fromUtf8(demo::kNeighbourSchool1Name));
+}
+
 TEST_F(ProvinceTransfers, TheCountyPickListHoldsOnlyTheOtherCounties)
 {
     EXPECT_GT(a->Count(QStringLiteral("SELECT COUNT(*) FROM MB_KVSX WHERE SXM LIKE '%00'")), 0);
@@ -525,6 +535,13 @@ TEST_F(ProvinceTransfers, TheCountyPickListHoldsOnlyTheOtherCounties)
     EXPECT_FALSE(codes.contains(A));
     for (const QString& code : codes)
         EXPECT_FALSE(code.endsWith(QLatin1String("00"))) << code.toStdString();
+    // The other county's records keeper, as the province's list names him.
+    const int b = int(codes.indexOf(B));
+    ASSERT_GE(b, 0);
+    EXPECT_EQ(counties.Value(b, QStringLiteral("XJGLY_XM")).toString(), a->Text(QStringLiteral("SELECT XJGLY_XM FROM MB_KVSX WHERE SXM = ?"), {B}));
+    EXPECT_FALSE(counties.Value(b, QStringLiteral("XJGLY_XM")).toString().isEmpty());
+    EXPECT_FALSE(counties.Value(b, QStringLiteral("XJGLY_LXFS")).toString().isEmpty());
+    EXPECT_FALSE(counties.Value(b, QStringLiteral("XJGLY_DZYJ")).toString().isEmpty());
 }
 
 // A ticket reaches an operation only for the function that operation serves, and only a party

@@ -152,6 +152,31 @@ TEST_F(StatusChangeTest, DecisionsAdvanceTheStateLevelByLevelAndCompleteTheChang
 }
 
 // The registration's remark (up to 400 characters) goes whole into the student's record of the change.
+// A student the roll does not hold yet (another increase, a transfer in from elsewhere) is listed
+// with the numbers and household county his registration's record keeps.
+TEST_F(StatusChangeTest, AnApplicantNotOnTheRollIsListedFromHisRegistration)
+{
+    const QList<QVariantList> waiting = Db().Rows(
+        QStringLiteral("SELECT r.GUID_ID, j.SFZ, j.XJFH, j.HKSXM FROM XS_YD_SP_TMP r JOIN XS_YD_JBXX j ON j.GUID_ID = r.GUID_ID "
+                       "WHERE NOT EXISTS (SELECT 1 FROM XS_JBXX s WHERE s.XH = r.XH) AND j.SFZ <> '' ORDER BY r.ID"));
+    ASSERT_FALSE(waiting.isEmpty()) << "the demo's registrations of students not on the roll";
+    bool seen = false;
+    for (const QVariantList& w : waiting) {
+        for (int op : {1, 2, 3, 4, 11, 12, 13, 14, 15}) {
+            const Answer a = Open(bureau, kLists, Std(bureau, op, {QString(), QString(), QString()}));
+            for (int i = 0; i < a.Count(); ++i) {
+                if (a.Value(i, QStringLiteral("GUID_ID")).toString() != w[0].toString())
+                    continue;
+                seen = true;
+                EXPECT_EQ(a.Value(i, QStringLiteral("SFZ")).toString(), w[1].toString());
+                EXPECT_EQ(a.Value(i, QStringLiteral("XJFH")).toString(), w[2].toString());
+                EXPECT_EQ(a.Value(i, QStringLiteral("HKSXM")).toString(), w[3].toString());
+            }
+        }
+    }
+    EXPECT_TRUE(seen);
+}
+
 TEST_F(StatusChangeTest, ACompletedChangeKeepsItsWholeRemark)
 {
     Require(S1, QStringLiteral("01"), QStringLiteral("13"), "否", "是", "否");

@@ -12,6 +12,7 @@
 #include "platform/office/ExcelFiles.h"
 #include "platform/report/ReportUi.h"
 #include "server/core/ProcedureRegistry.h"
+#include "server/rights/Rights.h"
 #include "statistics/StatisticsPages.h"
 #include "statistics/TjInfoFrm.h"
 #include "statistics/TjJJListFrm.h"
@@ -173,6 +174,18 @@ TEST_F(Statistics, TheReportTypesOfferedFollowTheSchoolsStages)
     EXPECT_EQ(numbers, QStringList{"21"});
     EXPECT_TRUE(Select()->Reports.first().Button->isChecked());
     EXPECT_EQ(Select()->findChildren<QRadioButton*>(QRegularExpression(QStringLiteral("^rbReport"))).size(), 1);
+}
+
+// A central school is offered the reports of the schools it oversees too: the server counts them.
+TEST_F(Statistics, ACentralSchoolIsOfferedTheReportsOfTheSchoolsItOversees)
+{
+    SignIn(server::demo::kCentralSchoolAdmin);
+    server::rights::GrantSchool(counted->Db(), SysInfo.UserId, QLatin1String(server::demo::kSchool2));
+    OpenStatistics(712, QStringLiteral("班级情况统计"));
+    QStringList numbers;
+    for (const auto& r : Select()->Reports)
+        numbers << r.Number;
+    EXPECT_EQ(numbers, (QStringList{"21", "22"}));
 }
 
 // The exported workbook carries the report's title above its column titles, as the page shows it.

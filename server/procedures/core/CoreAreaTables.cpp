@@ -52,6 +52,10 @@ void AddCoreAreaTables(Schema& schema)
         .Text(QStringLiteral("IP"), 64)
         .Text(QStringLiteral("HKIP"), 64)
         .Text(QStringLiteral("APP_ID"), 2)
+        // Each county's records keeper, whom a school moving a student to it calls.
+        .Text(QStringLiteral("XJGLY_XM"), 30)
+        .Text(QStringLiteral("XJGLY_LXFS"), 60)
+        .Text(QStringLiteral("XJGLY_DZYJ"), 50)
         .Key({QStringLiteral("SXM")});
 
     // Grades of a school per school year and term.

@@ -491,12 +491,25 @@ ProcResult ResultClassRow(const ProcCall& call)
     const int students = ClassSize(call.Db, bjbh);
     QHash<QString, int> counts;
     int evaluated = 0;
-    for (const QVariantList& r : call.Db.Rows(QStringLiteral("SELECT UPPER(d.JFDJSM), COUNT(*) FROM %1 d JOIN XS_JBXX s ON s.XH = d.XH "
-                                                             "WHERE s.BJBH = ? AND s.XSZT = '01' AND d.PJFLGZM = ? AND d.XN = ? "
-                                                             "AND d.XQ = ? AND COALESCE(d.JFDJSM, '') <> '' GROUP BY UPPER(d.JFDJSM)")
-                                                  .arg(kLevels),
-                                              {bjbh, QLatin1String(item.Code), call.Text("year").trimmed(), call.Text("term").trimmed()})) {
-        counts.insert(TextOf(r[0]), r[1].toInt());
+    // The technology project keeps its levels in a table of its own, on the scale N, M and 未达M,
+    // which count as A, P and E.
+    const bool project = QLatin1String(item.Code) == QLatin1String("3510");
+    const QString sql =
+        project ? QStringLiteral("SELECT UPPER(d.JFDJSM), COUNT(*) FROM %1 d JOIN XS_JBXX s ON s.XH = d.XH WHERE s.BJBH = ? AND s.XSZT = '01' "
+                                 "AND d.XN = ? AND d.XQ = ? AND COALESCE(d.JFDJSM, '') <> '' GROUP BY UPPER(d.JFDJSM)")
+                      .arg(QLatin1String(kProject))
+                : QStringLiteral("SELECT UPPER(d.JFDJSM), COUNT(*) FROM %1 d JOIN XS_JBXX s ON s.XH = d.XH WHERE s.BJBH = ? AND s.XSZT = '01' "
+                                 "AND d.PJFLGZM = ? AND d.XN = ? AND d.XQ = ? AND COALESCE(d.JFDJSM, '') <> '' GROUP BY UPPER(d.JFDJSM)")
+                      .arg(kLevels);
+    QVariantList binds{bjbh};
+    if (!project)
+        binds << QLatin1String(item.Code);
+    binds << call.Text("year").trimmed() << call.Text("term").trimmed();
+    static const QHash<QString, QString> projectScale{
+        {QStringLiteral("N"), QStringLiteral("A")}, {QStringLiteral("M"), QStringLiteral("P")}, {QStringLiteral("未达M"), QStringLiteral("E")}};
+    for (const QVariantList& r : call.Db.Rows(sql, binds)) {
+        const QString level = TextOf(r[0]);
+        counts[project ? projectScale.value(level, level) : level] += r[1].toInt();
         evaluated += r[1].toInt();
     }
     const QString name = TextOf(call.Db.Scalar(QStringLiteral("SELECT BJMC FROM XX_BJ WHERE BJBH = ?"), {bjbh}));

@@ -40,6 +40,24 @@ QDate DateOf(const QVariant& v)
     return v.toDate().isValid() ? v.toDate() : QDate::fromString(v.toString().left(10), Qt::ISODate);
 }
 
+// The guardian's employer: the father's or the mother's, whichever parent the guardian is (by
+// name, else by the relation's text: 父亲, 父子 or 母亲, 母女); another guardian's is not recorded.
+// row: ..., JHR at 8, JHRGXSM at 11, FQ, FQDW, MQ, MQDW at 12 to 15.
+QString GuardianEmployer(const QVariantList& row)
+{
+    const QString guardian = row.value(8).toString().trimmed(), relation = row.value(11).toString().trimmed();
+    const QString father = row.value(12).toString().trimmed(), mother = row.value(14).toString().trimmed();
+    if (!guardian.isEmpty() && guardian == father)
+        return row.value(13).toString();
+    if (!guardian.isEmpty() && guardian == mother)
+        return row.value(15).toString();
+    if (relation.startsWith(u'父'))
+        return row.value(13).toString();
+    if (relation.startsWith(u'母'))
+        return row.value(15).toString();
+    return QString();
+}
+
 // "pub_open_print_yd" (protocol/Exchange.h):
 //   op 1 (approval forms): XBSM, CSNY, SFZ
 //   op 2 (certificates): XBSM, CSYear, CSMonth, HKSXSM, KSNJ, KSBJ, KSYear, KSMonth, SFZ
@@ -48,7 +66,8 @@ ProcResult PrintYd(const ProcCall& call)
 {
     const QString xh = call.Text("XH").trimmed();
     const auto rows = call.Db.Rows(
-        QStringLiteral("SELECT S.XXDM, S.XBM, S.CSRQ, S.SFZ, S.HKSXM, S.NJM, S.BJMC, S.JTDZ, S.JHR, X.XXMC, S.BJBH FROM XS_JBXX S "
+        QStringLiteral("SELECT S.XXDM, S.XBM, S.CSRQ, S.SFZ, S.HKSXM, S.NJM, S.BJMC, S.JTDZ, S.JHR, X.XXMC, S.BJBH, S.JHRGXSM, "
+                       "S.FQ, S.FQDW, S.MQ, S.MQDW FROM XS_JBXX S "
                        "LEFT JOIN %1 X ON X.XXDM = S.XXDM WHERE S.XH = ?")
             .arg(QLatin1String(core::kSchoolTable)),
         {xh});
@@ -99,7 +118,7 @@ ProcResult PrintYd(const ProcCall& call)
     }
     default:
         names = {"XBSM", "CSNY", "HKSXSM", "JTDZ", "JHR", "JHRGZDW", "YBJ", "YXX", "SFZ"};
-        values = {sex, birthText, county, s.value(7), s.value(8), QString(), r.isEmpty() ? s.value(6) : r.value(1),
+        values = {sex, birthText, county, s.value(7), s.value(8), GuardianEmployer(s), r.isEmpty() ? s.value(6) : r.value(1),
                   r.isEmpty() ? s.value(9) : r.value(3), sfz};
         break;
     }

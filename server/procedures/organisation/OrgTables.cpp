@@ -38,7 +38,7 @@ const QList<CodeTable>& CodeTables()
         {"BXXZ", "办学类别", 1, 20, {{"1", "教育部门办"}, {"2", "其他部门办"}, {"3", "民办"}}},
         {"XXSZD", "所在地性质", 1, 20, {{"1", "城区"}, {"2", "镇区"}, {"3", "乡村"}, {"9", "其他"}}},
         {"YJNZ", "义务教育年制", 1, 20, {{"1", "六三制"}, {"2", "五四制"}}},
-        {"ZDJB", "重点高中级别", 1, 20, {{"1", "一般高中"}, {"2", "省级重点"}, {"3", "市级重点"}, {"4", "县级重点"}}},
+        {"ZDJB", "重点高中级别", 1, 20, {{"1", "一般高中"}, {"2", "省一级重点高中"}, {"3", "省二级重点高中"}, {"4", "省三级重点高中"}}},
         {"ZYKL", "专业科类", 2, 30,
          {{"01", "农林牧渔类"}, {"04", "土木水利类"}, {"05", "加工制造类"}, {"06", "交通运输类"}, {"07", "信息技术类"},
           {"08", "医药卫生类"}, {"10", "财经商贸类"}}},
@@ -191,6 +191,13 @@ void SeedOrganisationDemo(Store& db)
                  primary ? QVariant(6) : QVariant(), junior ? QVariant(12) : QVariant(), 40 + 10 * i, 20 + 5 * i,
                  DemoGuidOf(QStringLiteral("XX_XX:") + xxdm), xxdm});
     }
+    // The senior schools are key schools of two levels, and the second primary school is run
+    // privately: the statistics count them apart.
+    db.Exec(QStringLiteral("UPDATE %1 SET ZDJBM = CASE XXDM WHEN ? THEN '2' ELSE '3' END WHERE XXDM IN (?, ?)")
+                .arg(QLatin1String(core::kSchoolTable)),
+            {QLatin1String(demo::kSchool3), QLatin1String(demo::kSchool3), QLatin1String(demo::kSchool7)});
+    db.Exec(QStringLiteral("UPDATE %1 SET BXXZM = '3' WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)),
+            {QLatin1String(demo::kSchool5)});
     // The sort numbers can still be changed and locked by the bureau.
     db.Exec(QStringLiteral("DELETE FROM %1 WHERE CONFIG_KEY IN (?, ?)").arg(QLatin1String(core::kConfigTable)),
             {protocol::KeyOf(protocol::SystemSetting::SortNumbersLocked), protocol::KeyOf(protocol::SystemSetting::ExamCodesLocked)});

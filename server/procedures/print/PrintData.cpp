@@ -253,6 +253,37 @@ QByteArray CardWith(const ProcCall& call, const QString& xh, const QList<AnswerC
                         extraBinds + QVariantList{xh});
 }
 
+// The household place a certificate prints: of province, county, township and community those
+// the four flags ("1" or "0", in that order; "1100" when not given) choose, leaving out the
+// reserved places that only say the household lies outside the county.
+QString HouseholdPlace(Store& db, const QString& xh, QString flags)
+{
+    if (flags.size() != 4)
+        flags = QStringLiteral("1100");
+    const QList<QVariantList> rows = db.Rows(QStringLiteral("SELECT HKSXM, XZSM, HKSZDSM FROM XS_JBXX WHERE XH = ?"), {xh});
+    if (rows.isEmpty())
+        return QString();
+    const QString county = rows[0][0].toString().trimmed();
+    const auto name = [&](const QString& code) {
+        return code.isEmpty() ? QString() : db.Scalar(QStringLiteral("SELECT SXSM FROM MB_SX WHERE SXM = ?"), {code}).toString().trimmed();
+    };
+    const auto place = [](const QVariant& v) {
+        const QString t = v.toString().trimmed();
+        return t == QStringLiteral("本市外县区") || t == QStringLiteral("本省外地市") || t == QStringLiteral("外省") ? QString() : t;
+    };
+    const QString province = county.size() == 6 ? name(county.left(2) + QStringLiteral("0000")) : QString();
+    QString countyName = name(county);
+    // A county's name may already begin with its province's.
+    if (flags[0] == u'1' && !province.isEmpty() && countyName.startsWith(province))
+        countyName = countyName.mid(province.size());
+    const QStringList parts{province, countyName, place(rows[0][1]), place(rows[0][2])};
+    QString out;
+    for (int i = 0; i < 4; ++i)
+        if (flags[i] == u'1')
+            out += parts[i];
+    return out;
+}
+
 // "pub_open_print_byzs": the certificate's fields; graduation fields from his graduation record.
 ProcResult OpenByzs(const ProcCall& call)
 {
@@ -269,8 +300,18 @@ ProcResult OpenByzs(const ProcCall& call)
         {QStringLiteral("(SELECT MAX(z.XZXM) FROM XX_CJDSZ z WHERE z.XXDM = s.XXDM)"), QStringLiteral("XZXM"), kText, 30},
         {QStringLiteral("?"), QStringLiteral("FZRQ"), kText, 8},
         GraduationColumn("BYZSH", "BYZSH"),
-        GraduationColumn("BYRQ", "BYRQ", ColumnType::Date, 0)};
-    return ProcResult::FromPacket(CardWith(call, s.Xh, extra, {graduationYear, call.Text("issued").trimmed()}));
+        GraduationColumn("BYRQ", "BYRQ", ColumnType::Date, 0),
+        {QStringLiteral("?"), QStringLiteral("HKSZD"), kText, 150}};
+    // With 学校简称 chosen the certificate names the school by its short name, where it has one.
+    QList<AnswerColumn> columns = CardColumns(true);
+    QVariantList binds;
+    if (call.Text("shortName") == Yes())
+        for (AnswerColumn& c : columns)
+            if (c.Name == QLatin1String("XXMC"))
+                c.Expr = QStringLiteral("COALESCE(NULLIF(TRIM(x.XXJC), ''), x.XXMC)");
+    binds << graduationYear << call.Text("issued").trimmed() << HouseholdPlace(call.Db, s.Xh, call.Text("places").trimmed()) << s.Xh;
+    return ProcResult::FromPacket(
+        SelectPacket(call.Db, columns + extra, CardFrom(true) + QStringLiteral(" WHERE s.XH = ?"), binds));
 }
 
 // "pub_open_print_hk" op 11: the student's label; the client numbers SCXH and sets SJLX. Ops 1
@@ -290,22 +331,53 @@ ProcResult OpenHk(const ProcCall& call)
     return ProcResult::FromPacket(CardWith(call, s.Xh, extra, {call.Text("room").trimmed()}));
 }
 
-// "pub_open_print_bymc": op 1 the class's students, op 11 a student's roster row.
+// A roster student's graduation state: his stage's graduation record where one is entered, else
+// the state of his record ("98" graduated, "99" completed without graduating).
+const char* const kRosterState =
+    "COALESCE((SELECT MAX(b.XSZTM) FROM XS_BYXX b WHERE b.XH = s.XH AND b.XDM = SUBSTR(s.NJM, 1, 1)), s.XSZT)";
+
+// The roster's score cell: the student's grades of the chosen kind ("23" graduation, "10" the last
+// term's final, "20" proficiency, "21" senior-entrance) of the graduation school year, as exam
+// scores ("FS") or overall grades ("ZHPJ"), subject by subject in the subjects' order.
+QString RosterScores(Store& db, const QString& xh, const QString& kind, const QString& column, const QString& year)
+{
+    // The column is one of two names of this file, never the request's text.
+    const QString value = column == QLatin1String("ZHPJ") ? QStringLiteral("ZHPJ") : QStringLiteral("FS");
+    QStringList parts;
+    for (const QVariantList& r :
+         db.Rows(QStringLiteral("SELECT XKSM, %1 FROM XS_CJ WHERE XH = ? AND KSLXM = ? AND XN = ? AND (XQ = '下' OR KSLXM <> '10') "
+                                "AND COALESCE(FXM, '') = '' AND COALESCE(%1, '') <> '' ORDER BY XKPXH, XKM")
+                     .arg(value),
+                 {xh, kind, year})) {
+        parts.append(r[0].toString().trimmed() + r[1].toString().trimmed());
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+// "pub_open_print_bymc": op 1 the class's students within the chosen scope ("*" all, "是" those
+// meeting the graduation standard, "否" the others), op 11 a student's roster row with his scores.
 ProcResult OpenBymc(const ProcCall& call)
 {
     const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     if (call.OpCode == 1) {
         RequireClass(call, call.Text("class"));
+        const QString scope = call.Text("scope").trimmed();
+        const QString within = scope == Yes()                   ? QStringLiteral(" AND %1 = '98'").arg(QLatin1String(kRosterState))
+                               : scope == QStringLiteral("否") ? QStringLiteral(" AND %1 <> '98'").arg(QLatin1String(kRosterState))
+                                                               : QString();
         return ProcResult::FromPacket(SelectPacket(
             call.Db, CardColumns(false),
-            CardFrom(false) + QStringLiteral(" WHERE s.XXDM = ? AND s.BJBH = ? AND s.XSZT IN ('01', '98', '99') ORDER BY s.BNBH, s.XH"),
+            CardFrom(false) + QStringLiteral(" WHERE s.XXDM = ? AND s.BJBH = ? AND s.XSZT IN ('01', '98', '99')") + within
+                + QStringLiteral(" ORDER BY s.BNBH, s.XH"),
             {xxdm, call.Text("class").trimmed()}));
     }
     const Student s = RequireStudent(call, call.Text("student"));
+    const QString scores =
+        RosterScores(call.Db, s.Xh, call.Text("scoreKind").trimmed(), call.Text("scoreColumn").trimmed(), call.Text("year").trimmed());
     const QList<AnswerColumn> extra{GraduationColumn("BYZSH", "BYZSH"), GraduationColumn("BYRQ", "BYRQ", ColumnType::Date, 0),
-                                    GraduationColumn("BYQXSM", "BYQXSM"), {QStringLiteral("''"), QStringLiteral("CJ"), kText, 10}};
-    return ProcResult::FromPacket(CardWith(call, s.Xh, extra, {}, false));
+                                    GraduationColumn("BYQXSM", "BYQXSM"), {QStringLiteral("?"), QStringLiteral("CJ"), kText, 400}};
+    return ProcResult::FromPacket(CardWith(call, s.Xh, extra, {scores}, false));
 }
 
 } // namespace

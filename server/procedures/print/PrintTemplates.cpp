@@ -7,6 +7,9 @@
 #include "server/procedures/print/Print.h"
 
 #include "protocol/Print.h"
+#include "protocol/SystemSettings.h"
+#include "protocol/UserKind.h"
+#include "server/procedures/ProcSupport.h"
 
 #include "platform/dataset/AppError.h"
 #include "server/core/Store.h"
@@ -19,6 +22,8 @@ namespace {
 const char* const kRequestColumns[] = {"XXDM", "NJM", "XDM", "XN", "XQ", "SFSM", "SFFM", "SFZJ", "SFZXMB", "SFKB", "SF16K"};
 constexpr int kRequestCount = 11;
 const QString kAny = QStringLiteral("%");
+// The graduation certificate's report name.
+const char* const kCertificateTemplate = "byzs";
 
 struct Row {
     QString File;
@@ -65,7 +70,16 @@ ProcResult Template(const ProcCall& call)
         throw AppError(QStringLiteral("服务器上没有报表%1的打印模板").arg(Shown(name)));
     if (!IsBareFileName(found.File))
         throw AppError(QStringLiteral("报表%1的模板文件名“%2”不正确").arg(Shown(name), Shown(found.File)));
-    return ProcResult::FromStrings({found.File, found.Design == Yes() ? Yes() : QStringLiteral("否"),
+    bool design = found.Design == Yes();
+    // The graduation certificate: a school changes its layout only when the county allows it; the
+    // administrator "system" always may.
+    if (name == QLatin1String(kCertificateTemplate)) {
+        if (call.Session.LoginName == QLatin1String("system"))
+            design = true;
+        else if (protocol::IsSchool(call.Session.UserKind))
+            design = Flag(call.Db, protocol::SystemSetting::SchoolsDesignCertificates);
+    }
+    return ProcResult::FromStrings({found.File, design ? Yes() : QStringLiteral("否"),
                                     found.Pivot == Yes() ? Yes() : QStringLiteral("否")});
 }
 

@@ -66,6 +66,11 @@ QList<Layout> MakeLayouts()
 }
 
 const QString kYesText = QStringLiteral("是");
+// 办学类别 of a school run privately (code table BXXZ).
+const char* const kPrivateSchool = "3";
+// The key-school levels of code table ZDJB that report 15 counts, in its column order: 省一级,
+// 省二级 and 省三级重点高中 ("1" is an ordinary senior school).
+const char* const kKeyLevels[] = {"2", "3", "4"};
 
 // The columns of the student records the counts read. A report reads only those its counts need,
 // and students alike in all of them as one row with their number: a school's hundreds of records
@@ -122,6 +127,8 @@ struct Source {
     QString Year;
     int FirstYear = 0;
     QString SchoolType;
+    QString KeyLevel;      // 重点高中级别 (report 15)
+    bool Private = false;  // run privately (办学类别 "3", reports 66 and 76)
     QList<Student> Students; // of the layout's grades (and the chosen grade)
     QList<ClassRow> Classes;
     QList<QPair<QString, QString>> Changes; // grade, change kind text of the current school year
@@ -151,9 +158,15 @@ Source Load(Store& db, const Layout& layout, const QString& xxdm, const QString&
     src.Year = Setting(db, QLatin1String(core::kCfgSchoolYear));
     src.FirstYear = src.Year.left(4).toInt();
     const QString term = Setting(db, QLatin1String(core::kCfgTerm));
-    if (layout.Report / 10 == 5)
-        src.SchoolType = db.Scalar(QStringLiteral("SELECT XXLXM FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {xxdm})
-                             .toString();
+    if (layout.Report / 10 == 5 || layout.Report == 15 || layout.Report == 66 || layout.Report == 76) {
+        const QList<QVariantList> school = db.Rows(
+            QStringLiteral("SELECT XXLXM, ZDJBM, BXXZM FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {xxdm});
+        if (!school.isEmpty()) {
+            src.SchoolType = school[0][0].toString().trimmed();
+            src.KeyLevel = school[0][1].toString().trimmed();
+            src.Private = school[0][2].toString().trimmed() == QLatin1String(kPrivateSchool);
+        }
+    }
     const QSet<QString> grades = grade.isEmpty() ? QSet<QString>(layout.Grades.begin(), layout.Grades.end()) : QSet<QString>{grade};
     const auto text = [](const QVariant& v) { return v.toString().trimmed(); };
     // Grouped by the stored values: two that differ only in spaces are two rows here and count
@@ -212,7 +225,9 @@ void SchoolsClassesStudents(const Layout& layout, const Source& src, QList<int>&
         x[c++] = int(std::count_if(src.Classes.begin(), src.Classes.end(), [&](const ClassRow& r) { return r.Njm == njm; }));
     if (layout.Report == 11)
         x[c++] = int(std::count_if(src.Classes.begin(), src.Classes.end(), [](const ClassRow& r) { return r.Combined; }));
-    x[c++] = Count(src.Students, [&](const Student& s) { return s[Xszt] == QLatin1String("98") && s[Njm] == g.last(); });
+    // A stage of three grades in a layout of four graduates from its third: every graduate of the
+    // stage's grades counts.
+    x[c++] = Count(src.Students, [](const Student& s) { return s[Xszt] == QLatin1String("98"); });
     x[c++] = Count(src.Students, [&](const Student& s) { return s.InSchool() && s[Njm] == g.first() && src.NewEntrant(s); });
     x[c++] = Count(src.Students, [](const Student& s) { return s.InSchool(); });
     for (int i = 0; i < n; ++i)
@@ -293,9 +308,7 @@ void Changes(const Layout& layout, const Source& src, QList<int>& x)
             ++x[8];
         }
     }
-    x[16] = Count(src.Students, [&](const Student& s) {
-        return (s[Xszt] == QLatin1String("98") || s[Xszt] == QLatin1String("99")) && s[Njm] == layout.Grades.last();
-    });
+    x[16] = Count(src.Students, [](const Student& s) { return s[Xszt] == QLatin1String("98") || s[Xszt] == QLatin1String("99"); });
 }
 
 // Disabled pupils by kind and where they learn (reports 51 to 53).
@@ -355,8 +368,8 @@ void MigrantsByGrade(const Layout& layout, const Source& src, QList<int>& x)
     }
 }
 
-// Migrant children by origin and the enrolled by stage (66 and, entrants only, 76). Schools do not
-// record who runs them: every school counts as public.
+// Migrant children by origin and the enrolled by stage (66 and, entrants only, 76), under 公办 or
+// 民办 by who runs the school.
 void MigrantTotals(const Layout& layout, const Source& src, QList<int>& x)
 {
     const bool entrantsOnly = layout.Report == 76;
@@ -372,7 +385,7 @@ void MigrantTotals(const Layout& layout, const Source& src, QList<int>& x)
         const bool primary = s[Njm].startsWith(u'1');
         x[4] += s.N;
         x[primary ? 5 : 6] += s.N;
-        x[primary ? 7 : 8] += s.N;
+        x[(src.Private ? 9 : 7) + (primary ? 0 : 1)] += s.N;
     }
 }
 
@@ -463,10 +476,14 @@ QList<int> CountRow(Store& db, const Layout& layout, const QString& xxdm, const 
     switch (layout.Report / 10) {
     case 1:
         if (layout.Report == 15) {
-            // Schools do not record a key-school rank: only the totals are counted.
+            // The totals, and the same three under the school's key-school level.
             x[0] = 1;
             x[1] = int(src.Classes.size());
             x[2] = Count(src.Students, [](const Student& s) { return s.InSchool(); });
+            for (int level = 0; level < 3; ++level)
+                if (src.KeyLevel == QLatin1String(kKeyLevels[level]))
+                    for (int i = 0; i < 3; ++i)
+                        x[3 + 3 * level + i] = x[i];
         } else {
             SchoolsClassesStudents(layout, src, x);
         }

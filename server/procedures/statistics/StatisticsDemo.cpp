@@ -82,11 +82,13 @@ void MarkStudents(Store& db, const QString& county)
                                                            : (outside++ % 2 ? QStringLiteral("440103") : QStringLiteral("110101"));
         db.Exec(QStringLiteral("UPDATE XS_JBXX SET HKSXM = ? WHERE XH = ?"), {place, r[0]});
     }
-    // Ten children of migrant workers from each origin, in the primary and junior grades.
+    // Ten children of migrant workers from each origin, in the primary and junior grades, taken
+    // by their number's serial first so that they spread over the schools and grades.
     int migrants[4] = {0, 0, 0, 0};
     int seen = 0;
     QStringList taken;
-    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT XH, HKSXM, NJM FROM XS_JBXX WHERE XSZT = '01' ORDER BY XH"))) {
+    for (const QVariantList& r :
+         db.Rows(QStringLiteral("SELECT XH, HKSXM, NJM FROM XS_JBXX WHERE XSZT = '01' ORDER BY SUBSTR(XH, 11), XH"))) {
         const QString hk = r[1].toString();
         const QString njm = r[2].toString();
         if (njm.isEmpty() || njm == QLatin1String("24") || njm[0] > u'2')

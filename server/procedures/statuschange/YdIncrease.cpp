@@ -503,7 +503,7 @@ RowsQuery Increases(const QString& table, const QString& schoolColumn, const QSt
 }
 
 // "pub_open_stu_multisfz": the students of this server who hold the number, with the contacts of
-// their school's record keeper.
+// their school's record keeper and where they were first registered.
 ProcResult NumberHolders(const ProcCall& call)
 {
     const QString sfz = call.Text("number").trimmed();
@@ -512,14 +512,17 @@ ProcResult NumberHolders(const ProcCall& call)
         call.Db,
         {{"s.SFZ", "SFZ", T::Text, 18},          {"s.XM", "XM", T::Text, 30},           {"s.XBM", "XBM", T::Text, 1},
          {"s.XSZT", "XSZT", T::Text, 2},         {"s.BJMC", "BJMC", T::Text, 20},       {"x.XXMC", "XXMC", T::Text, 60},
-         {"s.JYJSXM", "JYJSXM", T::Text, 6},     {"s.RXNF", "RXNF", T::Text, 4},        {"s.JYJSXM", "ZCSXM", T::Text, 6},
-         {"x.XXMC", "ZCXXMC", T::Text, 60},      {"s.RXNF", "ZCNF", T::Text, 4},        {"s.HKSXM", "HKSXM", T::Text, 6},
+         {"s.JYJSXM", "JYJSXM", T::Text, 6},     {"s.RXNF", "RXNF", T::Text, 4},        {"z.JYJSXM", "ZCSXM", T::Text, 6},
+         {"z.XXMC", "ZCXXMC", T::Text, 60},      {"SUBSTR(s.XH, 7, 4)", "ZCNF", T::Text, 4}, {"s.HKSXM", "HKSXM", T::Text, 6},
          {"s.XZSM", "XZSM", T::Text, 20},        {"s.XJFH", "XJFH", T::Text, 20},       {"s.XNBH", "XNBH", T::Text, 20},
          {"x.XJGLY_XM", "XJGLY_XM", T::Text, 30}, {"x.XJGLY_DZYJ", "XJGLY_DZYJ", T::Text, 50}, {"x.XJGLY_LXFS", "XJGLY_LXFS", T::Text, 60},
          {"s.JTDZ", "JTDZ", T::Text, 60},        {"s.JTDH", "JTDH", T::Text, 30},       {"s.FQ", "FQ", T::Text, 30},
          {"s.MQ", "MQ", T::Text, 30},            {"s.JHR", "JHR", T::Text, 30},         {"s.JHRSJ", "JHRSJ", T::Text, 60},
          {"s.XXDM", "XXDM", T::Text, protocol::kSchoolCodeWidth},         {"s.XH", "XH", T::Text, 21}},
-        QStringLiteral("FROM XS_JBXX s LEFT JOIN %1 x ON x.XXDM = s.XXDM WHERE s.SFZ IN (?, ?) ORDER BY s.XH").arg(QLatin1String(core::kSchoolTable)),
+        // A student number begins with the school that first registered him and the year he did.
+        QStringLiteral("FROM XS_JBXX s LEFT JOIN %1 x ON x.XXDM = s.XXDM LEFT JOIN %1 z ON z.XXDM = SUBSTR(s.XH, 1, 6) "
+                       "WHERE s.SFZ IN (?, ?) ORDER BY s.XH")
+            .arg(QLatin1String(core::kSchoolTable)),
         {sfz.toUpper(), sfz.toLower()}));
 }
 

@@ -130,9 +130,9 @@ ProcResult Counties(const ProcCall& call)
     return ProcResult::FromPacket(SelectPacket(call.Db,
                                                {{"SXM", "SXM", T::Text, 6},
                                                 {"CASE WHEN SXSM2 IS NULL OR SXSM2 = '' THEN SXSM ELSE SXSM2 END", "SXSM2", T::Text, 60},
-                                                {"''", "XJGLY_XM", T::Text, 30},
-                                                {"''", "XJGLY_LXFS", T::Text, 60},
-                                                {"''", "XJGLY_DZYJ", T::Text, 50},
+                                                {"XJGLY_XM", "XJGLY_XM", T::Text, 30},
+                                                {"XJGLY_LXFS", "XJGLY_LXFS", T::Text, 60},
+                                                {"XJGLY_DZYJ", "XJGLY_DZYJ", T::Text, 50},
                                                 {"APP_ID", "APP_ID", T::Text, 2}},
                                                QStringLiteral("FROM MB_KVSX WHERE SXM <> ? AND substr(SXM, 5, 2) <> '00' ORDER BY SXM"), {OwnCounty(call.Db)}));
 }
@@ -257,8 +257,10 @@ ProcResult Register(const ProcCall& call, bool sendingSide)
         r.Xxmc = call.TextWithin("sendingname", 60);
         xjfh = call.TextWithin("record.XJFH", 20);
         xbjbh = call.Text("XBJBH").trimmed();
-        if (!xbjbh.isEmpty())
-            xbj = call.TextWithin("receivingname", 60) + GradeClassName(db, xxxdm, njm, xbjbh);
+        // The school the student wants to move to shows on its list before it picks his class.
+        const QString receiving = call.TextWithin("receivingname", 60).trimmed();
+        xbj = (receiving.isEmpty() ? db.Scalar(QStringLiteral("SELECT XXMC FROM XX_XX WHERE XXDM = ?"), {xxxdm}).toString() : receiving)
+              + (xbjbh.isEmpty() ? QString() : GradeClassName(db, xxxdm, njm, xbjbh));
         if (r.Xm.isEmpty())
             throw AppError(QStringLiteral("学生的姓名不能为空"));
         if (const QString held = HeldNumberRefusal(db, xh, r.Xm, true); !held.isEmpty())
