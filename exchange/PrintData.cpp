@@ -591,7 +591,7 @@ void PrintYdDocument(TClientDataSet* DataSet, int Kind, const QString& Vocationa
     QString serverDir, cachedFile, workFile;
     MBDataModule->GetReportPaths(serverDir, cachedFile, templateName, QStringLiteral("xs"), workFile);
     if (Blank == YesText || !DataSet) {
-        RunWordDocument(nullptr, {}, serverDir, cachedFile, workFile, QString(), true, {});
+        RunWordDocument(FillYdBlankForm, {}, serverDir, cachedFile, YdBlankFormName(workFile), QString(), true, {});
         return;
     }
     TClientDataSet& row = *DataSet;

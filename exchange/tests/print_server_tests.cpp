@@ -377,8 +377,9 @@ TEST_F(PrintServer, TemplatesComeFromTheServersFolder)
 }
 
 // Every status-change document prints on the demo server, blank and for a student: the blank form
-// is the server's file as it is, the filled one holds the student's name and identity number in
-// each copy, a certificate its number in both, and no placeholder is left.
+// has lines to write on where the markers stand and a file of its own, the filled one holds the
+// student's name and identity number in each copy, a certificate its number in both, and no
+// placeholder is left in either.
 TEST_F(PrintServer, EveryStatusChangeDocumentPrintsBlankAndFilled)
 {
     server::WriteDemoTemplates(dir.filePath(QStringLiteral("server_files")));
@@ -424,7 +425,7 @@ TEST_F(PrintServer, EveryStatusChangeDocumentPrintsBlankAndFilled)
         int Kind;
         const char* Title;
         const char* Number; // a certificate's number, in both copies
-    } cases[] = {{10, "学生退学审批表", ""}, {11, "学生转学审批表（县内）", ""}, {12, "学生转学审批表（县区外）", ""}, {13, "肄业证书", "T-2024-15"}, {14, "休学证书", "X-2024-15"}, {15, "转学证书", "Z-2024-15"}};
+    } cases[] = {{9, "学生休学审批表", ""}, {10, "学生退学审批表", ""}, {11, "学生转学审批表（县内）", ""}, {12, "学生转学审批表（县区外）", ""}, {13, "肄业证书", "T-2024-15"}, {14, "休学证书", "X-2024-15"}, {15, "转学证书", "Z-2024-15"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Kind);
         opened.clear();
@@ -433,13 +434,25 @@ TEST_F(PrintServer, EveryStatusChangeDocumentPrintsBlankAndFilled)
         ASSERT_EQ(opened.size(), 1);
         TWordDocument blank;
         blank.Open(opened[0]);
+        const QString blankFile = opened[0];
         EXPECT_TRUE(blank.Text().startsWith(U(c.Title))) << blank.Text().left(40).toStdString();
-        EXPECT_TRUE(blank.Text().contains(QStringLiteral("#xm#")));
+        // Lines to write on where the data would stand, never the markers themselves.
+        EXPECT_FALSE(blank.Text().contains(QRegularExpression(QStringLiteral("#[a-z0-9]+#")))) << blank.Text().toStdString();
+        EXPECT_TRUE(blank.Text().contains(U("姓名")) || blank.Text().contains(U("学生____"))) << blank.Text().toStdString();
+        if (c.Kind >= 13) {
+            EXPECT_TRUE(blank.Text().contains(U("于______年____月在我校____________________就读"))) << blank.Text().toStdString();
+        }
 
         opened.clear();
         PrintYdDocument(&row, c.Kind, U("否"), kSchool, kSchoolName, s.GradeCode, kYear, kTerm, U("否"), U("否"),
                         U("第二中学"));
         ASSERT_EQ(opened.size(), 1);
+        // Both stay, open side by side: the filled print does not replace the blank one.
+        EXPECT_NE(opened[0], blankFile);
+        EXPECT_TRUE(QFileInfo(blankFile).fileName().contains(U("空表"))) << blankFile.toStdString();
+        TWordDocument blankAgain;
+        blankAgain.Open(blankFile);
+        EXPECT_EQ(blankAgain.Text(), blank.Text());
         TWordDocument filled;
         filled.Open(opened[0]);
         // TEQA_OFFICE_OUT keeps the filled documents for a look in a word processor.

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
@@ -264,6 +265,32 @@ void FillYdCertificate(const QList<TClientDataSet*>& dataSets, TWordDocument& wo
     } else if (code != QLatin1String("02")) {
         WordReplaceText(word, QStringLiteral("#zwxx#"), variables.value(3));
     }
+}
+
+void FillYdBlankForm(const QList<TClientDataSet*>&, TWordDocument& word, const QStringList&, const QString&)
+{
+    // Room to write by hand: a year, a month, an identity card number; a name or a school otherwise.
+    static const QHash<QString, int> widths{{QStringLiteral("csn"), 6},  {QStringLiteral("ksn"), 6},  {QStringLiteral("jsn"), 6},
+                                            {QStringLiteral("jsn2"), 6}, {QStringLiteral("csy"), 4},  {QStringLiteral("ksy"), 4},
+                                            {QStringLiteral("jsy"), 4},  {QStringLiteral("jsy2"), 4}, {QStringLiteral("xb"), 4},
+                                            {QStringLiteral("jsxq"), 4}, {QStringLiteral("xh"), 24},  {QStringLiteral("id"), 12}};
+    static const QRegularExpression marker(QStringLiteral("#([A-Za-z0-9_]+)#"));
+    // In the document's order, so that the first occurrence replaced is always the one at hand.
+    for (const QString& paragraph : word.Text().split(QLatin1Char('\n'))) {
+        // A marker alone in its paragraph (a table's cell, the school's line under a certificate)
+        // leaves it empty: the cell's frame or the stamp is the place to write.
+        const bool alone = QString(paragraph).remove(marker).trimmed().isEmpty();
+        for (QRegularExpressionMatchIterator it = marker.globalMatch(paragraph); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            word.ReplaceFirst(m.captured(0), alone ? QString() : QString(widths.value(m.captured(1), 10), QLatin1Char('_')));
+        }
+    }
+}
+
+QString YdBlankFormName(const QString& workFile)
+{
+    const QFileInfo file(workFile);
+    return file.path() + QLatin1Char('/') + file.completeBaseName() + QStringLiteral("(空表).") + file.suffix();
 }
 
 // ---- sheet writer

@@ -78,6 +78,13 @@ void FillYdTransferForm(const QList<TClientDataSet*>& dataSets, TWordDocument& w
 // certificate).
 void FillYdCertificate(const QList<TClientDataSet*>& dataSets, TWordDocument& word, const QStringList& variables,
                        const QString& extra);
+// Blank forms (print kinds 9 to 15 without a row): each placeholder becomes a line to write on,
+// or nothing where it stands alone in its paragraph (a table cell, the school's line).
+void FillYdBlankForm(const QList<TClientDataSet*>& dataSets, TWordDocument& word, const QStringList& variables,
+                     const QString& extra);
+// The work file of a blank form: the filled form's name with "(空表)", so that neither replaces
+// the other while both are open.
+QString YdBlankFormName(const QString& workFile);
 // "X-" (code "01"), "T-" ("02") or "Z-" + the first four characters of XN + "-" + ID.
 QString YdCertificateNumber(const QString& code, const QString& xn, const QString& id);
 
