@@ -344,6 +344,19 @@ QString TExcelList::OverlongCell(int row, int* col) const
     return QString();
 }
 
+void TExcelList::CheckLengths()
+{
+    for (int c = 0; c < ColCount(); ++c) {
+        const TFieldItem* item = ColItem(c);
+        if (!item || item->IsKey) continue;
+        for (int r = 0; r < RowCount(); ++r) {
+            if (IsSkipped(r) || !protocol::TextTooLong(Cell(r, c), item->Length)) continue;
+            const int row = r + m_run.FirstRow, col = c + m_run.FirstCol;
+            m_run.CellFault(row, col, m_run.CellPlace(row, col) + QStringLiteral("的") + protocol::TextTooLongMessage(ColTitle(c), item->Length));
+        }
+    }
+}
+
 void TExcelList::CheckRequired()
 {
     m_run.ProgressStart(RowCount(), true);

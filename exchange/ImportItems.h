@@ -167,6 +167,8 @@ public:
     // The first cell of the row, keys aside, longer than its field (which would cut it): "" when
     // every cell fits, else the refusal naming the field and its limit, col its block column.
     QString OverlongCell(int row, int* col) const;
+    // Every such cell of the rows taking part, each a fault of its own.
+    void CheckLengths();
     void CheckRequired();
     void CheckPhone(int col);
     void CheckAttendanceUnit(int col);

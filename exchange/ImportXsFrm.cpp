@@ -221,6 +221,8 @@ void TImportXsForm::CheckData()
 
 void TImportXsForm::CheckStudentCells()
 {
+    // A cell too long for its field is named with the others, not found only by the next run.
+    Excel().CheckLengths();
     CheckStudentColumns(*Run, XzSelect, HkszdSelect, cdsClass.get());
 }
 

@@ -581,9 +581,10 @@ TEST_F(StudentSheet, ColumnsFollowTheSheetsHeaderNames)
     EXPECT_EQ(xb, "1");
 }
 
-// A cell longer than its field is never cut: its row is listed with the field's caption and
-// limit and nothing of it is stored, in the student import as in a sub-record import.
-TEST_F(StudentSheet, ACellLongerThanItsFieldListsItsRowAndStoresNothingCut)
+// A cell longer than its field is never cut: the student import names it with the sheet's other
+// faulty cells and saves nothing; a sub-record import lists its row with the field's caption and
+// limit and stores nothing of it.
+TEST_F(StudentSheet, ACellLongerThanItsFieldIsNamedAndNothingIsStoredCut)
 {
     const QString longName = QString(40, QChar(0x5F20)); // 40 x "张"
     const QString path = Workbook({{U("姓名"), U("性别"), U("出生日期"), U("班级"), U("学籍主号")},
@@ -591,17 +592,13 @@ TEST_F(StudentSheet, ACellLongerThanItsFieldListsItsRowAndStoresNothingCut)
                                    {U("长名旁边"), U("女"), "2017-03-01", U("一年级(1)班"), IdCard("47010220170301204")}});
     Open(path);
     ASSERT_TRUE(form->TemplateOpen) << failures.join('|').toStdString();
-    messages.clear();
+    failures.clear();
     UiSeams::Guard([&] { form->actSaveExecute(); });
-    ASSERT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
-    ASSERT_EQ(form->cdsNotFind->RecordCount(), 1);
-    EXPECT_EQ(form->cdsNotFind->FieldByName("BZ")->AsString(), U("姓名最多30字，请删减后再保存"));
-    EXPECT_EQ(form->cdsNotFind->FieldByName("ROW")->AsString(), "4");
-    EXPECT_EQ(form->cdsNotFind->FieldByName("COL")->AsInteger(), 1);
-    EXPECT_EQ(StudentsNamed(U("长名旁边")), 1);
+    ASSERT_EQ(failures.size(), 1) << failures.join('|').toStdString();
+    EXPECT_TRUE(failures[0].contains(U("Excel文件第2行A列的姓名最多30字，请删减后再保存"))) << failures[0].toStdString();
+    EXPECT_EQ(StudentsNamed(U("长名旁边")), 0);
     EXPECT_EQ(gateway->Db().Scalar("SELECT COUNT(*) FROM XS_JBXX WHERE XM LIKE ?", {longName.left(30) + "%"}).toInt(), 0);
-    ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
-    EXPECT_TRUE(messages[0].contains(U("姓名最多30字"))) << messages[0].toStdString();
+    failures.clear();
 
     // An award whose content is longer than its field: listed under the students not imported.
     const auto students = Students();
@@ -653,7 +650,8 @@ TEST_F(StudentSheet, EveryBadCellIsListedAtOnceByItsPlaceInTheFile)
     const QList<QStringList> data{{U("全对学生"), U("男"), "2017-03-01", U("一年级(1)班"), good},
                                   {U("错日学生"), U("女"), "2016/02/30", U("一年级(1)班"), IdCard("47010220160302246")},
                                   {U("无号学生"), U("女"), "2017-03-01", U("一年级(1)班"), ""},
-                                  {U("错号学生"), U("男"), "2017-03-01", U("一年级(1)班"), badId}};
+                                  {U("错号学生"), U("男"), "2017-03-01", U("一年级(1)班"), badId},
+                                  {QString(40, QChar(0x5F20)), U("男"), "2017-03-01", U("一年级(1)班"), IdCard("47010220170301251")}};
     struct Case {
         const char* name;
         QList<QStringList> above; // rows of the file before its header
@@ -677,10 +675,11 @@ TEST_F(StudentSheet, EveryBadCellIsListedAtOnceByItsPlaceInTheFile)
         ASSERT_EQ(failures.size(), 1) << failures.join('|').toStdString();
         const QString& m = failures[0];
         const int r = c.firstDataRow;
-        EXPECT_TRUE(m.startsWith(U("有3处数据不符合要求"))) << m.toStdString();
+        EXPECT_TRUE(m.startsWith(U("有4处数据不符合要求"))) << m.toStdString();
         for (const QString& named : {U("Excel文件第%1行C列出生日期的日期2016/02/30不存在!").arg(r + 1),
                                      U("Excel文件第%1行E列的学籍主号(身份证号)不能为空!").arg(r + 2),
-                                     U("Excel文件第%1行E列(学籍主号(身份证号))：").arg(r + 3)})
+                                     U("Excel文件第%1行E列(学籍主号(身份证号))：").arg(r + 3),
+                                     U("Excel文件第%1行A列的姓名最多30字").arg(r + 4)})
             EXPECT_TRUE(m.contains(named)) << named.toStdString() << "\n" << m.toStdString();
         EXPECT_FALSE(m.contains(U("单元格"))) << m.toStdString();
         // In the file's order.
