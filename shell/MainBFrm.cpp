@@ -687,7 +687,7 @@ void TMainBaseForm::SessionLost()
                             CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No, QString(), this)
         != QMessageBox::Yes)
         return;
-    if (!SignInAgain())
+    if (!SignInAgain(this))
         return;
     ShowUserLine();
     // The page stays as it was, unsaved changes and all: the step that found the session gone did

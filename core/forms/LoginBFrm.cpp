@@ -442,11 +442,13 @@ void TLoginBaseForm::SetRelogin(const QString& Server, const QString& UserName)
         cedtPassword->setFocus();
 }
 
-bool SignInAgain()
+bool SignInAgain(QWidget* owner)
 {
     if (!RemoteServerDataModule || SysInfo.ServerIP.isEmpty() || SysInfo.LoginName.isEmpty())
         return false;
-    TLoginForm login(QApplication::activeWindow());
+    // Just after the question that offered it no window may be active yet: without an owner the
+    // dialog, and the refusal of a wrong password over it, went to the screen's corner.
+    TLoginForm login(owner ? owner : QApplication::activeWindow());
     login.SetRelogin(SysInfo.ServerIP, SysInfo.LoginName);
     return UiSeams::ExecModal(login) == QDialog::Accepted;
 }

@@ -43,9 +43,10 @@ struct TLoginHooks {
 };
 TLoginHooks& LoginHooks();
 
-// After a lost session: the login dialog for the server and user of the session; true when the
-// user signed in again (the session record then holds the new session).
-bool SignInAgain();
+// After a lost session: the login dialog for the server and user of the session, over owner (the
+// window the user works in; the active window when none is given); true when the user signed in
+// again (the session record then holds the new session).
+bool SignInAgain(QWidget* owner = nullptr);
 
 // The digest that stands for the password at sign-in and in an account (protocol::PasswordDigest).
 QString PasswordDigest(const QString& UserName, const QString& Password);

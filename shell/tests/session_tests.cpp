@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 // Its own namespace: the test files of a binary are compiled together.
@@ -209,6 +210,49 @@ TEST_F(SessionLost, AfterARestartTheUserSignsInAgainAndGoesOnOnThePage)
     Settle();
     EXPECT_TRUE(boxes.isEmpty()) << boxes.join(u'\n').toStdString();
     EXPECT_GT(kept->child(0)->childCount(), 0);
+}
+
+// The login dialog of a new sign-in belongs to the main window, and a wrong password's refusal
+// stands over it: neither goes to the screen's corner when no window is active just then.
+TEST_F(SessionLost, TheNewSignInAndAWrongPasswordsRefusalStandOverTheMainWindow)
+{
+    SignIn(QString::fromLatin1(server::demo::kSchool1Admin));
+    main = std::make_unique<TMainBaseForm>();
+    HubSend(THubTarget::Navigator, WM_OPEN_FUNCTION_ID, kStudentFunction, 0);
+    QTreeWidgetItem* school = School();
+    ASSERT_NE(school, nullptr);
+    server.reset();
+    StartServer();
+
+    QWidget* owner = nullptr;
+    QList<QWidget*> boxParents;
+    UiSeams::SetMessageHook([&](const UiSeams::TMessageRequest& r) {
+        boxes << r.Text;
+        boxParents << r.Parent;
+        return (r.Buttons & QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok;
+    });
+    TLoginForm* shown = nullptr;
+    onModal = [&](QDialog& d) {
+        auto* login = qobject_cast<TLoginForm*>(&d);
+        if (!login)
+            return int(QDialog::Rejected);
+        shown = login;
+        owner = login->parentWidget();
+        login->cedtPassword->setText(QStringLiteral("wrong"));
+        login->PasswordTyped = true;
+        login->btnLogin->click();
+        login->cedtPassword->setText(kPassword);
+        login->btnLogin->click();
+        return login->result();
+    };
+    ClickIndex(school->child(0));
+    Settle();
+
+    EXPECT_EQ(owner, main.get());
+    const auto refusal = std::find_if(boxes.begin(), boxes.end(), [](const QString& b) { return b.startsWith(QStringLiteral("用户名或口令不正确")); }) - boxes.begin();
+    ASSERT_LT(refusal, boxes.size()) << boxes.join(u'\n').toStdString();
+    EXPECT_EQ(boxParents[refusal], shown);
+    EXPECT_FALSE(SysInfo.SessionGuid.isEmpty());
 }
 
 // On the screen: a function is open, the server restarts, and the user's next step is another
