@@ -12,6 +12,7 @@
 #include "core/StdGlbal.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "platform/remoting/RemoteChannel.h"
 #include "server/procedures/admin/Admin.h"
 
 #include <QAction>
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTest>
 
 namespace admin_rollover_backup_tests {
 
@@ -196,6 +198,45 @@ TEST_F(SystemPages, ABackupIsListedItsFolderProposedNextAndAFailureKeepsBoth)
     answers = {QMessageBox::Yes};
     page->actShrink->trigger();
     EXPECT_EQ(messages, (QStringList{QStringLiteral("确定要收缩数据库吗?"), QStringLiteral("数据库收缩成功！")}));
+}
+
+// The record server gone in the middle of the dialog: 备份 is refused with the failure, and the
+// dialog stays open with the path and the note as typed, to be sent again once the server is back.
+TEST_F(SystemPages, TheBackupDialogKeepsWhatWasTypedWhenTheServerCannotBeReached)
+{
+    navitest::CountingGateway* calls = KeepCalls();
+    SignIn(server::demo::kBureauAdmin);
+    OpenFunction({QStringLiteral("TSysBakManForm")}, QStringLiteral("数据库备份"), 900);
+    auto* page = Page<TSysBakManForm>(0);
+    bool down = false;
+    calls->DuringCall = [&down](const QString&) {
+        if (down)
+            throw remoting::ChannelError(remoting::ChannelError::Kind::ConnectionFailed, QStringLiteral("连接失败"));
+    };
+    QString path, note;
+    bool openAfter = false;
+    int result = -1;
+    drive = [&](QDialog& d) {
+        auto& f = dynamic_cast<TSysBakPathForm&>(d);
+        f.edtPath->setText(f.edtPath->text().replace(QStringLiteral(".bak"), QStringLiteral("x.bak")));
+        f.memoBZ->insertPlainText(QStringLiteral("期末备份"));
+        path = f.edtPath->text();
+        down = true;
+        QTest::mouseClick(f.bbtnOk, Qt::LeftButton);
+        QCoreApplication::processEvents();
+        openAfter = f.isVisible();
+        result = f.result();
+        EXPECT_EQ(f.edtPath->text(), path);
+        note = f.memoBZ->toPlainText();
+        down = false;
+        return f.result();
+    };
+    page->actBack->trigger();
+    EXPECT_TRUE(openAfter);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(note, QStringLiteral("期末备份"));
+    ASSERT_EQ(failures.size() + messages.size(), 1) << (failures + messages).join(u'\n').toStdString();
+    EXPECT_TRUE((failures + messages).first().contains(QStringLiteral("连接失败"))) << (failures + messages).join(u'\n').toStdString();
 }
 
 } // namespace
