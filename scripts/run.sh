@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the system: installs what is needed, builds, starts the record server with a demo county on
-# free local ports, prints the demo accounts and their password, and starts teqa-client pointed at
-# it. Without a display it says so and runs the offscreen smoke check instead: the client's
+# free local ports (and its neighbouring county, whose pupils it admits and sends across the
+# border), prints the demo accounts and their password, and starts teqa-client pointed at it. Without a display it says so and runs the offscreen smoke check instead: the client's
 # start-up signs in with a demo account and prints the main window's session record. Arguments go
 # to that check (teqa-client-drive): e.g. --user xxadmin --node ID --page N --screenshot page.png.
 set -euo pipefail
@@ -30,7 +30,12 @@ for p in "$SERVER" "$CLIENT" "$DRIVE" "$UPGRADER"; do
   fi
 done
 
-port_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && ! (exec 3<>"/dev/tcp/127.0.0.3/$1") 2>/dev/null; }
+port_free() {
+  local a
+  for a in 127.0.0.1 127.0.0.2 127.0.0.3; do
+    if (exec 3<>"/dev/tcp/$a/$1") 2>/dev/null; then return 1; fi
+  done
+}
 free_port() {
   local p=$1
   while ! port_free "$p"; do p=$((p + 1)); done
@@ -45,8 +50,9 @@ mkdir -p "$BUILD_DIR/run"
 DATA="$(mktemp -d "$(cd "$BUILD_DIR/run" && pwd)/XXXXXX")"
 SERVER_PID=""
 UPPER_PID=""
+NEIGHBOUR_PID=""
 cleanup() {
-  for pid in "$SERVER_PID" "$UPPER_PID"; do
+  for pid in "$SERVER_PID" "$UPPER_PID" "$NEIGHBOUR_PID"; do
     if [[ -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then
       kill "$pid"
       wait "$pid" 2>/dev/null || true
@@ -90,9 +96,23 @@ UPPER_PID=$!
 wait_ready "$DATA/upper/server.out" "$UPPER_PID" "The upper exam server"
 "$SERVER" --db "$DATA/upper/upper.db" --trust-county 470102 "$(sed -n 's/^ticket-key: //p' "$DATA/server.out")" >/dev/null
 
+# The neighbouring county 470103 (南湖区) on 127.0.0.2, same port and password: the demo county's
+# first junior school admits some of its graduates and it admits some of ours, and each side
+# approves its half on its own server. The two trust each other's tickets.
+mkdir -p "$DATA/470103"
+echo "\$ teqa-server --db $DATA/470103/county.db --demo --demo-county 470103 --demo-password *** --bind 127.0.0.2 --port $PORT --http-port -1"
+"$SERVER" --db "$DATA/470103/county.db" --demo --demo-county 470103 --demo-password "$PASSWORD" --bind 127.0.0.2 --port "$PORT" \
+  --http-port -1 >"$DATA/470103/server.out" 2>&1 &
+NEIGHBOUR_PID=$!
+wait_ready "$DATA/470103/server.out" "$NEIGHBOUR_PID" "The neighbouring county's server"
+"$SERVER" --db "$DATA/470103/county.db" --trust-county 470102 "$(sed -n 's/^ticket-key: //p' "$DATA/server.out")" >/dev/null
+"$SERVER" --db "$DATA/teqa.db" --trust-county 470103 "$(sed -n 's/^ticket-key: //p' "$DATA/470103/server.out")" >/dev/null
+"$SERVER" --db "$DATA/upper/upper.db" --trust-county 470103 "$(sed -n 's/^ticket-key: //p' "$DATA/470103/server.out")" >/dev/null
+
 echo
 echo "Record server on 127.0.0.1:$PORT (through a proxy: $HTTP_PORT)."
 echo "Certificate fingerprint: $FINGERPRINT"
+echo "The neighbouring county 470103 (南湖区) on 127.0.0.2:$PORT, certificate $(sed -n 's/^fingerprint: //p' "$DATA/470103/server.out")"
 echo "Demo accounts (password for all: $PASSWORD):"
 sed -n 's/^demo account: /  /p' "$DATA/server.out"
 
@@ -132,4 +152,4 @@ else
 fi
 
 echo
-echo "Stopping teqa-server and the upper exam server."
+echo "Stopping teqa-server, the neighbouring county's and the upper exam server."
