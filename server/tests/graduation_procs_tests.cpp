@@ -2,8 +2,10 @@
 // conversion of completed students and its search for a reissue, and the destinations.
 #include "server/tests/procs_fixture.h"
 
+#include "platform/dataset/AppError.h"
 #include "protocol/Exchange.h"
 #include "protocol/Graduation.h"
+#include "protocol/Print.h"
 #include "protocol/TextRules.h"
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
@@ -45,8 +47,9 @@ TEST_F(GraduationTest, DiplomaPrintPicksOnlyGraduatedClassesAndTheirGraduates)
     EXPECT_EQ(Open(admin, proc, PrintPick(admin, ps::Classes, S1, QString(), QLatin1String(demo::kSchoolYear))).Count(), 0);
     EXPECT_EQ(Open(admin, proc, PrintPick(admin, ps::Classes, S1, QString(), kLastYear, QStringLiteral("2"))).Count(), 0);
 
+    // Its 30 graduates, and the 3 the junior school has entered since.
     const Answer graduates = Open(admin, proc, PrintPick(admin, ps::ClassGraduates, S1, kGraduatedClass, kLastYear));
-    ASSERT_EQ(graduates.Count(), 30);
+    ASSERT_EQ(graduates.Count(), 33);
     EXPECT_EQ(graduates.Value(0, "SELECT").toInt(), 1);
     EXPECT_FALSE(graduates.Value(0, "BYRQ").isNull());
     const QString xh = graduates.Value(3, "XH").toString();
@@ -195,6 +198,110 @@ TEST_F(BureauTest, DestinationsFitTheStageAndTheYearJustEnded)
     Db().Exec(QStringLiteral("UPDATE SYS_CONFIG SET CONFIG_VALUE = ? WHERE CONFIG_KEY = 'DQXQ'"), {QStringLiteral("下")});
     EXPECT_FALSE(Refusal(admin, proc, Qx(admin, qx::Graduates, kLastYear)).isEmpty());
     EXPECT_EQ(Open(admin, proc, Qx(admin, qx::Graduates, QLatin1String(demo::kSchoolYear))).Count(), 0);
+}
+
+} // namespace graduation_procs_tests
+
+namespace graduation_procs_tests {
+
+// A graduate entered at his new school has his record there; the reissue search, the destinations,
+// the diploma pick and print and the graduation roll still find him under the school and class he
+// graduated from, for that school's users only.
+class GraduateEnteredElsewhereTest : public ProcsTest {};
+
+TEST_F(GraduateEnteredElsewhereTest, IsStillFoundWhereHeGraduatedOnBothEngines)
+{
+    namespace ps = protocol::pub_open_print_select;
+    namespace mc = protocol::pub_open_print_bymc;
+    const auto pg = PostgresCounty::Create();
+    QList<std::pair<Store*, const ProcedureRegistry*>> engines{{&Db(), &Registry()}};
+    if (pg)
+        engines.append({&pg->Db(), &pg->Registry});
+    for (const auto& [db, registry] : engines) {
+        SCOPED_TRACE(db->Engine() == DbEngine::SQLite ? "SQLite" : "PostgreSQL");
+        const auto open = [&](const SessionContext& s, const protocol::Procedure& proc, const QVariantList& params) {
+            return Decode(registry->Call(*db, s, QLatin1String(proc.Name), params).Data);
+        };
+        const auto refusal = [&](const SessionContext& s, const protocol::Procedure& proc, const QVariantList& params) {
+            try {
+                registry->Call(*db, s, QLatin1String(proc.Name), params);
+            } catch (const AppError& e) {
+                return e.message();
+            }
+            return QString();
+        };
+        // The demo's graduates of the first primary school's first class entered at the junior school.
+        const QString xh = db->Scalar(QStringLiteral("SELECT MIN(b.XH) FROM XS_BYXX b JOIN XS_JBXX s ON s.XH = b.XH WHERE b.YXXDM = ? "
+                                                     "AND b.YBJBH = ? AND b.XN = ? AND b.SFRK = '是' AND s.XXDM = ?"),
+                                      {S1, kGraduatedClass, kLastYear, S2})
+                                 .toString();
+        ASSERT_FALSE(xh.isEmpty());
+        const QString name = db->Scalar(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {xh}).toString();
+        const auto listed = [&](const Answer& a) {
+            for (int i = 0; i < a.Count(); ++i)
+                if (a.Value(i, "XH").toString() == xh)
+                    return i;
+            return -1;
+        };
+        const SessionContext bureau = DemoSession(*db, QLatin1String(demo::kBureauAdmin));
+        const SessionContext admin = DemoSession(*db, QLatin1String(demo::kSchool1Admin));
+        const SessionContext other = DemoSession(*db, QLatin1String(demo::kSchool2Admin));
+
+        // The reissue search, with his old class to print for.
+        const Answer found = open(bureau, bf::Proc, Std(bureau, bf::Search, {S1, kLastYear, name, "", "", "", "", "", "", ""}));
+        const int r = listed(found);
+        ASSERT_GE(r, 0);
+        EXPECT_EQ(found.Value(r, "BJBH").toString(), kGraduatedClass);
+
+        // The destinations of his class, his own saved there.
+        const auto qxParams = [&](const SessionContext& s, int op) {
+            return Std(s, op, {S1, kLastYear, QString::fromUtf8(demo::kTerm), kGraduatedClass, "1", op == qx::Save ? xh : QString(),
+                               op == qx::Save ? QStringLiteral("升入初中") : QString(), "", "", "", ""});
+        };
+        EXPECT_GE(listed(open(admin, qx::Proc, qxParams(admin, qx::Graduates))), 0);
+        open(admin, qx::Proc, qxParams(admin, qx::Save));
+        EXPECT_EQ(db->Scalar(QStringLiteral("SELECT BYQXSM FROM XS_BYXX WHERE XH = ? AND XN = ?"), {xh, kLastYear}).toString(),
+                  QStringLiteral("升入初中"));
+
+        // The diploma pick: his class's graduates and he alone, in his old class.
+        const auto pick = [&](const SessionContext& s, int op) {
+            return Std(s, op, {S1, kGraduatedClass, kLastYear, QStringLiteral("下"), "1", "%", "byzs", 35, op == ps::Graduate ? xh : QString()});
+        };
+        const Answer graduates = open(admin, ps::Proc, pick(admin, ps::ClassGraduates));
+        const int g = listed(graduates);
+        ASSERT_GE(g, 0);
+        EXPECT_EQ(graduates.Value(g, "BJBH").toString(), kGraduatedClass);
+        EXPECT_EQ(open(admin, ps::Proc, pick(admin, ps::Graduate)).Count(), 1);
+
+        // His diploma and his roll row carry his old school and class and his graduation.
+        const auto byzs = [&](const SessionContext& s) {
+            return QVariantList{"byzs", 0, s.UserKind, s.UserId, s.SXM, xh, S1, QString(), "16", kGraduatedClass, kLastYear,
+                                QStringLiteral("下"), "20240701", "否"};
+        };
+        const Answer diploma = open(admin, protocol::pub_open_print_byzs::Proc, byzs(admin));
+        ASSERT_EQ(diploma.Count(), 1);
+        EXPECT_EQ(diploma.Value(0, "XXDM").toString(), S1);
+        EXPECT_FALSE(diploma.Value(0, "BYZSH").toString().isEmpty());
+        const auto bymc = [&](const SessionContext& s, int op) {
+            return Std(s, op, {op == mc::Student ? xh : QString(), S1, QString(), kGraduatedClass, kLastYear, QStringLiteral("下"), "1", "否",
+                               "23", "FS", "*"});
+        };
+        const Answer roll = open(admin, mc::Proc, bymc(admin, mc::ClassStudents));
+        EXPECT_EQ(roll.Count(), graduates.Count());
+        ASSERT_GE(listed(roll), 0);
+        EXPECT_EQ(roll.Value(listed(roll), "BJBH").toString(), kGraduatedClass);
+        const Answer row = open(admin, mc::Proc, bymc(admin, mc::Student));
+        ASSERT_EQ(row.Count(), 1);
+        EXPECT_EQ(row.Value(0, "BJBH").toString(), kGraduatedClass);
+        EXPECT_FALSE(row.Value(0, "BYZSH").toString().isEmpty());
+
+        // His new school sees him as its pupil, never as the old school's graduate.
+        const QString kOther = QString::fromUtf8(rights::kOtherSchool);
+        EXPECT_EQ(refusal(other, ps::Proc, pick(other, ps::ClassGraduates)), kOther);
+        EXPECT_EQ(refusal(other, mc::Proc, bymc(other, mc::Student)), kOther);
+        EXPECT_EQ(refusal(other, protocol::pub_open_print_byzs::Proc, byzs(other)), kOther);
+        EXPECT_EQ(refusal(other, qx::Proc, qxParams(other, qx::Graduates)), kOther);
+    }
 }
 
 } // namespace graduation_procs_tests

@@ -109,7 +109,8 @@ ProcResult OpenByxxBf(const ProcCall& call)
     const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     const QString year = call.Text("year").trimmed();
-    const QString from = QStringLiteral("FROM XS_BYXX b JOIN XS_JBXX s ON s.XH = b.XH WHERE s.XXDM = ? AND b.XN = ? ");
+    // A school's former students are found where they graduated, also once entered at a new school.
+    const QString from = QStringLiteral("FROM XS_BYXX b JOIN XS_JBXX s ON s.XH = b.XH WHERE %1 = ? AND b.XN = ? ").arg(QLatin1String(records::kGraduateSchool));
     switch (call.OpCode) {
     case bf::Completed:
         return ProcResult::FromPacket(SelectPacket(call.Db, RecordColumns(false), from + QStringLiteral("AND b.XSZTM = '99' ORDER BY s.BJBH, s.BNBH, s.XH"),
@@ -130,9 +131,12 @@ ProcResult OpenByxxBf(const ProcCall& call)
         if (name.isEmpty())
             throw AppError(QStringLiteral("学生姓名不能为空！"));
         QList<AnswerColumn> columns = RecordColumns(true);
-        columns << AnswerColumn{"b.BYXXMC", "BYXXMC", kText, 60} << AnswerColumn{"s.BJBH", "BJBH", kText, 8}
-                << AnswerColumn{"s.BJMC", "BJMC", kText, 30}
-                << AnswerColumn{"(SELECT MAX(c.SFZYB) FROM XX_BJ c WHERE c.XXDM = s.XXDM AND c.BJBH = s.BJBH)", "SFZYB", kText, 2};
+        const QString bjbh = QLatin1String(records::kGraduateClass);
+        columns << AnswerColumn{"b.BYXXMC", "BYXXMC", kText, 60} << AnswerColumn{bjbh, "BJBH", kText, 8}
+                << AnswerColumn{QLatin1String(records::kGraduateClassName), "BJMC", kText, 30}
+                << AnswerColumn{QStringLiteral("(SELECT MAX(c.SFZYB) FROM XX_BJ c WHERE c.XXDM = %1 AND c.BJBH = %2)")
+                                    .arg(QLatin1String(records::kGraduateSchool), bjbh),
+                                "SFZYB", kText, 2};
         return ProcResult::FromPacket(SelectPacket(call.Db, columns,
                                                    from + QStringLiteral("AND b.XSZTM IN ('98', '99') AND s.XM LIKE ? ESCAPE '!' ORDER BY s.XM, s.XH"),
                                                    {xxdm, year, LikePart(name)}));
@@ -152,21 +156,25 @@ ProcResult OpenByqx(const ProcCall& call)
         throw AppError(QStringLiteral("只能登记%1学年毕业生的毕业去向").arg(year));
     const QString bjbh = call.Text("class").trimmed();
     rights::RequireClassScope(db, call.Session, Right(), bjbh);
+    // The class's graduates where they graduated, also those entered at a new school since.
+    const QString place = QStringLiteral("%1 = ? AND %2 = ?").arg(QLatin1String(records::kGraduateSchool), QLatin1String(records::kGraduateClass));
     if (call.OpCode == protocol::open_xs_byqx::Graduates)
         return ProcResult::FromPacket(SelectPacket(
             db,
             {{"s.BNBH", "BNBH", kText, 10}, {"s.XH", "XH", kText, 21}, {"s.XM", "XM", kText, 30}, {"s.XBM", "XBM", kText, 2},
              {"b.XSZTM", "XSZTM", kText, 2}, {"b.BYQXSM", "BYQXSM", kText, 30}, {"b.LQXXMC", "LQXXMC", kText, 60},
              {"b.BZ", "BZ", kText, 200}, {"b.SFLQ", "SFLQ", kText, 2}},
-            QStringLiteral("FROM XS_BYXX b JOIN XS_JBXX s ON s.XH = b.XH WHERE s.XXDM = ? AND s.BJBH = ? AND b.XN = ? "
-                           "AND b.XSZTM IN ('98', '99') ORDER BY s.BNBH, s.XH"),
+            QStringLiteral("FROM XS_BYXX b JOIN XS_JBXX s ON s.XH = b.XH WHERE %1 AND b.XN = ? "
+                           "AND b.XSZTM IN ('98', '99') ORDER BY s.BNBH, s.XH")
+                .arg(place),
             {xxdm, bjbh, year}));
 
     // Op 2: one graduate's destination, which must fit his stage.
     const QString xh = call.Text("XH").trimmed();
     const QList<QVariantList> found = db.Rows(QStringLiteral("SELECT b.GUID_ID, b.XDM, s.XM, b.BYQXSM, b.LQXXMC, b.BZ FROM XS_BYXX b "
-                                                             "JOIN XS_JBXX s ON s.XH = b.XH WHERE b.XH = ? AND b.XN = ? AND s.XXDM = ? "
-                                                             "AND s.BJBH = ? AND b.XSZTM IN ('98', '99')"),
+                                                             "JOIN XS_JBXX s ON s.XH = b.XH WHERE b.XH = ? AND b.XN = ? AND %1 "
+                                                             "AND b.XSZTM IN ('98', '99')")
+                                                  .arg(place),
                                               {xh, year, xxdm, bjbh});
     if (found.isEmpty())
         throw AppError(QStringLiteral("学生%1不是该班%2学年的毕业生").arg(Shown(xh), year));

@@ -65,8 +65,9 @@ void RequireSchool(const ProcCall& call, const QString& xxdm);
 // A class whose pupils a print lists: one the caller finds pupils in (a head teacher his own).
 void RequireClass(const ProcCall& call, const QString& bjbh);
 // The condition that holds a list of pupils ("s") to those classes: "" when the caller is not
-// limited by class, else " AND s.BJBH IN (...)" with its values appended to binds.
-QString ClassLimitWhere(const ProcCall& call, QVariantList& binds);
+// limited by class, else " AND s.BJBH IN (...)" (or the class column given) with its values
+// appended to binds.
+QString ClassLimitWhere(const ProcCall& call, QVariantList& binds, const QString& classColumn = QStringLiteral("s.BJBH"));
 
 // The card of a student as the card templates read it (photo only when asked), from "s" (the
 // student record) and its code texts; CardFrom() is the FROM clause that goes with the columns.

@@ -244,6 +244,57 @@ AnswerColumn GraduationColumn(const char* column, const char* name, ColumnType t
             QLatin1String(name), type, size};
 }
 
+// The student records as a graduation print reads them: a graduate entered at a new school since
+// stands where he graduated, as his graduation row "m" kept it (its school, grade and class, his
+// graduation state), when "graduated" (over "m" and the record "j") picks that row; the others as
+// they stand. "which" (over "j") holds the records to those read. The binds of both follow
+// graduatedBinds then whichBinds.
+QString GraduatedRecords(const Store& db, const QString& graduated, const QString& which)
+{
+    static const QStringList place{"XXDM", "NJM", "BJBH", "BJMC", "XSZT"};
+    QStringList columns;
+    for (const ColumnDef& c : db.GetSchema().Table(QStringLiteral("XS_JBXX"))->Columns)
+        if (!place.contains(c.Name, Qt::CaseInsensitive))
+            columns << QStringLiteral("j.") + c.Name;
+    columns << QStringLiteral("COALESCE(g.YXXDM, j.XXDM) AS XXDM") << QStringLiteral("CASE WHEN g.ID IS NULL THEN j.NJM ELSE g.YNJM END AS NJM")
+            << QStringLiteral("CASE WHEN g.ID IS NULL THEN j.BJBH ELSE g.YBJBH END AS BJBH")
+            << QStringLiteral("CASE WHEN g.ID IS NULL THEN j.BJMC ELSE g.YBJMC END AS BJMC")
+            << QStringLiteral("CASE WHEN g.ID IS NULL THEN j.XSZT ELSE g.XSZTM END AS XSZT");
+    return QStringLiteral("(SELECT %1 FROM XS_JBXX j LEFT JOIN XS_BYXX g ON g.ID = (SELECT MAX(m.ID) FROM XS_BYXX m WHERE m.XH = j.XH "
+                          "AND m.YXXDM <> j.XXDM AND m.XSZTM IN ('98', '99') AND %2) WHERE %3)")
+        .arg(columns.join(QStringLiteral(", ")), graduated, which);
+}
+
+// One student of a graduation print: the caller's school's graduate of the school year (any year
+// when empty) where he graduated, else the student as he stands.
+struct Graduate {
+    QString Xh;
+    QString Records; // the FROM source "s" of his card
+    QVariantList Binds;
+};
+
+Graduate RequireGraduate(const ProcCall& call, const QString& year)
+{
+    const QString xh = call.Text("student").trimmed();
+    QString graduated = QStringLiteral("m.YXXDM = ?");
+    QVariantList binds{call.Text("school").trimmed()};
+    if (!year.isEmpty()) {
+        graduated += QStringLiteral(" AND m.XN = ?");
+        binds.append(year);
+    }
+    binds.append(xh);
+    Graduate g{xh, GraduatedRecords(call.Db, graduated, QStringLiteral("j.XH = ?")), binds};
+    const QList<QVariantList> found = call.Db.Rows(QStringLiteral("SELECT s.XXDM, s.BJBH FROM %1 s").arg(g.Records), g.Binds);
+    if (found.isEmpty())
+        throw AppError(QStringLiteral("学号为%1的学生不存在").arg(Shown(call.Text("student"))));
+    rights::RequireSchoolScope(call, TextOf(found.first()[0]));
+    const std::optional<QStringList> classes =
+        call.Session.Delegated() ? std::nullopt : rights::StudentFindingClasses(call.Db, call.Session);
+    if (classes && !classes->contains(TextOf(found.first()[1])))
+        throw AppError(QString::fromUtf8(rights::kOtherClass));
+    return g;
+}
+
 // The card (with photo) of one student followed by the extra columns; "?" in an extra
 // expression takes the next of extraBinds.
 QByteArray CardWith(const ProcCall& call, const QString& xh, const QList<AnswerColumn>& extra, const QVariantList& extraBinds,
@@ -284,14 +335,22 @@ QString HouseholdPlace(Store& db, const QString& xh, QString flags)
     return out;
 }
 
+// The same of a graduate where he graduated.
+QByteArray CardWith(const ProcCall& call, const Graduate& g, const QList<AnswerColumn>& extra, const QVariantList& extraBinds,
+                    bool withPhoto = true)
+{
+    return SelectPacket(call.Db, CardColumns(withPhoto) + extra, CardFrom(withPhoto, g.Records), extraBinds + g.Binds);
+}
+
 // "pub_open_print_byzs": the certificate's fields; graduation fields from his graduation record.
 ProcResult OpenByzs(const ProcCall& call)
 {
     RequireCaller(call);
     FreeOp(call, {0});
     RequireSchool(call, call.Text("school"));
-    const Student s = RequireStudent(call, call.Text("student"));
-    const QString graduationYear = call.Text("year").trimmed().mid(5, 4);
+    const QString year = call.Text("year").trimmed();
+    const Graduate s = RequireGraduate(call, year);
+    const QString graduationYear = year.mid(5, 4);
     const QList<AnswerColumn> extra{
         {QStringLiteral("s.RXNF"), QStringLiteral("RXNY"), kText, 10},
         {QStringLiteral("?"), QStringLiteral("BYNY"), kText, 10},
@@ -309,9 +368,8 @@ ProcResult OpenByzs(const ProcCall& call)
         for (AnswerColumn& c : columns)
             if (c.Name == QLatin1String("XXMC"))
                 c.Expr = QStringLiteral("COALESCE(NULLIF(TRIM(x.XXJC), ''), x.XXMC)");
-    binds << graduationYear << call.Text("issued").trimmed() << HouseholdPlace(call.Db, s.Xh, call.Text("places").trimmed()) << s.Xh;
-    return ProcResult::FromPacket(
-        SelectPacket(call.Db, columns + extra, CardFrom(true) + QStringLiteral(" WHERE s.XH = ?"), binds));
+    binds << graduationYear << call.Text("issued").trimmed() << HouseholdPlace(call.Db, s.Xh, call.Text("places").trimmed()) << s.Binds;
+    return ProcResult::FromPacket(SelectPacket(call.Db, columns + extra, CardFrom(true, s.Records), binds));
 }
 
 // "pub_open_print_hk" op 11: the student's label; the client numbers SCXH and sets SJLX. Ops 1
@@ -361,23 +419,28 @@ ProcResult OpenBymc(const ProcCall& call)
     const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
     if (call.OpCode == 1) {
-        RequireClass(call, call.Text("class"));
+        const QString bjbh = call.Text("class").trimmed();
+        RequireClass(call, bjbh);
+        // Also those of the class entered at a new school since.
+        const QString records =
+            GraduatedRecords(call.Db, QStringLiteral("m.YXXDM = ? AND m.YBJBH = ?"),
+                             QStringLiteral("(j.XXDM = ? AND j.BJBH = ?) OR j.XH IN (SELECT m.XH FROM XS_BYXX m WHERE m.YXXDM = ? AND m.YBJBH = ?)"));
         const QString scope = call.Text("scope").trimmed();
         const QString within = scope == Yes()                   ? QStringLiteral(" AND %1 = '98'").arg(QLatin1String(kRosterState))
                                : scope == QStringLiteral("否") ? QStringLiteral(" AND %1 <> '98'").arg(QLatin1String(kRosterState))
                                                                : QString();
         return ProcResult::FromPacket(SelectPacket(
             call.Db, CardColumns(false),
-            CardFrom(false) + QStringLiteral(" WHERE s.XXDM = ? AND s.BJBH = ? AND s.XSZT IN ('01', '98', '99')") + within
+            CardFrom(false, records) + QStringLiteral(" WHERE s.XXDM = ? AND s.BJBH = ? AND s.XSZT IN ('01', '98', '99')") + within
                 + QStringLiteral(" ORDER BY s.BNBH, s.XH"),
-            {xxdm, call.Text("class").trimmed()}));
+            {xxdm, bjbh, xxdm, bjbh, xxdm, bjbh, xxdm, bjbh}));
     }
-    const Student s = RequireStudent(call, call.Text("student"));
+    const Graduate s = RequireGraduate(call, call.Text("year").trimmed());
     const QString scores =
         RosterScores(call.Db, s.Xh, call.Text("scoreKind").trimmed(), call.Text("scoreColumn").trimmed(), call.Text("year").trimmed());
     const QList<AnswerColumn> extra{GraduationColumn("BYZSH", "BYZSH"), GraduationColumn("BYRQ", "BYRQ", ColumnType::Date, 0),
                                     GraduationColumn("BYQXSM", "BYQXSM"), {QStringLiteral("?"), QStringLiteral("CJ"), kText, 400}};
-    return ProcResult::FromPacket(CardWith(call, s.Xh, extra, {scores}, false));
+    return ProcResult::FromPacket(CardWith(call, s, extra, {scores}, false));
 }
 
 } // namespace

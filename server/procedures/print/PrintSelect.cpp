@@ -12,6 +12,7 @@
 #include "server/conditions/ConditionParser.h"
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
+#include "server/procedures/records/Records.h"
 #include "server/rights/Rights.h"
 #include "protocol/SchoolCode.h"
 
@@ -78,25 +79,30 @@ QByteArray GraduatedClasses(const ProcCall& call, const QString& xxdm)
                         QStringLiteral("FROM XX_BJ c WHERE %1 GROUP BY c.BJBH ORDER BY c.BJBH").arg(where), binds);
 }
 
-// Ops 14 and 15: a graduated class's graduates and completers of the school year, or one of them.
+// Ops 14 and 15: a graduated class's graduates and completers of the school year, or one of them,
+// where they graduated (one entered at a new school since is still his old class's).
 QByteArray Graduates(const ProcCall& call, bool one)
 {
     const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
+    const QString school = QLatin1String(records::kGraduateSchool), bjbh = QLatin1String(records::kGraduateClass);
     QList<AnswerColumn> columns = SelectionColumns();
+    columns[3].Expr = bjbh;
+    columns[4].Expr = QLatin1String(records::kGraduateClassName);
+    columns[5].Expr = QLatin1String(records::kGraduateGrade);
     columns.append({"b.BYRQ", "BYRQ", ColumnType::Date});
     columns.append({"s.BNBH", "BNBH", kText, 10});
-    QString where = QStringLiteral("s.XXDM = ? AND b.XN = ? AND b.XSZTM IN ('98', '99')");
+    QString where = school + QStringLiteral(" = ? AND b.XN = ? AND b.XSZTM IN ('98', '99')");
     QVariantList binds{xxdm, call.Text("year").trimmed()};
     if (one) {
         where += QStringLiteral(" AND s.XH = ?");
         binds.append(call.Text("key").trimmed());
     } else {
         RequireClass(call, call.Text("class"));
-        where += QStringLiteral(" AND s.BJBH = ?");
+        where += QStringLiteral(" AND %1 = ?").arg(bjbh);
         binds.append(call.Text("class").trimmed());
     }
-    where += ClassLimitWhere(call, binds);
+    where += ClassLimitWhere(call, binds, bjbh);
     return SelectPacket(call.Db, columns,
                         QStringLiteral("FROM XS_JBXX s JOIN XS_BYXX b ON b.XH = s.XH WHERE %1 ORDER BY s.BNBH, s.XH").arg(where), binds);
 }

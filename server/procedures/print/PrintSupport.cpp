@@ -81,7 +81,7 @@ void RequireClass(const ProcCall& call, const QString& bjbh)
     rights::RequireStudentFindingClass(call.Db, call.Session, bjbh);
 }
 
-QString ClassLimitWhere(const ProcCall& call, QVariantList& binds)
+QString ClassLimitWhere(const ProcCall& call, QVariantList& binds, const QString& classColumn)
 {
     const std::optional<QStringList> classes =
         call.Session.Delegated() ? std::nullopt : rights::StudentFindingClasses(call.Db, call.Session);
@@ -91,7 +91,7 @@ QString ClassLimitWhere(const ProcCall& call, QVariantList& binds)
         return QStringLiteral(" AND 1 = 0");
     for (const QString& c : *classes)
         binds.append(c);
-    return QStringLiteral(" AND s.BJBH IN (%1)").arg(QStringList(classes->size(), QStringLiteral("?")).join(QLatin1Char(',')));
+    return QStringLiteral(" AND %1 IN (%2)").arg(classColumn, QStringList(classes->size(), QStringLiteral("?")).join(QLatin1Char(',')));
 }
 
 // The household address as a card prints it: county, township and community, leaving out the
