@@ -571,6 +571,51 @@ CountyLimit CountyLimitOf(Store& db, const QString& njm, const QString& xn)
     return l;
 }
 
+namespace {
+
+// A row of the new school year made from one of the year before, unless its key has one already;
+// its GUID is made of its key, so a rollover run again makes the same row.
+int CarryLimitRow(Store& db, const SessionContext& s, const QString& table, const QString& key, const QStringList& values,
+                  const QVariantList& binds, const QString& exists, const QVariantList& keyBinds)
+{
+    if (!db.Scalar(exists, keyBinds).isNull())
+        return 0;
+    const QString guid = QUuid::createUuidV5(QUuid(), QStringLiteral("limits:") + key).toString(QUuid::WithoutBraces);
+    db.Exec(QStringLiteral("INSERT INTO %1 (GUID_ID, LRR, LRRQ, %2) VALUES (?, ?, ?%3)")
+                .arg(table, values.join(QStringLiteral(", ")), QStringLiteral(", ?").repeated(values.size())),
+            QVariantList{guid, s.FullName, Today(db)} + binds);
+    return 1;
+}
+
+} // namespace
+
+int CarryLimits(Store& db, const SessionContext& s, const QString& xxdm, const QString& fromXn, const QString& toXn)
+{
+    int n = 0;
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT NJM, MaxStu, MAXZG, BS, ISSEND FROM XS_JBXX_CONFIG_ZS "
+                                                        "WHERE XXDM = ? AND XN = ? ORDER BY NJM"),
+                                         {xxdm, fromXn}))
+        n += CarryLimitRow(db, s, QStringLiteral("XS_JBXX_CONFIG_ZS"), QStringLiteral("ZS:%1:%2:%3").arg(xxdm, toXn, TextOf(r[0])),
+                           {QStringLiteral("XXDM"), QStringLiteral("XN"), QStringLiteral("NJM"), QStringLiteral("MaxStu"),
+                            QStringLiteral("MAXZG"), QStringLiteral("BS"), QStringLiteral("ISSEND")},
+                           {xxdm, toXn, r[0], r[1], r[2], r[3], r[4]},
+                           QStringLiteral("SELECT 1 FROM XS_JBXX_CONFIG_ZS WHERE XXDM = ? AND NJM = ? AND XN = ?"), {xxdm, r[0], toXn});
+    return n;
+}
+
+int CarryCountyLimits(Store& db, const SessionContext& s, const QString& fromXn, const QString& toXn)
+{
+    const QString table = QLatin1String(kCountyLimits);
+    int n = 0;
+    for (const QVariantList& r :
+         db.Rows(QStringLiteral("SELECT NJM, MaxStu, MaxZG FROM %1 WHERE XN = ? ORDER BY NJM").arg(table), {fromXn}))
+        n += CarryLimitRow(db, s, table, QStringLiteral("SX:%1:%2").arg(toXn, TextOf(r[0])),
+                           {QStringLiteral("XN"), QStringLiteral("NJM"), QStringLiteral("MaxStu"), QStringLiteral("MaxZG")},
+                           {toXn, r[0], r[1], r[2]}, QStringLiteral("SELECT 1 FROM %1 WHERE NJM = ? AND XN = ?").arg(table),
+                           {r[0], toXn});
+    return n;
+}
+
 void AddConfigProcedures(ProcedureRegistry& registry)
 {
     // The lists that write only add the rows a first open needs (a school's grade without its

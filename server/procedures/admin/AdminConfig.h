@@ -34,6 +34,11 @@ struct CountyLimit {
 };
 CountyLimit CountyLimitOf(Store& db, const QString& njm, const QString& xn);
 
+// The rollover into a new school year keeps the limits: the school's rows of the year before, and
+// the county's, become the new year's where it has none yet. Answers the rows written.
+int CarryLimits(Store& db, const SessionContext& s, const QString& xxdm, const QString& fromXn, const QString& toXn);
+int CarryCountyLimits(Store& db, const SessionContext& s, const QString& fromXn, const QString& toXn);
+
 void AddConfigTables(Schema& schema);
 void AddConfigProcedures(ProcedureRegistry& registry);
 void RegisterConfigChangeSets();

@@ -5,6 +5,7 @@
 // held; the close checks every step of every school and switches the term in one transaction.
 // docs/rollover.md says what each step does.
 #include "server/procedures/admin/Admin.h"
+#include "server/procedures/admin/AdminConfig.h"
 
 #include "protocol/Admin.h"
 #include "protocol/Shell.h"
@@ -234,13 +235,16 @@ QVariantMap NextTermRow(const StepContext& c, QVariantMap values, const QString&
     return values;
 }
 
-// Step 1: the school's grades go on into the next term (a new school year keeps the same grades).
+// Step 1: the school's grades go on into the next term (a new school year keeps the same grades,
+// and its pupil limits per grade).
 int CarryGrades(const StepContext& c)
 {
     int n = 0;
     for (const ClassRow& g : TermRows(c.Db, QStringLiteral("XX_NJ"), c.Xxdm, c.From, QStringLiteral("NJM")))
         n += InsertRow(c.Db, QStringLiteral("XX_NJ"),
                        NextTermRow(c, g.Values, QStringLiteral("NJ:%1:%2:%3").arg(c.Xxdm, c.To.Text(), g.Njm())));
+    if (YearChanges(c.From))
+        n += CarryLimits(c.Db, c.Session, c.Xxdm, c.From.Xn, c.To.Xn);
     return n;
 }
 
@@ -532,6 +536,8 @@ ProcResult Save(const ProcCall& call)
             throw AppError(QStringLiteral("%1的学期升级尚未完成，不能保存升级信息").arg(TextOf(s[1])));
     }
     const Term stored = StoredTerm(db);
+    if (YearChanges(run.From))
+        CarryCountyLimits(db, call.Session, run.From.Xn, run.To.Xn);
     for (const auto& [key, value] : {std::pair{core::kCfgSchoolYear, run.To.Xn}, std::pair{core::kCfgTerm, run.To.Xq}}) {
         db.Exec(QStringLiteral("UPDATE %1 SET CONFIG_VALUE = ? WHERE CONFIG_KEY = ?").arg(QLatin1String(core::kConfigTable)),
                 {value, QLatin1String(key)});
