@@ -301,7 +301,11 @@ void TYeXxManForm::StoreFundingItems()
         }
         items << parts;
     }
+    // A list past the record's column is refused whole: the dataset would cut it, and a cut after
+    // a "|" loses the last sources without a word.
     const QString text = protocol::kindergarten::FundingText(items);
+    const QString fault = protocol::kindergarten::FundingTextFault(text);
+    Check(!fault.isEmpty(), fault, dbgJF);
     if (cdsYeXX.State() != dsEdit && cdsYeXX.State() != dsInsert)
         cdsYeXX.Edit();
     cdsYeXX.FieldByName(QStringLiteral("XMJF"))->SetAsString(text);

@@ -3,6 +3,7 @@
 #include "protocol/ClassNames.h"
 #include "protocol/EntryFields.h"
 #include "protocol/Procedure.h"
+#include "protocol/TextRules.h"
 #include "protocol/UserKind.h"
 #include "protocol/Values.h"
 
@@ -98,11 +99,17 @@ inline QString FundingText(const QList<QStringList>& items)
     return text;
 }
 
-// A stored text the page wrote: empty, or "|" followed by items of three filled parts, each ended by "|".
+// The record's column of the text: a list that does not fit is refused whole, never cut.
+inline constexpr int kFundingTextSize = 1000;
+
+// A stored text the page wrote: empty, or "|" followed by items of three filled parts, each ended
+// by "|", within the column.
 inline QString FundingTextFault(const QString& text)
 {
     if (text.isEmpty())
         return QString();
+    if (TextTooLong(text, kFundingTextSize))
+        return QStringLiteral("稳定的经费来源共%1字，超过了%2字，请删减经费项目后再保存").arg(TextLength(text)).arg(kFundingTextSize);
     const QString form = QStringLiteral("稳定的经费来源的格式不正确");
     if (!text.startsWith(QLatin1Char('|')) || !text.endsWith(QLatin1Char('|')) || text.size() < 2)
         return form;

@@ -119,6 +119,50 @@ TEST_F(KindergartenPages, FundingSourcesRoundTripThroughTheRecord)
     EXPECT_EQ(StoredFunding(), QString());
 }
 
+// A list of sources longer than the record holds is refused, naming it, with every row kept on
+// the page and the stored list unchanged; once it fits it is stored whole. The list's first 1000
+// characters end with a "|": cut there, it would still read as a list, one source short.
+TEST_F(KindergartenPages, AFundingListPastTheRecordIsRefusedWholeNotCut)
+{
+    OpenFunction({QStringLiteral("TYeXxManForm")});
+    auto* page = Page<TYeXxManForm>(0);
+    ChooseNode(Kindergarten());
+    TClientDataSet& list = *page->cdsJFXM;
+    const QString before = StoredFunding();
+    ASSERT_FALSE(before.isEmpty());
+    // A source of length characters in the text (its two parts, two "^", one digit and a "|").
+    const auto add = [&](int length) {
+        const int name = qMin(48, length - 5);
+        page->actJfAdd->trigger();
+        list.FieldByName(QStringLiteral("XMLY"))->SetAsString(QStringLiteral("政").repeated(length - 4 - name));
+        list.FieldByName(QStringLiteral("XMMC"))->SetAsString(QStringLiteral("款").repeated(name));
+        list.FieldByName(QStringLiteral("XMJE"))->SetAsString(QStringLiteral("5"));
+        list.Post();
+    };
+    for (int left = 1000 - int(before.size()); left > 0;) {
+        const int length = left > 100 ? qMin(100, left - 6) : left;
+        add(length);
+        left -= length;
+    }
+    add(100);
+    const int rows = list.RecordCount();
+    failures.clear();
+    ShortCut(Qt::Key_S);
+    ASSERT_FALSE(failures.isEmpty());
+    EXPECT_TRUE(failures.last().contains(U("稳定的经费来源"))) << failures.last().toStdString();
+    EXPECT_EQ(StoredFunding(), before);
+    EXPECT_EQ(list.RecordCount(), rows);
+    EXPECT_TRUE(page->IsModified());
+
+    list.Last();
+    page->actJfDelExecute();
+    failures.clear();
+    ShortCut(Qt::Key_S);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(StoredFunding().size(), 1000);
+    EXPECT_EQ(TYeXxManForm::ParseFunding(StoredFunding()).size(), rows - 1);
+}
+
 // Every premises figure the record keeps has its edit, and what the edit holds is what the server stores;
 // the outdoor grounds are flags of "是"/"否" like the table's.
 TEST_F(KindergartenPages, PremisesFiguresAndGroundsRoundTripThroughTheRecord)

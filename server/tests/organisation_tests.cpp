@@ -886,6 +886,41 @@ TEST_F(KindergartenTest, ThePremisesFiguresAndCodesHoldWhateverIsSent)
     }
 }
 
+// A funding list that fills its column is stored whole; one past it is refused, naming it, and
+// the stored list stays as it was: nothing is cut, on both engines.
+TEST_F(KindergartenTest, AFundingListPastItsColumnIsRefusedWholeOnBothEngines)
+{
+    const auto pg = PostgresCounty::Create();
+    std::vector<std::tuple<Store*, ProcedureRegistry*, ChangeSetResolver*>> engines{{&Db(), &Registry(), &Resolver()}};
+    if (pg)
+        engines.emplace_back(&pg->Db(), &pg->Registry, pg->Resolver.get());
+    // Nine items of 100 characters after the leading "|", and a last one of 99 (1000) or 100 (1001).
+    const auto list = [](int lastSource) {
+        QString text = QStringLiteral("|");
+        for (int i = 0; i < 9; ++i)
+            text += QStringLiteral("政").repeated(48) + QStringLiteral("^") + QStringLiteral("款").repeated(48) + QStringLiteral("^5|");
+        return text + QStringLiteral("捐").repeated(lastSource) + QStringLiteral("^") + QStringLiteral("款").repeated(48) + QStringLiteral("^5|");
+    };
+    ASSERT_EQ(list(47).size(), 1000);
+    for (const auto& [db, registry, resolver] : engines) {
+        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
+        const SessionContext ye = DemoSession(*db, QLatin1String(demo::kKindergartenAdmin));
+        const auto modify = [&, db = db, registry = registry, resolver = resolver](const QString& value) {
+            const Answer page = Decode(registry->Call(*db, ye, QStringLiteral("open_ye_xx"), Std(ye, 1, {KG})).Data);
+            return resolver->Apply(ye, QStringLiteral("YE_XX"), RowModified(page.Fields, page.Rows.value(0), {{QStringLiteral("XMJF"), value}}), true)
+                .Rows.value(0);
+        };
+        const auto stored = [db = db] { return db->Scalar(QStringLiteral("SELECT XMJF FROM YE_XX WHERE XXDM = ?"), {KG}).toString(); };
+        EXPECT_TRUE(modify(list(47)).Applied);
+        EXPECT_EQ(stored(), list(47));
+        const TRowOutcome refused = modify(list(48));
+        EXPECT_FALSE(refused.Applied);
+        EXPECT_TRUE(refused.Message.contains(QStringLiteral("XMJF")) && refused.Message.contains(QStringLiteral("1000")))
+            << refused.Message.toStdString();
+        EXPECT_EQ(stored(), list(47));
+    }
+}
+
 TEST_F(KindergartenTest, ClassesAreWrittenByProceduresAndAdministratorsOnly)
 {
     EXPECT_FALSE(SendRow(YeAdmin(), QStringLiteral("YE_BJ"), ukInsert, {{"XXDM", KG}, {"BJBH", "20240301"}}).Applied);

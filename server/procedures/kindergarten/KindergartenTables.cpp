@@ -7,6 +7,7 @@
 #include "server/core/DemoData.h"
 #include "server/core/Store.h"
 #include "server/rights/Rights.h"
+#include "protocol/Kindergarten.h"
 #include "protocol/SchoolCode.h"
 
 #include <QDate>
@@ -35,7 +36,7 @@ void AddKindergartenTables(Schema& schema)
              {"YZXM", 30},    {"LXDH", 30},     {"XXDZ", 60},       {"YZBM", 6},        {"XXZY", 60},       {"DZYJ", 50},
              {"FAX", 30},     {"XJGLY_XM", 30}, {"XJGLY_LXFS", 60}, {"XJGLY_DZYJ", 50}, {"WLGLY_XM", 10},   {"WLGLY_LXFS", 60},
              {"WLGLY_DZYJ", 50}, {"SS_AQZK", 30}, {"SS_CGZK", 30},  {"SS_TFTJ", 30},     {"SS_QNSB", 30},    {"YEPBDJM", 1},
-             {"JF_BZ", 200},  {"GZTYF", 30},    {"XMJF", 1000},     {"BS", 1},          {"ISSEND", 1},      {"GUID_ID", 36}})
+             {"JF_BZ", 200},  {"GZTYF", 30},    {"XMJF", protocol::kindergarten::kFundingTextSize},     {"BS", 1},          {"ISSEND", 1},      {"GUID_ID", 36}})
         record.Text(QLatin1String(name), size);
     for (const char* flag : {"SFXQB", "SFYEB", "SFSSMMXX", "SS_WSD", "SS_WSHD", "SS_DWSYJ", "SS_ZZXYD"})
         record.Text(QLatin1String(flag), 2, 0, No());
