@@ -1,6 +1,7 @@
 #include "roll/XsJbxxCheckFrm.h"
 
 #include "core/DataUtils.h"
+#include "core/MBDM.h"
 #include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "core/forms/ProgressFrm.h"
@@ -160,8 +161,13 @@ bool TXsJbxxCheckForm::PickClass(const QString& AHint)
     Mode = 0;
     ClassName = name;
     ClassCode = code;
-    if (!grade.isEmpty())
+    // The class's grade is the one a grade-wide step works on: its name goes with its code.
+    if (!grade.isEmpty()) {
         GradeCode = grade;
+        GradeName.clear();
+        if (MBDataModule)
+            MBDataModule->CodeToText(QStringLiteral("NJ"), QStringLiteral("NJM"), GradeName, QStringLiteral("NJSM"), grade);
+    }
     SchoolName = schoolName;
     SchoolCode = schoolCode;
     return true;

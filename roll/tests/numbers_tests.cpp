@@ -119,6 +119,33 @@ TEST_F(Numbers, AGradeIsRenumberedOnceByClassAndInClassNumber)
     }
 }
 
+// A class picked in another grade makes that grade the one a renumbering works on: both warnings
+// before it name it, not the grade the dialog was opened on.
+TEST_F(Numbers, TheRenumberingWarningsNameTheGradeOfThePickedClass)
+{
+    TXsJbxxXJFHForm form;
+    Aim(form, 1, kClass, U("一年级(1)班"));
+    QString picked;
+    UiSeams::SetModalHook([&](QDialog&) {
+        if (!form.ListData.Locate(QStringLiteral("NJM"), QStringLiteral("12")))
+            return int(QDialog::Rejected);
+        picked = form.ListData.FieldByName(QStringLiteral("BJMC"))->AsString();
+        return int(QDialog::Accepted);
+    });
+    form.actSelectBJExecute();
+    ASSERT_FALSE(picked.isEmpty());
+    EXPECT_EQ(form.GradeCode, QStringLiteral("12"));
+    answers = {QMessageBox::Yes, QMessageBox::No};
+    messages.clear();
+    form.actRebuildExecute();
+    ASSERT_EQ(messages.size(), 2);
+    for (const QString& m : messages) {
+        EXPECT_TRUE(m.contains(U("重编二年级的学籍辅号"))) << m.toStdString();
+        EXPECT_FALSE(m.contains(U("重编一年级"))) << m.toStdString();
+    }
+    EXPECT_FALSE(form.Rebuilt);
+}
+
 TEST_F(Numbers, TheIdCardCheckOfAClassListsEachFaultAndSummarisesThem)
 {
     TXsJbxxSFZForm form;
