@@ -73,15 +73,15 @@ TConfigYdManForm::TConfigYdManForm(TControlForm* AControlForm, int AIndex, QWidg
     tabZX = AddSheet(pgcMain, "tabZX", QStringLiteral("转学审批设置"));
     dsSysYdSP_ZX.SetDataSet(&cdsSysYdSP_ZX);
     teqa::addLookup(cdsSysYdSP_ZX, "ZXLXLook", "ZXLXM", &cdsMbZXLX, "ZXLXM", "ZXLXSM", 20);
+    // The transfer kind is the row's key: only the levels the bureau decides take input.
     dbgZXResult = teqa::newListGrid("dbgZXResult", {{"ZXLXLook", "转学类型"},
-                                                    {"SFZXXX", "需要中心学校审核(批)"},
-                                                    {"SFJYJ", "需要县区教育局审核(批)"},
+                                                    {"SFZXXX", "需要中心学校审核(批)", -1, teqa::ColumnKind::Editable},
+                                                    {"SFJYJ", "需要县区教育局审核(批)", -1, teqa::ColumnKind::Editable},
                                                     {"SFDSJYJ", "需要地市教育局审核(批)"},
                                                     {"LRR", "录入人"},
                                                     {"LRRQ", "录入日期"}},
                                     &dsSysYdSP_ZX);
     dbgZXResult->setParent(tabZX);
-    dbgZXResult->SetReadOnly(false);
     tabZX->layout()->addWidget(dbgZXResult);
     ShowLevelsAsChecks(dbgResult);
     ShowLevelsAsChecks(dbgZXResult);

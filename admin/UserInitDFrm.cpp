@@ -131,7 +131,9 @@ TUserInitDForm::TUserInitDForm(const QString& ASchool, const QString& AClass, bo
                                     {"SFZ", "身份证"}, {"XJFH", "学籍副号"}},
                                    &dsStudent);
     dbgStudent->setParent(Body());
-    // Login names and passwords may be corrected by hand; rows are not added here.
+    // Login names and passwords may be corrected by hand; a student who is to get no account is
+    // deleted from the list (Ctrl+Del or the menu); rows are not added here.
+    dbgStudent->DBGridEhPopupMenuOptions().DataRowAllowDelete = true;
     BodyLayout()->addWidget(dbgStudent, 1);
     bbtnOk->hide();
     bbtnCancel->setText(QStringLiteral("关闭"));

@@ -202,6 +202,28 @@ TEST_F(AdminSettings, TheHubOpensTheApprovalLevelsOfAGradeAndTheTogglesAlternate
     EXPECT_EQ(messages.value(messages.size() - 1), QStringLiteral("操作成功!"));
 }
 
+// On the transfers' tab the transfer kind is the row's key: only the two levels the bureau decides
+// take input.
+TEST_F(AdminSettings, TheTransferKindOfALevelRowIsReadOnly)
+{
+    OpenFunction({QStringLiteral("TConfigSelectForm"), QStringLiteral("TConfigYdManForm")}, QStringLiteral("系统设置(教育局)"), 851);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblSP"), Qt::LeftButton);
+    auto* page = Page<TConfigYdManForm>(1);
+    TNaviNode grade = SchoolNode();
+    grade.Level = 2;
+    grade.Level2Code = QStringLiteral("11");
+    grade.Level2Name = QStringLiteral("一年级");
+    ChooseNode(grade);
+    page->pgcMain->setCurrentIndex(1);
+    ASSERT_TRUE(teqa::hasRows(page->cdsSysYdSP_ZX));
+    TDataSetModel& m = *page->dbgZXResult->Model();
+    QStringList changeable;
+    for (const char* field : {"ZXLXLook", "SFZXXX", "SFJYJ", "SFDSJYJ", "LRR", "LRRQ"})
+        if (m.flags(m.index(0, m.ColumnOfField(QLatin1String(field)))) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))
+            changeable << QLatin1String(field);
+    EXPECT_EQ(changeable, (QStringList{QStringLiteral("SFZXXX"), QStringLiteral("SFJYJ")}));
+}
+
 TEST_F(AdminSettings, PupilLimitsShowTheCountysAndAreCheckedBeforeTheSave)
 {
     const QStringList pages{QStringLiteral("TConfigSelectForm"), QStringLiteral("TConfigYdManForm"), QStringLiteral("TConfigRSManForm")};

@@ -10,6 +10,7 @@
 #include "core/widgets/CcEdit.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "platform/grid/GridUi.h"
 #include "platform/grid/PrintDBGridEh.h"
 #include "server/core/PasswordHash.h"
 #include "shell/LinkSelectFrm.h"
@@ -17,6 +18,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QLabel>
+#include <QMenu>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -105,6 +107,57 @@ TEST_F(WebAccounts, MadeInBulkWithTheirPasswordsOnlyInTheDialog)
     for (page->cdsUserXS.First(); !page->cdsUserXS.Eof(); page->cdsUserXS.Next())
         EXPECT_TRUE(FieldText(page->cdsUserXS, "USER_FULL_NM").endsWith(QStringLiteral("家长")));
     EXPECT_TRUE(server::VerifyPasswordDigest(Hash(firstName), server::LoginDigest(firstName, QStringLiteral("abcdef"))));
+}
+
+// A student who is to get no account leaves the list by Ctrl+Del or by the grid's menu, each
+// after its question; only the students left get accounts.
+TEST_F(WebAccounts, RowsLeaveTheBulkListByCtrlDelAndTheMenu)
+{
+    auto* page = OpenParents();
+    QStringList asked;
+    TGridUi ui = TGridUi::Current();
+    ui.AskYesNo = [&](QWidget*, const QString&, const QString& text) {
+        asked << text;
+        return true;
+    };
+    TGridUi::Set(ui);
+    QStringList gone;
+    int left = 0;
+    drive = [&](QDialog& d) {
+        auto& f = dynamic_cast<TUserInitDForm&>(d);
+        const int before = f.cdsStudent.RecordCount();
+        f.cdsStudent.First();
+        f.cdsStudent.Next();
+        gone << FieldText(f.cdsStudent, "XH");
+        f.dbgStudent->setFocus();
+        QTest::keyClick(f.dbgStudent, Qt::Key_Delete, Qt::ControlModifier);
+        EXPECT_EQ(f.cdsStudent.RecordCount(), before - 1);
+        gone << FieldText(f.cdsStudent, "XH");
+        f.dbgStudent->BuildPopupMenu();
+        QAction* remove = nullptr;
+        for (QAction* a : f.dbgStudent->PopupMenu()->actions())
+            if (a->text() == QStringLiteral("删除当前行(&D)"))
+                remove = a;
+        EXPECT_NE(remove, nullptr);
+        if (remove)
+            remove->trigger();
+        EXPECT_EQ(f.cdsStudent.RecordCount(), before - 2);
+        // Three accounts are enough to show the rest get theirs.
+        f.cdsStudent.Last();
+        while (f.cdsStudent.RecordCount() > 3)
+            f.cdsStudent.Delete();
+        left = f.cdsStudent.RecordCount();
+        f.btnSetLoginName->click();
+        f.btnSetPwd->click();
+        f.btnSave->click();
+        return int(QDialog::Rejected);
+    };
+    page->actInit->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(page->cdsUserXS.RecordCount(), left);
+    for (page->cdsUserXS.First(); !page->cdsUserXS.Eof(); page->cdsUserXS.Next())
+        EXPECT_FALSE(gone.contains(FieldText(page->cdsUserXS, "XH")));
 }
 
 // One account changed: an empty name stays in the dialog, a new name needs a password, a new

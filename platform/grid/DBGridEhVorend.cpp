@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMap>
 #include <QMenu>
 #include <QPainter>
@@ -241,11 +242,7 @@ void TDBGridEhVorendEx::BuildPopupMenu()
     }
     if (o.DataRowAllowDelete) {
         connect(AddOwnAction(QStringLiteral("删除当前行(&D)"), QStringLiteral("DataRowAllowDelete")), &QAction::triggered,
-                this, guarded([this] {
-                    if (!DataSetActive() || DataSet()->IsEmpty()) return;
-                    if (TGridUi::Current().AskYesNo(this, ApplicationTitle(), QStringLiteral("确认要删除当前行吗？")))
-                        DataSet()->Delete();
-                }));
+                this, guarded([this] { DeleteCurrentRow(); }));
         any = true;
     }
     if (o.DataRowAllowPost) {
@@ -348,6 +345,25 @@ void TDBGridEhVorendEx::CustomizeFields()
         if (index < items.size()) items[index]->setChecked(dialog.CheckedAt(line));
     }
     ApplyFieldVisibility();
+}
+
+void TDBGridEhVorendEx::DeleteCurrentRow()
+{
+    if (!DataSetActive() || DataSet()->IsEmpty()) return;
+    if (TGridUi::Current().AskYesNo(this, ApplicationTitle(), QStringLiteral("确认要删除当前行吗？")))
+        DataSet()->Delete();
+}
+
+void TDBGridEhVorendEx::keyPressEvent(QKeyEvent* event)
+{
+    // Ctrl+Del deletes the row wherever the menu offers to.
+    if (m_menuOptions.DataRowAllowDelete && event->key() == Qt::Key_Delete && event->modifiers() == Qt::ControlModifier
+        && state() != QAbstractItemView::EditingState) {
+        GridGuard(this, [this] { DeleteCurrentRow(); });
+        event->accept();
+        return;
+    }
+    TDBGridEhVorend::keyPressEvent(event);
 }
 
 void TDBGridEhVorendEx::CopyCurrentRow()

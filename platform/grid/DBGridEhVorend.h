@@ -12,6 +12,7 @@
 //   - the context menu (row insert/edit/delete/post, copy row, copy column, export, automatic
 //     widths, grid style, the column submenu and the column dialog), built the first time it
 //     opens over an open dataset; items a form adds to PopupMenu() survive rebuilds;
+//   - Ctrl+Del deletes the current row where the menu offers its delete;
 //   - the grid style file (INI, section "DBGridEhVorend-BASE"), read only with ApplyGridStyle.
 // A field with Tag 110 is never offered by the column submenu or the column dialog; a field that
 // is hidden when the menu is first built gets that mark.
@@ -21,6 +22,7 @@
 #include <QString>
 
 class QAction;
+class QKeyEvent;
 class QMenu;
 
 // The picture of an item of the grid's own menu, by its option's name ("DataRowAllowInsert").
@@ -82,6 +84,8 @@ public:
     virtual void CustomizeFields();
 
     // The menu's commands, also for forms.
+    // Asks, then deletes the current row (the menu's delete and Ctrl+Del, where the options allow).
+    void DeleteCurrentRow();
     void CopyCurrentRow();
     void CopyCurrentColumn();
     void ExportDataSet();
@@ -96,6 +100,7 @@ public:
 
 protected:
     void TitleBtnClick(int column) override;
+    void keyPressEvent(QKeyEvent* event) override;
     QMenu* ContextMenu() override;
 
 private:
