@@ -217,10 +217,13 @@ void TCjBkManForm::DataSetBeforePost(TClientDataSet& DataSet)
 void TCjBkManForm::SaveRows(TClientDataSet& ARows, const QString& AProgress, const std::function<void()>& ASend)
 {
     TDBGridEh* grid = ModuleMode ? static_cast<TDBGridEh*>(dbgResult2) : dbgResult;
-    TProgressRun run(ARows.RecordCount(), false, [this, &ARows, grid, mark = ARows.GetBookmark()] {
+    // A save that went through returns to the row the user was on; one that stopped stays on the
+    // row it stopped at, so that the user sees what to correct.
+    bool whole = false;
+    TProgressRun run(ARows.RecordCount(), false, [this, &ARows, &whole, grid, mark = ARows.GetBookmark()] {
         SetGridEnabled(grid, true);
         RehookDataSet(&ARows, false);
-        if (ARows.BookmarkValid(mark))
+        if (whole && ARows.BookmarkValid(mark))
             ARows.GotoBookmark(mark);
     });
     UnhookDataSet(&ARows);
@@ -230,6 +233,7 @@ void TCjBkManForm::SaveRows(TClientDataSet& ARows, const QString& AProgress, con
         if (ARows.UpdateStatus() != usUnmodified)
             ASend();
     }
+    whole = true;
 }
 
 void TCjBkManForm::SaveData()

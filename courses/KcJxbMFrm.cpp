@@ -82,6 +82,10 @@ TKcJxbManForm::TKcJxbManForm(TControlForm* AControlForm, int AIndex, QWidget* AS
     actCopy = AddPageAction(QStringLiteral("从上学年复制"), QString(), &TKcJxbManForm::actCopyExecute,
                             [this, editable] { return editable() && CurNode.Level > 1; }, OnFuncPanel);
     AddReturnAction();
+    // A teaching class is named in the panel while it is added and never changed after: the list
+    // selects whole rows and takes no typing.
+    dbgResult->SetReadOnly(true);
+    dbgResult->setSelectionBehavior(QAbstractItemView::SelectRows);
 }
 
 QByteArray TKcJxbManForm::OpenClasses(int AOp, const QString& AValue1, const QString& AValue2)

@@ -21,6 +21,7 @@
 #include <QDialog>
 #include <QLayout>
 #include <QMessageBox>
+#include <QSet>
 #include <QPushButton>
 #include <QUuid>
 
@@ -180,9 +181,11 @@ TXsZhsjManForm::TXsZhsjManForm(TControlForm* AControlForm, int AIndex, QWidget* 
         if (auto* days = findChild<TCcDBEdit*>(QLatin1String(name)))
             days->SetKeySet(ksNumber);
 
-    const auto entry = [this] { return EditDataSet() && EditDataSet()->Active() && !QuerySheetShown() && !IsModified(); };
+    const auto saved = [this] { return EditDataSet() && EditDataSet()->Active() && !IsModified(); };
+    const auto entry = [this, saved] { return saved() && !QuerySheetShown(); };
+    // A record of an earlier term, found on the query sheet, is copied to classmates as well.
     actCopyTo = AddPageAction(QStringLiteral("复制到..."), QStringLiteral("把当前学生的记录复制给班里其他学生"), &TXsZhsjManForm::actCopyToExecute,
-                              [this, entry] { return entry() && !EditDataSet()->IsEmpty(); }, OnFuncPanel);
+                              [this, saved] { return saved() && !EditDataSet()->IsEmpty(); }, OnFuncPanel);
     actImport = AddPageAction(QStringLiteral("导入"), QString(), &TXsZhsjManForm::actImportExecute, entry, OnFuncPanel);
     actHistroy = AddPageAction(QStringLiteral("查看学生"), QStringLiteral("查看历史数据"), &TXsZhsjManForm::actHistroyExecute,
                                [this] { return CurNode.Level == 3; }, OnFuncPanel);
@@ -242,12 +245,17 @@ void TXsZhsjManForm::actCopyToExecute()
         return;
     if (UiSeams::MessageDlg(U(m_kind.CopyQuestion), CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    // The copies: the record's stored columns, each a new record of its student.
+    // The copies: the record's stored columns, each a new record of its student. The query sheet's
+    // record carries the student's numbers and review beside them, which are not the table's.
+    QSet<QString> stored;
+    for (const teqa::FieldDesc& f : Desc()->Fields)
+        if (!(f.Flags & (teqa::ffCalculated | teqa::ffLookup)))
+            stored.insert(QLatin1String(f.Name));
     TClientDataSet copies;
     for (int i = 0; i < ds.FieldCount(); ++i) {
         TField* f = ds.Fields(i);
-        if (f->FieldKind() == fkData && f->FieldName() != QLatin1String("ID") && f->FieldName() != QLatin1String("XM")
-            && f->FieldName() != QLatin1String("BNBH"))
+        if (f->FieldKind() == fkData && stored.contains(f->FieldName()) && f->FieldName() != QLatin1String("ID")
+            && f->FieldName() != QLatin1String("XM") && f->FieldName() != QLatin1String("BNBH"))
             copies.FieldDefs().Add(f->FieldName(), f->DataType(), f->Size());
     }
     copies.CreateDataSet();

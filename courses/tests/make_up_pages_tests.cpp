@@ -143,6 +143,29 @@ TEST_F(MakeUpPage, AVocationalStudentsCourseGradeBecomesAnAbsence)
     EXPECT_EQ(rows.RecNo(), 3);
 }
 
+// A save refused at a row leaves the cursor on that row, wherever the user was, so that what the
+// message asks for is in view; once corrected, the save goes through.
+TEST_F(MakeUpPage, ARefusedSaveStaysOnTheRefusedRow)
+{
+    TCjBkManForm* page = Open();
+    ChooseNode(Student(QStringLiteral("20243104"), QStringLiteral("31"), QStringLiteral("31")));
+    TClientDataSet& rows = page->cdsCjXcMod;
+    ASSERT_GE(rows.RecordCount(), 3);
+    rows.SetRecNo(2);
+    Set(rows, {{"FS", QString()}, {"ZHPJ", QString()}, {"CJLXM", QStringLiteral("4")}});
+    rows.SetRecNo(3);
+    failures.clear();
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(failures, QStringList{QStringLiteral("分数不能为空！")});
+    EXPECT_EQ(rows.RecNo(), 2);
+    EXPECT_TRUE(page->dbgResult->isEnabled());
+    Set(rows, {{"ZHPJ", QStringLiteral("0")}});
+    failures.clear();
+    ShortCut(Qt::Key_S);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_FALSE(page->IsModified());
+}
+
 } // namespace
 
 } // namespace make_up_pages_tests

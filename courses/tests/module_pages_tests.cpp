@@ -15,6 +15,8 @@
 #include "exchange/SelectMoreFrm.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/DataSetModel.h"
+#include "shell/PageDesc.h"
 #include "shell/LinkSelectFrm.h"
 #include "shell/SelectCodeFrm.h"
 #include "shell/SelectOneFrm.h"
@@ -323,6 +325,34 @@ TEST_F(ModulePages, CopyFromLastYearOpensOnlyTheTickedModules)
     EXPECT_EQ(page->cdsKK.RecordCount(), 10);
 }
 
+
+// The list of teaching classes selects whole rows and takes no typing: a class is named in the
+// panel while it is added, and its year and term are the server's.
+TEST_F(ModulePages, TheTeachingClassListTakesNoTyping)
+{
+    OpenAs(server::demo::kSchool3Admin, "lblXXB");
+    auto* page = Page<TKcJxbManForm>(3);
+    TNaviNode module = Course(QStringLiteral("32"), QStringLiteral("高二"));
+    module.Level = 3;
+    module.Level3Code = QStringLiteral("030201");
+    module.Level3Name = QStringLiteral("数学专题选修");
+    ChooseNode(module);
+    ASSERT_TRUE(teqa::hasRows(page->cdsJXB));
+    EXPECT_EQ(page->dbgResult->selectionBehavior(), QAbstractItemView::SelectRows);
+    TDataSetModel& m = *page->dbgResult->Model();
+    for (const char* field : {"JXBMC", "USER_IDLook", "XN", "XQ", "LRR"}) {
+        const QModelIndex cell = m.index(0, m.ColumnOfField(QLatin1String(field)));
+        EXPECT_FALSE(m.flags(cell) & Qt::ItemIsEditable) << field;
+    }
+    const QString name = FieldText(page->cdsJXB, "JXBMC");
+    page->dbgResult->setFocus();
+    page->dbgResult->setCurrentIndex(m.index(0, m.ColumnOfField(QStringLiteral("JXBMC"))));
+    QTest::keyClicks(page->dbgResult, QStringLiteral("x"));
+    QTest::keyClick(page->dbgResult, Qt::Key_Return);
+    EXPECT_EQ(page->cdsJXB.State(), dsBrowse);
+    EXPECT_FALSE(page->IsModified());
+    EXPECT_EQ(FieldText(page->cdsJXB, "JXBMC"), name);
+}
 
 TEST_F(ModulePages, TeachingClassesAreNamedForModuleAndTeacherAndKeptWhileTheyHaveStudents)
 {

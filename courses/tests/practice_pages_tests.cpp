@@ -197,6 +197,50 @@ TEST_F(PracticePages, AReviewedStudentsRecordsAreLockedAndARecordIsCopiedToClass
               1);
 }
 
+// A record of an earlier term, found on the query sheet, is copied to a classmate from there: the
+// copy is his record of that term.
+TEST_F(PracticePages, ARecordOfAnEarlierTermIsCopiedFromTheQuerySheet)
+{
+    const QStringList pupils = Students(kMaths);
+    ASSERT_GE(pupils.size(), 3);
+    const QString earlier = QStringLiteral("2023/2024");
+    // A classmate whose credit of that year is not reviewed yet takes the copy.
+    QString classmate;
+    for (int i = 2; i < pupils.size() && classmate.isEmpty(); ++i)
+        if (Count(QStringLiteral("SELECT COUNT(*) FROM XS_ZHSJ_XF WHERE XH = ? AND TJSJM = '1' AND XN = ? AND SFSH = '是'"), {pupils[i], earlier}) == 0)
+            classmate = pupils[i];
+    ASSERT_FALSE(classmate.isEmpty());
+    gateway->Db().Exec(QStringLiteral("INSERT INTO XS_ZHSJ_YJXXX (XH, XN, XQ, NJM, KTMC, KTRQ, GUID_ID) VALUES (?, ?, '下', '31', '旧城街巷', ?, ?)"),
+                       {pupils[1], earlier, QStringLiteral("2024-04-08"), QStringLiteral("YJ-EARLIER")});
+    Open(server::demo::kSchool3User, kResearchPages, QStringLiteral("研究性学习"), 201, "lblDJ");
+    auto* page = Page<TXsYjxxxManForm>(1);
+    ChooseNode(ClassOf(kMaths));
+    page->pgcMain->setCurrentIndex(1);
+    page->cobXN->setCurrentText(earlier);
+    page->cobXQ->setCurrentIndex(1);
+    page->actQuery->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    TClientDataSet& rows = *page->EditDataSet();
+    ASSERT_TRUE(rows.Locate(QStringLiteral("KTMC"), QStringLiteral("旧城街巷")));
+    EXPECT_TRUE(page->actCopyTo->isEnabled());
+    drive = [&](QDialog& d) {
+        auto& f = dynamic_cast<TSelectMoreForm&>(d);
+        page->cdsStudent.Locate(QStringLiteral("XH"), classmate);
+        page->cdsStudent.Edit();
+        page->cdsStudent.FieldByName(QStringLiteral("SELECT"))->SetAsInteger(1);
+        page->cdsStudent.Post();
+        f.actOk->trigger();
+        return f.result();
+    };
+    answers = {QMessageBox::Yes};
+    page->actCopyTo->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString() << messages.join(u'\n').toStdString();
+    EXPECT_EQ(messages.last(), QStringLiteral("已成功复制1位学生!"));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_ZHSJ_YJXXX WHERE XH = ? AND KTMC = '旧城街巷' AND XN = ? AND XQ = '下'"),
+                    {classmate, earlier}),
+              1);
+}
+
 // The records' query names each student by his numbers and tells whether his credit of the kind
 // and year is reviewed.
 TEST_F(PracticePages, TheRecordsQueryShowsTheStudentsNumbersAndTheirReview)
