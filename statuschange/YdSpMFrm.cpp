@@ -661,8 +661,10 @@ void TYdSpManForm::dbgResultDblClick()
     if (!ds || ds->IsEmpty())
         return;
     const QString ydm = FieldText(*ds, "YDM");
-    // A student the register does not hold yet is shown by his change record and its basic tab.
-    const int code = protocol::change_kind::JoinsOnApproval(ydm) ? 2 : 1;
+    // A transfer to another county of the province ("22", "23"), and a student the register does
+    // not hold yet, are shown by the change record and the basic tab alone.
+    const bool changeAndBasic = ydm == QLatin1String("22") || ydm == QLatin1String("23") || protocol::change_kind::JoinsOnApproval(ydm);
+    const int code = changeAndBasic ? 2 : 1;
     ShowXsInfo(code, EditSource, ydm, SysInfo.ServerIP, QStringLiteral("2"), QString(), QStringLiteral("01"),
                FieldText(*ds, "XM"), FieldText(*ds, "XH"), FieldText(*ds, "GUID_ID"));
 }

@@ -61,11 +61,16 @@ std::vector<TCol> CountyColumnsOf(bool sending, int page)
                                            {"SPLXLook", "转学状态"}, {"YDRQ", "申请日期"}, {"YBJ", "原学校班级"}, {"XBJ", "欲转往学校"},
                                            {"ZXYY", "转学原因"}, {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"SPBZ", "审核情况"},
                                            {"XGR", "审核人"}, {"XGRQ", "审核日期"}, {"BZ", "备注"}};
-    case TYdXqnBaseManForm::pgSH:
-        return {{"ID", "序号"}, {"XM", "姓名"}, {"SPLXLook", "转学状态"}, {"YBJ", "原学校班级"},
-                {sending ? "XBJ" : "XXXDMLooK", sending ? "转往学校班级" : "欲转入学校"}, {"ZXYY", "转学原因"},
-                {"YDRQ", sending ? "申请日期" : "转学日期"}, {"BZ", "备注"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"},
-                {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"SFZ", "学籍主号"}};
+    case TYdXqnBaseManForm::pgSH: {
+        // The receiving school sees how far the sending side's review went.
+        std::vector<TCol> columns{{"ID", "序号"}, {"XM", "姓名"}, {"SPLXLook", "转学状态"}, {"YBJ", "原学校班级"},
+                                  {sending ? "XBJ" : "XXXDMLooK", sending ? "转往学校班级" : "欲转入学校"}, {"ZXYY", "转学原因"},
+                                  {"YDRQ", sending ? "申请日期" : "转学日期"}, {"BZ", "备注"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"},
+                                  {"LRR", "录入人"}, {"LRRQ", "录入日期"}, {"SFZ", "学籍主号"}};
+        if (!sending)
+            columns.insert(columns.begin() + 7, {"SPBZ", "审核情况"});
+        return columns;
+    }
     case TYdXqnBaseManForm::pgShNo:
         return {{"ID", "序号"}, {"XM", "姓名"}, {"YBJ", "原学校班级"}, {"XXXDMLooK", sending ? "欲转往学校" : "欲转入学校"},
                 {"SPBZ", "审核情况"}, {"ZXYY", "转学原因"}, {"BZ", "备注"}, {"XGR", "审核人"}, {"XGRQ", "审核日期"},

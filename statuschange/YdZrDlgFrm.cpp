@@ -209,7 +209,13 @@ void TYdZrDialogForm::actTestExecute()
 {
     if (ServerAddress.isEmpty() || !IsIPAddress(ServerAddress))
         throw AppError(QStringLiteral("%1服务器IP地址错误,无法连接!").arg(CountyCode));
-    if (!TestServerPort(ServerAddress, SysInfo.ServerPort))
+    // Whatever kept the test from connecting, the user is told which county's server is not there.
+    bool reached = false;
+    try {
+        reached = TestServerPort(ServerAddress, SysInfo.ServerPort);
+    } catch (const AppError&) {
+    }
+    if (!reached)
         throw AppError(QStringLiteral("无法连接到%1服务器，该教育局可能没有升级到学籍3.0系统!").arg(CountyCode));
     UiSeams::MessageDlg(QStringLiteral("连接成功!"), CcUi::mtInformation, QMessageBox::Ok);
 }

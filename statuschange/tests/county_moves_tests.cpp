@@ -8,6 +8,7 @@
 #include "core/widgets/DataFormUtils.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
+#include "platform/grid/DBGridEhVorend.h"
 #include "shell/SelectOneFrm.h"
 #include "statuschange/YdSelectFrm.h"
 #include "statuschange/YdZcXqnMFrm.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTcpServer>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace county_moves_tests {
@@ -204,6 +206,34 @@ TEST_F(CountyMoves, TheReceivingSchoolFindsAStudentOfTheOtherSchoolAndRegistersH
     EXPECT_TRUE(!county.isEmpty() && county.at(0).unicode() > 0x7f) << county.toStdString();
 }
 
+// "连接测试" to a county whose server does not answer names the county, whatever kept the test
+// from connecting; an address that is none is refused before any test.
+TEST_F(CountyMoves, TheConnectionTestNamesTheCountyThatDoesNotAnswer)
+{
+    TYdZrDialogForm form;
+    form.CountyCode = QStringLiteral("470103");
+    // A port nothing listens on: taken and let go again.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const int port = closed.serverPort();
+    closed.close();
+    const int ownPort = SysInfo.ServerPort;
+    SysInfo.ServerPort = port;
+    const auto refusal = [&] {
+        try {
+            form.actTestExecute();
+        } catch (const AppError& e) {
+            return e.message();
+        }
+        return QString();
+    };
+    form.ServerAddress = QStringLiteral("127.0.0.1");
+    EXPECT_EQ(refusal(), U("无法连接到470103服务器，该教育局可能没有升级到学籍3.0系统!"));
+    form.ServerAddress = QStringLiteral("county.example");
+    EXPECT_EQ(refusal(), U("470103服务器IP地址错误,无法连接!"));
+    SysInfo.ServerPort = ownPort;
+}
+
 // The search dialog between counties: the pick lists under their titles, the live search edit
 // white and the others grey, and each refusal putting the focus on the button that mends it.
 TEST_F(CountyMoves, TheSearchDialogTitlesItsPickListsAndShowsWhereToGoOn)
@@ -289,6 +319,29 @@ TEST_F(CountyMoves, TheOtherSchoolsRegistrationsAreAgreedWithAClassOrRefused)
     out->actNo->trigger();
     EXPECT_EQ(messages.value(1), U("操作成功！请到审核未通过页面查看。"));
     EXPECT_EQ(State(refused).left(1), QStringLiteral("2"));
+}
+
+// The receiving school's page of requests to decide shows how far their review went (审核情况);
+// the sending school's keeps its own columns.
+TEST_F(CountyMoves, TheRequestsToDecideShowTheirReview)
+{
+    const auto titles = [](TYdXqnBaseManForm* page) {
+        QStringList shown;
+        TDBGridEhVorendEx* grid = page->Lists[TYdXqnBaseManForm::pgSH]->Grid;
+        for (int c = 0; c < grid->ColumnCount(); ++c)
+            shown << grid->Column(c)->Title.Caption;
+        return shown;
+    };
+    auto* in = OpenKind<TYdZrXqnManForm>(9);
+    ChooseNode(SchoolNode());
+    in->pgcMain->setCurrentIndex(TYdXqnBaseManForm::pgSH);
+    EXPECT_EQ(titles(in), (QStringList{U("序号"), U("姓名"), U("转学状态"), U("原学校班级"), U("欲转入学校"), U("转学原因"), U("转学日期"),
+                                       U("审核情况"), U("备注"), U("审核人"), U("审核日期"), U("录入人"), U("录入日期"), U("学籍主号")}));
+    TClientDataSet& waiting = in->List(TYdXqnBaseManForm::pgSH);
+    ASSERT_TRUE(Find(waiting, "71"));
+    EXPECT_NE(waiting.FindField(QStringLiteral("SPBZ")), nullptr);
+    auto* out = OpenKind<TYdZcXqnManForm>(5);
+    EXPECT_FALSE(titles(out).contains(U("审核情况")));
 }
 
 TEST_F(CountyMoves, EachFormWithdrawsOnlyItsOwnType)

@@ -581,6 +581,39 @@ TEST_F(Approval, TheDetailOfAPendingIncreaseShowsItsChangeWithoutTheRegister)
     }
 }
 
+// "查看学生" on a transfer to another county of the province ("22", "23") shows only the change
+// record and the basic tab.
+TEST_F(Approval, TheDetailOfATransferToAnotherCountyShowsTheChangeAndTheBasicTab)
+{
+    auto* page = OpenApproval(server::demo::kBureauAdmin);
+    TClientDataSet& list = page->List(TYdSpManForm::lsXX);
+    ASSERT_TRUE(list.Active() && !list.IsEmpty());
+    for (const char* ydm : {"22", "23"}) {
+        SCOPED_TRACE(ydm);
+        list.First();
+        TField* kind = list.FieldByName(QStringLiteral("YDM"));
+        kind->SetReadOnly(false);
+        list.Edit();
+        kind->SetAsString(QString::fromLatin1(ydm));
+        list.Post();
+        QStringList shown;
+        int code = -1;
+        UiSeams::SetModalHook([&](QDialog& d) {
+            if (auto* info = qobject_cast<TXsInfoForm*>(&d)) {
+                code = info->PageCode;
+                for (int i = 0; i < info->pgcInfo->count(); ++i)
+                    if (info->pgcInfo->isTabVisible(i))
+                        shown << info->pgcInfo->tabText(i);
+            }
+            return int(QDialog::Rejected);
+        });
+        page->UpdateActions();
+        page->actDetail->trigger();
+        EXPECT_EQ(code, 2);
+        EXPECT_EQ(shown, (QStringList{U("学籍变更审批"), U("基本信息")}));
+    }
+}
+
 // The frozen leading columns leave the rest of every list room to scroll into view (the refusal
 // reason among them).
 TEST_F(Approval, TheFrozenColumnsLeaveRoomToScroll)
