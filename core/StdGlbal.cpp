@@ -152,6 +152,7 @@ namespace {
 struct ClientSettings {
     QString homeProvince;
     int portTestTimeout = 5;
+    TSupportContacts support;
 };
 
 std::optional<ClientSettings>& CachedSettings()
@@ -172,6 +173,11 @@ const ClientSettings& Settings()
     ini.Section = ClientRegistryKey(SysInfo.AppId);
     ini.RegItems().AddString(QStringLiteral("HomeProvince"), defaultProvince);
     ini.RegItems().AddInteger(QStringLiteral("PortTestTimeout"), defaultTimeout);
+    const TSupportContacts support = DefaultSupportContacts();
+    ini.RegItems().AddString(QStringLiteral("SupportPhone"), support.Phone);
+    ini.RegItems().AddString(QStringLiteral("SupportEmail"), support.Email);
+    ini.RegItems().AddString(QStringLiteral("SupportWeb"), support.Web);
+    ini.RegItems().AddString(QStringLiteral("SupportQQ"), support.QQ);
     ini.LoadItems();
 
     ClientSettings values;
@@ -186,6 +192,14 @@ const ClientSettings& Settings()
         values.portTestTimeout = defaultTimeout;
     // Milliseconds must still fit the socket's wait.
     values.portTestTimeout = std::min(values.portTestTimeout, INT_MAX / 1000);
+    // A contact left empty keeps the maker's.
+    QString* contacts[] = {&values.support.Phone, &values.support.Email, &values.support.Web, &values.support.QQ};
+    const QString defaults[] = {support.Phone, support.Email, support.Web, support.QQ};
+    for (int i = 0; i < 4; ++i) {
+        *contacts[i] = ini.RegItems().Items(2 + i).GetStringValue().trimmed();
+        if (contacts[i]->isEmpty())
+            *contacts[i] = defaults[i];
+    }
     cached = values;
     return *cached;
 }
@@ -195,5 +209,13 @@ const ClientSettings& Settings()
 QString HomeProvinceCode() { return Settings().homeProvince; }
 
 int PortTestTimeoutSeconds() { return Settings().portTestTimeout; }
+
+TSupportContacts DefaultSupportContacts()
+{
+    return {QStringLiteral("请联系本县教育局学籍管理员"), QStringLiteral("xjgl@qihe-edu.example"), QStringLiteral("http://xjgl.qihe-edu.example"),
+            QStringLiteral("-")};
+}
+
+TSupportContacts SupportContacts() { return Settings().support; }
 
 void ReloadClientSettings() { CachedSettings().reset(); }

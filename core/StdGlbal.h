@@ -47,5 +47,12 @@ QByteArray FileVersionBlock(quint16 major, quint16 minor, quint16 release, quint
 QString HomeProvinceCode();
 // The connection time-out of TestServerPort in seconds (key "PortTestTimeout", default 5).
 int PortTestTimeoutSeconds();
+// The support contacts the about box shows: the maker's, or a county's own (keys "SupportPhone",
+// "SupportEmail", "SupportWeb", "SupportQQ"; one left empty keeps the maker's).
+struct TSupportContacts {
+    QString Phone, Email, Web, QQ;
+};
+TSupportContacts DefaultSupportContacts();
+TSupportContacts SupportContacts();
 // Forgets the values read, so the next use reads the settings file again.
 void ReloadClientSettings();

@@ -187,6 +187,9 @@ void TControlForm::FocusActivePage()
 {
     if (!isVisible() || PageCount() == 0)
         return;
+    // The focus comes from a floating navigator too: the page's window comes forward with it.
+    if (!window()->isActiveWindow())
+        window()->activateWindow();
     if (QWidget* sheet = pgcControl->currentWidget(); sheet && sheet->isEnabled())
         sheet->setFocus();
 }

@@ -452,7 +452,14 @@ TDockDragger* TMainBaseForm::MakeNavigatorDockable(QWidget* navigator)
     if (auto* navi = qobject_cast<TNaviBaseForm*>(navigator))
         handles << navi->pgcNavi->tabBar() << navi->stbStatus;
     NaviDock = new TDockDragger(navigator, pnlNavi, handles);
-    NaviDock->OnDockChanged = [this](bool floating) {
+    // A floating navigator is a window of its own: Ctrl+Tab goes on from there as well. Docked, the
+    // main window's shortcut serves it (two would make the key ambiguous).
+    auto* focus = new QShortcut(QKeySequence(int(Qt::CTRL) | int(Qt::Key_Tab)), navigator);
+    focus->setEnabled(false);
+    connect(focus, &QShortcut::activated, this,
+            [] { UiSeams::Guard([] { HubSend(THubTarget::Navigator, WM_NAVI_FOCUS, 0, 0); }); });
+    NaviDock->OnDockChanged = [this, focus](bool floating) {
+        focus->setEnabled(floating);
         if (floating)
             splSeparator->setSizes({1, qMax(width() - 1, 400)});
         else

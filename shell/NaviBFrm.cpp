@@ -970,6 +970,25 @@ void TNaviBaseForm::OnNaviFocus()
             m_panel->FocusActivePage();
         return;
     }
+    if (isWindow()) {
+        // Floating: the first press brings the navigator's window to the front on its index tree
+        // (else its function tree), the next goes from the index to the function tree, the last
+        // on to the page.
+        // A tool window counts as active beside its active owner: only the window with the
+        // keyboard is the navigator's own.
+        if (QApplication::activeWindow() != this) {
+            raise();
+            activateWindow();
+            pgcNavi->setCurrentWidget(indexVisible ? tabTreeData : tabTreeComp);
+            (indexVisible ? tvTreeData : tvTreeComp)->setFocus();
+        } else if (indexVisible && pgcNavi->currentWidget() == tabTreeData) {
+            pgcNavi->setCurrentWidget(tabTreeComp);
+            tvTreeComp->setFocus();
+        } else if (m_panel) {
+            m_panel->FocusActivePage();
+        }
+        return;
+    }
     if (indexVisible && !tvTreeData->hasFocus() && !tvTreeComp->hasFocus()) {
         pgcNavi->setCurrentWidget(tabTreeData);
         tvTreeData->setFocus();

@@ -4,6 +4,7 @@
 #include "core/forms/UiSeams.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDesktopServices>
 #include <QFile>
 #include <QGridLayout>
@@ -12,6 +13,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QPixmap>
 #include <QPropertyAnimation>
 #include <QWindow>
@@ -23,6 +25,35 @@
 #include <unistd.h>
 
 namespace {
+
+void SetLinkColour(QLabel* link, const QColor& colour)
+{
+    QPalette p = link->palette();
+    p.setColor(QPalette::WindowText, colour);
+    link->setPalette(p);
+}
+
+// A web address as a label shows it: http or https to a named host, one word; else invalid (a
+// text such as "-" opens nothing).
+QUrl WebUrl(const QString& text)
+{
+    const QString t = text.trimmed();
+    const QUrl url = QUrl::fromUserInput(t);
+    if (t.contains(QLatin1Char(' ')) || !url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
+        || !url.host().contains(QLatin1Char('.')))
+        return QUrl();
+    return url;
+}
+
+// "mailto:" and the address a label shows; invalid for a text that is no address.
+QUrl MailUrl(const QString& text)
+{
+    const QString t = text.trimmed();
+    const qsizetype at = t.indexOf(QLatin1Char('@'));
+    if (at <= 0 || at == t.size() - 1 || t.contains(QLatin1Char(' ')) || t.contains(QLatin1Char('?')) || t.contains(QLatin1Char(':')))
+        return QUrl();
+    return QUrl(QStringLiteral("mailto:") + t);
+}
 
 // The four numbers of the file's version block (the block GetFileVersionNumber reads); false
 // when the file has none.
@@ -164,14 +195,21 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
         body->addWidget(l);
     layout->addLayout(body);
     auto* contacts = new QGridLayout;
-    contacts->addWidget(new QLabel(QStringLiteral("联系电话："), this), 0, 0);
-    contacts->addWidget(new QLabel(QStringLiteral("请联系本县教育局学籍管理员"), this), 0, 1);
-    contacts->addWidget(new QLabel(QStringLiteral("电子邮件："), this), 1, 0);
-    contacts->addWidget(new QLabel(QStringLiteral("-"), this), 1, 1);
-    contacts->addWidget(new QLabel(QStringLiteral("学籍网站："), this), 2, 0);
-    contacts->addWidget(new QLabel(QStringLiteral("-"), this), 2, 1);
-    contacts->addWidget(new QLabel(QStringLiteral("服务QQ："), this), 3, 0);
-    contacts->addWidget(new QLabel(QStringLiteral("-"), this), 3, 1);
+    LabelTeleValue = new QLabel(this);
+    LabeleMailValue = new QLabel(this);
+    LabelHomeValue = new QLabel(this);
+    LabelQQValue = new QLabel(this);
+    const std::pair<const char*, QLabel*> rows[] = {
+        {"联系电话：", LabelTeleValue}, {"电子邮件：", LabeleMailValue}, {"学籍网站：", LabelHomeValue}, {"服务QQ：", LabelQQValue}};
+    for (int i = 0; i < 4; ++i) {
+        contacts->addWidget(new QLabel(QString::fromUtf8(rows[i].first), this), i, 0);
+        contacts->addWidget(rows[i].second, i, 1);
+    }
+    for (QLabel* link : {LabeleMailValue, LabelHomeValue}) {
+        link->setCursor(Qt::PointingHandCursor);
+        SetLinkColour(link, Qt::blue);
+        link->installEventFilter(this);
+    }
     contacts->setContentsMargins(12, 0, 12, 0);
     layout->addLayout(contacts);
     btnOK = new QPushButton(QStringLiteral("确定"), this);
@@ -185,6 +223,16 @@ TAboutForm::TAboutForm(QWidget* parent) : QDialog(parent)
 
     ShowVersionInfo(QCoreApplication::applicationFilePath());
     ShowSystemInfo();
+    ShowSupportContacts();
+}
+
+void TAboutForm::ShowSupportContacts()
+{
+    const TSupportContacts c = SupportContacts();
+    LabelTeleValue->setText(c.Phone);
+    LabeleMailValue->setText(c.Email);
+    LabelHomeValue->setText(c.Web);
+    LabelQQValue->setText(c.QQ);
 }
 
 void TAboutForm::ShowVersionInfo(const QString& FileName)
@@ -229,13 +277,28 @@ void TAboutForm::ShowSystemInfo()
 
 bool TAboutForm::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == LabeleMailValue || watched == LabelHomeValue) {
+        auto* link = static_cast<QLabel*>(watched);
+        switch (event->type()) {
+        case QEvent::Enter: SetLinkColour(link, Qt::red); break;
+        case QEvent::Leave: SetLinkColour(link, Qt::blue); break;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                const QUrl url = link == LabeleMailValue ? MailUrl(link->text()) : WebUrl(link->text());
+                if (url.isValid())
+                    QDesktopServices::openUrl(url);
+                return true;
+            }
+            break;
+        default: break;
+        }
+        return QDialog::eventFilter(watched, event);
+    }
     if (watched == lblLegalCopyright) {
         // A click opens the line through the desktop where it names a web address; other text
         // opens nothing.
         if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            const QUrl url = QUrl::fromUserInput(lblLegalCopyright->text().trimmed());
-            if (url.isValid() && (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
-                && url.host().contains(QLatin1Char('.')) && !lblLegalCopyright->text().trimmed().contains(QLatin1Char(' ')))
+            if (const QUrl url = WebUrl(lblLegalCopyright->text()); url.isValid())
                 QDesktopServices::openUrl(url);
             return true;
         }

@@ -43,12 +43,19 @@ public:
     QLabel* lblLegalCopyright = nullptr;
     QLabel* lblOS = nullptr;
     QLabel* lblMemory = nullptr;
+    // The support contacts of the settings; the e-mail and web values open mail and the page.
+    QLabel* LabelTeleValue = nullptr;
+    QLabel* LabeleMailValue = nullptr;
+    QLabel* LabelHomeValue = nullptr;
+    QLabel* LabelQQValue = nullptr;
     QPushButton* btnOK = nullptr;
     // The title and caption pictures; both drag the frameless window.
     QLabel* ImageTitle = nullptr;
     QLabel* ImageCaption = nullptr;
 
     void ShowVersionInfo(const QString& FileName);
+    // The contacts of the client settings into the value labels.
+    void ShowSupportContacts();
     void ShowSystemInfo();
     // Closing fades the window out over 400 ms before it hides.
     void done(int result) override;

@@ -14,6 +14,7 @@
 #include "core/StdGlbal.h"
 #include "core/forms/UiSeams.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QCoreApplication>
 #include <QTabBar>
@@ -26,6 +27,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
@@ -227,6 +229,65 @@ TEST_F(MainWindow, TheNavigatorDocksOnlyIntoItsPane)
     // The control panel cannot be docked there.
     EXPECT_FALSE(main->PanelDock->ManualDock(main->pnlNavi));
     EXPECT_EQ(ControlForm->parentWidget(), main->pgcDock);
+}
+
+// What a navigator asks of the control panel: here only whether the page was given the focus.
+class TFocusCountingPanel : public INaviPanel {
+public:
+    int Focused = 0;
+    bool PanelVisible() const override { return true; }
+    bool PanelFloating() const override { return false; }
+    int PageCount() const override { return 1; }
+    bool FirstPageUsesIndex() const override { return true; }
+    void ClearPages() override {}
+    void HidePanel() override {}
+    void SetChildCount(int) override {}
+    void FocusActivePage() override { ++Focused; }
+};
+
+// With the navigator floating, Ctrl+Tab brings its window to the front on the index tree, then
+// goes to the function tree, then on to the page; in the navigator's own window the key works too.
+TEST_F(MainWindow, CtrlTabGoesThroughAFloatingNavigatorToThePage)
+{
+    main->resize(1000, 700);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
+    auto* navi = new TStandInNavi(main->pnlNavi);
+    main->pnlNavi->layout()->addWidget(navi);
+    TFocusCountingPanel panel;
+    navi->SetPanel(&panel);
+    navi->pgcNavi->setTabVisible(navi->pgcNavi->indexOf(navi->tabTreeData), true);
+    TDockDragger* dock = main->MakeNavigatorDockable(navi);
+    dock->ManualFloat(main->mapToGlobal(QPoint(60, 120)));
+    ASSERT_TRUE(navi->isWindow());
+    navi->show();
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+
+    navi->Dispatch(WM_NAVI_FOCUS, 0, 0);
+    // A tool window counts as active beside its owner: wait for the keyboard itself.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == navi; }));
+    EXPECT_EQ(navi->pgcNavi->currentWidget(), navi->tabTreeData);
+    EXPECT_EQ(QApplication::focusWidget(), navi->tvTreeData);
+    navi->Dispatch(WM_NAVI_FOCUS, 0, 0);
+    EXPECT_EQ(navi->pgcNavi->currentWidget(), navi->tabTreeComp);
+    EXPECT_EQ(QApplication::focusWidget(), navi->tvTreeComp);
+    EXPECT_EQ(panel.Focused, 0);
+    navi->Dispatch(WM_NAVI_FOCUS, 0, 0);
+    EXPECT_EQ(panel.Focused, 1);
+
+    // The navigator's own window takes the key while it floats; docked again, the main window's
+    // serves alone.
+    QList<QShortcut*> keys;
+    for (QShortcut* key : navi->findChildren<QShortcut*>())
+        if (key->key() == QKeySequence(int(Qt::CTRL) | int(Qt::Key_Tab)) && key->isEnabled())
+            keys << key;
+    ASSERT_EQ(keys.size(), 1);
+    emit keys[0]->activated(); // the navigator is on its function tree: on to the page
+    EXPECT_EQ(panel.Focused, 2);
+    ASSERT_TRUE(dock->ManualDock(main->pnlNavi));
+    for (QShortcut* key : navi->findChildren<QShortcut*>())
+        EXPECT_FALSE(key->isEnabled());
 }
 
 TEST_F(MainWindow, ExitAsksAndThenClosesTheOpenFunction)

@@ -1,4 +1,5 @@
 #include "core/forms/CcAbout.h"
+#include "core/StdGlbal.h"
 #include "core/forms/DialogFrm.h"
 #include "core/forms/FormMessages.h"
 #include "core/forms/tests/FormsFixture.h"
@@ -10,6 +11,12 @@
 #include "platform/dataset/AppError.h"
 
 #include <QApplication>
+#include <QUrl>
+#include <QTemporaryDir>
+#include <QFileInfo>
+#include <QFile>
+#include <QDir>
+#include <QDesktopServices>
 #include <QAbstractButton>
 #include <QMessageBox>
 #include <QTimer>
@@ -414,6 +421,66 @@ TEST(AboutBox, ShowsCopyrightAndFileVersionDragsAndFadesOut)
     EXPECT_EQ(box.result(), int(QDialog::Accepted));
 }
 
+class AboutUrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> Opened;
+public slots:
+    void open(const QUrl& url) { Opened << url; }
+};
+
+// The e-mail and web values are the maker's support contacts until a county's settings name its
+// own; they show the hand, turn red under the mouse and blue again, and a click opens mail or the
+// page. A value that is no address opens nothing.
+TEST(AboutBox, TheSupportContactsComeFromTheSettingsAndOpenMailAndTheWeb)
+{
+    QTemporaryDir dir;
+    qputenv("TEQA_CLIENT_DIR", dir.path().toUtf8());
+    ReloadClientSettings();
+    {
+        TAboutForm box;
+        EXPECT_EQ(box.LabeleMailValue->text(), DefaultSupportContacts().Email);
+        EXPECT_EQ(box.LabelHomeValue->text(), DefaultSupportContacts().Web);
+        EXPECT_NE(box.LabeleMailValue->text(), QStringLiteral("-"));
+    }
+    const QString ini = ClientIniFile(SysInfo.AppId);
+    QDir().mkpath(QFileInfo(ini).absolutePath());
+    QFile file(ini);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QStringLiteral("[%1]\nSupportPhone=0731-8888666\nSupportEmail=xueji@county.example\nSupportWeb=http://xueji.county.example\n")
+                   .arg(ClientRegistryKey(SysInfo.AppId).section(QLatin1Char('\\'), -1))
+                   .toUtf8());
+    file.close();
+    ReloadClientSettings();
+
+    AboutUrlRecorder recorder;
+    for (const char* scheme : {"mailto", "http"})
+        QDesktopServices::setUrlHandler(QLatin1String(scheme), &recorder, "open");
+    {
+        TAboutForm box;
+        EXPECT_EQ(box.LabelTeleValue->text(), QStringLiteral("0731-8888666"));
+        EXPECT_EQ(box.LabeleMailValue->text(), QStringLiteral("xueji@county.example"));
+        EXPECT_EQ(box.LabelHomeValue->text(), QStringLiteral("http://xueji.county.example"));
+        for (QLabel* link : {box.LabeleMailValue, box.LabelHomeValue}) {
+            EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
+            QEvent enter(QEvent::Enter);
+            QApplication::sendEvent(link, &enter);
+            EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(Qt::red));
+            QEvent leave(QEvent::Leave);
+            QApplication::sendEvent(link, &leave);
+            EXPECT_EQ(link->palette().color(QPalette::WindowText), QColor(Qt::blue));
+            QTest::mouseClick(link, Qt::LeftButton);
+        }
+        box.LabelHomeValue->setText(QStringLiteral("-"));
+        QTest::mouseClick(box.LabelHomeValue, Qt::LeftButton);
+    }
+    for (const char* scheme : {"mailto", "http"})
+        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+    EXPECT_EQ(recorder.Opened, (QList<QUrl>{QUrl(QStringLiteral("mailto:xueji@county.example")), QUrl(QStringLiteral("http://xueji.county.example"))}));
+    qunsetenv("TEQA_CLIENT_DIR");
+    ReloadClientSettings();
+}
+
 TEST(AboutBox, VersionStringsFromTheBlockOrUnchanged)
 {
     QTemporaryFile plain;
@@ -435,3 +502,5 @@ TEST(AboutBox, VersionStringsFromTheBlockOrUnchanged)
 }
 
 } // namespace dialogs_tests
+
+#include "DialogsTest.moc"
