@@ -19,6 +19,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 using teqa::EditKind;
@@ -100,6 +102,12 @@ void TConfigSZManForm::DataSetAfterInsert(TClientDataSet& DataSet)
 {
     TManBase3Form::DataSetAfterInsert(DataSet);
     DataSet.FieldByName(QStringLiteral("NJM"))->SetAsString(LoadedNode.Level1Code);
+    // The next number after the grade's items; the user may type another.
+    const int id = DataSet.FieldByName(QStringLiteral("ID"))->Index();
+    int last = 0;
+    for (int row = 0; row < DataSet.RowCount(); ++row)
+        last = std::max(last, DataSet.TextAt(row, id).toInt());
+    DataSet.FieldByName(QStringLiteral("ID"))->SetAsInteger(last + 1);
     SetGridEnabled(dbgResult, false);
     UpdatePanelState();
     if (auto* text = Edit("cdbePJNR"))

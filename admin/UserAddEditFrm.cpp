@@ -150,16 +150,12 @@ TUserAddEditForm::TUserAddEditForm(TUserEditValues& AValues, bool ABureau, QWidg
     chkUse->setEnabled(!AValues.New);
     rbAdmin->setChecked(AValues.USERLXM == QLatin1String("3"));
     rbNormal->setChecked(!rbAdmin->isChecked());
-    // The server gives an account its kind by its groups: 学籍管理员组 (and 权限组) make an
-    // administrator. Opened from 学籍管理员组 the dialog offers that kind alone; elsewhere it
-    // shows the account's kind and offers no choice the save would not keep.
-    const bool adminGroup = AValues.GroupName == QStringLiteral("学籍管理员组");
-    if (adminGroup)
+    // The server keeps the choice by the account's membership of 学籍管理员组. Opened from that
+    // group the dialog offers that kind alone.
+    if (AValues.GroupName == QStringLiteral("学籍管理员组")) {
         rbAdmin->setChecked(true);
-    rbNormal->setEnabled(false);
-    rbAdmin->setEnabled(adminGroup);
-    for (QRadioButton* rb : {rbNormal, rbAdmin})
-        rb->setToolTip(QStringLiteral("用户类型由用户所在的组决定：学籍管理员组和权限组的用户是学籍管理员，其他用户是学校普通用户"));
+        rbNormal->setEnabled(false);
+    }
 
     const auto guarded = [this](void (TUserAddEditForm::*handler)()) {
         return [this, handler] { UiSeams::Guard([this, handler] { (this->*handler)(); }); };

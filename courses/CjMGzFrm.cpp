@@ -183,7 +183,7 @@ bool TCjManGzForm::CheckModuleRows()
         // The refusal names the pupil and what was typed: the grid stays on his row.
         const QString name = FieldText(Rows, "XM");
         const QString fs = FieldText(Rows, "FS");
-        Check(ScoredType(Xflxm) && !fs.isEmpty() && !protocol::IsPlainScore(fs.trimmed()),
+        Check(ScoredType(Xflxm) && !fs.isEmpty() && !protocol::IsModuleScore(fs.trimmed()),
               QStringLiteral("学生%1的成绩\"%2\"不对：必修课和选修IA,IB模块成绩必须输入0-100之间的分数！").arg(name, fs), nullptr);
         const QString xf = FieldText(Rows, "XF");
         Check(xf != QLatin1String("0") && xf != FieldText(Rows, "XF_MAX"),
@@ -260,8 +260,7 @@ void TCjManGzForm::actDelAllExecute()
                             CcUi::mtWarning, QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    // A reviewed student's records stay; he is named afterwards.
-    QStringList kept;
+    // Every row goes, reviewed or not: the review's lock holds against ordinary changes only.
     {
         struct Restore {
             TCjManGzForm* Page;
@@ -269,10 +268,6 @@ void TCjManGzForm::actDelAllExecute()
         } restore{this};
         UnhookDataSet(&Rows);
         for (Rows.First(); !Rows.Eof(); Rows.Next()) {
-            if (FieldText(Rows, "SFSH") == QStringLiteral("是")) {
-                kept << FieldText(Rows, "XM");
-                continue;
-            }
             QVariantMap values = RowValues(Rows);
             if (values.value(QStringLiteral("IDCJ")) == QLatin1String("0") && values.value(QStringLiteral("IDXX")) == QLatin1String("0")
                 && values.value(QStringLiteral("IDXF")) == QLatin1String("0"))
@@ -283,9 +278,6 @@ void TCjManGzForm::actDelAllExecute()
     }
     LoadData(&CurNode);
     UpdateActions();
-    if (!kept.isEmpty())
-        UiSeams::MessageDlg(QStringLiteral("以下学生的学分已审核，其模块成绩未删除：%1").arg(kept.join(QStringLiteral("、"))), CcUi::mtInformation,
-                            QMessageBox::Ok);
 }
 
 void TCjManGzForm::actInitExecute()

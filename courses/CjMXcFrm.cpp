@@ -781,8 +781,8 @@ QList<QPair<QString, QString>> TCjManXcForm::ScoreFields()
 
 QString TCjManXcForm::ScoreRefusal(const QString& AField, const QString& ACaption, const QString& AValue)
 {
-    return protocol::ScoreRefusal(ACaption, AValue, ScoreLevels(cdsJFDJ, EvaluationTypeOf(AField)),
-                                  protocol::FullMarks(XSCJData.ExamTypeCode));
+    Q_UNUSED(AField);
+    return protocol::ScoreRefusal(ACaption, AValue);
 }
 
 QString TCjManXcForm::EvaluationTypeOf(const QString& AField)

@@ -220,18 +220,22 @@ void THKKmXzManForm::actSaveExecute()
                != QMessageBox::Yes)
         return;
     CheckChoices();
+    QList<QPair<QString, QString>> registrations;
     {
         // The rows are written as the subject choice writes them, without the base's stamps.
         UnhookDataSet(&cdsChoices);
         TRehook rehook{this};
         for (TGroup g : TermGroups())
-            ApplyGroup(g);
+            ApplyGroup(g, registrations);
     }
     SaveData();
     StoredBefore = !cdsChoices.IsEmpty();
+    // The server registers a grade in a subject the school's saved choices hold.
+    for (const auto& [xkm, njm] : registrations)
+        teqa::execProc(xk::Proc, xk::RegisterGrade, {CurNode.Level1Code, ExamSchoolCode, xkm, GradeEntryYear(njm)});
 }
 
-void THKKmXzManForm::ApplyGroup(TGroup AGroup)
+void THKKmXzManForm::ApplyGroup(TGroup AGroup, QList<QPair<QString, QString>>& ARegister)
 {
     for (int i = 0; i < 16; ++i) {
         if (ChoiceSlots[i].Group != AGroup)
@@ -250,7 +254,7 @@ void THKKmXzManForm::ApplyGroup(TGroup AGroup)
             continue;
         }
         UpsertChoice(i, QLatin1String(kHkOrdinary));
-        teqa::execProc(xk::Proc, xk::RegisterGrade, {CurNode.Level1Code, ExamSchoolCode, xkm, GradeEntryYear(SlotGrade(i))});
+        ARegister.append({xkm, SlotGrade(i)});
     }
 }
 

@@ -46,7 +46,9 @@ public:
     void MarkEarlierChoices();
     // The choices a term 下 may not save; raises the first that fails.
     void CheckChoices();
-    void ApplyGroup(TGroup AGroup);
+    // Writes the group's ticks into the stored choices; the ordinary subjects ticked go into
+    // ARegister (subject, grade), whose candidates are registered once the choices are saved.
+    void ApplyGroup(TGroup AGroup, QList<QPair<QString, QString>>& ARegister);
     void UpsertChoice(int ASlot, const QString& ACategory);
 
 protected:

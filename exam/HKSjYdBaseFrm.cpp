@@ -45,14 +45,6 @@ int Papers(const TClientDataSet& ARow)
 
 int Cards(const TClientDataSet& ARow) { return protocol::hkrules::Cards(Count(ARow, "DTK_DD"), Count(ARow, "DTK_XD")); }
 
-std::array<int, 5> Packs(const TClientDataSet& ARow)
-{
-    std::array<int, 5> counts{};
-    for (std::size_t i = 0; i < counts.size(); ++i)
-        counts[i] = Count(ARow, protocol::hkrules::kOrderPacks[i].Field);
-    return counts;
-}
-
 void CalcOrderFields(TClientDataSet& ARow, TClientDataSet& ASubjects, TClientDataSet& AGrades)
 {
     const QString key = HkDisplayKey(FieldText(ARow, "XKM"), FieldText(ARow, "ZXZHLB"));

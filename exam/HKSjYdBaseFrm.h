@@ -49,8 +49,6 @@ namespace hksjyd {
 // Papers and answer cards a row orders: packs of 30, 15 and 5 papers, of 30 and 15 cards.
 int Papers(const TClientDataSet& ARow);
 int Cards(const TClientDataSet& ARow);
-// The row's pack counts in the order of protocol::hkrules::kOrderPacks (0 for a field it lacks).
-std::array<int, 5> Packs(const TClientDataSet& ARow);
 // The fields both order forms and the summary's order table compute: XKMCalc, NJMCalc, SJCalc,
 // DTKCalc (those the row has).
 void CalcOrderFields(TClientDataSet& ARow, TClientDataSet& ASubjects, TClientDataSet& AGrades);

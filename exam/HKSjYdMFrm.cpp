@@ -63,27 +63,17 @@ void THKSjYdManForm::LoadData(const TNaviNode*)
     LoadOrders(protocol::open_hk_xx_xk::Choices, CurNode.Level1Code);
 }
 
-void THKSjYdManForm::SetOrderEditing()
-{
-    THKSjYdBaseForm::SetOrderEditing();
-    // Each pack edit shows how many packs the row's candidates need at most.
-    const bool rows = teqa::hasRows(cdsHkSjyd);
-    const bool shown = rows && FieldText(cdsHkSjyd, "XKM") != QLatin1String("101");
-    const int candidates = rows ? Candidates(cdsHkSjyd) : 0;
-    for (const protocol::hkrules::OrderPack& p : protocol::hkrules::kOrderPacks)
-        if (TCcDBEdit* e = Edit((QByteArray("cdbe") + p.Field).constData()))
-            e->setToolTip(shown ? QStringLiteral("最多%1袋（考生%2人）").arg(protocol::hkrules::MostPacks(candidates, p.Size)).arg(candidates)
-                                : QString());
-}
-
 void THKSjYdManForm::DataSetBeforePost(TClientDataSet& DataSet)
 {
     THKSjYdBaseForm::DataSetBeforePost(DataSet);
-    // The server holds every saved order to the same rules.
+    // The server holds every saved order to the same rule: papers for every candidate, more
+    // allowed.
     const QString xkm = FieldText(DataSet, "XKM");
     const int candidates = Candidates(DataSet);
-    if (const auto excess = protocol::hkrules::OrderExcess(xkm, hksjyd::Packs(DataSet), candidates))
-        Check(true, *excess, nullptr);
+    for (const protocol::hkrules::OrderPack& p : protocol::hkrules::kOrderPacks)
+        if (const TField* f = DataSet.FindField(QLatin1String(p.Field)))
+            if (const auto refusal = protocol::hkrules::OrderQuantityRefusal(xkm, f->FieldName(), f->AsString()))
+                Check(true, *refusal, nullptr);
     const int papers = hksjyd::Papers(DataSet);
     const auto shortfall = DataSet.FindField(QStringLiteral("DTK_DD"))
                                ? protocol::hkrules::OrderShortfall(xkm, papers, hksjyd::Cards(DataSet), candidates)

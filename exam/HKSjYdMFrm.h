@@ -17,10 +17,8 @@ public:
 
     void PageActivated(const void* AParam, int APrevPage) override;
     void LoadData(const TNaviNode* ANode) override;
-    // A school orders no more packs of a size than its candidates need from that size alone
-    // (protocol::hkrules::OrderExcess); the county's reserve is not bound by a school's candidates.
+    // A school orders papers (and cards) for at least its candidates.
     void DataSetBeforePost(TClientDataSet& DataSet) override;
-    void SetOrderEditing() override;
     void actQKSJXXExecute();
 
 protected:

@@ -304,25 +304,6 @@ QByteArray TMkDfBaseManForm::OpenEntry(int AOp, const QString& ANumber, const QS
                                                                 {"table", ATable.isEmpty() ? TableName : ATable}});
 }
 
-void TMkDfBaseManForm::NoteOwnOtherEntries(int AStoredOp, const QString& ANumber)
-{
-    const bool first = m_entryTable == QLatin1String(df::kFirstEntry);
-    TClientDataSet other;
-    other.SetData(OpenEntry(AStoredOp, ANumber, QLatin1String(first ? df::kSecondEntry : df::kFirstEntry)));
-    m_ownOther.clear();
-    for (other.First(); !other.Eof(); other.Next())
-        if (FieldText(other, "lrr") == SysInfo.UserName)
-            m_ownOther.insert(FieldText(other, "kh"));
-    if (m_ownOther.isEmpty())
-        return;
-    UiSeams::MessageDlg(QStringLiteral("%1须由另一用户完成：提取的%2名考生中有%3名的%4是您录入的，他们的成绩不能再由您录入。")
-                            .arg(first ? QStringLiteral("第一次录入") : QStringLiteral("第二次录入"))
-                            .arg(cdsHkKs.RecordCount())
-                            .arg(m_ownOther.size())
-                            .arg(first ? QStringLiteral("第二次登分") : QStringLiteral("第一次登分")),
-                        CcUi::mtInformation, QMessageBox::Ok);
-}
-
 void TMkDfBaseManForm::ActTQExecute()
 {
     // Extracting replaces the grid: scores typed and not saved are asked about first.
@@ -356,7 +337,6 @@ void TMkDfBaseManForm::ActTQExecute()
     cdsMkDf.First();
     ScoreModeChanged();
     UpdatePanelState();
-    NoteOwnOtherEntries(storedOp, number);
 }
 
 void TMkDfBaseManForm::CheckRow(TClientDataSet& DataSet)
@@ -387,8 +367,6 @@ void TMkDfBaseManForm::CheckEditable(TClientDataSet& DataSet)
 {
     if (FieldText(DataSet, "Hold") == QLatin1String("1"))
         throw AppError(QStringLiteral("不能对缺考的考生进行修改操作！"));
-    if (m_ownOther.contains(FieldText(DataSet, "KH")))
-        throw AppError(QStringLiteral("两次登分须由不同的用户录入：该考生的另一次登分已由%1录入").arg(SysInfo.UserName));
     const QString by = FieldText(DataSet, "lrr");
     if (by != SysInfo.UserName && protocol::IsSchoolUser(SysInfo.UserType))
         throw AppError(QStringLiteral("您不能对成绩进行修改，只有学校管理员或录入该成绩的用户(%1)才能修改").arg(by));

@@ -70,8 +70,6 @@ protected:
 
 private:
     QByteArray OpenEntry(int AOp, const QString& ANumber, const QString& ATable = QString());
-    // The candidates extracted whose other entry this user made: says so at once, before any typing.
-    void NoteOwnOtherEntries(int AStoredOp, const QString& ANumber);
     void ExtractionModeChanged();
     void ScoreModeChanged();
     void EnterModeChanged(bool AToRow);
@@ -83,7 +81,6 @@ private:
     void CheckEditable(TClientDataSet& DataSet);
     QList<QLineEdit*> ModeEdits() const;
     QString m_entryTable;
-    QSet<QString> m_ownOther; // exam numbers whose other entry is this user's
 };
 
 class TMkDf1ManForm : public TMkDfBaseManForm {

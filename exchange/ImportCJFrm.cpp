@@ -7,7 +7,6 @@
 #include "core/StdUtils.h"
 #include "core/forms/UiSeams.h"
 #include "core/MBDM.h"
-#include "core/ScoringLevels.h"
 #include "protocol/GradeScores.h"
 #include "protocol/Grades.h"
 #include "protocol/UserKind.h"
@@ -309,39 +308,6 @@ bool TImportCJForm::BuildImportColumns(bool SubItems)
 
 bool TImportCJForm::IsRequiredField(const QString& FieldName) { return FieldName != kTicket && FieldName != QLatin1String("BZ"); }
 
-QStringList TImportCJForm::ColumnLevels(const QString& Xkm, const QString& Kind)
-{
-    TDataSource* source = MBDataModule ? MBDataModule->CodeTableSource(QStringLiteral("dsJFDJ")) : nullptr;
-    if (!source || !source->DataSet())
-        return {};
-    TClientDataSet& jfdj = *source->DataSet();
-    QStringList types;
-    const auto typeOf = [](TClientDataSet& rows, int row, const char* field) {
-        const TField* f = rows.FindField(QLatin1String(field));
-        return f ? rows.TextAt(row, f->Index()) : QString();
-    };
-    const bool whole = Kind == QLatin1String("KS") || Kind == QLatin1String("PS") || Kind == QLatin1String("ZP");
-    if (whole) {
-        const char* field = Kind == QLatin1String("KS") ? "JFLXM" : Kind == QLatin1String("PS") ? "JFLXM2" : "JFLXM3";
-        const TField* bjbh = cdsCourseList.FindField(QStringLiteral("BJBH"));
-        for (int row = 0; row < cdsCourseList.RowCount(); ++row)
-            if (typeOf(cdsCourseList, row, "XKM") == Xkm && (!bjbh || ClassTicked(cdsCourseList.TextAt(row, bjbh->Index()))))
-                types << typeOf(cdsCourseList, row, field);
-    } else {
-        for (int row = 0; row < cdsSubItems.RowCount(); ++row)
-            if (typeOf(cdsSubItems, row, "XKM") == Xkm && typeOf(cdsSubItems, row, "FXM") == Kind
-                && typeOf(cdsSubItems, row, "BJLXM") == ClassKind)
-                types << typeOf(cdsSubItems, row, "JFLXM");
-    }
-    types.removeDuplicates();
-    if (types.isEmpty() || types.contains(QString()))
-        return ScoreLevels(jfdj, QString());
-    QStringList levels;
-    for (const QString& type : types)
-        levels << ScoringLevels(jfdj, type);
-    return levels;
-}
-
 void TImportCJForm::CheckData()
 {
     TImportBaseForm::CheckData();
@@ -358,12 +324,11 @@ void TImportCJForm::CheckData()
         const TFieldItem* item = Excel().ColItem(c);
         if (!item || item->IsKey || item->FieldName == kTicket || item->FieldName == QLatin1String("BZ"))
             continue;
-        const QStringList levels = ColumnLevels(item->FieldName.section(u'_', 0, 0), item->FieldName.section(u'_', 1));
         for (int r = 0; r < Excel().RowCount(); ++r) {
             const QString value = Excel().Cell(r, c).trimmed();
             if (Excel().IsSkipped(r) || gradeTypes.contains(value))
                 continue;
-            const QString refusal = protocol::ScoreRefusal(Excel().ColTitle(c), value, levels, protocol::FullMarks(ExamTypeCode));
+            const QString refusal = protocol::ScoreRefusal(Excel().ColTitle(c), value);
             if (refusal.isEmpty())
                 continue;
             const int row = r + Run->FirstRow, col = c + Run->FirstCol;

@@ -78,9 +78,6 @@ protected:
     // Whether the course of a column is found in the course list for the student's class.
     virtual bool FindCourse(const QString& Xkm, const QString& Bjbh);
     virtual bool ClassTicked(const QString& Bjbh) const;
-    // The levels a column's scores may take: those of the scoring types its course (or sub-item)
-    // has in the classes imported; where one is not known, every level.
-    QStringList ColumnLevels(const QString& Xkm, const QString& Kind);
     // Stores one cell's grade on the student's row of the course and sub-item.
     void StoreCell(TClientDataSet& Target, TClientDataSet& Student, const QString& Xkm, const QString& Kind, const QString& Title,
                    QString Value, const QString& Ksxh, const QString& Bz);

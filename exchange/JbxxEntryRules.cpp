@@ -53,8 +53,7 @@ void CheckStudentRecordEntry(TManBaseNormalForm& APage, QWidget* APanel, TClient
     in.XzSelect = AXzSelectMode;
     in.HkszdSelect = AHkszdSelectMode;
     const protocol::student::Fault fault = protocol::student::RelationFault(in);
-    const char* faultEdit = fault.Field == QLatin1String("TJM") ? "cdbeTJ" : fault.Field == QLatin1String("BNBH") ? "cdbeBNBH" : nullptr;
-    APage.Check(bool(fault), fault.Message, faultEdit ? Edit(APanel, faultEdit) : nullptr);
+    APage.Check(bool(fault), fault.Message, fault.Field == QLatin1String("TJM") ? Edit(APanel, "cdbeTJ") : nullptr);
 
     TField* xm = ADataSet.FindField(QStringLiteral("XM"));
     if (ADataSet.State() == dsInsert || (xm && name != xm->OldValue().toString()))

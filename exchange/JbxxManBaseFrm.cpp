@@ -79,9 +79,8 @@ void TJbxxManBaseForm::BuildRecordPanel()
 {
     BuildDescribedPanel(pnlJbxx, 0, nullptr);
     Edit("cdbeXM")->setToolTip(U("中间不能有空格"));
-    for (const char* digits : {"cdbeJTYM", "cdbeBNBH"})
-        if (TCcDBEdit* edit = Edit(digits))
-            edit->SetKeySet(ksNumber);
+    if (TCcDBEdit* edit = Edit("cdbeJTYM"))
+        edit->SetKeySet(ksNumber);
     for (const char* phone : {"cdbeJTDH", "cdbeJHRSJ"})
         Edit(phone)->SetKeySet(ksPhone);
     for (const char* county : {"cdbeHKSX", "cdbeJG"})

@@ -13,7 +13,8 @@ TClientDataSet* CodeSourceData(const QString& name)
     return source ? source->DataSet() : nullptr;
 }
 
-void CheckStudentColumns(TImportRun& run, const QString& xzSelect, const QString& hkszdSelect, TClientDataSet* classes)
+void CheckStudentColumns(TImportRun& run, const QString& xzSelect, const QString& hkszdSelect, TClientDataSet* classes,
+                         bool phones)
 {
     TExcelList& excel = run.Excel;
     run.ProgressStart(excel.ColCount(), true);
@@ -39,7 +40,9 @@ void CheckStudentColumns(TImportRun& run, const QString& xzSelect, const QString
         case ikDate: excel.CheckDate(c); break;
         case ikNumber: excel.CheckNumber1(c); break;
         case ikDigits: excel.CheckDigits(c); break;
-        case ikPhone: excel.CheckPhone(c); break;
+        case ikPhone:
+            if (phones) excel.CheckPhone(c);
+            break;
         case ikClass:
             if (classes) excel.CheckCodeColumn(c, *classes, true);
             break;

@@ -11,8 +11,10 @@ namespace ImportItems {
 
 // xzSelect and hkszdSelect are the settings "XZ_SELECT_MB" and "HKSZD_SELECT_MB"; classes, the
 // class list a class column is checked against (none: not checked). Code columns end up holding
-// codes, description columns texts.
-void CheckStudentColumns(TImportRun& run, const QString& xzSelect, const QString& hkszdSelect, TClientDataSet* classes);
+// codes, description columns texts. phones: telephone columns are checked (the import's; the
+// batch modification's sheet leaves them as typed).
+void CheckStudentColumns(TImportRun& run, const QString& xzSelect, const QString& hkszdSelect, TClientDataSet* classes,
+                         bool phones = true);
 
 // The code table of a code-table source name ("dsXB"), from the client's code-table cache.
 TClientDataSet* CodeSourceData(const QString& name);

@@ -193,9 +193,8 @@ QString TXxBjManForm::ClassTypeFilter(const QString& AStage, const QString& ATyp
     const QStringList types = protocol::school::ClassTypesOf(AStage, stages);
     if (AType == QLatin1String("81"))
         return QStringLiteral("(BJLXM= '31')");
-    if (types.isEmpty())
-        // A special school without special classes offers nothing.
-        return AType >= QLatin1String("71") && AType <= QLatin1String("74") ? QStringLiteral("(BJLXM= '')") : QString();
+    if (protocol::school::AnyClassType(AStage, stages))
+        return QString();
     QString filter;
     for (const QString& t : types) {
         if (!filter.isEmpty())

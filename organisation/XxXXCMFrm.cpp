@@ -245,16 +245,6 @@ void TXxXXCodeManForm::DataSetBeforePost(TClientDataSet& DataSet)
     const QString t = DataSet.FieldByName(QStringLiteral("XXLXM"))->AsString();
     const QString typeFault = protocol::SchoolTypeFault(t, is);
     Check(!typeFault.isEmpty(), typeFault, nullptr);
-    // Without one of them the school's administrator is stopped at the grades.
-    const QStringList needed = protocol::NeededClassTypes(t);
-    QStringList captions;
-    bool has = needed.isEmpty();
-    for (const QString& f : needed) {
-        has = has || is(f.toLatin1().constData());
-        captions << findChild<QAbstractButton*>(QStringLiteral("dck") + f.mid(2))->text();
-    }
-    Check(!has, QStringLiteral("请至少选择一类附设基础教育类型(%1)，否则该校无法设置年级和班级!").arg(captions.join(QStringLiteral("、"))),
-          nullptr);
     // A short number is refused here, on its edit, before the server would refuse it.
     const QString pxh = DataSet.FieldByName(QStringLiteral("PXH"))->AsString().trimmed();
     if (!pxh.isEmpty()) {

@@ -221,12 +221,12 @@ void TXxXXManForm::UpdatePanelState()
     setEdit(Edit("cdbeYJNZ"), primary || junior);
     const QString type = cdsXxXx.FieldByName(QStringLiteral("XXLXM"))->AsString();
     const bool senior = Has("SFGZB") || Has("SFZGB");
-    const bool comprehensive = (type < QLatin1String("61") || type == QLatin1String("99")) && senior;
+    const bool comprehensive = protocol::school::MayBeComprehensive(type, senior);
     findChild<QWidget*>(QStringLiteral("dckZHGZ"))->setEnabled(comprehensive);
-    findChild<QWidget*>(QStringLiteral("dckMK"))->setEnabled(comprehensive);
-    findChild<QWidget*>(QStringLiteral("dckZXXX"))
-        ->setEnabled((primary || Has("SFYEB")) && type != QLatin1String("18") && type != QLatin1String("69"));
-    setEdit(Edit("cdbeZDJB"), !(type >= QLatin1String("61") || !senior));
+    // Exemption from the exam lets a school keep its own scores: the bureau decides it.
+    findChild<QWidget*>(QStringLiteral("dckMK"))->setEnabled(comprehensive && SysInfo.IsBureauUser);
+    findChild<QWidget*>(QStringLiteral("dckZXXX"))->setEnabled(protocol::school::MayBeCentral(type, primary || Has("SFYEB")));
+    setEdit(Edit("cdbeZDJB"), protocol::school::MayHaveKeyLevel(type, senior));
 }
 
 void TXxXXManForm::DataSetBeforePost(TClientDataSet& DataSet)

@@ -39,36 +39,9 @@ inline QStringList AllowedClassTypes(const QString& t)
     return allowed;
 }
 
-// Types with rules of their own (special, reform and other schools) need no kind of class.
-inline bool NeedsNoClassType(const QString& t)
-{
-    for (const char* own : {"71", "72", "73", "74", "81", "99"})
-        if (t == QLatin1String(own))
-            return true;
-    return false;
-}
-
-// The kinds of class of which a school of type t must run one, or its administrator cannot set
-// up a grade (a kindergarten: a class): all it may run when it is a kindergarten, else the five
-// school stages among them (the grade page offers only theirs); none for the types with rules of
-// their own.
-inline QStringList NeededClassTypes(const QString& t)
-{
-    if (NeedsNoClassType(t))
-        return {};
-    const QStringList allowed = AllowedClassTypes(t);
-    if (allowed.contains(QStringLiteral("SFYEB")))
-        return allowed;
-    QStringList stages;
-    for (const QString& f : allowed)
-        if (QStringList{"SFXXB", "SFCZB", "SFZCB", "SFGZB", "SFZGB"}.contains(f))
-            stages << f;
-    return stages;
-}
-
-// The kinds of class a school of type t must run, beyond the stages: a special or reform school a
-// regular stage, another institution any kind, another special school two kinds of special
-// class. `has` answers whether the school runs a kind (its flag field, "SFXXB"). Empty: it passes.
+// The kinds of class a school of type t must run: a special or reform school a regular stage,
+// another institution any kind, another special school two kinds of special class; any other
+// school may be saved with none ticked. `has` answers whether the school runs a kind (its flag field, "SFXXB"). Empty: it passes.
 template <typename Has>
 QString SchoolTypeFault(const QString& t, Has has)
 {

@@ -145,8 +145,8 @@ inline QString YdjkWrongLevelText(const QString& kind, const QString& name)
 }
 
 // A school's largest A or E share of an item (letter "A" or "E"), in percent, against the county's
-// ("" or "未设置": none): a whole number from 0 to 100, required where the county has a share and
-// not above it, since the county's share bounds every school's. "" when it holds.
+// ("" or "未设置": none): a whole number from 0 to 100, required where the county has a share (a
+// school's may lie above the county's). "" when it holds.
 inline QString SchoolShareFault(const QString& item, const char* letter, const QString& own, const QString& county)
 {
     const QString v = own.trimmed(), all = county.trimmed();
@@ -156,13 +156,9 @@ inline QString SchoolShareFault(const QString& item, const char* letter, const Q
     if (!v.isEmpty() && (!whole || v.toInt() > 100))
         return QStringLiteral("%1评价项目的比例输入非法，只能输入0-100的数!").arg(item);
     bool countyHas = false;
-    const double limit = all.toDouble(&countyHas);
-    if (!countyHas)
-        return QString();
-    if (v.isEmpty())
+    (void)all.toDouble(&countyHas);
+    if (countyHas && v.isEmpty())
         return QStringLiteral("%1的最大%2比例不能为空，因为全县区有总的比例要求(不能超过%3)").arg(item, QLatin1String(letter), all);
-    if (v.toInt() > limit)
-        return QStringLiteral("%1的最大%2比例%3超过了全县区的最大比例%4，不能超过%4").arg(item, QLatin1String(letter), v, all);
     return QString();
 }
 

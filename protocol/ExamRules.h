@@ -128,31 +128,6 @@ struct OrderPack {
 inline constexpr OrderPack kOrderPacks[] = {
     {"SJ_DD", "试卷大袋", 30}, {"SJ_XD", "试卷小袋", 15}, {"SJ_BY", "试卷备用袋", 5}, {"DTK_DD", "答题卡大袋", 30}, {"DTK_XD", "答题卡小袋", 15}};
 
-// The most packs of a size an order may hold: as many as its candidates need from that size alone.
-inline int MostPacks(int candidates, int size) { return (std::max(candidates, 0) + size - 1) / size; }
-
-// The first pack count of an order row that is negative or more than its candidates need,
-// named with its limit; 信息技术 orders no papers or cards.
-inline std::optional<QString> OrderExcess(const QString& xkm, const std::array<int, 5>& counts, int candidates)
-{
-    if (xkm == QLatin1String("101"))
-        return std::nullopt;
-    for (std::size_t i = 0; i < counts.size(); ++i) {
-        const OrderPack& p = kOrderPacks[i];
-        if (counts[i] < 0)
-            return QStringLiteral("%1的数量不能为负数").arg(QString::fromUtf8(p.Caption));
-        const int most = MostPacks(candidates, p.Size);
-        if (counts[i] > most)
-            return QStringLiteral("%1最多预定%2袋（考生%3人，每袋%4份），输入的是%5袋")
-                .arg(QString::fromUtf8(p.Caption))
-                .arg(most)
-                .arg(candidates)
-                .arg(p.Size)
-                .arg(counts[i]);
-    }
-    return std::nullopt;
-}
-
 // What a subject's order holds: listening tapes for 英语 only, dongles and discs for 信息技术
 // only, paper and card packs for every subject but 信息技术.
 inline bool OrdersQuantity(const QString& xkm, const QString& field)

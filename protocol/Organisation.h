@@ -299,6 +299,36 @@ inline QStringList ClassTypesOf(const QString& stage, const SchoolStages& s)
     return {};
 }
 
+// ---- The school record's ticks and key-school level, by the school's type and the kinds of class
+// it runs (senior: 高中班 or 职高班); the record page offers them so and the server holds them.
+inline bool MayBeComprehensive(const QString& type, bool senior)
+{
+    return (type < QLatin1String("61") || type == QLatin1String("99")) && senior;
+}
+inline bool MayBeCentral(const QString& type, bool primaryOrKindergarten)
+{
+    return primaryOrKindergarten && type != QLatin1String("18") && type != QLatin1String("69");
+}
+inline bool MayHaveKeyLevel(const QString& type, bool senior) { return type < QLatin1String("61") && senior; }
+// The key-school levels of a type: the bureau-run types 40 to 44 have none of 2, 3 and 4, the
+// others not 1.
+inline bool KeyLevelOffered(const QString& type, const QString& level)
+{
+    const bool bureauRun = type >= QLatin1String("40") && type <= QLatin1String("44");
+    return bureauRun ? level != QLatin1String("2") && level != QLatin1String("3") && level != QLatin1String("4") : level != QLatin1String("1");
+}
+
+// Whether a class of the stage may take every class type: at a special school that runs no
+// special class, or in a stage none of the rules above names.
+inline bool AnyClassType(const QString& stage, const SchoolStages& s)
+{
+    if (s.Type == QLatin1String("81"))
+        return false;
+    if (s.Type >= QLatin1String("71") && s.Type <= QLatin1String("74"))
+        return !s.SFMRB && !s.SFLYB && !s.SFRZB;
+    return stage != QLatin1String("1") && stage != QLatin1String("2") && stage != QLatin1String("3");
+}
+
 inline QString ClassTypeMessage(const QString& bjlxm)
 {
     return QStringLiteral("本校的该年级不能开设类型为%1的班级").arg(bjlxm);

@@ -190,6 +190,12 @@ inline QString MissingWithoutNumber(const QString& sfz, const QString& xbm, cons
 inline std::pair<QString, QString> LearningRecordFault(const QDate& start, const QDate& end, const QString& year,
                                                        const QString& currentYear)
 {
+    if (!start.isValid())
+        return {QStringLiteral("QSRQ"), QStringLiteral("起始年月不能为空!")};
+    if (const QString fault = NamedDateFault(QStringLiteral("起始年月"), start, QDate::currentDate()); !fault.isEmpty())
+        return {QStringLiteral("QSRQ"), fault};
+    if (const QString fault = NamedDateFault(QStringLiteral("终止年月"), end, QDate::currentDate()); !fault.isEmpty())
+        return {QStringLiteral("JSRQ"), fault};
     if (start.isValid() && end.isValid() && end < start)
         return {QStringLiteral("QSRQ"), QStringLiteral("起始年月不能大于终止年月!")};
     if (year.isEmpty())
@@ -293,9 +299,6 @@ inline Fault RelationFault(const RelationInput& in)
     if (asks({"JTYM"}))
         if (QString m = PostcodeFault(v("JTYM")); !m.isEmpty())
             return {QStringLiteral("JTYM"), m};
-    // The class lists sort by this number, padded with "0" by the user: letters would sort apart.
-    if (const QString bnbh = v("BNBH"); !bnbh.isEmpty() && asks({"BNBH"}) && !DigitsOnly(bnbh))
-        return {QStringLiteral("BNBH"), DigitsOnlyMessage(QStringLiteral("班内编号"))};
     const QString hksxm = v("HKSXM");
     if (!hksxm.isEmpty() && asks({"HKSXM"}))
         if (QString m = HkCountyFault(hksxm, in.Code("SX", "SXM", "SXSM2", hksxm), in.ProvincePrefix); !m.isEmpty())

@@ -133,6 +133,15 @@ inline QString EnteredDateFault(const QDate& date, const QDate& today, bool futu
     return QString();
 }
 
+// The same naming the date by its label ("出生日期不得小于1900年") where the edit shows several.
+inline QString NamedDateFault(const QString& label, const QDate& date, const QDate& today, bool future = false,
+                              int minYear = kFirstEnteredYear)
+{
+    const QString fault = EnteredDateFault(date, today, future, minYear);
+    const QString word = QStringLiteral("输入日期");
+    return fault.startsWith(word) ? label + fault.mid(word.size()) : fault;
+}
+
 // A child's birth date not after today and first day in the kindergarten not before the birth;
 // "" when both hold (an empty date is the required-field check's).
 inline QString ChildDatesFault(const QDate& birth, const QDate& entry, const QDate& today)

@@ -11,24 +11,6 @@
 
 namespace protocol {
 
-// The receiving school's date of a transfer: not before the day it was asked for, and within the
-// school year of that day (the current one, schoolYear, for a request without a date), so that
-// the move falls in the year it was registered for. "" when it does, else the refusal naming both
-// dates; an unknown date is left to the other checks.
-inline QString TransferDateFault(const QDate& on, const QDate& requested, const QString& schoolYear)
-{
-    if (!on.isValid())
-        return QString();
-    const auto day = [](const QDate& d) { return d.toString(QStringLiteral("yyyy/MM/dd")); };
-    if (requested.isValid() && on < requested)
-        return QStringLiteral("转入日期%1早于申请日期%2，不能早于申请日期").arg(day(on), day(requested));
-    const QString year = requested.isValid() ? SchoolYearOf(requested) : schoolYear;
-    const auto [from, to] = SchoolYearDays(year);
-    if (from.isValid() && (on < from || on > to))
-        return QStringLiteral("转入日期%1不在%2学年内，应在%3至%4之间").arg(day(on), year, day(from), day(to));
-    return QString();
-}
-
 // ---- Inside the county
 
 // A move registered by the sending school (op 1) or by the receiving one (op 2).

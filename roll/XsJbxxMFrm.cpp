@@ -694,7 +694,10 @@ void TXsJbxxManForm::CheckLearningRecord(TClientDataSet& DataSet)
     const auto [field, fault] = protocol::student::LearningRecordFault(start->IsNull() ? QDate() : start->AsDateTime().ToDate(),
                                                                        end->IsNull() ? QDate() : end->AsDateTime().ToDate(),
                                                                        Edit("cdbeXN")->text(), SysInfo.XN);
-    Check(!fault.isEmpty(), fault, field == QLatin1String("QSRQ") ? static_cast<QWidget*>(DateEdit("cdbeQSRQ")) : Edit("cdbeXN"));
+    QWidget* at = field == QLatin1String("QSRQ")   ? static_cast<QWidget*>(DateEdit("cdbeQSRQ"))
+                  : field == QLatin1String("JSRQ") ? static_cast<QWidget*>(DateEdit("cdbeJSRQ"))
+                                                   : Edit("cdbeXN");
+    Check(!fault.isEmpty(), fault, at);
 }
 
 void TXsJbxxManForm::DataSetBeforePost(TClientDataSet& DataSet)

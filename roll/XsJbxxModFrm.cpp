@@ -634,7 +634,7 @@ void TXsJbxxModForm::CheckSheet()
         }
     };
     try {
-        CheckStudentColumns(run, XzSelectMb, HkszdSelectMb, nullptr);
+        CheckStudentColumns(run, XzSelectMb, HkszdSelectMb, nullptr, false);
     } catch (...) {
         settle();
         throw;

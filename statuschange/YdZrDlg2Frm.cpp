@@ -63,21 +63,18 @@ void TYdZrDialog2Form::actOkExecute()
                   cobBJ);
     CheckAndRaise(IsEmptyDateText(cdatZXRQ->displayText()),
                   QStringLiteral("%1不能为空").arg(IsTransfer ? QStringLiteral("转入日期") : QStringLiteral("复学日期")), cdatZXRQ);
+    // Any day that exists: the move's date is the school's to choose.
     if (IsTransfer) {
         const QDate on = QDate::fromString(cdatZXRQ->displayText().trimmed(), QStringLiteral("yyyy/MM/dd"));
         CheckAndRaise(!on.isValid(), QStringLiteral("转入日期%1不是有效的日期").arg(cdatZXRQ->displayText().trimmed()), cdatZXRQ);
-        const QString fault = protocol::TransferDateFault(on, RequestedOn, SchoolYear);
-        CheckAndRaise(!fault.isEmpty(), fault, cdatZXRQ);
     }
     accept();
 }
 
 int ShowYdZrDialog2Form(TClientDataSet& Classes, bool IsTransfer, const QString& StudentName, const QString& ImeName,
-                        QString& ClassCode, QString& ClassName, QString& Remark, QString& Date, const QDate& RequestedOn)
+                        QString& ClassCode, QString& ClassName, QString& Remark, QString& Date)
 {
     TYdZrDialog2Form form(IsTransfer);
-    form.RequestedOn = RequestedOn;
-    form.SchoolYear = SysInfo.XN;
     form.SetFormIme(ImeName);
     form.FillClasses(Classes);
     form.cedtXM->setText(StudentName);

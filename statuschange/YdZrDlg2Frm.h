@@ -25,9 +25,6 @@ public:
     QLabel* lblRQ = nullptr;
     QLineEdit* cdatZXRQ = nullptr;
     QPlainTextEdit* dmoBZ = nullptr;
-    // A transfer's request date and school year, which its date may not precede or leave.
-    QDate RequestedOn;
-    QString SchoolYear;
 
     // The classes' names with their codes as item data; a single class is preselected.
     void FillClasses(TClientDataSet& Classes);
@@ -35,6 +32,6 @@ public:
 };
 
 // Returns the modal result; on OK the chosen class's code and name, the remark (trimmed) and the
-// date edit's text. A transfer's date is held to RequestedOn and the current school year.
+// date edit's text, a day that exists.
 int ShowYdZrDialog2Form(TClientDataSet& Classes, bool IsTransfer, const QString& StudentName, const QString& ImeName,
-                        QString& ClassCode, QString& ClassName, QString& Remark, QString& Date, const QDate& RequestedOn = QDate());
+                        QString& ClassCode, QString& ClassName, QString& Remark, QString& Date);

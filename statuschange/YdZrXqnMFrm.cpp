@@ -201,8 +201,7 @@ void TYdZrXqnManForm::actYesExecute(bool AAgree)
     // The class comes first, then the question, as the user decides on the whole agreement.
     OpenClasses(FieldText(ds, "NJM"));
     QString code, name, remark, date;
-    const QDate requested = ds.FieldByName(QStringLiteral("YDRQ"))->AsDateTime().ToDate();
-    if (ShowYdZrDialog2Form(*cdsBJ, true, FieldText(ds, "XM"), ImeName, code, name, remark, date, requested) != QDialog::Accepted)
+    if (ShowYdZrDialog2Form(*cdsBJ, true, FieldText(ds, "XM"), ImeName, code, name, remark, date) != QDialog::Accepted)
         return;
     if (asks && !ask())
         return;

@@ -129,10 +129,10 @@ TEST_F(SchoolAccounts, NewAccountsGoIntoBasicGroupsAndKeepTheirPasswordWhenLeftA
     }
     Dialog([](TUserAddEditForm& f) {
         EXPECT_FALSE(f.chkUse->isEnabled());
-        // Outside 学籍管理员组 the kind is shown, not offered: the groups decide it.
+        // Outside 学籍管理员组 both kinds are offered, 学校普通用户 first.
         EXPECT_TRUE(f.rbNormal->isChecked());
-        EXPECT_FALSE(f.rbNormal->isEnabled());
-        EXPECT_FALSE(f.rbAdmin->isEnabled());
+        EXPECT_TRUE(f.rbNormal->isEnabled());
+        EXPECT_TRUE(f.rbAdmin->isEnabled());
         f.edtLoginName->setText(QStringLiteral("XXUSER"));
         f.btnCheck->click();
         f.edtLoginName->setText(QStringLiteral("wangli"));

@@ -136,8 +136,8 @@ TEST_F(AdminSettingsItems, RatiosShowTheItemsTreeAndASaveIsCheckedThenReplacesTh
     answers = {QMessageBox::Yes};
     page->actAllSet->trigger();
 
-    // A share typed into the tree reaches its row; only whole numbers 0-100 pass, and none above
-    // the county's share of the item.
+    // A share typed into the tree reaches its row; only whole numbers 0-100 pass, above the
+    // county's share of the item too.
     const QModelIndex musicA = tree->index(0, 1, music); // 音乐鉴赏模块测评
     const QString illegal = QStringLiteral("音乐鉴赏模块测评评价项目的比例输入非法，只能输入0-100的数!");
     const struct {
@@ -146,7 +146,7 @@ TEST_F(AdminSettingsItems, RatiosShowTheItemsTreeAndASaveIsCheckedThenReplacesTh
     } cases[] = {{"12.5", illegal},
                  {"101", illegal},
                  {"-1", illegal},
-                 {"31", QStringLiteral("音乐鉴赏模块测评的最大A比例31超过了全县区的最大比例30，不能超过30")},
+                 {"31", QString()},
                  {"30", QString()}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Typed);
@@ -257,10 +257,15 @@ TEST_F(AdminSettingsItems, ItemsAreAddedInThePanelCheckedForRepeatsDeletedAtOnce
     ShortCut(Qt::Key_I);
     EXPECT_NE(ds.State(), dsInsert) << "no Ctrl+I on this page";
 
-    // A new row: the grade's code, the panel open but for the grade, the grid shut.
+    // A new row: the grade's code, the number after the grade's last, the panel open but for the
+    // grade, the grid shut.
+    int last = 0;
+    for (int row = 0; row < ds.RowCount(); ++row)
+        last = std::max(last, ds.TextAt(row, ds.FieldByName(QStringLiteral("ID"))->Index()).toInt());
     page->actInsert->trigger();
     ASSERT_EQ(ds.State(), dsInsert);
     EXPECT_EQ(FieldText(ds, "NJM"), QStringLiteral("11"));
+    EXPECT_EQ(FieldText(ds, "ID"), QString::number(last + 1));
     EXPECT_FALSE(text->ReadOnly());
     EXPECT_TRUE(page->Edit("cdbeNJLook")->ReadOnly());
     EXPECT_FALSE(page->dbgResult->isEnabled());

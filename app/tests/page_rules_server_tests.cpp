@@ -2,7 +2,8 @@
 // modified client that skips the page's checks is refused with a message naming the field, and
 // the rightful value beside it is stored. The test opens every registered page as an account
 // that may write it, reads from its edits and grid columns what each field must hold (filled, a
-// key set, a length, one line, a code of its code table) and sends the server the value the page
+// key set, a length, one line, a code of its code table, a date from the edit's first year and,
+// where the edit asks it, not after today) and sends the server the value the page
 // refuses as a change set of the page's table. A page whose rows are merged for display, or whose
 // table takes no change set, is tried on the road its own save takes: the stored row its change
 // set names, or its procedure call with the value in its place. Pages come from the registry, so
@@ -11,6 +12,8 @@
 
 #include "core/widgets/CcEdit.h"
 #include "core/widgets/CcLabel.h"
+#include "core/widgets/CcMaskEdit.h"
+#include "core/widgets/DBCtrls.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/dataset/Packet.h"
 #include "platform/grid/DBGridEh.h"
@@ -53,7 +56,9 @@ enum class Rule { Required,
                   KeySet,
                   Length,
                   OneLine,
-                  Code };
+                  Code,
+                  DateFloor,
+                  DateToday };
 
 const char* RuleName(Rule r)
 {
@@ -68,6 +73,10 @@ const char* RuleName(Rule r)
         return "one line";
     case Rule::Code:
         return "code";
+    case Rule::DateFloor:
+        return "date floor";
+    case Rule::DateToday:
+        return "date after today";
     }
     return "";
 }
@@ -221,6 +230,20 @@ QString SameShape(const QString& old, const QString& fallback)
     return old.trimmed().isEmpty() ? fallback : old;
 }
 
+// Whether two texts name the same value: equal, or the same day however each writes it (the page
+// shows "2015/03/01", a store answers "2015-03-01" or a time with it).
+bool SameValueText(const QString& a, const QString& b)
+{
+    if (a == b)
+        return true;
+    const auto day = [](QString text) {
+        text = text.trimmed().left(10);
+        text.replace(u'-', u'/');
+        return QDate::fromString(text, QStringLiteral("yyyy/M/d"));
+    };
+    return day(a).isValid() && day(a) == day(b);
+}
+
 // A code of the table's width that it lacks.
 QString AbsentCode(TClientDataSet& table, const QString& codeField, const QString& sample)
 {
@@ -345,6 +368,24 @@ protected:
                 }
                 add(f, caption, Rule::OneLine, filler + u'\n' + filler, [filler](const QString& old) { return SameShape(old, filler); });
             }
+        }
+        // A field the page edits in a memo takes line breaks, in its grid too.
+        for (TDBMemo* memo : page.findChildren<TDBMemo*>())
+            if (memo->DataSource() && memo->DataSource()->DataSet() == ds)
+                seen << memo->DataField().toUpper();
+        // A date edit refuses a typed year before its first and, unless it takes dates to come, a
+        // day after today; the rightful value beside them is the one the row holds.
+        for (TCcDBDateEdit* edit : page.findChildren<TCcDBDateEdit*>()) {
+            TField* f = edit->DataSource() && edit->DataSource()->DataSet() == ds ? ds->FindField(edit->DataField()) : nullptr;
+            if (!writable(f) || edit->isHidden() || edit->ReadOnly() || seen.contains(f->FieldName().toUpper()))
+                continue;
+            seen << f->FieldName().toUpper();
+            const QString caption = edit->EditLabel() ? edit->EditLabel()->Caption() : QString();
+            if (f->Required() || caption.trimmed().startsWith(u'*'))
+                add(f, caption, Rule::Required, QString(), same);
+            add(f, caption, Rule::DateFloor, QDate(edit->MinYear() - 1, 12, 31).toString(QStringLiteral("yyyy/MM/dd")), same);
+            if (edit->EnableToday())
+                add(f, caption, Rule::DateToday, QDate::currentDate().addYears(1).toString(QStringLiteral("yyyy/MM/dd")), same);
         }
         for (TDBGridEh* grid : page.findChildren<TDBGridEh*>()) {
             if (grid->DataSet() != ds || grid->ReadOnly() || grid->isHidden())
@@ -579,7 +620,7 @@ protected:
             return QString();
         }
         // A procedure's row is its own to find: that it took the value is what shows.
-        if (c.Via.Proc.isEmpty() && !c.AsNew && Stored(c) != c.Good)
+        if (c.Via.Proc.isEmpty() && !c.AsNew && !SameValueText(Stored(c), c.Good))
             return QStringLiteral("the rightful \"%1\" was taken and not stored (\"%2\")").arg(c.Good, Stored(c));
         if (c.Good != c.Old && !c.AsNew) {
             Case back = c;

@@ -191,7 +191,7 @@ TEST_F(GradeEntry, ATeacherEntersHisCourseByCourseAndNotAnotherClasses)
     EXPECT_EQ(failures, QStringList{QStringLiteral("只能在下学期登记毕业考试成绩！")});
 }
 
-TEST_F(GradeEntry, AScoreItsCourseCannotHoldIsRefusedAtEntryAndInTheBatchSetting)
+TEST_F(GradeEntry, AScoreIsFreeTextOfOneLineAtEntryAndInTheBatchSetting)
 {
     Open();
     Click("lblQMXXCZ");
@@ -205,80 +205,65 @@ TEST_F(GradeEntry, AScoreItsCourseCannotHoldIsRefusedAtEntryAndInTheBatchSetting
     ASSERT_EQ(rows.RecordCount(), 30);
     rows.First();
     const QString xh = FieldText(rows, "XH"), name = FieldText(rows, "XM");
-    const QString before = Stored(xh, kMath, "FS") + u'|' + Stored(xh, kMath, "ZHPJ");
     TDBGridEh* grid = page->ModeGrid();
-    // Mathematics is scored out of a hundred: each value is refused as Enter posts it, its cell
-    // selected, and the save stores nothing.
+    // Two lines are refused as Enter posts them, the cell selected; the save stores nothing.
+    const QString before = Stored(xh, kMath, "FS");
+    failures.clear();
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("ZHPJ"))->SetAsString(QStringLiteral("8\n1"));
+    grid->clearFocus();
+    QTest::keyClick(grid, Qt::Key_Return);
+    EXPECT_EQ(failures, QStringList{QStringLiteral("学生%1的总评成绩只能填写一行，不能含有换行").arg(name)});
+    EXPECT_EQ(grid->Column(grid->SelectedIndex())->FieldName, QLatin1String("ZHPJ"));
+    rows.Cancel();
+    failures.clear();
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(Stored(xh, kMath, "FS"), before);
+
+    // A mark over a hundred, a level's name of a hundred-mark course and a mark with its unit are
+    // the teacher's to write: each is taken and stored.
     const struct {
         const char* Field;
-        QString Value, Caption;
-    } cases[] = {{"FS", "150", QStringLiteral("考试成绩")},      {"FS", "-1", QStringLiteral("考试成绩")},
-                 {"ZHPJ", QStringLiteral("优"), QStringLiteral("总评成绩")}, {"QTPJ", "abc", QStringLiteral("平时成绩")},
-                 {"ZHPJ", QStringLiteral("95分"), QStringLiteral("总评成绩")}};
+        QString Value;
+    } cases[] = {{"FS", "115"}, {"ZHPJ", QStringLiteral("优")}, {"QTPJ", QStringLiteral("95分")}};
     for (const auto& c : cases) {
-        failures.clear();
         rows.First();
         rows.Edit();
         rows.FieldByName(QLatin1String(c.Field))->SetAsString(c.Value);
-        // The refusal leaves the focus on the grid, where the page's Enter goes to the next control.
-        grid->clearFocus();
-        QTest::keyClick(grid, Qt::Key_Return);
-        EXPECT_EQ(failures, QStringList{QStringLiteral("学生%1的%2\"%3\"须是0到100的数").arg(name, c.Caption, c.Value)}) << c.Field;
-        EXPECT_EQ(grid->Column(grid->SelectedIndex())->FieldName, QLatin1String(c.Field));
-        EXPECT_EQ(rows.RecNo(), 1);
-        rows.Cancel();
+        rows.Post();
     }
-    failures.clear();
     ShortCut(Qt::Key_S);
-    EXPECT_EQ(Stored(xh, kMath, "FS") + u'|' + Stored(xh, kMath, "ZHPJ"), before);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    for (const auto& c : cases)
+        EXPECT_EQ(Stored(xh, kMath, c.Field), c.Value) << c.Field;
 
-    // A score typed into a cell is refused as the cell is left: the row keeps what it had.
+    // A column of scores pasted fills the rows down from the current cell, 170 as any other.
     const int fs = ColumnOf(grid, QStringLiteral("FS"));
     ASSERT_GE(fs, 0);
     failures.clear();
-    EXPECT_FALSE(grid->Model()->setData(grid->Model()->index(0, fs), QStringLiteral("101"), Qt::EditRole));
-    EXPECT_EQ(failures, QStringList{QStringLiteral("学生%1的考试成绩\"101\"须是0到100的数").arg(name)});
-    EXPECT_EQ(rows.State(), dsBrowse);
-    // A column of five scores pasted fills the rows down from the current cell, each checked.
-    failures.clear();
     grid->setCurrentIndex(grid->Model()->index(0, fs));
-    QGuiApplication::clipboard()->setText(QStringLiteral("81\r\n82\r\n83\r\n84\r\n85\r\n"));
+    QGuiApplication::clipboard()->setText(QStringLiteral("81\r\n170\r\n83\r\n"));
     QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'|').toStdString();
-    for (int i = 0; i < 5; ++i)
-        EXPECT_EQ(rows.TextAt(i, rows.FieldByName(QStringLiteral("FS"))->Index()), QString::number(81 + i)) << i;
-    // A refused value stops the paste there.
-    QGuiApplication::clipboard()->setText(QStringLiteral("70\n170\n72"));
-    QTest::keyClick(grid, Qt::Key_V, Qt::ControlModifier);
-    ASSERT_EQ(failures.size(), 1);
-    EXPECT_TRUE(failures[0].contains(QStringLiteral("\"170\""))) << failures[0].toStdString();
-    EXPECT_EQ(rows.TextAt(4, rows.FieldByName(QStringLiteral("FS"))->Index()), QStringLiteral("70"));
+    EXPECT_EQ(rows.TextAt(1, rows.FieldByName(QStringLiteral("FS"))->Index()), QStringLiteral("170"));
     page->CancelData();
 
-    // The batch setting refuses 200 before it asks, and sets a score the course takes.
-    const auto batch = [&](const QString& value) {
-        drive = [value](QDialog& d) {
-            auto& f = dynamic_cast<TInitEditForm&>(d);
-            f.Radios[1]->click();
-            EXPECT_EQ(f.Radios[1]->text(), QStringLiteral("总评成绩"));
-            f.cobInit->setEditText(value);
-            f.btnInit->click();
-            return int(QDialog::Rejected);
-        };
-        failures.clear();
-        messages.clear();
-        page->actInit->trigger();
+    // The batch setting sets 200 as typed.
+    drive = [](QDialog& d) {
+        auto& f = dynamic_cast<TInitEditForm&>(d);
+        f.Radios[1]->click();
+        EXPECT_EQ(f.Radios[1]->text(), QStringLiteral("总评成绩"));
+        f.cobInit->setEditText(QStringLiteral("200"));
+        f.btnInit->click();
+        return int(QDialog::Rejected);
     };
-    batch(QStringLiteral("200"));
-    EXPECT_EQ(failures, QStringList{QStringLiteral("总评成绩\"200\"须是0到100的数")});
-    EXPECT_TRUE(messages.isEmpty());
-    EXPECT_FALSE(page->IsModified());
+    failures.clear();
     answers = {QMessageBox::Yes};
-    batch(QStringLiteral("95"));
+    page->actInit->trigger();
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     EXPECT_TRUE(page->IsModified());
     rows.First();
-    EXPECT_EQ(FieldText(rows, "ZHPJ"), QStringLiteral("95"));
+    EXPECT_EQ(FieldText(rows, "ZHPJ"), QStringLiteral("200"));
 }
 
 // The batch setting offers one type's levels through the shared grade levels; once the function
@@ -431,18 +416,16 @@ TEST_F(GradeEntry, EnglishSubItemsTakeLevelsByLetterAndCheckTheirGradeType)
     QTest::keyClick(grid, Qt::Key_1, Qt::KeypadModifier);
     EXPECT_EQ(rows.RecNo(), 1);
     EXPECT_EQ(FieldText(rows, "3"), markBefore);
-    // What the letter typed into the marks is no mark: it is refused, naming the pupil, as Enter
-    // leaves the cell, which keeps its mark.
-    const QString pupil = FieldText(rows, "XM");
+    // What the letter typed into the marks is the teacher's text: Enter leaves the cell with it.
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCoreApplication::processEvents();
-    EXPECT_EQ(failures, QStringList{QStringLiteral("学生%1的笔试\"y\"须是0到100的数").arg(pupil)});
-    failures.clear();
-    QTest::keyClick(grid, Qt::Key_Escape);
-    EXPECT_EQ(rows.State(), dsBrowse);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     rows.First();
-    EXPECT_EQ(FieldText(rows, "3"), markBefore);
+    EXPECT_TRUE(FieldText(rows, "3").startsWith(u'y')) << FieldText(rows, "3").toStdString();
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("3"))->SetAsString(markBefore);
+    rows.Post();
 
     // A grade type not in the list stops the save before anything is stored.
     rows.Last();

@@ -117,6 +117,7 @@ TEST_F(ModuleGradePages, ATeacherStoresAModulesRecordsAndTheSaveChecksThem)
     const QString name = FieldText(rows, "XM");
     const Case refused[] = {{"FS", "101", QStringLiteral("学生%1的成绩\"101\"不对：必修课和选修IA,IB模块成绩必须输入0-100之间的分数！").arg(name)},
                             {"FS", "A", QStringLiteral("学生%1的成绩\"A\"不对：必修课和选修IA,IB模块成绩必须输入0-100之间的分数！").arg(name)},
+                            {"FS", "80.5", QStringLiteral("学生%1的成绩\"80.5\"不对：必修课和选修IA,IB模块成绩必须输入0-100之间的分数！").arg(name)},
                             {"XF", "3", QStringLiteral("学生%1的学分\"3\"不对：请在下拉框中选择学分（0或2）！").arg(name)}};
     const QString before = Stored("SELECT FS FROM XS_CJ WHERE ID = ?", {FieldText(rows, "IDCJ")});
     for (const Case& c : refused) {

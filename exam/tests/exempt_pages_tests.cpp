@@ -357,7 +357,8 @@ TEST_F(ExemptPages, AUserMayNotChangeTheAdministratorsScore)
 
 // The second entry of candidates whose first entry this user made is refused at once, not only
 // when a whole list typed is saved.
-TEST_F(ExemptPages, TheOtherEntrysAuthorIsToldOnExtractionAndCannotType)
+// One clerk may make both entries: his own first entry does not keep him from the second.
+TEST_F(ExemptPages, TheFirstEntrysAuthorMakesTheSecondToo)
 {
     const QString mine = Number("22470124", 2);
     gateway->Db().Exec(QStringLiteral("INSERT INTO HK_MK_FS1 (KH, XKM, ZXZHLB, ZF, XN, XQ, LRR) VALUES (?, '030', '*', '80', ?, ?, ?)"),
@@ -369,17 +370,19 @@ TEST_F(ExemptPages, TheOtherEntrysAuthorIsToldOnExtractionAndCannotType)
     messages.clear();
     page->ActTQ->trigger();
     ASSERT_EQ(page->cdsMkDf.RecordCount(), 3) << failures.join(u'\n').toStdString();
-    EXPECT_EQ(messages.value(0), U("第二次录入须由另一用户完成：提取的3名考生中有1名的第一次登分是您录入的，他们的成绩不能再由您录入。"));
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'\n').toStdString();
     ASSERT_TRUE(page->cdsMkDf.Locate(QStringLiteral("KH"), mine));
-    try {
-        page->cdsMkDf.Edit();
-        ADD_FAILURE() << "edited";
-    } catch (const AppError& e) {
-        EXPECT_TRUE(e.message().startsWith(U("两次登分须由不同的用户录入"))) << e.message().toStdString();
+    // Every candidate's total, his own included, as the save asks.
+    for (page->cdsMkDf.First(); !page->cdsMkDf.Eof(); page->cdsMkDf.Next()) {
+        if (FieldText(page->cdsMkDf, "Hold") == QLatin1String("1"))
+            continue;
+        Edit(page->cdsMkDf, "ZF", QStringLiteral("80"));
+        page->cdsMkDf.Post();
     }
-    page->cdsMkDf.First();
-    Edit(page->cdsMkDf, "ZF", QStringLiteral("70"));
-    page->cdsMkDf.Post();
+    failures.clear();
+    ShortCut(Qt::Key_S);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT LRR FROM HK_MK_FS2 WHERE KH = ? AND XKM = '030'"), {mine}).toString(), SysInfo.UserName);
 }
 
 TEST_F(ExemptPages, TheSubjectStepsHintShowsOnOneLineBesideTheirButtons)

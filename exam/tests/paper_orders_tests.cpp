@@ -75,9 +75,9 @@ TEST_F(PaperOrders, PapersAndCardsCoverTheCandidatesEqualPasses)
         {61, 2, 0, 1, 2, 0, "预定的答题卡数必须大于考生人数！"},
         {61, 2, 0, 1, 3, 0, ""},
         {45, 0, 3, 0, 0, 3, ""},
-        // A slip of the keyboard: refused with the bound, and the total never wraps round.
-        {61, 99999999, 0, 0, 3, 0, "试卷大袋最多预定3袋（考生61人，每袋30份），输入的是99999999袋"},
-        {61, 3, 0, 0, 3, 6, "答题卡小袋最多预定5袋（考生61人，每袋15份），输入的是6袋"},
+        // More packs than the candidates need pass, the total never wrapping round.
+        {61, 99999999, 0, 0, 3, 0, ""},
+        {61, 3, 0, 0, 3, 6, ""},
         {61, 0, 0, -1, 3, 0, "试卷备用袋的数量不能为负数"},
     };
     for (const auto& c : cases) {

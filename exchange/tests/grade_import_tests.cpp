@@ -180,7 +180,7 @@ TEST_F(GradeImport, TwoKindsOfACourseMakeOneRowAndAQuotedNameStaysAValue)
     EXPECT_EQ(FieldText(*form.cdsSuc, "Count"), "2");
 }
 
-TEST_F(GradeImport, AScoreItsCourseCannotHoldStopsTheRunAtItsCellAndARepeatedStudentIsListed)
+TEST_F(GradeImport, AScoreIsFreeTextItsColumnHoldsAndARepeatedStudentIsListed)
 {
     const auto students = Students(kClass);
     ASSERT_GE(students.size(), 2);
@@ -190,21 +190,22 @@ TEST_F(GradeImport, AScoreItsCourseCannotHoldStopsTheRunAtItsCellAndARepeatedStu
         auto form = RunMath(rows);
         return std::pair{failures, std::move(form)};
     };
-    // Row 5 of the sheet is the second student's; 考试分 is column 2, 总评分 column 3.
-    const struct {
-        QString Exam, Total, Refusal;
-    } cases[] = {
-        {"150", "90", U("单元格(5,2)的数学考试分\"150\"须是0到100的数")},
-        {"-5", "90", U("单元格(5,2)的数学考试分\"-5\"须是0到100的数")},
-        {"80", U("优"), U("单元格(5,3)的数学总评分\"优\"须是0到100的数")},
-        {"80", "abc", U("单元格(5,3)的数学总评分\"abc\"须是0到100的数")},
-        {"80", U("良"), U("单元格(5,3)的数学总评分\"良\"须是0到100的数")},
-    };
-    for (const auto& c : cases) {
-        const auto [met, form] = run({{students[0].first, "70", "71"}, {students[1].first, c.Exam, c.Total}});
-        EXPECT_EQ(met, QStringList{c.Refusal}) << c.Total.toStdString();
-        EXPECT_FALSE(form->Imported) << c.Total.toStdString();
+    // Row 5 of the sheet is the second student's; 考试分 is column 2. A score wider than its
+    // column stops the run at its cell.
+    {
+        const auto [met, form] = run({{students[0].first, "70", "71"}, {students[1].first, "12345678901", "90"}});
+        EXPECT_EQ(met, QStringList{U("单元格(5,2)的数学考试分最多10字，请删减后再保存")});
+        EXPECT_FALSE(form->Imported);
         EXPECT_EQ(Grade(students[1].second), before);
+    }
+    // Any other text is the teacher's: a mark over a hundred, a sign, a word, a level's name.
+    const struct {
+        QString Exam, Total;
+    } stored[] = {{"150", "abc"}, {"-5", U("优")}};
+    for (const auto& c : stored) {
+        const auto [met, form] = run({{students[0].first, "70", "71"}, {students[1].first, c.Exam, c.Total}});
+        EXPECT_TRUE(met.isEmpty()) << met.join('|').toStdString();
+        EXPECT_EQ(Grade(students[1].second).section(u'|', 0, 1), c.Exam + u'|' + c.Total);
     }
 
     // The same student twice: the first row stays, the second is listed with the repeated names.

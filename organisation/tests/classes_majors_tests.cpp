@@ -83,7 +83,8 @@ TEST(ClassTypes, SchoolTypeAndAttachedClassesDecide)
         {"2", "81", {"SFMRB"}, "(BJLXM= '31')"},
         {"1", "72", {"SFLYB"}, "BJLXM= '22'"},
         {"1", "74", {"SFMRB", "SFRZB"}, "BJLXM= '21' OR BJLXM= '23'"},
-        {"1", "72", {}, "(BJLXM= '')"},
+        // A special school without special classes offers every type.
+        {"1", "72", {}, ""},
         {"1", "21", {"SFMRB"}, "BJLXM ='01' OR BJLXM= '21'"},
         {"2", "31", {"SFZCB", "SFLYB"}, "BJLXM ='01' OR BJLXM= '04' OR BJLXM= '22'"},
         {"3", "34", {"SFZGB", "SFMRB"}, "BJLXM ='01' OR BJLXM ='02' OR BJLXM ='03' OR BJLXM= '04'"},

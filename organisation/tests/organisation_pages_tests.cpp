@@ -194,8 +194,6 @@ TEST_F(OrganisationPages, SchoolCodesChecksAddsASchoolAndLocksSortNumbers)
         {"71", {"SFMRB", "SFLYB"}, "特教学校必须有附设小学班或初中班或高中班!"},
         {"81", {}, "工读学校必须有附设小学班、初中班、高中班或职业班!"},
         {"99", {}, "其他办学机构至少必须附设有一类基础教育类型!"},
-        // Without a stage its administrator could set up no grade.
-        {"21", {"SFMRB"}, "请至少选择一类附设基础教育类型(小学班、职初班、职高班)，否则该校无法设置年级和班级!"},
         {"74", {"SFMRB", "SFLYB"}, nullptr},
     };
     for (const Rule& r : rules) {

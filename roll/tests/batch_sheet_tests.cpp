@@ -217,9 +217,10 @@ TEST_F(BatchSheet, EachChangedStudentIsSavedAloneAndARefusedOneIsNamed)
     EXPECT_NE(Stored(later, "JTDZ"), U("新地址三"));
 }
 
-// Letters and full-width punctuation in a telephone column are named by their cell, by "检查"
-// as by the save, and nothing is saved until they are put right.
-TEST_F(BatchSheet, TelephoneCellsHoldNumbersOnly)
+// The sheet's check leaves a telephone column as typed; the server, which holds the record's
+// telephone numbers for every page, refuses letters at the save, and nothing is saved until they
+// are put right.
+TEST_F(BatchSheet, TelephoneCellsAreLeftToTheServer)
 {
     TXsJbxxModForm form;
     Fill(form, {QStringLiteral("JTDH"), QStringLiteral("JHRSJ")}, {kClass});
@@ -228,20 +229,15 @@ TEST_F(BatchSheet, TelephoneCellsHoldNumbersOnly)
     const struct {
         int Col;
         const char* Text;
-        const char* Cell;
-    } cases[] = {{2, "0471-12345abc，", "(3,3)"}, {3, "13900001234s", "(3,4)"}};
+    } cases[] = {{2, "0471-12345abc，"}, {3, "13900001234s"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);
         form.Sheet.SetCell(1, c.Col, U(c.Text));
-        for (auto run : {&TXsJbxxModForm::actCheckExecute, &TXsJbxxModForm::actSaveExecute}) {
-            try {
-                (form.*run)();
-                ADD_FAILURE() << "passed";
-            } catch (const AppError& e) {
-                EXPECT_TRUE(e.message().contains(U("有非法字符"))) << e.message().toStdString();
-                EXPECT_TRUE(e.message().contains(QLatin1String(c.Cell))) << e.message().toStdString();
-            }
-        }
+        EXPECT_NO_THROW(form.actCheckExecute());
+        // The refused student is named with the server's reason and sent again next time.
+        messages.clear();
+        form.actSaveExecute();
+        EXPECT_TRUE(messages.join(u'|').contains(U("有非法字符"))) << messages.join(u'|').toStdString();
         EXPECT_EQ(Stored(xh, "JTDH"), stored);
         form.Sheet.SetCell(1, c.Col, QStringLiteral("0471-1234567"));
     }

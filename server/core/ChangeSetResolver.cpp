@@ -1,5 +1,6 @@
 #include "server/core/ChangeSetResolver.h"
 #include "protocol/Reconcile.h"
+#include "protocol/TextRules.h"
 
 #include "server/core/Schema.h"
 #include "server/core/Store.h"
@@ -250,6 +251,12 @@ private:
     QVariant Written(const ColumnDef& c, const QVariant& value) const
     {
         const QVariant v = Db(c, value);
+        // No date edit takes a year before the first the system records.
+        if ((c.Type == ColumnType::Date || c.Type == ColumnType::DateTime) && v.typeId() == QMetaType::QString) {
+            const QDate day = QDate::fromString(v.toString().left(10), Qt::ISODate);
+            if (const QString fault = protocol::EnteredDateFault(day, QDate::currentDate(), !c.NotAfterToday); !fault.isEmpty())
+                throw RowFailure{kReconcileBadValue, QStringLiteral("字段%1：%2").arg(c.Name, fault)};
+        }
         if (c.Type != ColumnType::Text || v.typeId() != QMetaType::QString)
             return v;
         if (const QString fault = ColumnTextFault(c, v.toString()); !fault.isEmpty())

@@ -44,6 +44,7 @@ struct ColumnDef {
     bool NotNull = false;
     bool ReadOnly = false; // identity and audit columns are read-only implicitly
     bool OneLine = false;  // Text only: no line breaks
+    bool NotAfterToday = false; // Date and DateTime: a day of the past or today, as the date edit takes it
     QVariant Default;      // column default for inserts that leave the column out; invalid = none
 };
 

@@ -110,7 +110,7 @@ const std::pair<const char*, const char*> kOneLineOnPages[] = {
     {"XS_CF", "XN BZ"},
     {"XS_KNBZ", "PKLBSM PKYYSM ZKXSSM JTNSR BZ"},
     {"XS_RZQK", "BZ"},
-    {"XX_NJ", "NJZZ XN BZ"},
+    {"XX_NJ", "NJZZ XN"},
     {"XX_BJKC", "RKJS BZ"},
     {"XX_BJ", "BZ"},
     {"XX_XX", "XXJC XJFGXZ JWZR NBFZR XXDZ LXDH FAX DZYJ XXZY XJGLY_LXFS WLGLY_LXFS WLGLY_DZYJ XQR ZSQY XXRYCC"},
@@ -135,6 +135,33 @@ const std::pair<const char*, const char*> kOneLineOnPages[] = {
     {"YE_XX", "XXJC FZRDH FZRZW NBFZR LXDH XXDZ XXZY DZYJ FAX XJGLY_LXFS XJGLY_DZYJ WLGLY_LXFS WLGLY_DZYJ SS_AQZK SS_CGZK SS_TFTJ "
               "SS_QNSB GZTYF ZBR"},
 };
+
+// Date columns the record pages edit in date edits that refuse a day after today (a birth, a
+// start, a day something happened): every change set keeps them to the past, as the pages do.
+const std::pair<const char*, const char*> kPastDatesOnPages[] = {
+    {"XS_JBXX", "CSRQ"},
+    {"XS_GRJL", "QSRQ JSRQ"},
+    {"XS_ZHSJ_SHSJ", "SJRQ"},
+    {"XS_ZHSJ_SQFW", "FWRQ"},
+    {"XS_ZHSJ_YJXXX", "KTRQ WCRQ"},
+    {"YE_JBXX", "CSRQ RYRQ"},
+    {"YE_XX", "CBRQ"},
+};
+
+void MarkPastDatesOnPages(Schema& schema)
+{
+    for (const auto& [table, columns] : kPastDatesOnPages) {
+        TableDef* t = schema.MutableTable(QLatin1String(table));
+        if (!t)
+            continue; // a server without that area's tables
+        for (const QString& name : QString::fromLatin1(columns).split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const int i = t->ColumnIndex(name);
+            if (i < 0 || (t->Columns[i].Type != ColumnType::Date && t->Columns[i].Type != ColumnType::DateTime))
+                throw AppError(QStringLiteral("数据表%1没有日期字段%2").arg(t->Name, name));
+            t->Columns[i].NotAfterToday = true;
+        }
+    }
+}
 
 void MarkOneLineOnPages(Schema& schema)
 {
@@ -161,6 +188,7 @@ SchemaPtr ServerSchema()
         rights::AddRightsTables(*s);
         AddProcedureTables(*s);
         MarkOneLineOnPages(*s);
+        MarkPastDatesOnPages(*s);
         s->Validate();
         return SchemaPtr(s);
     }();

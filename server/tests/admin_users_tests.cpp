@@ -223,7 +223,8 @@ TEST_F(AdminUsersTest, PasswordsHoldToThePolicyAndAreChangedAtFirstSignIn)
     EXPECT_GT(Open(fresh, codes, Std(fresh, 2, {QString()})).Count(), 0);
 }
 
-// The kind follows membership, whatever the dialog sends as the kind.
+// The kind follows membership; the dialog's choice of a school account's kind is kept by joining
+// or leaving 学籍管理员组.
 TEST_F(AdminUsersTest, TheKindFollowsMembership)
 {
     const SessionContext admin = Admin();
@@ -245,8 +246,8 @@ TEST_F(AdminUsersTest, TheKindFollowsMembership)
         QString User;
         const char* Kind;
     } steps[] = {
-        {"created as 学籍管理员 in 教职工组", [] {}, newcomer, "4"},
-        {"joins 学籍管理员组", [&] { move(admin, S1, gie::AddMember, recordAdmins, newcomer); }, newcomer, "3"},
+        {"created as 学籍管理员 in 教职工组", [] {}, newcomer, "3"},
+        {"joins 学籍管理员组 again", [&] { move(admin, S1, gie::AddMember, recordAdmins, newcomer); }, newcomer, "3"},
         {"leaves it", [&] { move(admin, S1, gie::RemoveMember, recordAdmins, newcomer); }, newcomer, "4"},
         {"leaves a group he is not in", [&] { move(admin, S1, gie::RemoveMember, recordAdmins, newcomer); }, newcomer, "4"},
         {"bureau user joins 教育局管理员组", [&] { move(bureau, kBureau, gie::AddMember, bureauGroup(rights::group::kBureauAdmins), bureauUser); },
@@ -258,13 +259,20 @@ TEST_F(AdminUsersTest, TheKindFollowsMembership)
              move(bureau, kBureau, gie::AddMember, bureauGroup(rights::group::kCentralSchools), bureauUser);
          },
          bureauUser, "5"},
+        {"made 学籍管理员 in the dialog",
+         [&] { Exec(admin, kUserEdit, Std(admin, uie::Edit, UserValues(S1, newcomer, QStringLiteral("newcomer"), QString(), staff, QStringLiteral("3")))); },
+         newcomer, "3"},
+        {"made 学校普通用户 in the dialog",
+         [&] { Exec(admin, kUserEdit, Std(admin, uie::Edit, UserValues(S1, newcomer, QStringLiteral("newcomer"), QString(), staff, QStringLiteral("4")))); },
+         newcomer, "4"},
     };
     for (const auto& s : steps) {
         s.Do();
         EXPECT_EQ(Kind(s.User), QLatin1String(s.Kind)) << s.Step;
     }
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ WHERE BM = 'SYS_USER' AND ZDM = 'USERLXM' AND CZLX = 'U' AND JLZJ = ?"), {newcomer}), 2);
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_LOG WHERE EVENTSM = ?"), {QStringLiteral("修改类型")}), 5);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ WHERE BM = 'SYS_USER' AND ZDM = 'USERLXM' AND CZLX = 'U' AND JLZJ = ?"), {newcomer}), 4);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_LOG WHERE EVENTSM = ?"), {QStringLiteral("修改类型")}), 7);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_GROUP_USER WHERE GROUP_ID = ? AND USER_ID = ?"), {recordAdmins, newcomer}), 0);
 }
 
 // The bureau's groups under 学校组 hold accounts of the county's schools: the bureau adds them

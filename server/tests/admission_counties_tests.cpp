@@ -199,6 +199,19 @@ TEST_F(CrossAdmission, ReviewStatesOnBothServersStepByStep)
                       {approved}));
     // The forbidden graduate stays forbidden in his county with the reason.
     EXPECT_EQ(s->Count(QStringLiteral("SELECT COUNT(*) FROM XS_BYXX WHERE SFJZ = '是' AND SPBZ = '须在本县就读'")), 1);
+    // An admission another user of the graduate's county allowed meanwhile is neither refused nor
+    // forbidden from an old list, on either server.
+    const QString allowed = free[next++];
+    Run("admit", allowed);
+    Run("allow", allowed);
+    for (const char* step : {"refuse there", "forbid"})
+        for (const Step& st : Steps())
+            if (QLatin1String(st.Name) == QLatin1String(step)) {
+                EXPECT_THROW(st.First(*this, allowed), AppError) << step;
+                EXPECT_THROW(st.Second(*this, allowed), AppError) << step;
+            }
+    EXPECT_EQ(StateOn(*s, allowed), QStringLiteral("1100/是"));
+    EXPECT_EQ(StateOn(*a, allowed), QStringLiteral("1100/是"));
 }
 
 // Each two-server step stopped after its first server and run again from the start ends as the

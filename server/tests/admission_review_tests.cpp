@@ -130,6 +130,11 @@ TEST_F(ReviewTest, GraduatesSideForbidsAndTakesItBack)
 {
     const QString xh = Text(QStringLiteral("SELECT MIN(XH) FROM XS_BYXX WHERE BYXXMC = ? AND SFLQ = '否' AND ZSSPM IS NULL"),
                             {QString::fromUtf8(demo::kSchool1Name)});
+    // Only an admission awaiting the county's review is forbidden: a free graduate is not.
+    EXPECT_TRUE(Refusal(bureau, shProc, Sh(bureau, sh::Forbid, xh, 0, QStringLiteral("户籍在本县区"))).contains(QStringLiteral("未被外地学校录取")));
+    Db().Exec(QStringLiteral("UPDATE XS_BYXX SET SFLQ = '是', ZSSPM = '0000', LQSXM = '470103', LQXXDM = '470103001', LQXN = ? "
+                             "WHERE XH = ? AND XSZTM = '98'"),
+              {kYear, xh});
     Open(bureau, shProc, Sh(bureau, sh::Forbid, xh, 0, QStringLiteral("户籍在本县区")));
     EXPECT_EQ(Field(xh, "SFJZ"), QStringLiteral("是"));
     EXPECT_EQ(Open(bureau, shProc, Sh(bureau, sh::Forbidden)).Count(), 2); // and the demo's

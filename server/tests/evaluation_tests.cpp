@@ -248,6 +248,30 @@ TEST_F(EvaluationTest, StoredCombinedLevelsAreTheirDerivedLevelsWhileTheirChecks
         EXPECT_EQ(c.Save(), c.Refusal) << c.Case;
     SetSetting(QStringLiteral("SF_GZPJ_RESULT_CHECK_1000"), QStringLiteral("否"));
     EXPECT_EQ(level(musicOnly, "1000", "A"), QString());
+
+    // The labour-and-skills total of the five stored levels, once its tick is on: of A, P and E
+    // only the one they derive is stored.
+    const QString labour = second.value(34);
+    Db().Exec(QStringLiteral("DELETE FROM XS_PJ_DD WHERE XH = ? AND PJFLGZM IN ('3000', '3100', '3200', '3300', '3400', '3500')"), {labour});
+    SetSetting(QStringLiteral("SF_GZPJ_RESULT_CHECK_3100"), QStringLiteral("否"));
+    ASSERT_EQ(Save(admin, QStringLiteral("XS_PJ_DD"),
+                   {{ukInsert, {}, NewRow(labour, QStringLiteral("3100"), QStringLiteral("P"))},
+                    {ukInsert, {}, NewRow(labour, QStringLiteral("3200"), QStringLiteral("P"))},
+                    {ukInsert, {}, NewRow(labour, QStringLiteral("3300"), QStringLiteral("P"))},
+                    {ukInsert, {}, NewRow(labour, QStringLiteral("3400"), QStringLiteral("A"))},
+                    {ukInsert, {}, NewRow(labour, QStringLiteral("3500"), QStringLiteral("A"))}}),
+              QString());
+    SetSetting(QStringLiteral("SF_GZPJ_RESULT_CHECK_3000"), QStringLiteral("是"));
+    int stored = 0;
+    for (const char* total : {"A", "P", "E"}) {
+        const QString refusal = level(labour, "3000", total);
+        if (refusal.isEmpty())
+            ++stored;
+        else
+            EXPECT_TRUE(refusal.contains(QStringLiteral("按认定条件应为"))) << refusal.toStdString();
+        Db().Exec(QStringLiteral("DELETE FROM XS_PJ_DD WHERE XH = ? AND PJFLGZM = '3000'"), {labour});
+    }
+    EXPECT_EQ(stored, 1);
 }
 
 TEST_F(EvaluationTest, ChangeSetsOfTheLevelsKeepTheReviewLockScopeTermAndSets)
@@ -289,6 +313,13 @@ TEST_F(EvaluationTest, ChangeSetsOfTheLevelsKeepTheReviewLockScopeTermAndSets)
         const QString context = QStringLiteral("%1 %2 %3").arg(QLatin1String(c.Account)).arg(int(c.Row.Kind)).arg(c.Expected);
         EXPECT_EQ(Save(Session(QLatin1String(c.Account)), QStringLiteral("XS_PJ_DD"), {c.Row}), c.Expected) << context.toStdString();
     }
+    // A sports-and-health level is stored as typed, a lower-case letter too; another domain's is
+    // sent upper-cased.
+    const SessionContext admin = Session(QLatin1String(demo::kSchool3Admin));
+    EXPECT_EQ(Save(admin, QStringLiteral("XS_PJ_DD"), {{ukInsert, {}, NewRow(fresh, QStringLiteral("2200"), QStringLiteral("a"))}}), QString());
+    EXPECT_EQ(Stored(fresh, QStringLiteral("2200")).value("JFDJSM").toString(), QStringLiteral("a"));
+    EXPECT_EQ(Save(admin, QStringLiteral("XS_PJ_DD"), {{ukInsert, {}, NewRow(fresh, QStringLiteral("1120"), QStringLiteral("a"))}}),
+              protocol::WrongLevelText(*protocol::FindEvaluationItem(QStringLiteral("1120")), Name(fresh)));
 }
 
 TEST_F(EvaluationTest, TheCriteriaOfAReviewedLevelAreLockedForSchoolsAsTheLevelIs)

@@ -247,27 +247,20 @@ TEST_F(ExamExemptTest, ScoreRowsHoldTheRulesWhoeverSendsThem)
     EXPECT_FALSE(SendRow(Admin(), "HK_MK_FS2", ukDelete, {{"KH", absent}, {"XKM", "041"}, {"ZXZHLB", "*"}}).Applied);
 }
 
-// One person's two entries never stand proofread, whoever he is: the administrator's second entry
-// is refused whatever it asks, and a pair left by one author stays unmarked even when the change
-// set leaves the author out of its originals.
-TEST_F(ExamExemptTest, OnePersonsTwoEntriesNeverStandProofread)
+// A school with one clerk makes both entries: the second by the same user is stored and, agreeing
+// with the first and asked to, stands proofread with it.
+TEST_F(ExamExemptTest, OnePersonMayMakeBothEntriesAndProofreadThem)
 {
     const QString kh = Number(kGrade3, 5);
     const QVariantMap first = Score(kh, "", "", "90");
     ASSERT_TRUE(SendRow(Admin(), "HK_MK_FS1", ukInsert, first).Applied);
     QVariantMap second = first;
     second.insert("ISJD", "1");
-    EXPECT_EQ(SendRow(Admin(), "HK_MK_FS2", ukInsert, second).Message,
-              U("两次登分须由不同的用户录入：该考生的另一次登分已由%1录入").arg(Admin().FullName));
-    // A pair one author left before the rule: asking for the mark without LRR marks nothing.
-    Db().Exec("INSERT INTO HK_MK_FS2 (KH, XKM, ZXZHLB, ZF, LRR) VALUES (?, '030', '*', '90', ?)", {kh, Admin().FullName});
-    const TRowOutcome marked = ModifyRow(Admin(), "HK_MK_FS2", {{"KH", kh}, {"XKM", "030"}, {"ZXZHLB", "*"}, {"ZF", "90"}, {"ISJD", QVariant()}},
-                                         {{"ISJD", "1"}});
-    EXPECT_TRUE(marked.Applied) << marked.Message.toStdString();
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM HK_MK_FS1 a JOIN HK_MK_FS2 b ON b.KH = a.KH AND b.XKM = a.XKM WHERE a.KH = ? AND a.XKM = '030' "
-                    "AND (a.ISJD = '1' OR b.ISJD = '1')",
-                    {kh}),
-              0);
+    const TRowOutcome out = SendRow(Admin(), "HK_MK_FS2", ukInsert, second);
+    EXPECT_TRUE(out.Applied) << out.Message.toStdString();
+    EXPECT_EQ(Text("SELECT a.ISJD || b.ISJD FROM HK_MK_FS1 a JOIN HK_MK_FS2 b ON b.KH = a.KH AND b.XKM = a.XKM WHERE a.KH = ? AND a.XKM = '030'",
+                   {kh}),
+              QStringLiteral("11"));
 }
 
 // The workbook import runs on the server: each row checked as the page checks it, all rows or
@@ -347,10 +340,10 @@ TEST_F(ExamExemptTest, OnPostgreSQLTheImportRewritesOnlyAScoreTheImporterMayChan
     }
 }
 
-// The second entry is another user's, and a score is proofread only where both entries hold the
-// same total: a mark sent for one entry alone, or against a differing one, does not stand, and a
-// later change of either takes both marks away. Proofreading stamps are the server's.
-TEST_F(ExamExemptTest, TheTwoEntriesAreTwoUsersAndOnlyAgreeingTotalsAreProofread)
+// A score is proofread only where both entries hold the same total: a mark sent for one entry
+// alone, or against a differing one, does not stand, and a later change of either takes both
+// marks away. Proofreading stamps are the server's.
+TEST_F(ExamExemptTest, OnlyAgreeingTotalsAreProofread)
 {
     const QString n1 = Number(kGrade3, 1), n2 = Number(kGrade3, 2), n3 = Number(kGrade3, 3), n4 = Number(kGrade3, 4);
     const auto enter = [&](const SessionContext& s, const char* table, const QString& kh, const QString& zf, const QString& isjd = QString()) {
@@ -371,15 +364,12 @@ TEST_F(ExamExemptTest, TheTwoEntriesAreTwoUsersAndOnlyAgreeingTotalsAreProofread
                      "LEFT JOIN HK_MK_FS2 b ON b.KH = c.KH AND b.XKM = '030' WHERE c.KH = ?",
                      {kh});
     };
-    const QString twoUsers = U("两次登分须由不同的用户录入：该考生的另一次登分已由%1录入").arg(User().FullName);
     const struct {
         const char* Name;
         std::function<TRowOutcome()> Send;
         QString Refused; // empty: stored
     } steps[] = {
         {"the first entry", [&] { return enter(User(), "HK_MK_FS1", n1, "80"); }, QString()},
-        {"the second by the same user", [&] { return enter(User(), "HK_MK_FS2", n1, "80"); }, twoUsers},
-        {"the second by the same user, asking to be proofread", [&] { return enter(User(), "HK_MK_FS2", n1, "80", "1"); }, twoUsers},
         {"the second by another user", [&] { return enter(Admin(), "HK_MK_FS2", n1, "80"); }, QString()},
         {"two differing entries", [&] { return enter(User(), "HK_MK_FS1", n2, "80"); }, QString()},
         {"", [&] { return enter(Admin(), "HK_MK_FS2", n2, "75"); }, QString()},

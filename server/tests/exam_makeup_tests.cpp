@@ -197,14 +197,14 @@ TEST_F(ExamMakeupTest, EveryMakeupWriteIsRefusedADayOutsideThePeriod)
 }
 
 // A school's make-up papers cover its candidates of the subject (10 in 历史), as the order page
-// checks; the county's reserve has no such rule.
+// checks, more packs than they need passing; the county's reserve has no such rule.
 TEST_F(ExamMakeupTest, ASchoolsMakeupPapersCoverItsCandidates)
 {
     const QString guid = Text("SELECT GUID_ID FROM HK_BK_SJYD WHERE HKXXDM = '470123' AND XKM = '050'");
     const struct {
         int Bags; // of 30
         const char* Refused; // nullptr: stored
-    } cases[] = {{0, "预定的试卷数必须大于考生人数！"}, {1, nullptr}};
+    } cases[] = {{0, "预定的试卷数必须大于考生人数！"}, {1, nullptr}, {40, nullptr}};
     for (const auto& c : cases) {
         Db().Exec("UPDATE HK_BK_SJYD SET SJ_DD = NULL, SJ_XD = NULL, SJ_BY = NULL WHERE GUID_ID = ?", {guid});
         const TRowOutcome out = ChangeOrder(School(), guid, kFirstCode, c.Bags);

@@ -462,7 +462,15 @@ TEST_F(ExamTest, ChoicesKeepOneRowPerCategoryAndDeletingOneTakesBackItsRegistrat
     EXPECT_EQ(Count("SELECT COUNT(*) FROM HK_KS_JBXX WHERE SUBSTR(KH, 3, 6) = ? AND KSCS_999 = 3 AND ZXZHLB = '2'", {kFirstCode}),
               byKey.value("998"));
 
-    // Op 3 registers the grade's candidates still at 0 in the subject, no one who sat it.
+    // Op 3 takes only a subject the school's saved choices of the term hold for the grade (which
+    // keep the choice rules); then it registers the grade's candidates still at 0 in the subject,
+    // no one who sat it.
+    Db().Exec(QStringLiteral("UPDATE SYS_CONFIG SET CONFIG_VALUE = ? WHERE CONFIG_KEY = 'DQXQ'"), {U("下")});
+    Db().Exec("DELETE FROM hk_xx_xk WHERE HKXXDM = ? AND NJM = '32' AND XKM = '075'", {kFirstCode});
+    EXPECT_EQ(Refusal(admin, proc, Choices(admin, 3, kFirst, "075", "23")), U("本校本学期没有选报高二的生物，不能报名"));
+    EXPECT_EQ(Refusal(admin, proc, Choices(admin, 3, kFirst, "041", "23")), U("本校本学期没有选报高二的英语，不能报名"));
+    Db().Exec("INSERT INTO hk_xx_xk (HKXXDM, NJM, XKM, ZXZHLB, XN, XQ, BS, GUID_ID) VALUES (?, '32', '075', '*', ?, ?, '0', ?)",
+              {kFirstCode, year, U("下"), NewGuid()});
     Db().Exec("UPDATE HK_KS_JBXX SET KSCS_075 = 1 WHERE KH = ?", {FirstCandidate("23470123")});
     Exec(admin, proc, Choices(admin, 3, kFirst, "075", "23"));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '23470123' AND KSCS_075 = 3"),
@@ -591,8 +599,8 @@ TEST_F(ExamTest, SubjectChoicesHoldThePagesRulesWhoeverSendsThem)
     EXPECT_EQ(Save(admin, "hk_xx_xk", {earlier}), U("只能设置本学期的报考科目"));
 }
 
-// A school's papers and answer cards cover its candidates of the subject, no pack count above what
-// they need; an emptied order passes.
+// A school's papers and answer cards cover its candidates of the subject, more packs than they
+// need passing; an emptied order, and an order without candidates, pass.
 TEST_F(ExamTest, PaperOrdersCoverTheCandidatesWhoeverSendsThem)
 {
     const SessionContext admin = Admin();
@@ -607,10 +615,8 @@ TEST_F(ExamTest, PaperOrdersCoverTheCandidatesWhoeverSendsThem)
         {{{"SJ_DD", ""}, {"SJ_XD", ""}, {"SJ_BY", QString::number((candidates + 4) / 5 - 1)}, {"DTK_DD", ""}, {"DTK_XD", fifteens}}, papers},
         {{{"SJ_DD", ""}, {"SJ_XD", ""}, {"SJ_BY", fives}, {"DTK_DD", ""}, {"DTK_XD", QString::number((candidates + 14) / 15 - 1)}}, cards},
         {{{"SJ_DD", "-1"}, {"SJ_XD", ""}, {"SJ_BY", ""}, {"DTK_DD", ""}, {"DTK_XD", ""}}, U("预定的数量不能为负数")},
-        {{{"SJ_DD", "99999999"}, {"SJ_XD", ""}, {"SJ_BY", ""}, {"DTK_DD", ""}, {"DTK_XD", fifteens}},
-         U("试卷大袋最多预定%1袋（考生%2人，每袋30份），输入的是99999999袋").arg((candidates + 29) / 30).arg(candidates)},
-        {{{"SJ_DD", ""}, {"SJ_XD", ""}, {"SJ_BY", QString::number((candidates + 4) / 5 + 1)}, {"DTK_DD", ""}, {"DTK_XD", fifteens}},
-         U("试卷备用袋最多预定%1袋（考生%2人，每袋5份），输入的是%3袋").arg(fives).arg(candidates).arg((candidates + 4) / 5 + 1)},
+        {{{"SJ_DD", "99999999"}, {"SJ_XD", ""}, {"SJ_BY", ""}, {"DTK_DD", ""}, {"DTK_XD", fifteens}}, QString()},
+        {{{"SJ_DD", ""}, {"SJ_XD", ""}, {"SJ_BY", QString::number((candidates + 4) / 5 + 1)}, {"DTK_DD", ""}, {"DTK_XD", fifteens}}, QString()},
         {{{"SJ_DD", ""}, {"SJ_XD", ""}, {"SJ_BY", fives}, {"DTK_DD", ""}, {"DTK_XD", fifteens}}, QString()},
         {{{"SJ_DD", ""}, {"SJ_XD", ""}, {"SJ_BY", ""}, {"DTK_DD", ""}, {"DTK_XD", ""}}, QString()}, // 清空
     };
@@ -620,6 +626,10 @@ TEST_F(ExamTest, PaperOrdersCoverTheCandidatesWhoeverSendsThem)
         EXPECT_EQ(out.Message, c.Refused);
         EXPECT_EQ(out.Applied, c.Refused.isEmpty());
     }
+    Db().Exec("UPDATE HK_KS_JBXX SET KSCS_041 = 0 WHERE SUBSTR(KH, 3, 6) = ?", {kFirstCode});
+    const TRowOutcome none = ModifyRow(admin, "hk_xx_xk", ChoiceRow("32", "041"),
+                                       {{"SJ_DD", "2"}, {"SJ_XD", ""}, {"SJ_BY", ""}, {"DTK_DD", "2"}, {"DTK_XD", ""}});
+    EXPECT_TRUE(none.Applied) << none.Message.toStdString();
 }
 
 // An order holds what its subject orders: listening tapes for 英语 alone, dongles and discs for

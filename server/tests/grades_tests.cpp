@@ -122,7 +122,7 @@ TEST_F(GradesTest, WhoMayStoreAndDeleteWhichGrade)
 
 TEST_F(GradesTest, AGradeRowHoldsOnlyWhatItsCourseGradeTypeTermAndClassAllow)
 {
-    // A first-grader of the head teacher's class: 语文 scored out of a hundred, 体育 by four levels;
+    // A first-grader of the head teacher's class: 语文 and 体育 (scored by four levels);
     // a junior student's English in parts, 听力 by levels and 笔试 out of a hundred.
     const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
     const SessionContext admin2 = Session(QLatin1String(demo::kSchool2Admin));
@@ -151,22 +151,19 @@ TEST_F(GradesTest, AGradeRowHoldsOnlyWhatItsCourseGradeTypeTermAndClassAllow)
             p[at(name)] = value;
         return p;
     };
-    const QString fourLevels = QStringLiteral("或优秀、良好、合格、不合格");
     const struct {
         const char* Case;
         SessionContext Who;
         QVariantList Params;
         QString Refusal; // empty: stored
     } cases[] = {
-        {"over a hundred", admin, store(admin, xh, chinese, {{"FS", "150"}}), QStringLiteral("考试成绩\"150\"须是0到100的数")},
-        {"below zero", admin, store(admin, xh, chinese, {{"QTPJ", "-5"}}), QStringLiteral("平时成绩\"-5\"须是0到100的数")},
-        {"a word", admin, store(admin, xh, chinese, {{"ZHPJ", "abc"}}), QStringLiteral("总评成绩\"abc\"须是0到100的数")},
-        {"an exponent", admin, store(admin, xh, chinese, {{"FS", "1e308"}}), QStringLiteral("考试成绩\"1e308\"须是0到100的数")},
-        {"not a number", admin, store(admin, xh, chinese, {{"FS", "NaN"}}), QStringLiteral("考试成绩\"NaN\"须是0到100的数")},
-        {"a unit", admin, store(admin, xh, chinese, {{"FS", "95分"}}), QStringLiteral("考试成绩\"95分\"须是0到100的数")},
-        {"a level in a hundred-mark course", admin, store(admin, xh, chinese, {{"ZHPJ", "优秀"}}),
-         QStringLiteral("总评成绩\"优秀\"须是0到100的数")},
-        {"half a level", admin, store(admin, xh, sport, {{"FS", "优"}}), QStringLiteral("考试成绩\"优\"须是0到100的数") + fourLevels},
+        // A score is free text of one line that its column holds: a number of any size or a level's name.
+        {"eleven characters", admin, store(admin, xh, chinese, {{"FS", "12345678901"}}), QStringLiteral("FS的内容\"12345678901\"超过10个字符")},
+        {"two lines", admin, store(admin, xh, chinese, {{"ZHPJ", "80\n90"}}), QStringLiteral("总评成绩只能填写一行，不能含有换行")},
+        {"two lines in a sub-item", admin2, store(admin2, junior, kEnglish, {{"ZHPJ", "良\n好"}}, QStringLiteral("1")),
+         QStringLiteral("听力只能填写一行，不能含有换行")},
+        {"a term mark over a hundred", admin, store(admin, xh, chinese, {{"FS", "115"}, {"QTPJ", "-5"}, {"ZHPJ", "95分"}}), {}},
+        {"a level in a hundred-mark course", admin, store(admin, xh, chinese, {{"ZHPJ", "优秀"}}), {}},
         {"a grade type the code table lacks", admin, store(admin, xh, chinese, {{"CJLXM", "9"}}),
          QStringLiteral("成绩类型\"9\"不在成绩类型代码表中")},
         {"a term fourteen years back", admin, store(admin, xh, chinese, {{"XN", "2010/2011"}}),
@@ -177,17 +174,9 @@ TEST_F(GradesTest, AGradeRowHoldsOnlyWhatItsCourseGradeTypeTermAndClassAllow)
         {"a term of no form", admin, store(admin, xh, chinese, {{"XN", "2024"}}), QStringLiteral("2024学年上学期不是该学生在校的学期")},
         {"another grade than his class's", admin, store(admin, xh, chinese, {{"NJM", "33"}}),
          QStringLiteral("年级\"33\"不是该学生所在班级的年级")},
-        {"a word in a sub-item of levels", admin2, store(admin2, junior, kEnglish, {{"ZHPJ", "abc"}}, QStringLiteral("1")),
-         QStringLiteral("听力\"abc\"须是0到100的数") + fourLevels},
-        {"a level in a hundred-mark sub-item", admin2, store(admin2, junior, kEnglish, {{"ZHPJ", "良好"}}, QStringLiteral("3")),
-         QStringLiteral("笔试\"良好\"须是0到100的数")},
-        {"over the entrance exam's full marks", admin, store(admin, xh, chinese, {{"KSLXM", "21"}, {"FS", "151"}}),
-         QStringLiteral("考试成绩\"151\"须是0到150的数")},
-        // A course the class takes, by its sub-items where it has some.
+        // A course the class takes, whole or by one of its sub-items.
         {"a course the class does not take", admin, store(admin, xh, QStringLiteral("514"), {{"FS", "80"}}),
          QStringLiteral("班级课程(514)不存在或无权录入!")},
-        {"a whole grade of a course in parts", admin2, store(admin2, junior, kEnglish, {{"FS", "80"}}),
-         QStringLiteral("课程%1定义了分项，必须按分项录入成绩").arg(kEnglish)},
         {"a sub-item the course lacks", admin, store(admin, xh, chinese, {{"ZHPJ", "80"}}, QStringLiteral("1")),
          QStringLiteral("课程020没有成绩分项1")},
         // The remark holds 40 characters, one beyond the basic plane counted once.
@@ -199,6 +188,9 @@ TEST_F(GradesTest, AGradeRowHoldsOnlyWhatItsCourseGradeTypeTermAndClassAllow)
         {"an absence with its zero", admin, store(admin, xh, sport, {{"CJLXM", "4"}, {"FS", "0"}}), {}},
         {"an entrance exam's score over a hundred", admin, store(admin, xh, chinese, {{"KSLXM", "21"}, {"FS", "135"}}), {}},
         {"a sub-item's level", admin2, store(admin2, junior, kEnglish, {{"ZHPJ", "良好"}}, QStringLiteral("1")), {}},
+        {"a word in a sub-item of levels", admin2, store(admin2, junior, kEnglish, {{"ZHPJ", "abc"}}, QStringLiteral("3")), {}},
+        // Entry by student stores a divided course's whole-course grade beside its sub-items'.
+        {"a whole grade of a course in parts", admin2, store(admin2, junior, kEnglish, {{"FS", "80"}}), {}},
     };
     for (const auto& c : cases) {
         const int logged = Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ"));
@@ -212,18 +204,20 @@ TEST_F(GradesTest, AGradeRowHoldsOnlyWhatItsCourseGradeTypeTermAndClassAllow)
     EXPECT_EQ(Text(QStringLiteral("SELECT FS || '/' || QTPJ || '/' || ZHPJ FROM XS_CJ WHERE ID = ?"), {GradeId(xh, chinese)}),
               QStringLiteral("87.5/100/0"));
     EXPECT_EQ(Text(QStringLiteral("SELECT CJLXM || FS FROM XS_CJ WHERE ID = ?"), {GradeId(xh, sport)}), QStringLiteral("40"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT FS FROM XS_CJ WHERE XH = ? AND XKM = ? AND FXM = '*' AND KSLXM = '10' AND XN = ? AND XQ = ?"),
+                   {junior, kEnglish, kYear, kTerm}),
+              QStringLiteral("80"));
 
-    // A make-up is scored as its course: none takes 999 or a word.
+    // A make-up takes free text of one line as its course does.
     const qint64 id = GradeId(xh, chinese);
     const auto makeUp = [&](const QString& fs) {
         return Std(admin, protocol::open_xs_cj_bk_save::Course, {id, -1, -1, -1, admin.FullName, QString(), QString(), QStringLiteral("1"),
                                                                  fs, QString(), QString(), QString(), QString(), -1, -1, QString()});
     };
     const QString makeUps = QStringLiteral("open_xs_cj_bk_save");
-    EXPECT_EQ(Refusal(admin, makeUps, makeUp(QStringLiteral("999"))), QStringLiteral("考试考查\"999\"须是0到100的数"));
-    EXPECT_EQ(Refusal(admin, makeUps, makeUp(QStringLiteral("abc"))), QStringLiteral("考试考查\"abc\"须是0到100的数"));
-    Exec(admin, makeUps, makeUp(QStringLiteral("61")));
-    EXPECT_EQ(Text(QStringLiteral("SELECT CJLXM || FS FROM XS_CJ WHERE ID = ?"), {id}), QStringLiteral("161"));
+    EXPECT_EQ(Refusal(admin, makeUps, makeUp(QStringLiteral("6\n1"))), QStringLiteral("考试考查只能填写一行，不能含有换行"));
+    Exec(admin, makeUps, makeUp(QStringLiteral("999")));
+    EXPECT_EQ(Text(QStringLiteral("SELECT CJLXM || FS FROM XS_CJ WHERE ID = ?"), {id}), QStringLiteral("1999"));
 }
 
 TEST_F(GradesTest, AStoreSentTwiceChangesOneRowTheServerStampsAndFills)
@@ -364,7 +358,7 @@ TEST_F(GradesTest, ManyGradesAreStoredAsEachAloneAndAllOrNone)
     };
     const QString grades = QStringLiteral("SELECT XH, FS FROM XS_CJ WHERE XH IN (?, ?) AND XKM = ? AND KSLXM = '10' AND XN = ? AND XQ = ? ORDER BY XH");
     const QList<QVariantList> before = Db().Rows(grades, {xh[0], xh[1], kMaths, kYear, kTerm});
-    const QVariantList refused = StoreParams(admin, xh[1], kMaths, QStringLiteral("150"));
+    const QVariantList refused = StoreParams(admin, xh[1], kMaths, QStringLiteral("8\n1"));
     EXPECT_EQ(Refusal(admin, kSave, many({StoreParams(admin, xh[0], kMaths, QStringLiteral("77")), refused})),
               Refusal(admin, kSave, refused));
     EXPECT_EQ(Db().Rows(grades, {xh[0], xh[1], kMaths, kYear, kTerm}), before);

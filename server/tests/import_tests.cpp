@@ -311,6 +311,10 @@ TEST_F(StudentImportTest, TheRecordRulesOfTheWizardAreTheServersToo)
         {&bureau, {{"HKSXM", "810000"}, {"GATQM", "0"}}, "港澳台侨不能为空或无"},
         {&bureau, {{"HKSXM", "810000"}, {"GATQM", "0"}}, "", waived},
         {&admin, {{"HKSXM", "810000"}, {"GATQM", "0"}}, "港澳台侨不能为空或无", waived},
+        // The option lifts the stage's required fields too: a name and a class are enough.
+        {&bureau, {{"SFZ", ""}}, "不能为空"},
+        {&bureau, {{"SFZ", ""}, {"XBM", ""}, {"CSRQ", ""}, {"MZM", ""}}, "", waived},
+        {&admin, {{"SFZ", ""}}, "不能为空", waived},
     };
     int serial = 101;
     for (const Case& c : cases) {

@@ -80,7 +80,8 @@ protected:
     }
 };
 
-// A reviewed credit locks its three records on every write path but the review itself.
+// A reviewed credit locks its three records on every write path but the review itself and the
+// entry page's delete.
 TEST_F(ModuleGradesTest, AReviewedCreditIsLockedOnEveryWritePath)
 {
     const SessionContext admin = Admin();
@@ -98,7 +99,6 @@ TEST_F(ModuleGradesTest, AReviewedCreditIsLockedOnEveryWritePath)
         {"the store", "open_xs_cj_gz_save", SaveCall(admin, save::Store, r, "99"), kReviewed},
         {"the store without ids", "open_xs_cj_gz_save", SaveCall(admin, save::Store, Row{0, 0, 0, r.Xh, r.Xn, r.Xq, r.Xkm, r.Mkm}, "99"),
          kReviewed},
-        {"the delete", "open_xs_cj_gz_save", SaveCall(admin, save::Delete, r, QString()), kReviewed},
         {"the import's delete", "open_xs_cj_gz_save", SaveCall(admin, save::DeleteOne, Row{0, r.IdXx, 0, r.Xh, {}, {}, {}, {}}, QString()), kReviewed},
         {"the make-up", "open_xs_cj_bk_save", MakeUp(admin, bks::Module, r.IdCj, r.IdXx, r.IdXf, "1", "99"), kReviewed},
         {"the grade entry's bulk delete", "open_xs_cj",
@@ -125,6 +125,18 @@ TEST_F(ModuleGradesTest, AReviewedCreditIsLockedOnEveryWritePath)
     EXPECT_EQ(Refusal(admin, "open_xs_cj_gz_save", SaveCall(admin, save::Store, current, "98")), QStringLiteral("不能修改非当前学期的数据!"));
     Call(admin, "open_xs_cj_gz_save", SaveCall(admin, save::Store, r, "99"));
     EXPECT_EQ(Text(QStringLiteral("SELECT FS FROM XS_CJ WHERE ID = ?"), {r.IdCj}), QStringLiteral("99"));
+}
+
+// The entry page's bulk delete deletes a reviewed student's records as any other's.
+TEST_F(ModuleGradesTest, TheEntryPagesDeleteTakesAReviewedRecordToo)
+{
+    const SessionContext admin = Admin();
+    const Row r = DemoRow(kClass, "030", true, true);
+    ASSERT_GT(r.IdXf, 0);
+    ASSERT_EQ(Text(QStringLiteral("SELECT SFSH FROM XS_ZHSJ_XF WHERE ID = ?"), {r.IdXf}), QStringLiteral("是"));
+    Call(admin, "open_xs_cj_gz_save", SaveCall(admin, save::Delete, r, QString()));
+    for (const auto& [table, id] : {std::pair{"XS_CJ", r.IdCj}, std::pair{"XS_KCXX", r.IdXx}, std::pair{"XS_ZHSJ_XF", r.IdXf}})
+        EXPECT_EQ(Text(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = ?").arg(QLatin1String(table)), {id}), QStringLiteral("0")) << table;
 }
 
 // The review: only holders of 1304, only with a score and, where the county asks, a complete
@@ -221,7 +233,8 @@ TEST_F(ModuleGradesTest, StoresAreUpsertsOfTheTeachersModuleAndReadsKeepToTheMod
     };
     const QList<Case> refused{
         {"credits neither 0 nor the module's", SaveCall(teacher, save::Store, taught, "80", "3"), "数学必修4的学分只能是0或2"},
-        {"a score over 100", SaveCall(teacher, save::Store, taught, "101"), "模块测试成绩\"101\"须是0到100的数"},
+        {"a score over 100", SaveCall(teacher, save::Store, taught, "101"), "模块测试成绩\"101\"须是0到100的整数"},
+        {"a score with decimals", SaveCall(teacher, save::Store, taught, "80.5"), "模块测试成绩\"80.5\"须是0到100的整数"},
         {"another module's id", SaveCall(teacher, save::Store, Row{r.IdCj, 0, 0, r.Xh, kYear, kTerm, "030", "004"}, "80"),
          QStringLiteral("记录%1不是该学生该模块的记录，不能用它保存").arg(r.IdCj)},
         {"a module he does not teach", SaveCall(teacher, save::Store, fresh, "80"), "您没有录入该班级该课程成绩的权限"},

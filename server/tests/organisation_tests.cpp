@@ -158,6 +158,41 @@ TEST_F(OrganisationTest, TheSchoolRecordKeepsItsSiteEntryAgesPostcodeAndEmail)
     EXPECT_TRUE(ModifyRow(Bureau(), QStringLiteral("SYS_XIANZB"), bureauRow(), {{"YZBM", "310000"}}).Applied);
 }
 
+// The record page's ticks and choices its school's type, kinds of class and region allow, held for a
+// change set sent directly (the first school runs primary classes only; an empty refusal: applied).
+TEST_F(OrganisationTest, TheSchoolRecordsTicksAndChoicesFollowItsTypeAndRegion)
+{
+    Db().Exec(QStringLiteral("UPDATE %1 SET CONFIG_VALUE = ? WHERE CONFIG_KEY = ?").arg(QLatin1String(core::kConfigTable)),
+              {kNo, QLatin1String(core::kCfgSelectRegion)});
+    struct Case {
+        SessionContext Who;
+        QVariantMap Changes;
+        const char* Refusal;
+    };
+    const QList<Case> cases{
+        {Admin(), {{"SFJSZ", kYes}}, "寄宿制学校不能在学校信息中修改"},
+        {Bureau(), {{"SFLDRKXX", kYes}}, "流动人口学校不能在学校信息中修改"},
+        {Admin(), {{"SFMK", kYes}}, "会考免考学校只能由教育局设置"},
+        {Bureau(), {{"SFMK", kYes}}, "本校不能设为会考免考学校"},
+        {Admin(), {{"SFZHGZ", kYes}}, "本校不能设为综合高中"},
+        {Admin(), {{"ZDJBM", "2"}}, "本校不能设置重点高中级别2"},
+        {Admin(), {{"ZDJBM", "8"}}, "重点高中级别的值“8”不是代码表中的值"},
+        {Admin(), {{"DQXZM", "8"}}, "地区性质的值“8”不是代码表中的值"},
+        {Admin(), {{"SZSXM", "470103"}}, "所在省县470103不在本县区"},
+        {Admin(), {{"XZSM", QStringLiteral("无此镇")}}, "所在乡镇街道的值“无此镇”不是代码表中的值"},
+        {Admin(), {{"SFZXXX", kYes}, {"XZSM", QStringLiteral("城关镇")}, {"SZSXM", "470102"}}, ""},
+    };
+    for (const Case& c : cases) {
+        const TRowOutcome out = ModifyRow(c.Who, QStringLiteral("XX_XX"), SchoolRow(Bureau(), S1), c.Changes);
+        SCOPED_TRACE(QStringList(c.Changes.keys()).join(',').toStdString() + ": " + out.Message.toStdString());
+        EXPECT_EQ(out.Applied, !*c.Refusal);
+        if (*c.Refusal) {
+            EXPECT_EQ(out.Message, QString::fromUtf8(c.Refusal));
+        }
+    }
+    EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT SFZXXX FROM XX_XX WHERE XXDM = ?"), {S1}).toString(), kYes);
+}
+
 // The key sets and lengths the bureau's and the school's record pages give their edits, held for a
 // change set sent directly: each refusal names its field, the rightful value beside it is stored.
 TEST_F(OrganisationTest, TheRecordsFieldsOfDigitsAndTelephonesHoldTheirCharacters)
@@ -333,9 +368,10 @@ TEST_F(OrganisationTest, ANewSchoolGetsAnAdministratorWhoMustChangeTheInitialPas
     EXPECT_FALSE(Refusal(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 1, kNewSchool, QStringLiteral("007"))).isEmpty());
     EXPECT_FALSE(Refusal(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 2, kNewSchool, QStringLiteral("007"), {"SFXXB"})).isEmpty());
     Exec(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 2, kNewSchool, QStringLiteral("016"), {"SFXXB", "SFCZB"}));
-    // A primary school with no stage would leave its administrator no grade to set up.
-    EXPECT_EQ(Refusal(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 2, kNewSchool, QStringLiteral("016"), {"SFMRB"})),
-              QStringLiteral("请至少选择一类附设基础教育类型(小学班、职初班、职高班)，否则该校无法设置年级和班级!"));
+    // A school of an ordinary type may be kept with no kind of class ticked.
+    Exec(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 2, kNewSchool, QStringLiteral("016"), {}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE XXDM = ? AND SFXXB = ? AND SFCZB = ?"), {kNewSchool, kNo, kNo}), 1);
+    Exec(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 2, kNewSchool, QStringLiteral("016"), {"SFXXB", "SFCZB"}));
     // Only the bureau's accounts keep the school list.
     EXPECT_FALSE(Refusal(Admin(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Admin(), 1, demo::SchoolCode(QLatin1String(demo::kCounty), 8), QString())).isEmpty());
 
@@ -554,10 +590,25 @@ TEST_F(OrganisationTest, GradesAndClassesHoldTheSchoolRecordsChoices)
     EXPECT_EQ(saveClass(QStringLiteral("02")), QStringLiteral("本校的该年级不能开设类型为02的班级"));
     EXPECT_EQ(saveClass(QString()), QStringLiteral("本校的该年级不能开设类型为的班级"));
     EXPECT_EQ(saveClass(QStringLiteral("01")), QString());
+    // A special school without special classes offers every class type of the code table.
+    Db().Exec(QStringLiteral("UPDATE XX_XX SET XXLXM = '72', SFMRB = ?, SFLYB = ?, SFRZB = ? WHERE XXDM = ?"), {kNo, kNo, kNo, S1});
+    EXPECT_EQ(saveClass(QStringLiteral("02")), QString());
+    EXPECT_EQ(saveClass(QStringLiteral("99")), QStringLiteral("本校的该年级不能开设类型为99的班级"));
+    Db().Exec(QStringLiteral("UPDATE XX_XX SET SFLYB = ? WHERE XXDM = ?"), {kYes, S1});
+    EXPECT_EQ(saveClass(QStringLiteral("02")), QStringLiteral("本校的该年级不能开设类型为02的班级"));
+    EXPECT_EQ(saveClass(QStringLiteral("22")), QString());
+    Db().Exec(QStringLiteral("UPDATE XX_XX SET XXLXM = '21', SFLYB = ? WHERE XXDM = ?"), {kNo, S1});
+    EXPECT_EQ(saveClass(QStringLiteral("01")), QString());
     // Under five years of primary school there is no sixth grade.
     Db().Exec(QStringLiteral("UPDATE XX_XX SET YJNZM = '2' WHERE XXDM = ?"), {S1});
     EXPECT_EQ(addGrade("16", "11111111-2222-3333-4444-555555555561"), QStringLiteral("本校的学制没有年级16"));
     EXPECT_EQ(addGrade("15", "11111111-2222-3333-4444-555555555562"), QString());
+    // A grade's remark is a memo of several lines.
+    grade.insert(QStringLiteral("BZ"), QStringLiteral("第一行\r\n第二行"));
+    EXPECT_EQ(addGrade("13", "11111111-2222-3333-4444-555555555564"), QString());
+    EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT BZ FROM XX_NJ WHERE GUID_ID = ?"), {QStringLiteral("11111111-2222-3333-4444-555555555564")}).toString(),
+              QStringLiteral("第一行\r\n第二行"));
+    grade.remove(QStringLiteral("BZ"));
     Db().Exec(QStringLiteral("UPDATE XX_XX SET YJNZM = '' WHERE XXDM = ?"), {S1});
     EXPECT_EQ(addGrade("14", "11111111-2222-3333-4444-555555555563"), missing);
     EXPECT_EQ(saveClass(QStringLiteral("01")), missing);

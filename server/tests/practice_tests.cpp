@@ -37,7 +37,7 @@ protected:
     }
     QVariantMap Research(const QString& xh, const QString& xn)
     {
-        return {{"ID", -1}, {"XH", xh}, {"XN", xn}, {"XQ", kTerm}, {"NJM", "32"}, {"KTMC", "校园植物调查"}, {"GUID_ID", NewGuid()}};
+        return {{"ID", -1}, {"XH", xh}, {"XN", xn}, {"XQ", kTerm}, {"NJM", "32"}, {"KTMC", "校园植物调查"}, {"KTRQ", Today()}, {"GUID_ID", NewGuid()}};
     }
     QVariantMap StoredCredit(const QString& xh, const QString& kind, const QString& xn)
     {

@@ -358,17 +358,17 @@ TEST_F(ProceduresOnPostgreSQL, AnswerAsOnSQLite)
                                   {"FXM", "*"}, {"NJM", "11"}, {"XKPXH", 1}, {"CJLXM", "0"}, {"FS", fs}, {"ZHPJ", fs}}.List();
         };
         try {
-            registry.Call(db, primary, QStringLiteral("open_xs_cj_save"), store(QStringLiteral("150")));
-            ADD_FAILURE() << "150 was stored in a hundred-mark course";
+            registry.Call(db, primary, QStringLiteral("open_xs_cj_save"), store(QStringLiteral("12345678901")));
+            ADD_FAILURE() << "a score wider than its column was stored";
         } catch (const AppError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("考试成绩\"150\"须是0到100的数"));
+            EXPECT_EQ(e.message(), QStringLiteral("FS的内容\"12345678901\"超过10个字符"));
         }
-        registry.Call(db, primary, QStringLiteral("open_xs_cj_save"), store(QStringLiteral("88.5")));
+        registry.Call(db, primary, QStringLiteral("open_xs_cj_save"), store(QStringLiteral("115")));
         EXPECT_EQ(db.Scalar(QStringLiteral("SELECT FS FROM XS_CJ WHERE XH = ? AND XKM = '020' AND KSLXM = '10' AND XN = ? AND XQ = ? "
                                            "AND FXM = '*'"),
                             {xh, year, term})
                       .toString(),
-                  QStringLiteral("88.5"));
+                  QStringLiteral("115"));
     }
 
     // A NUL gets the grammar's message on both, and no engine's text reaches the caller.
@@ -489,6 +489,96 @@ TEST_F(ProceduresOnPostgreSQL, RulesOfStoredRowsStoreAndRefuseAlike)
         SCOPED_TRACE(c.Case);
         EXPECT_EQ(apply(Db(), Resolver(), c.Login, c.Table, c.Row), c.Refusal);
         EXPECT_EQ(apply(pg->Db(), *pg->Resolver, c.Login, c.Table, c.Row), c.Refusal);
+    }
+}
+
+// Rules the pages hold that the server holds too, refused with the rightful value beside them
+// stored, on both engines: a learning-history row's start (required, from 1900, not after today),
+// a birth date of the register, a school record's ticks (会考免考学校 the bureau's), card numbers
+// renumbered in primary grades only, and a module score of the scored credit types a whole number.
+TEST_F(ProceduresOnPostgreSQL, PageRulesHeldByTheServerRefuseAndStoreAlike)
+{
+    const auto pg = PostgresCounty::Create();
+    if (!pg)
+        GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
+    struct Engine {
+        Store* Db;
+        ProcedureRegistry* Registry;
+        ChangeSetResolver* Resolver;
+        const char* Name;
+    };
+    const Engine engines[] = {{&Db(), &Registry(), &Resolver(), "SQLite"}, {&pg->Db(), &pg->Registry, pg->Resolver.get(), "PostgreSQL"}};
+    const QString year = QLatin1String(demo::kSchoolYear), term = QString::fromUtf8(demo::kTerm);
+    const QString s1 = QLatin1String(demo::kSchool1), s3 = QLatin1String(demo::kSchool3);
+    for (const Engine& e : engines) {
+        SCOPED_TRACE(e.Name);
+        Store& db = *e.Db;
+        const SessionContext admin = DemoSession(db, QLatin1String(demo::kSchool1Admin));
+        const auto apply = [&](const QString& table, const Change& change) {
+            const TRowOutcome o = e.Resolver->Apply(admin, table, ChangeSet({change}), false).Rows.value(0);
+            return o.Applied ? QString() : o.Message;
+        };
+        const auto refusal = [&](const SessionContext& s, const QString& proc, const QVariantList& params) {
+            try {
+                e.Registry->Call(db, s, proc, params);
+            } catch (const AppError& error) {
+                return error.message();
+            }
+            return QString();
+        };
+        const auto std = [](const SessionContext& s, int op, const QVariantList& values) {
+            return QVariantList{op, s.UserKind, s.UserId, s.SXM} + values;
+        };
+
+        const QString xh = db.Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE XXDM = ? AND NJM = '12'"), {s1}).toString();
+        const auto history = [&](const QVariant& start) {
+            QVariantMap row{{"XH", xh}, {"SZXX", QStringLiteral("某小学")}, {"NJM", "12"}, {"GUID_ID", NewGuid()}};
+            if (start.isValid())
+                row.insert(QStringLiteral("QSRQ"), start);
+            return apply(QStringLiteral("XS_GRJL"), {ukInsert, {}, row});
+        };
+        EXPECT_EQ(history(QVariant()), QStringLiteral("起始年月不能为空!"));
+        EXPECT_EQ(history(QDate(1899, 9, 1)), QStringLiteral("起始年月不得小于1900年"));
+        EXPECT_EQ(history(QDate(2023, 9, 1)), QString());
+
+        const QVariantList birth = db.Rows(QStringLiteral("SELECT XH, CSRQ FROM XS_JBXX WHERE XH = ?"), {xh}).value(0);
+        const QVariantMap student{{"XH", xh}, {"CSRQ", db.FromDb(ColumnType::Date, birth.value(1))}};
+        EXPECT_EQ(apply(QStringLiteral("XS_JBXX"), {ukModify, student, {{"CSRQ", QDate::currentDate().addDays(1)}}}),
+                  QStringLiteral("出生日期不得大于当前日期"));
+
+        const QVariantList stored = db.Rows(QStringLiteral("SELECT SFMK, SFZXXX FROM XX_XX WHERE XXDM = ?"), {s1}).value(0);
+        const QVariantMap school{{"XXDM", s1}, {"SFMK", stored.value(0)}, {"SFZXXX", stored.value(1)}};
+        EXPECT_EQ(apply(QStringLiteral("XX_XX"), {ukModify, school, {{"SFMK", QStringLiteral("是")}}}), QStringLiteral("会考免考学校只能由教育局设置"));
+        EXPECT_EQ(apply(QStringLiteral("XX_XX"), {ukModify, school, {{"SFZXXX", QStringLiteral("是")}}}), QString());
+
+        const auto renumber = [&](const char* grade) {
+            QVariantList values;
+            for (int i = 4; i < 16; ++i)
+                values << (i == 5 ? s1 : i == 7 ? QLatin1String(grade) : QString());
+            return refusal(admin, QStringLiteral("open_xs_jbxx"), std(admin, 63, values));
+        };
+        EXPECT_EQ(renumber("21"), QStringLiteral("只有小学年级才能重编义教卡号"));
+        EXPECT_EQ(renumber("11"), QString());
+
+        const SessionContext senior = DemoSession(db, QLatin1String(demo::kSchool3Admin));
+        const QVariantList credit =
+            db.Rows(QStringLiteral("SELECT f.ID, f.XH, f.XKM, f.MKM, (SELECT g.ID FROM XS_CJ g WHERE g.XH = f.XH AND g.KSLXM = '24' AND "
+                                   "g.XKM = f.XKM AND g.FXM = f.MKM), (SELECT k.ID FROM XS_KCXX k WHERE k.XH = f.XH AND k.XKM = f.XKM AND "
+                                   "k.MKM = f.MKM) FROM XS_ZHSJ_XF f JOIN XS_JBXX s ON s.XH = f.XH WHERE s.XXDM = ? AND f.XKM = '030' "
+                                   "AND f.SFSH = ? AND f.XN = ? AND f.XQ = ? AND f.XFLXM IN ('1', '2', '3') ORDER BY f.ID"),
+                    {s3, QStringLiteral("否"), year, term})
+                .value(0);
+        ASSERT_FALSE(credit.isEmpty());
+        const auto score = [&](const char* fs) {
+            return refusal(senior, QStringLiteral("open_xs_cj_gz_save"),
+                           std(senior, 1,
+                               {credit[4].toLongLong(), credit[5].toLongLong(), credit[0].toLongLong(), year, term, credit[1], "24", credit[2],
+                                QString(), credit[3], QString(), QString(), senior.FullName, QString(), senior.FullName, QString(), 0, "0",
+                                QLatin1String(fs), QString(), QString(), NewGuid(), QStringLiteral("认真"), QStringLiteral("按时完成"), "36",
+                                "0", QStringLiteral("无缺勤"), "-1", QString(), QStringLiteral("否")}));
+        };
+        EXPECT_EQ(score("80.5"), QStringLiteral("模块测试成绩\"80.5\"须是0到100的整数"));
+        EXPECT_EQ(score("80"), QString());
     }
 }
 

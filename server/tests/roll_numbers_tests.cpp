@@ -135,8 +135,14 @@ TEST_F(RollNumbersTest, WhatARenumberingRefuses)
         const auto open = [&](const SessionContext& s) {
             return Open(s, r.Proc, At(s, r.OpenOp, r.Size, {{r.SchoolAt, S1}, {r.GradeAt, QStringLiteral("11")}}));
         };
-        // A class-limited user never renumbers a grade.
+        // A class-limited user never renumbers a grade; card numbers are renumbered in primary
+        // grades only, for any caller.
         EXPECT_FALSE(Refusal(User(), r.Proc, At(User(), r.OpenOp, r.Size, {{r.SchoolAt, S1}, {r.GradeAt, QStringLiteral("11")}})).isEmpty());
+        if (r.Column == QLatin1String("XNBH")) {
+            for (int op : {r.OpenOp, r.CloseOp})
+                EXPECT_EQ(Refusal(admin, r.Proc, At(admin, op, r.Size, {{r.SchoolAt, S1}, {r.GradeAt, QStringLiteral("21")}})),
+                          QStringLiteral("只有小学年级才能重编义教卡号"));
+        }
         ASSERT_EQ(open(admin).Value(0, "CanCB").toString(), QStringLiteral("是"));
         const QString xh = Db().Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE BJBH = ?"), {kClass1}).toString();
         const QString other = Db().Scalar(QStringLiteral("SELECT MAX(XH) FROM XS_JBXX WHERE BJBH = ?"), {kClass1}).toString();

@@ -431,8 +431,13 @@ TEST_F(RollTest, AChangedRecordKeepsTheRecordRules)
         {{{"HKSXM", "710000"}, {"XZSM", QStringLiteral("外省")}, {"RXFSSM", QStringLiteral("施教区外")}, {"GATQM", "0"}}, "港澳台侨不能为空或无"},
         {{{"ZZMMM", "77"}}, "政治面貌的值“77”不是代码表中的值"},
         {{{"SXZF", "10000"}}, "的入学总分过大!"},
-        {{{"BNBH", "3a"}}, "班内编号只能填写数字"},
-        {{{"BNBH", "03"}}, ""},
+        // The birth date: required, from 1900, not after today.
+        {{{"CSRQ", QVariant()}}, "出生日期不能为空!"},
+        {{{"CSRQ", QDate(1899, 12, 31)}}, "出生日期不得小于1900年"},
+        {{{"CSRQ", QDate::currentDate().addDays(1)}}, "出生日期不得大于当前日期"},
+        // Any text of its width: the hint asks for zero-padding so that the list sorts, no form.
+        {{{"BNBH", "A01"}}, ""},
+        {{{"BNBH", "1-2"}}, ""},
         {{{"JTYM", "310000"}, {"HKSXM", "470102"}, {"XZSM", QStringLiteral("东风镇")}}, ""},
     };
     for (const Case& c : cases) {
@@ -456,8 +461,13 @@ TEST_F(RollTest, ALearningHistoryRowRunsForwardAndNotPastTheCurrentYear)
     };
     const QList<Case> cases{
         {{{"QSRQ", QDate(2023, 9, 1)}, {"JSRQ", QDate(2023, 7, 1)}}, "起始年月不能大于终止年月!"},
-        {{{"XN", "2030/2031"}}, "就读学年不能超过当前学年！"},
-        {{{"XN", "2023-2024"}}, "学年格式不正确(正确格式如2003/2004)!"},
+        {{{"JSRQ", QDate(2023, 7, 1)}}, "起始年月不能为空!"},
+        {{{"QSRQ", QDate(1899, 9, 1)}}, "起始年月不得小于1900年"},
+        {{{"QSRQ", QDate::currentDate().addDays(1)}}, "起始年月不得大于当前日期"},
+        {{{"QSRQ", QDate(2023, 9, 1)}, {"JSRQ", QDate::currentDate().addYears(1)}}, "终止年月不得大于当前日期"},
+        {{{"QSRQ", QDate(2023, 9, 1)}, {"XN", "2030/2031"}}, "就读学年不能超过当前学年！"},
+        {{{"QSRQ", QDate(2023, 9, 1)}, {"XN", "2023-2024"}}, "学年格式不正确(正确格式如2003/2004)!"},
+        {{{"QSRQ", QDate(1900, 1, 1)}}, ""},
         {{{"QSRQ", QDate(2023, 9, 1)}, {"JSRQ", QDate(2024, 7, 1)}, {"XN", "2023/2024"}}, ""},
     };
     for (const Case& c : cases) {

@@ -171,8 +171,9 @@ TEST_F(SettingsConfig, EvaluationSharesAreWholePercentagesReplacedAsAWholeAndWit
     } cases[] = {
         {"12.5", "5", illegal}, {"101", "5", illegal}, {"-1", "5", illegal}, {"20", "x", illegal},
         {"", "5", QStringLiteral("%1的最大A比例不能为空，因为全县区有总的比例要求(不能超过30)").arg(music)},
-        {"31", "5", QStringLiteral("%1的最大A比例31超过了全县区的最大比例30，不能超过30").arg(music)},
-        {"30", "6", QStringLiteral("%1的最大E比例6超过了全县区的最大比例5，不能超过5").arg(music)},
+        // A school's share may lie above the county's.
+        {"31", "5", QString()},
+        {"30", "6", QString()},
         {"30", "0", QString()},
     };
     for (const auto& c : cases) {

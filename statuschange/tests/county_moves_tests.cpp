@@ -58,8 +58,8 @@ protected:
             }
             if (auto* classes = qobject_cast<TYdZrDialog2Form*>(&d)) {
                 classes->cobBJ->setCurrentIndex(0);
-                // Two days after the request, as the user types it.
-                classes->cdatZXRQ->setText(classes->RequestedOn.addDays(2).toString(QStringLiteral("yyyy/MM/dd")));
+                // A day of the user's choosing, as he types it.
+                classes->cdatZXRQ->setText(QStringLiteral("2023/03/15"));
                 classes->actOkExecute();
                 return int(QDialog::Accepted);
             }
@@ -293,10 +293,10 @@ TEST_F(CountyMoves, TheOtherSchoolsRegistrationsAreAgreedWithAClassOrRefused)
     answers = {QMessageBox::Yes};
     in->UpdateActions();
     in->actYes->trigger();
-    // The request keeps its date; the agreement's date is the move's own.
-    EXPECT_EQ(Row(QStringLiteral("SELECT YDRQ FROM XS_YD_ZX_TMP WHERE XH = ? AND ZXLXM = '71'"), {xh}), requested);
-    EXPECT_EQ(gateway->Db().FromDb(server::ColumnType::Date, Row(QStringLiteral("SELECT ZRRQ FROM XS_YD_ZX_TMP WHERE XH = ? AND ZXLXM = '71'"), {xh}).value(0)).toDate(),
-              gateway->Db().FromDb(server::ColumnType::Date, requested.value(0)).toDate().addDays(2));
+    // The agreement's date is the move's; the request's is kept beside it.
+    EXPECT_EQ(Row(QStringLiteral("SELECT SQRQ FROM XS_YD_ZX_TMP WHERE XH = ? AND ZXLXM = '71'"), {xh}), requested);
+    EXPECT_EQ(gateway->Db().FromDb(server::ColumnType::Date, Row(QStringLiteral("SELECT YDRQ FROM XS_YD_ZX_TMP WHERE XH = ? AND ZXLXM = '71'"), {xh}).value(0)).toDate(),
+              QDate(2023, 3, 15));
     EXPECT_EQ(dialogs, QStringList{QStringLiteral("TYdZrDialog2Form")});
     EXPECT_EQ(messages, (QStringList{U("您确实同意学生%1的转入申请吗? 该操作执行以后不可恢复!").arg(name),
                                      U("操作成功！本次转学还需要经过有关部门审核，请到待对方和教育局审核转入学生页面查看转学进度。")}));

@@ -160,14 +160,12 @@ TEST_F(Resumption, TheClassDialogWantsAClassAndADateAndPreselectsASingleClass)
         {true, -1, "2024/10/10", "请选择要转入的班级! 只能转入到同年级班级。"},
         {false, 0, "", "复学日期不能为空"},
         {true, 1, "", "转入日期不能为空"},
-        // A transfer's date against its request of 2024/10/08.
-        {true, 1, "2020/01/01", "转入日期2020/01/01早于申请日期2024/10/08，不能早于申请日期"},
-        {true, 1, "2025/09/01", "转入日期2025/09/01不在2024/2025学年内，应在2024/09/01至2025/08/31之间"},
+        // A transfer's date is any day that exists.
+        {true, 1, "2024/02/30", "转入日期2024/02/30不是有效的日期"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Message);
         TYdZrDialog2Form dialog(c.Transfer);
-        dialog.RequestedOn = QDate(2024, 10, 8);
         dialog.FillClasses(classes);
         EXPECT_EQ(dialog.cobBJ->currentIndex(), -1);
         dialog.cobBJ->setCurrentIndex(c.Class);
@@ -179,6 +177,13 @@ TEST_F(Resumption, TheClassDialogWantsAClassAndADateAndPreselectsASingleClass)
             EXPECT_EQ(e.message(), U(c.Message));
         }
     }
+    // A day before the request and in another school year is taken.
+    TYdZrDialog2Form before(true);
+    before.FillClasses(classes);
+    before.cobBJ->setCurrentIndex(1);
+    before.cdatZXRQ->setText(QStringLiteral("2020/01/01"));
+    EXPECT_NO_THROW(before.actOkExecute());
+    EXPECT_EQ(before.result(), int(QDialog::Accepted));
     classes.Last();
     classes.Delete();
     TYdZrDialog2Form single(false);

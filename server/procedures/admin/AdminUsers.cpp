@@ -356,6 +356,34 @@ bool EditUser(const ProcCall& call, const QString& xxdm)
     return !digest.isEmpty() && userId == call.Session.UserId;
 }
 
+// The dialog's choice of a school account's kind ("3" 学籍管理员, "4" 学校普通用户), kept as the
+// one source keeps it: the account joins or leaves the school's 学籍管理员组. Anything else sent
+// (the bureau's accounts) leaves the groups as they are.
+void ApplyChosenKind(const ProcCall& call, const QString& xxdm, const QString& userId)
+{
+    Store& db = call.Db;
+    const QString kind = call.Text("USERLXM").trimmed();
+    if (IsBureauTree(xxdm) || (kind != QLatin1String("3") && kind != QLatin1String("4"))
+        || TextOf(db.Scalar(QStringLiteral("SELECT USERLXM FROM %1 WHERE USER_ID = ?").arg(Users()), {userId})) == kind)
+        return;
+    const QString group =
+        rights::GroupId(db, xxdm, {QString::fromUtf8(rights::group::kRights), QString::fromUtf8(rights::group::kRecordAdmins)});
+    if (group.isEmpty())
+        return;
+    const bool member = !db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE GROUP_ID = ? AND USER_ID = ?").arg(Members()), {group, userId}).isNull();
+    if (kind == QLatin1String("4") && member) {
+        LeaveGroup(call, xxdm, group, userId);
+    } else if (kind == QLatin1String("3") && !member) {
+        db.Exec(QStringLiteral("INSERT INTO %1 (GROUP_ID, USER_ID, LRR, LRRQ) VALUES (?, ?, ?, ?)").arg(Members()),
+                {group, userId, call.Session.FullName, Today(db)});
+        LogRow(db, call.Session, Members(), group + u'/' + userId, QStringLiteral("I"),
+               {{QStringLiteral("GROUP_ID"), group}, {QStringLiteral("USER_ID"), userId}});
+        rights::WriteSystemLog(db, call.Session, QStringLiteral("加入用户组"),
+                               QString::fromUtf8(rights::group::kRecordAdmins) + u'/' + call.Text("USER_NM").trimmed());
+        ApplyDerivedKind(db, call.Session, userId);
+    }
+}
+
 ProcResult UserInsertEdit(const ProcCall& call)
 {
     const QString xxdm = School(call);
@@ -363,9 +391,11 @@ ProcResult UserInsertEdit(const ProcCall& call)
     switch (call.OpCode) {
     case uie::Insert:
         InsertUser(call, xxdm);
+        ApplyChosenKind(call, xxdm, call.Text("USER_ID").trimmed());
         break;
     case uie::Edit:
         result.RenewsSession = EditUser(call, xxdm);
+        ApplyChosenKind(call, xxdm, call.Text("USER_ID").trimmed());
         break;
     default: // uie::CheckName
         RequireFreeName(call.Db, call.Text("USER_NM").trimmed(), call.Text("USER_ID").trimmed());

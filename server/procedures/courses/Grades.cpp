@@ -181,8 +181,9 @@ const QString kSubItemsOfClass = QStringLiteral("SELECT FXM FROM XX_KC_FX WHERE 
                                                 "AND XN = ? AND XQ = ?");
 
 // The course and sub-item a grade is entered in, as the pages and the imports offer them: a term or
-// graduation grade in a course of the student's class in the term, by the course's sub-items where
-// it has some and whole where it has none; an entrance exam's in a course of his grade.
+// graduation grade in a course of the student's class in the term, whole or by one of the course's
+// sub-items (entry by student takes a divided course's whole-course grade too); an entrance exam's
+// in a course of his grade.
 void RequireCourseOfClass(Store& db, const Student& s, const QString& kslxm, const QString& xn, const QString& xq, const QString& njm,
                           const QString& xkm, const QString& fxm)
 {
@@ -201,8 +202,6 @@ void RequireCourseOfClass(Store& db, const Student& s, const QString& kslxm, con
     QStringList items;
     for (const QVariantList& r : db.Rows(kSubItemsOfClass, {s.Xxdm, njm, bjlxm, xkm, xn, xq}))
         items << TextOf(r[0]);
-    if (fxm == kWhole && !items.isEmpty())
-        throw AppError(QStringLiteral("课程%1定义了分项，必须按分项录入成绩").arg(Shown(xkm)));
     if (fxm != kWhole && !items.contains(fxm))
         throw AppError(QStringLiteral("课程%1没有成绩分项%2").arg(Shown(xkm), Shown(fxm)));
 }
@@ -279,8 +278,8 @@ ProcResult StoreGrade(const ProcCall& call)
         order = okOrder ? QVariant(sent) : QVariant();
     }
     for (const auto& [column, caption] : kScores) {
-        const QString unfit = grades::ScoreRefusal(db, student.Bjbh, xn, xq, xkm, fxm, kslxm, QLatin1String(column),
-                                                   call.Text(column).trimmed(), fxm == kWhole ? QString::fromUtf8(caption) : fxsm);
+        const QString unfit =
+            protocol::ScoreRefusal(fxm == kWhole ? QString::fromUtf8(caption) : fxsm, call.Text(column).trimmed());
         if (!unfit.isEmpty())
             throw AppError(unfit);
     }
@@ -667,35 +666,6 @@ QString ChangeRefusal(Store& db, const QString& examType, qint64 id)
         && TextOf(db.Scalar(QStringLiteral("SELECT SFSH FROM %1 WHERE ID = ?").arg(kGrades), {id})) == Yes())
         return QStringLiteral("该成绩已审核，不能修改或删除!");
     return QString();
-}
-
-QString ScoreRefusal(Store& db, const QString& bjbh, const QString& xn, const QString& xq, const QString& xkm, const QString& fxm,
-                     const QString& examType, const QString& column, const QString& score, const QString& field)
-{
-    const int fullMarks = protocol::FullMarks(examType);
-    if (score.isEmpty() || protocol::IsPlainScore(score, fullMarks))
-        return QString();
-    QString type;
-    if (fxm == kWhole || fxm.isEmpty()) {
-        const QString typeColumn = column == QLatin1String("FS")     ? QStringLiteral("JFLXM")
-                                   : column == QLatin1String("QTPJ") ? QStringLiteral("JFLXM2")
-                                                                     : QStringLiteral("JFLXM3");
-        type = TextOf(db.Scalar(QStringLiteral("SELECT %1 FROM XX_BJKC WHERE BJBH = ? AND XN = ? AND XQ = ? AND XKM = ?").arg(typeColumn),
-                                {bjbh, xn, xq, xkm}));
-    } else if (HasTable(db, "XX_KC_FX")) {
-        type = TextOf(db.Scalar(QStringLiteral("SELECT f.JFLXM FROM XX_KC_FX f JOIN XX_BJ b ON b.XXDM = f.XXDM AND b.NJM = f.NJM "
-                                               "AND b.BJLXM = f.BJLXM AND b.XN = f.XN AND b.XQ = f.XQ "
-                                               "WHERE b.BJBH = ? AND f.XN = ? AND f.XQ = ? AND f.XKM = ? AND f.FXM = ?"),
-                                {bjbh, xn, xq, xkm, fxm}));
-    }
-    // A course without a type takes the levels of any.
-    QStringList levels;
-    const QList<QVariantList> rows = type.isEmpty()
-                                         ? db.Rows(QStringLiteral("SELECT JFDJSM FROM MB_JFDJ ORDER BY JFLXM, JFDJM"))
-                                         : db.Rows(QStringLiteral("SELECT JFDJSM FROM MB_JFDJ WHERE JFLXM = ? ORDER BY JFDJM"), {type});
-    for (const QVariantList& r : rows)
-        levels << TextOf(r[0]);
-    return protocol::ScoreRefusal(field, score, levels, fullMarks);
 }
 
 } // namespace grades

@@ -24,12 +24,6 @@ namespace grades {
 QString ChangeRefusal(Store& db, const QString& examType, qint64 id = 0);
 // Refuses a grade type (CJLXM) that the code table of grade types does not hold.
 void RequireGradeType(Store& db, const QString& cjlxm);
-// Why score may not stand in column (FS, QTPJ or ZHPJ) of a grade of course xkm and sub-item fxm
-// ("*" the whole course) of class bjbh in the term: the scoring type the class's course (or the
-// sub-item) gives that column decides; a course the class does not list takes any level; the
-// exam type gives the full marks. field names the column in the refusal. Empty when it may.
-QString ScoreRefusal(Store& db, const QString& bjbh, const QString& xn, const QString& xq, const QString& xkm, const QString& fxm,
-                     const QString& examType, const QString& column, const QString& score, const QString& field);
 } // namespace grades
 
 } // namespace server::procs

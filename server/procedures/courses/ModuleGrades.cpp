@@ -327,13 +327,13 @@ QString CreditType(const QString& sent, const std::optional<Stored>& stored, con
     return xflxm;
 }
 
-// A score of the compulsory and elective I types is a number from 0 to 100.
+// A score of the compulsory and elective I types is a whole number from 0 to 100.
 void RequireScore(const QString& fs, const QString& xflxm)
 {
     if (fs.isEmpty() || (xflxm != QLatin1String("1") && xflxm != QLatin1String("2") && xflxm != QLatin1String("3")))
         return;
-    if (!protocol::IsPlainScore(fs))
-        throw AppError(QStringLiteral("模块测试成绩\"%1\"须是0到100的数").arg(Shown(fs)));
+    if (!protocol::IsModuleScore(fs))
+        throw AppError(QStringLiteral("模块测试成绩\"%1\"须是0到100的整数").arg(Shown(fs)));
 }
 
 QStringList Answer(const Records& r)
@@ -391,9 +391,12 @@ ProcResult StoreModuleRow(const ProcCall& call)
                                                 TermOf(call, "XQ", core::kCfgTerm)));
 }
 
-// Deletes the records of the ids sent (a reviewed one refused, the student's entry checked).
+// Deletes the records of the ids sent, the student's entry checked. The grade entry's delete (its
+// bulk delete and the second records it clears) takes a reviewed record too; the import's delete
+// of one record refuses it.
 ProcResult DeleteModuleRecords(const ProcCall& call)
 {
+    const bool keepReviewed = call.OpCode == int(save::DeleteOne);
     QStringList deleted;
     for (const Kind* k : kKinds) {
         const std::optional<Stored> s = ById(call.Db, *k, IdOf(call, *k));
@@ -402,7 +405,7 @@ ProcResult DeleteModuleRecords(const ProcCall& call)
         const Pupil p = RequireWritablePupil(call, s->Xh);
         RequireModuleEntry(call, p, s->Xkm, s->Mkm);
         const std::optional<Stored> credit = OfModule(call.Db, kCredit, s->Xh, s->Xkm, s->Mkm);
-        if (credit && credit->Sfsh == Yes())
+        if (keepReviewed && credit && credit->Sfsh == Yes())
             throw AppError(kReviewed);
         QList<ChangeLogEntry> log{{QStringLiteral("XH"), s->Xh, QVariant()}, {QStringLiteral("XKM"), s->Xkm, QVariant()},
                                   {QStringLiteral("MKM"), s->Mkm, QVariant()}};
@@ -783,17 +786,16 @@ ProcResult SaveCourseMakeUp(const ProcCall& call)
     const QString refusal = grades::ChangeRefusal(call.Db, TextOf(r[1]), id);
     if (!refusal.isEmpty())
         throw AppError(refusal);
-    const Pupil p = RequireWritablePupil(call, TextOf(r[0]));
+    RequireWritablePupil(call, TextOf(r[0]));
     RequireMakeUpTerm(call, TextOf(r[2]), TextOf(r[3]));
     const QString fs = call.Text("FS").trimmed(), zhpj = call.Text("ZHPJ").trimmed(), bz = call.Text("BZ").trimmed();
     if (fs.isEmpty() && zhpj.isEmpty())
         throw AppError(QStringLiteral("分数不能为空！"));
     if (protocol::TextTooLong(fs, 10) || protocol::TextTooLong(zhpj, 10) || protocol::TextTooLong(bz, 40))
         throw AppError(QStringLiteral("成绩不能超过10个字符，备注不能超过40个字符"));
-    // The make-up is scored as the course is, by the make-up page's captions.
-    for (const auto& [column, value, caption] : {std::tuple{"FS", fs, "考试考查"}, std::tuple{"ZHPJ", zhpj, "总评成绩"}}) {
-        const QString refusal = grades::ScoreRefusal(call.Db, p.Bjbh, TextOf(r[2]), TextOf(r[3]), TextOf(r[8]), TextOf(r[9]),
-                                                     TextOf(r[1]), QLatin1String(column), value, QString::fromUtf8(caption));
+    // A course's make-up score is free text of one line, named by the make-up page's captions.
+    for (const auto& [value, caption] : {std::pair{fs, "考试考查"}, std::pair{zhpj, "总评成绩"}}) {
+        const QString refusal = protocol::ScoreRefusal(QString::fromUtf8(caption), value);
         if (!refusal.isEmpty())
             throw AppError(refusal);
     }

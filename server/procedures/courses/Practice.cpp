@@ -77,6 +77,13 @@ void CheckPracticeRecord(Store& db, const SessionContext&, const ChangeRow& row,
 {
     if (row.Kind == ukDelete)
         return;
+    // The record's date, which its page asks for.
+    const QLatin1String code(k.Code);
+    const auto [date, label] = code == QLatin1String("1")   ? std::pair{"KTRQ", "开题日期"}
+                               : code == QLatin1String("2") ? std::pair{"SJRQ", "实践时间"}
+                                                              : std::pair{"FWRQ", "服务时间"};
+    if ((row.Kind == ukInsert || row.NewValues.contains(QLatin1String(date))) && Value(row.NewValues, date).isEmpty())
+        throw AppError(QStringLiteral("%1不能为空!").arg(QString::fromUtf8(label)));
     if (k.Days && (row.Kind == ukInsert || ChangesColumn(row, QLatin1String(k.Days)))
         && !protocol::practice_texts::DaysFit(Value(row.NewValues, k.Days)))
         throw AppError(protocol::practice_texts::DaysMessage(QString::fromUtf8(k.DaysLabel)));

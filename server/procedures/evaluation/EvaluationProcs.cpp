@@ -631,14 +631,18 @@ void CheckClassMaxima(Store& db, const ChangeRow& row, const QString& xh, const 
 }
 
 // A level combined from the student's latest levels of other items (the arts total from music and
-// fine art, the physics experiments from process and skills) is the one its rule derives while
+// fine art, the physics experiments from process and skills, the labour-and-skills total from the
+// five experiments and technologies) is the one its rule derives while
 // its check is on, as the page's check before its save asks. The items whose rules read the page's
 // other values (grades, credits, awards, criteria saved beside the level) are judged by that check
 // alone.
 void RequireDerivedLevel(Store& db, const EvaluationItem& item, const QString& xh, const QString& level)
 {
-    static const QHash<QString, QStringList> kCombined{{QStringLiteral("1000"), {QStringLiteral("1100"), QStringLiteral("1200")}},
-                                                       {QStringLiteral("3100"), {QStringLiteral("3110"), QStringLiteral("3120")}}};
+    static const QHash<QString, QStringList> kCombined{
+        {QStringLiteral("1000"), {QStringLiteral("1100"), QStringLiteral("1200")}},
+        {QStringLiteral("3100"), {QStringLiteral("3110"), QStringLiteral("3120")}},
+        {QStringLiteral("3000"),
+         {QStringLiteral("3100"), QStringLiteral("3200"), QStringLiteral("3300"), QStringLiteral("3400"), QStringLiteral("3500")}}};
     const QString code = QLatin1String(item.Code);
     if (!kCombined.contains(code) || !ChecksDerivedLevel(db, code))
         return;
@@ -660,7 +664,11 @@ void CheckLevelRow(Store& db, const SessionContext& s, const ChangeRow& row)
         const EvaluationItem& known = RequireItem(Value(row.NewValues, "PJFLGZM"));
         item = QLatin1String(known.Code);
         const QString level = Value(row.NewValues, "JFDJSM");
-        if (protocol::LevelIn(known.Set, level) != level || level.isEmpty())
+        // The sports-and-health forms keep a level as typed ("a"); the other domains' pages
+        // upper-case it before they send.
+        const QString canonical = protocol::LevelIn(known.Set, level);
+        const bool asTyped = known.Code[0] == '2';
+        if (canonical.isEmpty() || (!asTyped && canonical != level))
             throw AppError(protocol::WrongLevelText(known, StudentName(db, xh)));
         RequireDerivedLevel(db, known, xh, level);
     }

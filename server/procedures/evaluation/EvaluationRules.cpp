@@ -161,7 +161,8 @@ struct ResultCheck {
 };
 constexpr ResultCheck kResultChecks[] = {{"1110", false}, {"1100", false}, {"1200", false}, {"1000", true},
                                          {"TNCS", false}, {"2100", false}, {"2000", false}, {"3100", false},
-                                         {"3510", false}, {"3500", false}};
+                                         {"3510", false}, {"3500", false}, {"3400", false}, {"3000", false},
+                                         {"4000", false}};
 
 // The sports-and-health domain:
 //   - the fitness total from the three test classes' scores: 优秀 when all three are 60 or more,

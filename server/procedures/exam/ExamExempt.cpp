@@ -529,7 +529,7 @@ void CheckScoreRow(Store& db, const SessionContext& session, const QString& tabl
     const QString other = table == kFirst ? kSecond : kFirst;
     const QString pairWhere = QStringLiteral("KH = ? AND XKM = ? AND ZXZHLB = ?");
     const QVariantList pairKey{kh, xkm, category};
-    const QList<QVariantList> pair = db.Rows(QStringLiteral("SELECT LRR, ZF FROM %1 WHERE %2").arg(other, pairWhere), pairKey);
+    const QList<QVariantList> pair = db.Rows(QStringLiteral("SELECT ZF FROM %1 WHERE %2").arg(other, pairWhere), pairKey);
     const auto markOther = [&](bool on) {
         if (on)
             db.Exec(QStringLiteral("UPDATE %1 SET ISJD = '1', JDR = ?, JDRQ = ? WHERE %2 AND COALESCE(ISJD, '') <> '1'").arg(other, pairWhere),
@@ -562,13 +562,6 @@ void CheckScoreRow(Store& db, const SessionContext& session, const QString& tabl
     if (proofreading && (insert || ChangesColumn(row, QStringLiteral("CJ_KG")) || ChangesColumn(row, QStringLiteral("CJ_ZG"))))
         if (const auto refusal = protocol::mkscores::FinalPartsRefusal(s.Objective, s.Subjective))
             throw AppError(*refusal);
-    // The author is the stored row's (the resolver shows it as the old side); a new row is the saver's.
-    const QString enteredBy = insert ? session.FullName : ValueText(row.OldValues, "LRR");
-    const QString otherBy = Trimmed(pair.value(0).value(0));
-    // A new row is an entry whatever it asks: the other entry's author never makes it. A stored
-    // row's scores change under proofreading by whoever proofreads, its author staying.
-    if ((insert || (!proofreading && scoresChange)) && !pair.isEmpty() && otherBy == session.FullName)
-        throw AppError(QStringLiteral("两次登分须由不同的用户录入：该考生的另一次登分已由%1录入").arg(otherBy));
     if (!row.ServerValues)
         return;
     if (s.Total != after("ZF"))
@@ -581,8 +574,8 @@ void CheckScoreRow(Store& db, const SessionContext& session, const QString& tabl
     }
     // A first entry alone stands proofread only by the server's own import (op 9 of the
     // proofreading), never by a change set.
-    const bool agrees = !pair.isEmpty() && !enteredBy.isEmpty() && enteredBy != otherBy
-                        && CanonicalScore(Trimmed(pair.value(0).value(1))) == s.Total;
+    // Both entries may be one clerk's: a school with one clerk enters twice and proofreads.
+    const bool agrees = !pair.isEmpty() && CanonicalScore(Trimmed(pair.value(0).value(0))) == s.Total;
     const bool marked = isjd == QLatin1String("1") && agrees;
     // As stored: a page's change set need not carry the mark.
     const bool wasMarked = !insert && Trimmed(db.Scalar(QStringLiteral("SELECT ISJD FROM %1 WHERE %2").arg(table, pairWhere), pairKey))

@@ -461,8 +461,6 @@ void CheckOrderRow(Store& db, const SessionContext& session, const ChangeRow& ro
     const int candidates = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE SUBSTR(KH, 3, 6) = ? AND XKM = ? AND XN = ? AND XQ = ?").arg(kRegs),
                                      {holder, xkm, xn, xq})
                                .toInt();
-    if (const auto excess = protocol::hkrules::OrderExcess(xkm, {bags[0], bags[1], bags[2], 0, 0}, candidates))
-        Refuse(*excess);
     if (const auto shortfall =
             protocol::hkrules::OrderShortfall(xkm, protocol::hkrules::Papers(bags[0], bags[1], bags[2]), std::nullopt, candidates))
         Refuse(*shortfall);

@@ -605,7 +605,9 @@ ProcResult EarlierChoices(const ProcCall& call)
                                                  EarlierChoicesBinds(db, s.Code)));
 }
 
-// Op 3: the grade's candidates not yet registered in the subject are registered.
+// Op 3: the grade's candidates not yet registered in the subject are registered, where the
+// school's saved choices of the term hold the subject for the grade (which keeps the choice rules:
+// one of 信息技术 and 通用技术, not the same subject in 高一 and 高二, a subject of this term).
 ProcResult RegisterGrade(const ProcCall& call)
 {
     RequireRegistrationPeriod(call.Db);
@@ -623,6 +625,12 @@ ProcResult RegisterGrade(const ProcCall& call)
             njm = grade;
     if (njm.isEmpty())
         throw AppError(QStringLiteral("入学年份%1不是高中在校年级").arg(Shown(entry)));
+    const QString term = Setting(db, QLatin1String(core::kCfgTerm));
+    if (!hkrules::TermOffers(term, hkrules::Choice{njm, xkm})
+        || db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE HKXXDM = ? AND NJM = ? AND XKM = ? AND XN = ? AND XQ = ?").arg(QLatin1String(kChoices)),
+                     {s.Code, njm, xkm, xn, term})
+               .isNull())
+        throw AppError(QStringLiteral("本校本学期没有选报%1的%2，不能报名").arg(hkrules::GradeName(njm), hkrules::SubjectName(xkm)));
     const QString state = QStringLiteral("KSCS_") + xkm;
     db.Exec(QStringLiteral("UPDATE %1 SET %2 = 3, XGR = ?, XGRQ = ?, BS = '2' WHERE %3 AND COALESCE(%2, 0) = 0 AND COALESCE(SFKH, '') <> ?")
                 .arg(kCandidates, state, GradeCandidates()),
@@ -877,8 +885,6 @@ void CheckSchoolOrder(Store& db, const ChangeRow& row, const QString& code)
         return;
     const auto text = [&](const char* c) { return TextOf(row.NewValues.value(QLatin1String(c))).trimmed(); };
     const int candidates = RegisteredCount(db, QStringLiteral("SUBSTR(KH, 3, 6) = ?"), {code}, text("XKM"), text("ZXZHLB"));
-    if (const auto excess = hkrules::OrderExcess(text("XKM"), {n[0], n[1], n[2], n[3], n[4]}, candidates))
-        throw AppError(*excess);
     if (const auto shortfall = hkrules::OrderShortfall(text("XKM"), hkrules::Papers(n[0], n[1], n[2]), hkrules::Cards(n[3], n[4]), candidates))
         throw AppError(*shortfall);
 }

@@ -360,15 +360,17 @@ void AllowAtAdmitting(const ProcCall& call)
     SetState(call, r, QLatin1String(kApproved) + AdmittingHalf(r.State));
 }
 
-// Op 13 of "_sh": the graduate's county refused or forbade the admission: the row stays refused
-// with the reason, the student free of it. Sent again, or for an admission already gone, it
-// changes nothing.
+// Op 13 of "_sh": the graduate's county refused or forbade the admission still awaiting its review:
+// the row stays refused with the reason, the student free of it. Sent again, or for an admission
+// already gone, it changes nothing; one the graduate's county allowed stays allowed.
 void RefuseAtAdmitting(const ProcCall& call)
 {
     RequireOtherBureau(call.Session);
     const AdmissionRow r = OfCallersGraduate(call);
     if (!r.Id || SourceHalf(r.State) == QLatin1String(kRefused))
         return;
+    if (SourceHalf(r.State) != QLatin1String(kAwaiting))
+        throw AppError(QStringLiteral("学生%1的外招已审核").arg(r.Xm));
     if (r.Entered == Yes())
         throw AppError(QStringLiteral("学生%1已入库，不能取消录取").arg(r.Xm));
     SetReviewState(call, r, QLatin1String(kRefused) + AdmittingHalf(r.State), ReasonText(call.Text("reason")), false);

@@ -207,13 +207,19 @@ void Allow(const ProcCall& call)
 }
 
 // Ops 14 and 15: the graduate returns to his state before the admission, and with a forbidding no
-// other county may admit him. An entered student has left and stays where he is.
+// other county may admit him. Only an admission still awaiting this county's review is undone (a
+// list shown before another user allowed it undoes nothing); an entered student has left and
+// stays where he is.
 void RefuseOutgoing(const ProcCall& call, bool forbid)
 {
     Store& db = call.Db;
     const AdmissionRow r = OutgoingAdmission(call);
     if (r.Entered == Yes())
         throw AppError(QStringLiteral("学生%1已在外地入库，不能取消录取").arg(r.Xm));
+    if (r.Admitted != Yes() || r.State.size() != 4)
+        throw AppError(QStringLiteral("学生%1未被外地学校录取").arg(r.Xm));
+    if (r.State.left(2) != QLatin1String(kAwaiting))
+        throw AppError(QStringLiteral("学生%1的外招已审核").arg(r.Xm));
     const QString reason = Reason(call);
     db.ExecCount(QStringLiteral("UPDATE XS_BYXX SET SFLQ = '否', LQXXDM = NULL, LQXXMC = NULL, LQNJM = NULL, LQXN = NULL, LQSXM = NULL, "
                                 "LQR = NULL, LQRQ = NULL, ZSSPM = NULL, LQBJBH = NULL, LQBJMC = NULL, SFRK = NULL, SPBZ = ?, "

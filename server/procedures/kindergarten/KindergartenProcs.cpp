@@ -488,10 +488,24 @@ void CheckChildRow(Store& db, const SessionContext& s, const ChangeRow& row)
         }
     }
     if (row.Kind == ukInsert || Changes(row, "CSRQ") || Changes(row, "RYRQ")) {
-        const QString dates = protocol::ChildDatesFault(row.NewValues.value(QStringLiteral("CSRQ")).toDate(),
-                                                        row.NewValues.value(QStringLiteral("RYRQ")).toDate(), QDate::currentDate());
+        // A date as sent: a date, or its text as a page writes it.
+        const auto day = [&](const char* c) {
+            const QVariant v = row.NewValues.value(QLatin1String(c));
+            if (v.typeId() != QMetaType::QString)
+                return v.toDate();
+            QString text = v.toString().trimmed().left(10);
+            text.replace(QLatin1Char('-'), QLatin1Char('/'));
+            return QDate::fromString(text, QStringLiteral("yyyy/M/d"));
+        };
+        const QDate birth = day("CSRQ"), entry = day("RYRQ"), today = QDate::currentDate();
+        if ((row.Kind == ukInsert || Changes(row, "CSRQ")) && !birth.isValid())
+            throw AppError(QStringLiteral("出生日期不能为空!"));
+        const QString dates = protocol::ChildDatesFault(birth, entry, today);
         if (!dates.isEmpty())
             throw AppError(dates);
+        for (const auto& [date, label] : {std::pair{birth, "出生日期"}, std::pair{entry, "首次入园日期"}})
+            if (const QString fault = protocol::NamedDateFault(QString::fromUtf8(label), date, today); !fault.isEmpty())
+                throw AppError(fault);
     }
     QStringList phones;
     for (const char* column : {"JTDH", "JHRSJ"}) {

@@ -198,7 +198,12 @@ ProcResult SaveClass(const ProcCall& call)
     RequireGradeOfSchool(db, xxdm, njm);
     if (const QString fault = protocol::school::ClassFault(cls); !fault.isEmpty())
         throw AppError(fault);
-    if (!protocol::school::ClassTypesOf(njm.left(1), StoredStages(db, xxdm)).contains(cls.Bjlxm))
+    // Where every class type is offered, one of the code table.
+    const protocol::school::SchoolStages stages = StoredStages(db, xxdm);
+    const bool offered = protocol::school::AnyClassType(njm.left(1), stages)
+                             ? db.Scalar(QStringLiteral("SELECT COUNT(*) FROM MB_BJLX WHERE BJLXM = ?"), {cls.Bjlxm}).toInt() > 0
+                             : protocol::school::ClassTypesOf(njm.left(1), stages).contains(cls.Bjlxm);
+    if (!offered)
         throw AppError(protocol::school::ClassTypeMessage(cls.Bjlxm));
     const QVariantList values{bjmc,
                               cls.Bjlxm,

@@ -379,24 +379,6 @@ void UpdateSchool(const ProcCall& call, const QString& xxdm, const QStringList& 
     db.Exec(QStringLiteral("UPDATE %1 SET %2 WHERE XXDM = ?").arg(Schools(), sets.join(QStringLiteral(", "))), values);
 }
 
-// A school needs one kind of class its type allows, or its administrator cannot set up a grade
-// (a kindergarten: a class); special, reform and other schools have rules of their own.
-void CheckNeededClassTypes(const QString& type, const QStringList& flags)
-{
-    const QStringList needed = protocol::NeededClassTypes(type);
-    QStringList labels;
-    for (const FlagRule& r : FlagRules()) {
-        const QString flag = QLatin1String(r.Flag);
-        if (!needed.contains(flag))
-            continue;
-        if (flags[InsertEditFlags().indexOf(flag)] == Yes())
-            return;
-        labels << QString::fromUtf8(r.Label);
-    }
-    if (!labels.isEmpty())
-        throw AppError(QStringLiteral("请至少选择一类附设基础教育类型(%1)，否则该校无法设置年级和班级!").arg(labels.join(QStringLiteral("、"))));
-}
-
 ProcResult SaveSchoolCode(const ProcCall& call)
 {
     RequireSchoolCodeCaller(call);
@@ -412,7 +394,6 @@ ProcResult SaveSchoolCode(const ProcCall& call)
     QStringList flags;
     for (int i = 0; i < InsertEditFlags().size(); ++i)
         flags.append(FlagValue(call.Text(InsertEditFlags()[i])));
-    CheckNeededClassTypes(call.Text("XXLXM").trimmed(), flags);
     const QString typeFault = protocol::SchoolTypeFault(call.Text("XXLXM").trimmed(), [&](const char* flag) {
         return flags.value(InsertEditFlags().indexOf(QLatin1String(flag))) == Yes();
     });
@@ -484,10 +465,51 @@ void RequireSchoolCodes(Store& db, const ChangeRow& row)
 {
     RequireCodedColumns(db, row,
                         {{"XXLXM", "学校类型", "MB_XXLX", "XXLXM"},
+                         {"DQXZM", "地区性质", "MB_DQXZ", "DQXZM"},
+                         {"ZDJBM", "重点高中级别", "MB_ZDJB", "ZDJBM"},
                          {"BXXZM", "办学类别", "MB_BXXZ", "BXXZM"},
                          {"SZSXM", "所在省县", "MB_KVSX", "SXM"},
                          {"XXSZDM", "所在地性质", "MB_XXSZD", "XXSZDM"},
                          {"YJNZM", "义务教学年制", "MB_YJNZ", "YJNZM"}});
+}
+
+// The record page's ticks and choices that its type, kinds of class and region decide, each where
+// the row changes it: 综合高中 and 会考免考学校, 中心学校, 重点高中级别 of its type, the region within
+// the user's county (or city, where he picks the region freely) and its township from the code
+// table; 寄宿制学校 and 流动人口学校 are never the page's, and 会考免考学校, which lets a school keep
+// its own exam scores, is the bureau's.
+void RequireRecordChoices(Store& db, const SessionContext& s, const ChangeRow& row)
+{
+    const auto value = [&](const char* c) {
+        const QLatin1String column(c);
+        return TextOf(row.NewValues.contains(column) ? row.NewValues.value(column) : row.OldValues.value(column)).trimmed();
+    };
+    const auto yes = [&](const char* c) { return value(c) == Yes(); };
+    const auto ticked = [&](const char* c) { return Changes(row, QLatin1String(c)) && yes(c); };
+    for (const auto& [column, label] : {std::pair{"SFJSZ", "寄宿制学校"}, std::pair{"SFLDRKXX", "流动人口学校"}})
+        if (Changes(row, QLatin1String(column)))
+            throw AppError(QStringLiteral("%1不能在学校信息中修改").arg(QString::fromUtf8(label)));
+    if (Changes(row, QStringLiteral("SFMK")) && !protocol::IsBureau(s.UserKind))
+        throw AppError(QStringLiteral("会考免考学校只能由教育局设置"));
+    const QString type = value("XXLXM");
+    const bool senior = yes("SFGZB") || yes("SFZGB");
+    for (const auto& [column, label] : {std::pair{"SFZHGZ", "综合高中"}, std::pair{"SFMK", "会考免考学校"}})
+        if (ticked(column) && !protocol::school::MayBeComprehensive(type, senior))
+            throw AppError(QStringLiteral("本校不能设为%1").arg(QString::fromUtf8(label)));
+    if (ticked("SFZXXX") && !protocol::school::MayBeCentral(type, yes("SFXXB") || yes("SFYEB")))
+        throw AppError(QStringLiteral("本校不能设为中心学校"));
+    if (const QString level = value("ZDJBM"); Changes(row, QStringLiteral("ZDJBM")) && !level.isEmpty()
+                                              && (!protocol::school::MayHaveKeyLevel(type, senior) || !protocol::school::KeyLevelOffered(type, level)))
+        throw AppError(QStringLiteral("本校不能设置重点高中级别%1").arg(Shown(level)));
+    const bool select = Setting(db, QLatin1String(core::kCfgSelectRegion)) == Yes();
+    if (const QString sxm = value("SZSXM"); Changes(row, QStringLiteral("SZSXM")) && !sxm.isEmpty()) {
+        const bool within = select ? sxm.left(4) == s.SXM.left(4) && !sxm.endsWith(QLatin1String("00")) : sxm == s.SXM;
+        if (!within)
+            throw AppError(QStringLiteral("所在省县%1不在本县区%2").arg(Shown(sxm), select ? QStringLiteral("所在的地市内") : QString()));
+    }
+    if (const QString town = value("XZSM"); !select && Changes(row, QStringLiteral("XZSM")) && !town.isEmpty()
+                                            && db.Scalar(QStringLiteral("SELECT 1 FROM MB_XZ WHERE XZSM = ? AND XZM < '997'"), {town}).isNull())
+        throw AppError(QStringLiteral("所在乡镇街道的值“%1”不是代码表中的值").arg(Shown(town)));
 }
 
 void CheckSchoolRow(Store& db, const SessionContext& s, const ChangeRow& row)
@@ -522,6 +544,7 @@ void CheckSchoolRow(Store& db, const SessionContext& s, const ChangeRow& row)
             CheckFlagRemoval(db, xxdm, flag);
     }
     RequireSchoolCodes(db, row);
+    RequireRecordChoices(db, s, row);
     RequireEntryFields(row, protocol::school::kSchoolEntryFields);
     RequireRecordRules(db, row);
     // The kinds of class its type asks for, where the row changes the type or a kind.

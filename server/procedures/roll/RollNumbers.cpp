@@ -224,13 +224,15 @@ struct GradeRef {
 };
 
 // The grade of [school] and [grade] in this term, within the caller's scope; a class-limited
-// user never renumbers a whole grade.
+// user never renumbers a whole grade, and card numbers are renumbered in primary grades only.
 GradeRef RequireGrade(const ProcCall& call, const NumberKind& kind)
 {
     const GradeRef g{call.Text("school").trimmed(), call.Text("grade").trimmed()};
     rights::RequireSchoolScope(call, g.Xxdm);
     if (protocol::IsSchoolUser(call.Session.UserKind))
         throw AppError(QStringLiteral("您没有重编整个年级%1的权限").arg(kind.Label));
+    if (&kind == &Card() && !g.Njm.startsWith(QLatin1Char('1')))
+        throw AppError(QStringLiteral("只有小学年级才能重编义教卡号"));
     if (call.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM XX_NJ WHERE XXDM = ? AND NJM = ? AND XN = ? AND XQ = ?"),
                        {g.Xxdm, g.Njm, SchoolYear(call.Db), Term(call.Db)})
             .toInt()

@@ -41,6 +41,27 @@ QString Value(const Values& row, const char* column)
     return TextOf(row.value(QLatin1String(column)));
 }
 
+// The birth date a record would hold: a day from 1900 to today, as the date edit and the import
+// take it (a date filled from the identity number included); required where the register asks it.
+void RequireBirthDate(const QVariant& value, bool required)
+{
+    QDate date = value.typeId() == QMetaType::QDate ? value.toDate() : value.toDateTime().date();
+    if (!date.isValid() && !TextOf(value).trimmed().isEmpty()) {
+        QString text = TextOf(value).trimmed().left(10);
+        text.replace(QLatin1Char('-'), QLatin1Char('/')).replace(QLatin1Char('.'), QLatin1Char('/'));
+        date = QDate::fromString(text, QStringLiteral("yyyy/M/d"));
+        if (!date.isValid())
+            throw AppError(QStringLiteral("出生日期“%1”不是有效的日期").arg(TextOf(value).trimmed()));
+    }
+    if (!date.isValid()) {
+        if (required)
+            throw AppError(QStringLiteral("出生日期不能为空!"));
+        return;
+    }
+    if (const QString fault = protocol::NamedDateFault(QStringLiteral("出生日期"), date, QDate::currentDate()); !fault.isEmpty())
+        throw AppError(fault);
+}
+
 struct ClassInfo {
     QString Njm;
     QString Bjmc;
@@ -324,7 +345,8 @@ bool GradeAddAllowed(Store& db, const SessionContext& s, const ChangeRow& row, c
                             [&] { return GradeAllows(db, s, xxdm, njm, GradeAction::Add); });
 }
 
-// checksEnabled: the relations the bureau's import may waive are held (every change set holds them).
+// checksEnabled: the stage's required fields and the relations the bureau's import may waive are
+// held (every change set holds them).
 void CheckInsert(Store& db, const SessionContext& s, const ChangeRow& change, bool checksEnabled = true)
 {
     const RowValues& row = change.NewValues;
@@ -353,7 +375,9 @@ void CheckInsert(Store& db, const SessionContext& s, const ChangeRow& change, bo
         || (!county.isEmpty() && county != s.SXM))
         throw AppError(QStringLiteral("新学生的学生状态、是否转入或建档县区不正确，保存被拒绝"));
 
-    RequireFields(db, change, cls.Njm, cls.Bjlxm, row, nullptr);
+    if (checksEnabled)
+        RequireFields(db, change, cls.Njm, cls.Bjlxm, row, nullptr);
+    RequireBirthDate(row.value(QStringLiteral("CSRQ")), false);
     RequirePhoneNumbers([&](const QString& c) { return TextOf(row.value(c)); });
     RequireValidNumber(db, change, row);
     RequireRecordRules(db, s, change, [&](const char* c) { return Value(row, c); }, cls.Njm, cls.Bjlxm, checksEnabled);
@@ -430,6 +454,8 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
     }
     if (firstFixed >= 0)
         throw AppError(QStringLiteral("学生的%1不能修改").arg(QString::fromUtf8(FixedColumns()[firstFixed].second)));
+    if (changed.contains(QStringLiteral("CSRQ")))
+        RequireBirthDate(row.NewValues.value(QStringLiteral("CSRQ")), true);
     const QString xxdm = TextOf(row.OldValues.value(QStringLiteral("XXDM")));
     const QString njm = TextOf(row.OldValues.value(QStringLiteral("NJM")));
     if (!GradeAddAllowed(db, s, row, xxdm, njm)) {
@@ -490,7 +516,11 @@ void LogDeletion(Store& db, const SessionContext& s, const QString& xh, const QS
 void CheckStudentRow(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     switch (row.Kind) {
-    case ukInsert: CheckInsert(db, s, row); return;
+    case ukInsert:
+        // The register's new record has its birth date.
+        RequireBirthDate(row.NewValues.value(QStringLiteral("CSRQ")), true);
+        CheckInsert(db, s, row);
+        return;
     case ukModify: CheckModify(db, s, row); return;
     case ukDelete: break;
     }
@@ -535,6 +565,8 @@ void RequireNewRecordRules(Store& db, const SessionContext& s, const QVariantMap
     ChangeRow row;
     row.Kind = ukInsert;
     RequireFields(db, row, njm, bjlxm, record, nullptr);
+    const QVariant birth = record.value(QStringLiteral("CSRQ"));
+    RequireBirthDate(birth.typeId() == QMetaType::QString ? birth : db.FromDb(ColumnType::Date, birth), false);
     RequireRecordRules(db, s, row, [&](const char* c) { return TextOf(record.value(QLatin1String(c))); }, njm, bjlxm, true);
 }
 

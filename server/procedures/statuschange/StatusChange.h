@@ -125,9 +125,11 @@ inline constexpr const char* kNotApproverText = "您不是该学籍变更当前�
 // A date of a request ("yyyy/M/d" or "yyyy-M-d", time ignored) as the store keeps it; null when
 // empty, AppError when not a date.
 QVariant RequestDate(Store& db, const QString& text);
-// The receiving school's date of the move guid sent with its agreement, for ZRRQ: null when none
-// was sent; AppError when it lies before the request or outside the current school year.
-QVariant AgreedTransferDate(Store& db, const QString& guid, const QString& text);
+// Stores the receiving school's agreement to the move guid: its class, remark and the date it
+// sent, any day that exists ("yyyy/M/d" or "yyyy-M-d"; none: the date stays), which becomes the
+// move's date YDRQ while the request's date stays in SQRQ. AppError when the text is no date.
+void StoreTransferAgreement(Store& db, const QString& guid, const QString& bjbh, const QString& xbj, const QString& bz,
+                            const QString& dateText);
 // Every column of a declared table as "r.<name>".
 QStringList ColumnsOf(const QString& table);
 

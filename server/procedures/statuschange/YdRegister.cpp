@@ -269,16 +269,20 @@ QVariant RequestDate(Store& db, const QString& text)
     return d.isValid() ? db.ToDb(ColumnType::Date, d) : QVariant();
 }
 
-QVariant AgreedTransferDate(Store& db, const QString& guid, const QString& text)
+void StoreTransferAgreement(Store& db, const QString& guid, const QString& bjbh, const QString& xbj, const QString& bz,
+                            const QString& dateText)
 {
-    const QDate on = SentDate(text);
-    if (!on.isValid())
-        return QVariant();
-    const QDate requested = db.FromDb(ColumnType::Date, db.Scalar(QStringLiteral("SELECT YDRQ FROM %1 WHERE GUID_ID = ?").arg(QLatin1String(kTransfers)), {guid}))
-                                .toDate();
-    if (const QString fault = protocol::TransferDateFault(on, requested, Setting(db, QLatin1String(core::kCfgSchoolYear))); !fault.isEmpty())
-        throw AppError(fault);
-    return db.ToDb(ColumnType::Date, on);
+    const QVariant remark = bz.isEmpty() ? QVariant() : QVariant(bz);
+    const QDate on = SentDate(dateText);
+    if (!on.isValid()) {
+        db.ExecCount(QStringLiteral("UPDATE %1 SET XBJBH = ?, XBJ = ?, BZ = ? WHERE GUID_ID = ?").arg(QLatin1String(kTransfers)),
+                     {bjbh, xbj, remark, guid});
+        return;
+    }
+    // The request's own date is kept once, beside the move's.
+    db.ExecCount(QStringLiteral("UPDATE %1 SET XBJBH = ?, XBJ = ?, BZ = ?, SQRQ = COALESCE(SQRQ, YDRQ), YDRQ = ? WHERE GUID_ID = ?")
+                     .arg(QLatin1String(kTransfers)),
+                 {bjbh, xbj, remark, db.ToDb(ColumnType::Date, on), guid});
 }
 
 void WriteRegistration(Store& db, const SessionContext& s, const Kind& kind, const NewRegistration& r)

@@ -165,7 +165,7 @@ void AddStatusChangeTables(Schema& schema)
                           .Text(QStringLiteral("XJFH"), 20)  // the auxiliary number before the move
                           .Text(QStringLiteral("XJFH2"), 20) // the one it got with the move
                           .Text(QStringLiteral("SFQY"), 2)   // between counties: this server's side of the move is done
-                          .Date(QStringLiteral("ZRRQ"));     // the receiving school's date of the move, beside the request's
+                          .Date(QStringLiteral("SQRQ"));     // the request's date, once the receiving school's agreement dated the move
     AddRegistrationColumns(moves);
 
     // The approval register: what the approval lists show, with the state that the decisions

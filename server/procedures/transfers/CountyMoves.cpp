@@ -262,13 +262,11 @@ ProcResult Decide(const ProcCall& call)
         throw AppError(QString::fromUtf8(kChangedStateText));
 
     if (decision == 3 && !bySender) {
-        // The receiving school's class, date and remark go with its agreement; the request keeps its date.
+        // The receiving school's class, date and remark go with its agreement; its date is the move's.
         const QString bjbh = call.Text("XBJBH").trimmed();
         const QString njm = db.Scalar(QStringLiteral("SELECT NJM FROM XS_JBXX WHERE XH = ?"), {row[4]}).toString();
         const QString xbj = SchoolName(db, xxdm) + RequireClass(db, xxdm, njm, bjbh);
-        const QString bz = call.TextWithin("BZ", 400);
-        db.ExecCount(QStringLiteral("UPDATE XS_YD_ZX_TMP SET XBJBH = ?, XBJ = ?, ZRRQ = COALESCE(?, ZRRQ), BZ = ? WHERE GUID_ID = ?"),
-                     {bjbh, xbj, AgreedTransferDate(db, guid, call.Text("YDRQ")), bz.isEmpty() ? QVariant() : QVariant(bz), guid});
+        StoreTransferAgreement(db, guid, bjbh, xbj, call.TextWithin("BZ", 400), call.Text("YDRQ"));
     }
     ApplyDecision(db, call.Session, guid, stored, position, decision, QString());
     return ProcResult::FromPacket(MovePacket(db, guid));

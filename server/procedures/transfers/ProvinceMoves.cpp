@@ -369,9 +369,7 @@ ProcResult SchoolDecision(const ProcCall& call)
         const QString xbj = m.SendingSide() ? call.TextWithin("XBJ", 80)
                                             : db.Scalar(QStringLiteral("SELECT XXMC FROM XX_XX WHERE XXDM = ?"), {m.Xxxdm}).toString()
                                                   + GradeClassName(db, m.Xxxdm, m.Njm, bjbh);
-        const QString bz = call.TextWithin("BZ", 400);
-        db.ExecCount(QStringLiteral("UPDATE XS_YD_ZX_TMP SET XBJBH = ?, XBJ = ?, ZRRQ = COALESCE(?, ZRRQ), BZ = ? WHERE GUID_ID = ?"),
-                     {bjbh, xbj, AgreedTransferDate(db, m.Guid, call.Text("YDRQ")), bz.isEmpty() ? QVariant() : QVariant(bz), m.Guid});
+        StoreTransferAgreement(db, m.Guid, bjbh, xbj, call.TextWithin("BZ", 400), call.Text("YDRQ"));
     }
     ApplyDecision(db, call.Session, m.Guid, m.State, position, decision, QString());
     return ProcResult::FromPacket(MovePacket(db, m.Guid));
