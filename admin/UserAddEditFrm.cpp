@@ -196,7 +196,7 @@ QVariantList TUserAddEditForm::Params(const QString& ADigest, const QString& APa
 void TUserAddEditForm::actCheckExecute()
 {
     CheckAndRaise(edtLoginName->text().trimmed().isEmpty(), QStringLiteral("用户名不能为空"), edtLoginName);
-    teqa::execProc(uie::Proc, uie::CheckName, Params(QString()));
+    FocusIfTaken(edtLoginName, [this] { teqa::execProc(uie::Proc, uie::CheckName, Params(QString())); });
     UiSeams::MessageDlg(QStringLiteral("检查通过!"), CcUi::mtInformation, QMessageBox::Ok);
 }
 
@@ -262,8 +262,9 @@ void TUserAddEditForm::actOkExecute()
     if (m_values.New)
         m_values.UserId = NewGuidString();
     m_values.Digest = typed ? PasswordDigest(name, edtPassword->text()) : QString();
-    teqa::execProc(uie::Proc, m_values.New ? uie::Insert : uie::Edit,
-                   Params(m_values.Digest, typed ? edtPassword->text() : QString()));
+    FocusIfTaken(edtLoginName, [&] {
+        teqa::execProc(uie::Proc, m_values.New ? uie::Insert : uie::Edit, Params(m_values.Digest, typed ? edtPassword->text() : QString()));
+    });
     QString done;
     if (!m_values.New)
         done = QStringLiteral("修改用户信息成功(%1)");

@@ -186,7 +186,7 @@ TDBGridEhVorendEx* TXsZhsjRdManForm::NewDetailGrid()
 
 int TXsZhsjRdManForm::MaxCredits() const
 {
-    return ZHSJData.KindCode == QLatin1String("1") ? 15 : ZHSJData.KindCode == QLatin1String("2") ? 6 : 2;
+    return protocol::practice::MostCredits(ZHSJData.KindCode);
 }
 
 QByteArray TXsZhsjRdManForm::OpenPractice(int AOp, const QString& ASchoolYear, const QString& ATerm, const QString& AXh)
@@ -365,8 +365,18 @@ void TXsZhsjRdManForm::DataSetAfterInsert(TClientDataSet& DataSet)
 
 void TXsZhsjRdManForm::DataSetBeforePost(TClientDataSet& DataSet)
 {
-    if (!m_building)
-        BeforeRowPost(DataSet);
+    if (m_building)
+        return;
+    // A credit the kind does not give is refused at its cell as the row is left, naming the
+    // student, before the server would refuse the whole save.
+    const QString fault = protocol::practice::CreditFault(FieldText(DataSet, "XM"), ZHSJData.KindName, ZHSJData.KindCode, FieldText(DataSet, "XF"));
+    if (!fault.isEmpty()) {
+        for (int i = 0; i < dbgResult->ColumnCount(); ++i)
+            if (dbgResult->Column(i)->FieldName == QLatin1String("XF"))
+                dbgResult->SetSelectedIndex(i);
+        Check(true, fault, dbgResult);
+    }
+    BeforeRowPost(DataSet);
 }
 
 void TXsZhsjRdManForm::BeforeRowPost(TClientDataSet& DataSet)

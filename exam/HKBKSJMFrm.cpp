@@ -1,5 +1,7 @@
 #include "exam/HKBKSJMFrm.h"
 
+#include "core/widgets/CcEdit.h"
+#include "core/widgets/CcLabel.h"
 #include "exam/HKBKUtils.h"
 #include "protocol/ExamMakeup.h"
 
@@ -41,6 +43,24 @@ std::vector<teqa::EditDesc> MakeupOrderEdits(bool ACounty)
     return edits;
 }
 
+void FitOrderLabels(THKSjYdBaseForm& APage, bool ACounty)
+{
+    using G = teqa::PanelGrid;
+    for (const teqa::EditDesc& e : MakeupOrderEdits(ACounty)) {
+        TCcDBEdit* edit = APage.Edit(e.Name);
+        if (!edit)
+            continue;
+        TBoundLabel* label = edit->EditLabel();
+        const int room = (e.Column == 0 ? G::Left : G::ColumnWidth - G::EditWidth) - 8;
+        if (label->sizeHint().width() <= room)
+            continue;
+        label->setWordWrap(true);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        label->resize(room, label->heightForWidth(room));
+        label->UpdatePlacement();
+    }
+}
+
 } // namespace hkbk
 
 namespace {
@@ -63,6 +83,7 @@ const teqa::PageDesc kMakeupOrders = {
 THKBKSJManForm::THKBKSJManForm(TControlForm* AControlForm, int AIndex, QWidget* ASheet)
     : THKSjYdManForm(AControlForm, AIndex, ASheet, &kMakeupOrders)
 {
+    hkbk::FitOrderLabels(*this, false);
     ClearsDiscs = true;
 }
 

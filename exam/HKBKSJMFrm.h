@@ -25,4 +25,8 @@ namespace hkbk {
 // exam's orders without answer cards and grade.
 std::vector<teqa::FieldDesc> MakeupOrderFields(bool ACounty);
 std::vector<teqa::EditDesc> MakeupOrderEdits(bool ACounty);
+// The extras' captions name their units ("信息技术保密狗(个)"), longer than the room left of their
+// edits: each such label takes two lines within that room instead of running over the panel's
+// edge or the edit before it.
+void FitOrderLabels(THKSjYdBaseForm& APage, bool ACounty);
 } // namespace hkbk

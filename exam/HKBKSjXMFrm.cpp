@@ -37,6 +37,7 @@ THKBKSjXManForm::THKBKSjXManForm(TControlForm* AControlForm, int AIndex, QWidget
     : THKSjYdXManForm(AControlForm, AIndex, ASheet, &kMakeupCountyOrders, yd::SchoolTotals, yd::CountyOrders)
 {
     EnableWhen(actSave, [this] { return cdsHkSjyd.Active() && IsModified() && InPeriod; });
+    hkbk::FitOrderLabels(*this, true);
 }
 
 void THKBKSjXManForm::HandedOver()

@@ -93,12 +93,13 @@ void THKBKXXSBManForm::Report()
     ReportSchools();
 }
 
-void THKBKXXSBManForm::ReportSchool(const QString& AExamSchoolCode)
+int THKBKXXSBManForm::ReportSchool(const QString& AExamSchoolCode)
 {
     TClientDataSet local, upper;
     local.SetData(hkbk::Open(sb::Proc, sb::Rows, {QString(), AExamSchoolCode, CurNode.Level1Code}));
     upper.SetData(OpenMakeupUpper(up::MakeupCandidates, AExamSchoolCode));
     MergeIntoUpper(local, upper);
+    return local.RecordCount();
 }
 
 // The upper rows become the school's: matched on number and subject, one the county no longer

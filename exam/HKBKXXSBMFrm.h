@@ -16,7 +16,7 @@ public:
 
     void AfterOpen() override;
     void MergeIntoUpper(TClientDataSet& ALocal, TClientDataSet& AUpper) override;
-    void ReportSchool(const QString& AExamSchoolCode) override;
+    int ReportSchool(const QString& AExamSchoolCode) override;
     void ShowSchoolDetail() override;
     // The upper server's make-up call: [op, kind, id, SXM2, school, subject].
     QByteArray OpenMakeupUpper(int AOp, const QString& ASchool = QString());

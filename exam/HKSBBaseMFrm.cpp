@@ -301,7 +301,7 @@ void THKSBBaseManForm::MergeTermRows(TClientDataSet& ALocal, TClientDataSet& AUp
 
 void THKSBBaseManForm::MergeIntoUpper(TClientDataSet& ALocal, TClientDataSet& AUpper) { DeleteUnmatched(ALocal, AUpper); }
 
-void THKSBBaseManForm::ReportSchool(const QString&) {}
+int THKSBBaseManForm::ReportSchool(const QString&) { return 0; }
 
 void THKSBBaseManForm::ShowSchoolDetail() {}
 
@@ -348,13 +348,17 @@ void THKSBBaseManForm::ReportSchools()
     TClientDataSet schools;
     schools.SetData(OpenLocal(sb::Schools));
     TProgressRun run(schools.RecordCount(), true);
+    // A school without rows of its own is gone through (what it reported before goes) but is
+    // not counted among those reported.
+    int reported = 0;
     for (schools.First(); !schools.Eof(); schools.Next()) {
         if (ProgressForm->ProgressStep(schools.RecNo(), QStringLiteral("正在导出(%1)...").arg(FieldText(schools, "XXMC"))))
             throw SilentAbort();
-        ReportSchool(FieldText(schools, "HKXXDM"));
+        if (ReportSchool(FieldText(schools, "HKXXDM")) > 0)
+            ++reported;
     }
     ProgressForm->ProgressHide();
-    ShowReported(schools.RecordCount(), QStringLiteral("所学校的数据"));
+    ShowReported(reported, QStringLiteral("所学校的数据"));
 }
 
 void THKSBBaseManForm::ShowReported(int ACount, const QString& AWhat)

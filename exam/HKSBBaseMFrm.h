@@ -65,7 +65,8 @@ public:
     void SaveUpper(TClientDataSet& AUpper);
 
     virtual void MergeIntoUpper(TClientDataSet& ALocal, TClientDataSet& AUpper);
-    virtual void ReportSchool(const QString& AExamSchoolCode);
+    // Reports one school; answers the number of the school's own rows it sent (0: it has none).
+    virtual int ReportSchool(const QString& AExamSchoolCode);
     virtual void ShowSchoolDetail();
     // The columns of a view (reported rows, a school's detail) under their captions: AOwn first,
     // then the page's list captions, then those of the exam's rows; a column none names (keys,

@@ -101,9 +101,10 @@ void THKKsxxSBManForm::Report()
     ReportSchools();
 }
 
-void THKKsxxSBManForm::ReportSchool(const QString& AExamSchoolCode)
+int THKKsxxSBManForm::ReportSchool(const QString& AExamSchoolCode)
 {
     TClientDataSet local, upper;
+    int rows = 0;
     const QStringList head{ReportGrade, ReportEntryYear, AExamSchoolCode};
     local.SetData(OpenLocal(sb::MaxSerial, head));
     const int highest = local.IsEmpty() || FieldText(local, "maxlsh").isEmpty() ? 0 : FieldText(local, "maxlsh").toInt();
@@ -113,6 +114,7 @@ void THKKsxxSBManForm::ReportSchool(const QString& AExamSchoolCode)
         if (BoundText(t).toInt() >= highest)
             break;
         local.SetData(OpenLocal(sb::Window, head + QStringList{BoundText(t), BoundText(u)}));
+        rows += local.RecordCount();
         upper.SetData(OpenUpper(up::Candidates, head + QStringList{BoundText(t), BoundText(u)}));
         MergeIntoUpper(local, upper);
         t = u;
@@ -125,12 +127,13 @@ void THKKsxxSBManForm::ReportSchool(const QString& AExamSchoolCode)
     // Above the last window the county holds nobody.
     upper.SetData(OpenUpper(up::Candidates, head + QStringList{BoundText(t), QStringLiteral("9999")}));
     if (upper.IsEmpty())
-        return;
+        return rows;
     while (!upper.IsEmpty()) {
         upper.First();
         upper.Delete();
     }
     SaveUpper(upper);
+    return rows;
 }
 
 void THKKsxxSBManForm::MergeIntoUpper(TClientDataSet& ALocal, TClientDataSet& AUpper)
@@ -178,12 +181,13 @@ void THKScxxSBManForm::Report()
     ReportSchools();
 }
 
-void THKScxxSBManForm::ReportSchool(const QString& AExamSchoolCode)
+int THKScxxSBManForm::ReportSchool(const QString& AExamSchoolCode)
 {
     TClientDataSet local, upper;
     local.SetData(OpenLocal(sb::RoomRows, {GradeCode, {}, AExamSchoolCode}));
     upper.SetData(OpenUpper(up::Rooms, {GradeCode, {}, AExamSchoolCode}));
     MergeIntoUpper(local, upper);
+    return local.RecordCount();
 }
 
 // The school's rooms of this term replace what it reported before: a room kept by its number is
@@ -272,13 +276,14 @@ void THKKsBgSBManForm::Report()
     ReportSchools();
 }
 
-void THKKsBgSBManForm::ReportSchool(const QString& AExamSchoolCode)
+int THKKsBgSBManForm::ReportSchool(const QString& AExamSchoolCode)
 {
     TClientDataSet local, upper;
     const QStringList texts = GradeTexts() << AExamSchoolCode;
     local.SetData(OpenLocal(m_kind.Rows, texts));
     upper.SetData(OpenUpper(m_kind.Upper, texts));
     MergeIntoUpper(local, upper);
+    return local.RecordCount();
 }
 
 void THKKsBgSBManForm::MergeIntoUpper(TClientDataSet& ALocal, TClientDataSet& AUpper) { MergeTermRows(ALocal, AUpper, {QStringLiteral("KH")}); }

@@ -16,7 +16,7 @@ public:
 
     void AfterOpen() override;
     void MergeIntoUpper(TClientDataSet& ALocal, TClientDataSet& AUpper) override;
-    void ReportSchool(const QString& AExamSchoolCode) override;
+    int ReportSchool(const QString& AExamSchoolCode) override;
     void ShowSchoolDetail() override;
 
 protected:
@@ -33,7 +33,7 @@ public:
 
     void AfterOpen() override;
     void MergeIntoUpper(TClientDataSet& ALocal, TClientDataSet& AUpper) override;
-    void ReportSchool(const QString& AExamSchoolCode) override;
+    int ReportSchool(const QString& AExamSchoolCode) override;
 
 protected:
     QByteArray LoadList() override;
@@ -56,7 +56,7 @@ public:
 
     void AfterOpen() override;
     void MergeIntoUpper(TClientDataSet& ALocal, TClientDataSet& AUpper) override;
-    void ReportSchool(const QString& AExamSchoolCode) override;
+    int ReportSchool(const QString& AExamSchoolCode) override;
     void ShowSchoolDetail() override;
 
 protected:

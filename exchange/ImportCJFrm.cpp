@@ -99,6 +99,8 @@ TImportCJForm::TImportCJForm(QWidget* AOwner, const QString& ImeName, const QStr
                              const QString& TemplateName, TClientDataSet* TargetDataSet, const QString& SchoolCode, int NavId)
     : TImportBaseForm(AOwner, ImeName, Caption, TableName, TemplateName, TargetDataSet, SchoolCode, NavId)
 {
+    // Each faulty cell is named where the user finds it in his file, all at once.
+    ListsFileCells = true;
     pgcParam->setTabText(0, QStringLiteral("1.常规"));
     lblCount = LabelOf(grbExcel, QStringLiteral("最大记录数"));
     lblCount->setText(QStringLiteral("班平均学生数"));
@@ -332,7 +334,7 @@ void TImportCJForm::CheckData()
             if (refusal.isEmpty())
                 continue;
             const int row = r + Run->FirstRow, col = c + Run->FirstCol;
-            Run->RaiseCellError(row, col, QStringLiteral("单元格(%1,%2)的%3").arg(row).arg(col).arg(refusal));
+            Run->CellFault(row, col, Run->CellPlace(row, col) + QStringLiteral("的") + refusal);
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "platform/grid/DBGridEh.h"
 
 #include <QGridLayout>
+#include <QItemSelectionModel>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -91,6 +92,9 @@ TImportChangeForm::TImportChangeForm(QWidget* parent) : TDialogForm(parent)
     BodyLayout()->addWidget(search);
     BodyLayout()->addLayout(buttons);
 
+    connect(dbgNew, &QAbstractItemView::pressed, this, [this] { Choose(); });
+    for (QPushButton* b : {bbtnChange, bbtnOk2})
+        EnableWhen(b, [this] { return m_chosen; });
     connect(bbtnChange, &QPushButton::clicked, this, [this] { done(mrOk); });
     connect(bbtnOk2, &QPushButton::clicked, this, [this] { done(mrYes); });
     connect(dbgNew, &QTableView::doubleClicked, this, [this] { done(mrYes); });
@@ -104,6 +108,25 @@ TImportChangeForm::TImportChangeForm(QWidget* parent) : TDialogForm(parent)
     rabSM->setChecked(true);
     rabSMClick();
     resize(420, 460);
+    FollowRules();
+}
+
+void TImportChangeForm::Propose(const QString& oldValue)
+{
+    TClientDataSet* ds = m_source ? m_source->DataSet() : nullptr;
+    m_chosen = ds && ds->Active() && ds->FieldCount() > 1 && ds->Locate(ds->Fields(1)->FieldName(), oldValue, loPartialKey);
+    // A list left on its first entry would convert the cell into a value nobody chose.
+    if (!m_chosen)
+        dbgNew->clearSelection();
+    ShowCurrent();
+    UpdateActions();
+}
+
+void TImportChangeForm::Choose()
+{
+    m_chosen = true;
+    ShowCurrent();
+    UpdateActions();
 }
 
 void TImportChangeForm::Bind(TDataSource* source)
@@ -126,6 +149,12 @@ void TImportChangeForm::Bind(TDataSource* source)
         }
         dbgNew->ColumnsChanged();
     }
+    // A row the user moves to in the list with the keys is his choice too.
+    if (QItemSelectionModel* rows = dbgNew->selectionModel())
+        connect(rows, &QItemSelectionModel::currentRowChanged, this, [this] {
+            if (dbgNew->hasFocus())
+                Choose();
+        });
     auto* link = new TCurrentTextLink([this] { ShowCurrent(); });
     link->SetDataSource(source);
     connect(this, &QObject::destroyed, [link] { delete link; });
@@ -135,7 +164,7 @@ void TImportChangeForm::Bind(TDataSource* source)
 void TImportChangeForm::ShowCurrent()
 {
     TClientDataSet* ds = m_source ? m_source->DataSet() : nullptr;
-    dbtNew->setText(ds && ds->Active() && ds->FieldCount() > 1 && !ds->IsEmpty() ? ds->Fields(1)->AsString() : QString());
+    dbtNew->setText(m_chosen && ds && ds->Active() && ds->FieldCount() > 1 && !ds->IsEmpty() ? ds->Fields(1)->AsString() : QString());
 }
 
 // The edit of the other search mode reads as not editable by its colour too.
@@ -169,25 +198,24 @@ void TImportChangeForm::bbtnSearch2Click()
     }
     if (!found) RestoreBookmark(*ds, saved);
     ds->EnableControls();
+    if (found) Choose();
 }
 
-int ShowImportChange(const QString& imeName, int row, int col, QString& text, QString& code, const QString& oldValue,
+int ShowImportChange(const QString& imeName, const QString& place, QString& text, QString& code, const QString& oldValue,
                      TDataSource* source)
 {
     TImportChangeForm form;
     form.SetFormIme(imeName);
     form.Bind(source);
+    form.Propose(oldValue);
     TClientDataSet* ds = source ? source->DataSet() : nullptr;
-    if (ds && ds->Active() && ds->FieldCount() > 1) ds->Locate(ds->Fields(1)->FieldName(), oldValue, loPartialKey);
     // Award contents, positions and the fitness bonus items may be texts the list lacks.
     const bool freeText = ds && (ds->FindField(QStringLiteral("JLNRM")) || ds->FindField(QStringLiteral("XSZWM"))
                                  || ds->FindField(QStringLiteral("JJFM")));
     form.bbtnCancel2->setEnabled(freeText);
     form.lblWarning->setText(
-        (freeText ? QStringLiteral("提示：单元格(%1,%2)的数据不在列表范围内，如果需要转换,")
-                  : QStringLiteral("警告：单元格(%1,%2)的数据不符合要求，需要进行转换才能导入,"))
-            .arg(row)
-            .arg(col));
+        (freeText ? QStringLiteral("提示：%1的数据不在列表范围内，如果需要转换,") : QStringLiteral("警告：%1的数据不符合要求，需要进行转换才能导入,"))
+            .arg(place));
     form.lblOld->setText(oldValue);
     form.rabSM->setChecked(true);
     form.rabSMClick();
@@ -197,6 +225,9 @@ int ShowImportChange(const QString& imeName, int row, int col, QString& text, QS
     // must not keep a text that is no code, so there it ends the import.
     if (result != mrOk && result != mrYes && !(result == mrCancel && freeText))
         result = result == QDialog::Rejected && freeText ? mrCancel : mrAbort;
+    // Converting takes the chosen row: with none chosen the cell is not given another's value.
+    if ((result == mrOk || result == mrYes) && !form.Chosen())
+        result = mrAbort;
     const bool current = ds && ds->Active() && ds->FieldCount() > 1 && !ds->IsEmpty();
     code = result != mrAbort && current ? ds->Fields(0)->AsString() : QString();
     text = result == mrAbort || !current ? QString() : result == mrCancel ? oldValue : ds->Fields(1)->AsString();
@@ -207,7 +238,7 @@ ImportItems::TConvertResult AskImportChange(const ImportItems::TConvertRequest& 
 {
     TDataSource source(request.Source);
     QString text, code;
-    const int answer = ShowImportChange(request.ImeName, request.Row, request.Col, text, code, request.OldValue, &source);
+    const int answer = ShowImportChange(request.ImeName, request.Place, text, code, request.OldValue, &source);
     ImportItems::TConvertResult result;
     result.Answer = answer == mrOk       ? ImportItems::TConvertAnswer::Convert
                     : answer == mrYes    ? ImportItems::TConvertAnswer::ConvertAll

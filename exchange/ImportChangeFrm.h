@@ -38,19 +38,25 @@ public:
     QPushButton* bbtnAbort = nullptr;
 
     void Bind(TDataSource* source);
+    // Puts the list on the first entry whose text begins with the cell's text; where none does,
+    // nothing is proposed: 转换 waits for the user's choice in the list.
+    void Propose(const QString& oldValue);
+    bool Chosen() const { return m_chosen; }
     void bbtnSearch2Click();
     void rabSMClick();
     void rabDMClick();
 
 private:
     void ShowCurrent();
+    void Choose();
     TDataSource* m_source = nullptr;
+    bool m_chosen = true;
 };
 
-// Shows the dialog for the cell (row, col) holding oldValue over the list of source (field 0 the
-// code, field 1 the text). OK or Yes: code and text of the chosen row; Cancel: its code and the
-// old text; anything else: both empty. Answers the modal result.
-int ShowImportChange(const QString& imeName, int row, int col, QString& text, QString& code, const QString& oldValue,
+// Shows the dialog for the cell holding oldValue (place: where the user finds it, "Excel文件第6行B列")
+// over the list of source (field 0 the code, field 1 the text). OK or Yes: code and text of the
+// chosen row; Cancel: its code and the old text; anything else: both empty. Answers the modal result.
+int ShowImportChange(const QString& imeName, const QString& place, QString& text, QString& code, const QString& oldValue,
                      TDataSource* source);
 
 // The engine's question through the dialog: its answer as the engine takes it.

@@ -491,7 +491,7 @@ void TExcelList::AskConvert(int row, int col, bool storeCode, const QString& tex
     const int sheetRow = row + m_run.FirstRow, sheetCol = col + m_run.FirstCol;
     if (m_run.Ui.ShowCell) m_run.Ui.ShowCell(sheetRow, sheetCol);
     TConvertResult answer;
-    if (m_run.Ui.AskConvert) answer = m_run.Ui.AskConvert({ImeName, sheetRow, sheetCol, text, &source});
+    if (m_run.Ui.AskConvert) answer = m_run.Ui.AskConvert({ImeName, sheetRow, sheetCol, m_run.CellPlace(sheetRow, sheetCol), text, &source});
     const QString chosen = storeCode ? answer.Code : answer.Text;
     switch (answer.Answer) {
     case TConvertAnswer::Convert: SetCell(row, col, chosen); break;

@@ -110,6 +110,7 @@ struct TConvertRequest {
     QString ImeName;
     int Row = 0; // sheet position
     int Col = 0;
+    QString Place; // where the user finds the cell (TImportRun::CellPlace)
     QString OldValue;
     TClientDataSet* Source = nullptr; // field 0 the code, field 1 the text
 };

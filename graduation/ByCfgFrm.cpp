@@ -19,7 +19,9 @@ TByConfigForm::TByConfigForm(QWidget* parent, const QString& Name, const QString
     auto* grid = new QGridLayout;
     int row = 0;
     const auto place = [&](const QString& caption, QWidget* edit) {
-        grid->addWidget(new QLabel(caption, Body()), row, 0);
+        auto* label = new QLabel(caption, Body());
+        label->setBuddy(edit); // a refusal of the edit names it by this caption
+        grid->addWidget(label, row, 0);
         grid->addWidget(edit, row++, 1);
     };
     cedtXM = new QLineEdit(Name, Body());

@@ -43,7 +43,9 @@ TByInitForm::TByInitForm(QWidget* parent, const QString& GradeCode, int RowCount
     cedtBYRQ = new TCcDateEdit(Body());
     cedtBYRQ->setObjectName(QStringLiteral("cedtBYRQ"));
     cedtBYRQ->SetEnableToday(false);
-    grid->addWidget(new QLabel(QStringLiteral("毕业日期"), Body()), row, 0);
+    auto* dateLabel = new QLabel(QStringLiteral("毕业日期"), Body());
+    dateLabel->setBuddy(cedtBYRQ); // a refusal of the date names it by this caption
+    grid->addWidget(dateLabel, row, 0);
     grid->addWidget(cedtBYRQ, row++, 1);
     BodyLayout()->addLayout(grid);
 

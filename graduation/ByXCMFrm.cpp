@@ -168,7 +168,11 @@ void TByXCManForm::actInsertExecute()
                        start, date)
         != QDialog::Accepted)
         return;
-    if (UiSeams::MessageDlg(InitQuestion(), CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
+    // Typed but unsaved values are replaced for every student: the question says so.
+    QString question = InitQuestion();
+    if (cdsXSBY.State() == dsEdit || cdsXSBY.ChangeCount() > 0)
+        question += QStringLiteral("\r\n\r\n已输入但尚未保存的毕(结)业、毕业证书号和毕业日期将被初始化的值替换。");
+    if (UiSeams::MessageDlg(question, CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     static const char* const own[] = {"XJFH", "XNBH", "SFZ", "BNBH"};
     ControlsOff disabled(cdsXSBY);

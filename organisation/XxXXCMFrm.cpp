@@ -6,6 +6,7 @@
 #include "protocol/ClassKinds.h"
 #include "core/StdGlbal.h"
 #include "core/forms/LoginBFrm.h"
+#include "core/forms/DialogFrm.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/DataFormUtils.h"
 #include "platform/dataset/AppError.h"
@@ -273,7 +274,7 @@ void TXxXXCodeManForm::SaveSchoolCode(int AOp)
         values << v(f);
     // The new administrator signs in with the school code as name and password.
     values << (AOp == 1 ? PasswordDigest(xxdm, xxdm) : QString());
-    teqa::execProc(protocol::open_xx_xx_insertedit::Proc, AOp, values);
+    TDialogForm::FocusIfTaken(Edit("cdbeXXDM"), [&] { teqa::execProc(protocol::open_xx_xx_insertedit::Proc, AOp, values); });
 }
 
 void TXxXXCodeManForm::SaveData()

@@ -179,6 +179,24 @@ namespace practice {
 // A reviewed practice credit is closed to a school's ordinary user who does not review credits;
 // other users change its credit, evaluation and remark with the review kept.
 inline bool ReviewedCreditLocked(const QString& userKind, bool holdsReview) { return IsSchoolUser(userKind) && !holdsReview; }
+
+// The most credits a year of each kind gives ("1" research learning, "2" social practice, "3"
+// community service).
+inline int MostCredits(const QString& kindCode)
+{
+    return kindCode == QLatin1String("1") ? 15 : kindCode == QLatin1String("2") ? 6 : 2;
+}
+
+// The refusal of a year's credit that is not a whole number from 0 to the kind's most, naming the
+// student; empty when it is one (or empty: whether it may be is the caller's rule).
+inline QString CreditFault(const QString& student, const QString& kindName, const QString& kindCode, const QString& credit)
+{
+    bool ok = false;
+    const int xf = credit.trimmed().toInt(&ok);
+    if (credit.trimmed().isEmpty() || (ok && xf >= 0 && xf <= MostCredits(kindCode)))
+        return QString();
+    return QStringLiteral("学生%1的%2本学年获学分须是0到%3的整数").arg(student, kindName).arg(MostCredits(kindCode));
+}
 } // namespace practice
 
 } // namespace protocol

@@ -5,14 +5,18 @@
 
 namespace protocol {
 
-// Error classes of refusals that are the user's own mistake at sign-in or at the password change:
-// the client shows their text as it stands, not as a failure of the database.
+// Error classes of refusals that are the user's own mistake (at sign-in, at the password change, a
+// code or name another record already holds): the client shows their text as it stands, not as a
+// failure of the database.
 namespace usererror {
 inline constexpr const char* LoginFailed = "LoginFailed";       // unknown account or wrong password
 inline constexpr const char* LoginThrottled = "LoginThrottled"; // too many failures; try later
 inline constexpr const char* AccountDisabled = "AccountDisabled";
 inline constexpr const char* PasswordRefused = "PasswordRefused"; // a password change refused: old or new
-inline constexpr const char* All[] = {LoginFailed, LoginThrottled, AccountDisabled, PasswordRefused};
+// A code or name that another record holds: the text names the field ("用户帐号xx已存在"), so a
+// dialog puts the cursor on it.
+inline constexpr const char* ValueTaken = "ValueTaken";
+inline constexpr const char* All[] = {LoginFailed, LoginThrottled, AccountDisabled, PasswordRefused, ValueTaken};
 } // namespace usererror
 
 // The students' management notes, the manage bases' own record.

@@ -363,6 +363,9 @@ void TQuery3Form::OpenDomain()
         catalogue.Close(); // typed by their names; the catalogue's own load reports the failure
     }
     DeclareQueryFields(*domain, *m_result, m_codeTables, &catalogue);
+    m_declaredOrder.clear();
+    for (int i = 0; i < m_result->FieldCount(); ++i)
+        m_declaredOrder << m_result->Fields(i)->FieldName();
     m_source = std::make_unique<TDataSource>(m_result.get());
     QueryData.DataSource = m_source.get();
     QueryData.KeyField = QLatin1String(domain->Key);
@@ -731,6 +734,10 @@ void TQuery3Form::actQueryExecute()
     QueryData.WhereText = BuildWhere();
     QueryData.ViewName = GetViewName();
     QueryData.StudentScope = rabZX->isChecked() ? QStringLiteral("01") : rabLX->isChecked() ? QStringLiteral("89") : QStringLiteral("98");
+    // A statistic before put its fields first: the list shows the columns in their own order.
+    for (int i = 0; i < m_declaredOrder.size(); ++i)
+        if (TField* f = m_result->FindField(m_declaredOrder[i]))
+            f->SetIndex(i);
     for (int i = 0; i < m_result->FieldCount(); ++i)
         m_result->Fields(i)->SetVisible(false);
     for (int i = 0; i < FieldList.Count(); ++i) {

@@ -8,6 +8,7 @@
 #include "shell/NormalFrm.h"
 
 #include <QPair>
+#include <QStringList>
 #include <functional>
 #include <memory>
 
@@ -113,6 +114,7 @@ protected:
     virtual void StudentGroupClicked();
     // The domain's result dataset and its code tables.
     std::unique_ptr<TClientDataSet> m_result;
+    QStringList m_declaredOrder; // the result's fields as declared: a statistic reorders them
     std::unique_ptr<TDataSource> m_source;
     QList<TClientDataSet*> m_codeTables;
     QList<QPair<QPushButton*, std::function<bool()>>> m_statButtons;

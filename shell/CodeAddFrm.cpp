@@ -16,6 +16,8 @@ int AddCode(TClientDataSet* DataSet, const QString& Name, const QString& ImeName
 {
     Q_UNUSED(ImeName); // named input methods are not applied on this platform
     TCodeAddForm form(DataSet, Name, CodeTable);
+    form.cedtCodeDM()->setText(Code);
+    form.cedtCodeSM()->setText(Text);
     const int result = UiSeams::ExecModal(form);
     if (result == QDialog::Accepted) {
         Code = form.cedtCodeDM()->text();

@@ -10,6 +10,7 @@ public:
     TCodeAddForm(TClientDataSet* DataSet, const QString& Name, const QString& CodeTable, QWidget* parent = nullptr);
 };
 
-// On OK gives the new code and text, and the course short name when the table is "XK".
+// Opens with the code and text given (what the user typed before), on OK gives the new code and
+// text, and the course short name when the table is "XK".
 int AddCode(TClientDataSet* DataSet, const QString& Name, const QString& ImeName, QString& Text, QString& Code,
             const QString& CodeTable, QString* ShortName = nullptr);

@@ -164,6 +164,9 @@ TNaviBaseForm::TNaviBaseForm(QWidget* parent) : QWidget(parent)
     tvTreeComp = new QTreeWidget(tabTreeComp);
     tvTreeComp->setObjectName(QStringLiteral("tvTreeComp"));
     tvTreeComp->setHeaderHidden(true);
+    // Functions that differ only at their end ("用户与权限管理(学校)", "…(教育局)") stay apart in a
+    // narrow tree.
+    tvTreeComp->setTextElideMode(Qt::ElideMiddle);
     tvTreeComp->setContextMenuPolicy(Qt::CustomContextMenu);
     compLayout->addWidget(tvTreeComp);
     pgcNavi->addTab(tabTreeComp, QStringLiteral("功能"));

@@ -153,7 +153,8 @@ void TSelectCodeForm::ExecMbData(int Op, const QString& Code, const QString& Tex
 
 void TSelectCodeForm::actAddExecute()
 {
-    QString text, code, shortName;
+    // What was typed to look for a code the list lacks is what the user means to add.
+    QString text = edtSM->text().trimmed(), code = edtDM->text().trimmed(), shortName;
     if (AddCode(&cdsCode, m_options.Title, FormImeName, text, code, m_options.CodeTable, &shortName) != QDialog::Accepted)
         return;
     const QString py = PinyinInitials(text, 6);

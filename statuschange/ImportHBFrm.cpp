@@ -21,6 +21,8 @@ TImportHBForm::TImportHBForm(QWidget* AOwner, const QString& ImeName, const QStr
                              const QString& TemplateName, TClientDataSet* TargetDataSet, const QString& SchoolCode, int NavId)
     : TImportBaseForm(AOwner, ImeName, Caption, TableName, TemplateName, TargetDataSet, SchoolCode, NavId)
 {
+    // Each faulty cell is named where the user finds it in his file, all at once.
+    ListsFileCells = true;
     // The students are looked for in the page's school only.
     ckbXX->setChecked(false);
     ckbXX->hide();

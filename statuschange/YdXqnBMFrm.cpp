@@ -17,6 +17,7 @@
 #include "core/widgets/InputMethodUtils.h"
 #include "exchange/PrintData.h"
 #include "exchange/XsInfoFrm.h"
+#include "shell/NaviDm.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
@@ -477,6 +478,17 @@ void TYdXqnBaseManForm::DataSetAfterInsert(TClientDataSet& DataSet)
         DataSet.FieldByName(QStringLiteral("YBJBH"))->SetAsString(LoadedNode.Level2Code);
         DataSet.FieldByName(QStringLiteral("YBJ"))->SetAsString(LoadedNode.Level1Name + LoadedNode.Level2Name);
         DataSet.FieldByName(QStringLiteral("XM"))->SetAsString(LoadedNode.Level3Name);
+        // The student's numbers, as the other registrations of a change show them at once in the
+        // panel's number edit.
+        if (NaviDataModule) {
+            const QString xh = LoadedNode.Level3Code;
+            const std::pair<const char*, QString> numbers[] = {{"SFZ", NaviDataModule->GetStudentSfz(xh)},
+                                                               {"XJFH", NaviDataModule->GetStudentXjfh(xh)},
+                                                               {"BNBH", NaviDataModule->GetStudentBnbh(xh)}};
+            for (const auto& [name, value] : numbers)
+                if (TField* field = DataSet.FindField(QLatin1String(name)))
+                    field->SetAsString(value);
+        }
     } else {
         DataSet.FieldByName(QStringLiteral("XXXDM"))->SetAsString(LoadedNode.Level1Code);
     }

@@ -190,6 +190,9 @@ void TXsCFManForm::SaveData()
     const protocol::PunishmentDatesFault fault = protocol::PunishmentDatesFaultOf(date("CFRQ"), date("DQRQ"), date("CXRQ"));
     Check(!fault.Message.isEmpty(), fault.Message, findChild<QWidget*>(QStringLiteral("cdat") + QLatin1String(fault.Field)));
     if (!QuerySheetShown() && ds->State() == dsEdit && !cxrq.isEmpty()) {
+        // The record's own checks come before the question: a refusal after "是" would have asked
+        // for nothing.
+        DataSetBeforePost(*ds);
         if (UiSeams::MessageDlg(QStringLiteral("确实要撤消该生的处分吗？撤消后将不能再看到该学生的处分信息。"),
                                 CcUi::mtInformation, QMessageBox::Yes | QMessageBox::No)
             != QMessageBox::Yes)

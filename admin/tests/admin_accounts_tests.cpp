@@ -133,8 +133,12 @@ TEST_F(SchoolAccounts, NewAccountsGoIntoBasicGroupsAndKeepTheirPasswordWhenLeftA
         EXPECT_TRUE(f.rbNormal->isChecked());
         EXPECT_TRUE(f.rbNormal->isEnabled());
         EXPECT_TRUE(f.rbAdmin->isEnabled());
+        f.show();
+        f.edtFullName->setFocus();
         f.edtLoginName->setText(QStringLiteral("XXUSER"));
         f.btnCheck->click();
+        // A taken name is the field's own refusal, over the dialog, the cursor on the name.
+        EXPECT_EQ(f.focusWidget(), f.edtLoginName);
         f.edtLoginName->setText(QStringLiteral("wangli"));
         f.btnCheck->click();
         f.edtFullName->setText(QStringLiteral("王立"));
@@ -144,7 +148,7 @@ TEST_F(SchoolAccounts, NewAccountsGoIntoBasicGroupsAndKeepTheirPasswordWhenLeftA
     messages.clear();
     page->actAddUser->trigger();
     ASSERT_EQ(failures.size(), 1) << messages.join(u'|').toStdString();
-    EXPECT_TRUE(failures[0].endsWith(QStringLiteral("已经存在"))) << failures[0].toStdString();
+    EXPECT_EQ(failures[0], QStringLiteral("用户帐号XXUSER已存在"));
     EXPECT_EQ(messages, (QStringList{QStringLiteral("检查通过!"), QStringLiteral("已成功添加用户(wangli)并将该用户添加到当前组中")}));
     failures.clear();
     ASSERT_EQ(FieldText(page->cdsUser, "USER_NM"), QStringLiteral("wangli"));

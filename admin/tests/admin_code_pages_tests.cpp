@@ -252,6 +252,22 @@ TEST_F(CodePages, AdmissionMethodsKeepTheirStagesAndTwelveBytesOfPinyin)
     ShortCut(Qt::Key_S);
     EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT XD FROM MB_RXFS WHERE RXFSM = '09'")).toString(), QStringLiteral("101"));
 
+    // A code another row holds is the code field's own refusal, the cursor on it, not a failure of
+    // the database.
+    page->actInsert->trigger();
+    page->cdsMb.FieldByName(QStringLiteral("RXFSM"))->SetAsString(QStringLiteral("09"));
+    page->cdsMb.FieldByName(QStringLiteral("RXFSSM"))->SetAsString(QStringLiteral("另一方式"));
+    page->cdsMb.Post();
+    messages.clear();
+    const int shown = modals;
+    ShortCut(Qt::Key_S);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(modals, shown) << "no failure dialog";
+    EXPECT_TRUE(messages.contains(QStringLiteral("入学方式码09已存在"))) << messages.join(u'|').toStdString();
+    EXPECT_EQ(page->window()->focusWidget(), page->Edit("cdbeCode"));
+    EXPECT_EQ(FieldText(page->cdsMb, "RXFSSM"), QStringLiteral("另一方式")) << "the refused row stays to be mended";
+    page->actCancel->trigger();
+
     // The destinations make their key of three characters.
     page->TargetPage = 0;
     page->SwitchPage();

@@ -4,6 +4,7 @@
 #include "core/widgets/CcTab.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/TitleWidth.h"
+#include "protocol/Shell.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -82,11 +83,31 @@ void TDialogForm::SetFormIme(const QString& ImeName)
     FormImeName = ImeName;
 }
 
+namespace {
+
+void FocusWhenAble(QWidget* Control)
+{
+    if (Control && Control->isVisible() && Control->isEnabled() && Control->focusPolicy() != Qt::NoFocus)
+        Control->setFocus();
+}
+
+} // namespace
+
 void TDialogForm::CheckAndRaise(bool Condition, const QString& Msg, QWidget* Control)
 {
     if (!Condition)
         return;
-    if (Control && Control->isVisible() && Control->isEnabled() && Control->focusPolicy() != Qt::NoFocus)
-        Control->setFocus();
+    FocusWhenAble(Control);
     throw AppError(Msg);
+}
+
+void TDialogForm::FocusIfTaken(QWidget* Control, const std::function<void()>& Call)
+{
+    try {
+        Call();
+    } catch (const AppError& e) {
+        if (e.errorClass() == QLatin1String(protocol::usererror::ValueTaken))
+            FocusWhenAble(Control);
+        throw;
+    }
 }

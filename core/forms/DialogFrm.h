@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+
 class QAction;
 class QPushButton;
 class QVBoxLayout;
@@ -35,6 +37,9 @@ public:
     void SetFormIme(const QString& ImeName);
     // Condition true: the control (when it can take the focus) is focused and Msg is raised.
     static void CheckAndRaise(bool Condition, const QString& Msg, QWidget* Control);
+    // Runs Call, a call of the server: its refusal of a code or name another record holds (the
+    // text names the field) focuses Control before it is raised, as CheckAndRaise does.
+    static void FocusIfTaken(QWidget* Control, const std::function<void()>& Call);
 
     void reject() override;
 

@@ -4,6 +4,7 @@
 #include "core/forms/UiSeams.h"
 #include "core/widgets/DataFormUtils.h"
 #include "core/widgets/StdCtrlUtils.h"
+#include "platform/dataset/Fields.h"
 #include "protocol/Reconcile.h"
 
 #include <QApplication>
@@ -210,12 +211,38 @@ TReconcileAction ShowRuleRefusal(TClientDataSet& DataSet, const QString& Message
     return raSkip;
 }
 
+namespace {
+
+// A row whose key another record holds, told as the field's own refusal ("入学方式码01已存在") at
+// the field the user typed it in; false where the page shows no field of the key, which is left
+// to the failure dialog.
+bool ShowDuplicateRefusal(TClientDataSet& DataSet, const QString& Message)
+{
+    const QList<TFieldControl> controls = ShownFieldControls(DataSet);
+    QStringList named;
+    for (const auto& [column, value] : protocol::DuplicateRowKey(Message)) {
+        for (const TFieldControl& c : controls) {
+            if (!c.Field || c.Field->FieldName().compare(column, Qt::CaseInsensitive) != 0)
+                continue;
+            named << QString(c.Caption).remove(u'*').trimmed() + value;
+            break;
+        }
+    }
+    if (named.isEmpty())
+        return false;
+    ShowRuleRefusal(DataSet, named.join(QStringLiteral("，")) + QStringLiteral("已存在"));
+    return true;
+}
+
+} // namespace
+
 void InstallReconcileDialog(TRemoteServerDataModule& Module)
 {
     Module.OnReconcileError = [](TClientDataSet& dataSet, TUpdateKind, int errorCode, const QString& message) {
         // A row held back only for another row's failure has nothing of its own to say.
         if (errorCode == protocol::kReconcileNotApplied) return raSkip;
         if (errorCode == protocol::kReconcileRefused) return ShowRuleRefusal(dataSet, message);
+        if (errorCode == protocol::kReconcileDuplicate && ShowDuplicateRefusal(dataSet, message)) return raSkip;
         return ShowReconcileError(errorCode, message);
     };
 }

@@ -71,6 +71,19 @@ bool InSet(QChar ch, TKeySet keySet)
 
 QChar FilterKeyChar(QChar key, TKeySet keySet) { return InSet(key, keySet) ? key : QChar(); }
 
+QString KeySetWords(TKeySet keySet)
+{
+    switch (keySet) {
+    case ksAlpha: return QStringLiteral("只能输入字母");
+    case ksNumber: return QStringLiteral("只能输入数字");
+    case ksAlNum: return QStringLiteral("只能输入数字和字母");
+    case ksReal: return QStringLiteral("只能输入数字和小数点");
+    case ksPhone: return QStringLiteral("只能输入数字、逗号和连字符");
+    case ksSFZ: return QStringLiteral("只能输入数字和X");
+    default: return QString();
+    }
+}
+
 bool AllCharsInSet(const QString& text, TKeySet keySet)
 {
     for (QChar ch : text)
@@ -709,8 +722,14 @@ bool TCcCustomEdit::HandleKeyDown(QKeyEvent* event)
             WithFlag(m_hintShowing, [this] { setFocus(Qt::OtherFocusReason); });
         return true;
     }
-    if (typed.size() == 1 && typed.at(0).isPrint() && FilterKeyChar(typed.at(0), m_keySet).isNull())
+    if (typed.size() == 1 && typed.at(0).isPrint() && FilterKeyChar(typed.at(0), m_keySet).isNull()) {
+        // A key the edit does not take says why under the edit: a "-5" that became "5" without a
+        // word would be stored as the user never meant it.
+        QString caption = EditLabel()->Caption().trimmed();
+        caption.remove(QLatin1Char('*'));
+        ShowLimitTip(this, caption + KeySetWords(m_keySet));
         return true;
+    }
     return false;
 }
 

@@ -42,6 +42,8 @@ QString CcKeySetChars(TKeySet keySet);
 // Key when it is in the set (Backspace and Enter always are; ksNone lets everything through),
 // else the null character.
 QChar FilterKeyChar(QChar key, TKeySet keySet);
+// What a key set takes, in the words shown when a key outside it is pressed ("只能输入数字").
+QString KeySetWords(TKeySet keySet);
 // Every character of text is in the set (an empty text gives true).
 bool AllCharsInSet(const QString& text, TKeySet keySet);
 // Sends the edit an Enter key press without modifiers, which moves the focus to the next control.

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QFocusEvent>
 #include <QKeyEvent>
+#include <QLabel>
 
 namespace {
 
@@ -228,6 +229,25 @@ void TCcCustomDateEdit::DoAfterExit()
         OnAfterExit(this);
 }
 
+namespace {
+
+// What the user reads beside a date edit: its own label, else a label whose buddy it is (a
+// dialog's grid); without the required-field star.
+QString DateCaption(TCcCustomDateEdit* edit)
+{
+    QString caption = edit->EditLabel()->Caption().trimmed();
+    if (caption.isEmpty() && edit->parentWidget()) {
+        for (const QLabel* label : edit->parentWidget()->findChildren<QLabel*>(Qt::FindDirectChildrenOnly))
+            if (label->buddy() == edit)
+                caption = label->text().trimmed();
+    }
+    if (caption.startsWith(QLatin1Char('*')))
+        caption.remove(0, 1);
+    return caption;
+}
+
+} // namespace
+
 void TCcCustomDateEdit::DoExit()
 {
     TCcCustomMaskEdit::DoExit();
@@ -243,19 +263,17 @@ void TCcCustomDateEdit::DoExit()
         current = trimmed + QStringLiteral("01");
         SetText(current);
     }
+    // A page holds several dates: a refusal names the one refused by its caption.
+    const QString caption = DateCaption(this);
     QDate date;
     if (!ParseDateText(current, date)) {
         Refocus();
-        throw AppError(QStringLiteral("“%1” 不是一个有效的日期").arg(current));
+        throw AppError(caption + QStringLiteral("“%1” 不是一个有效的日期").arg(current));
     }
     m_dateValue = date;
     if (!isReadOnly() && property(kTypedDate).toBool()) {
         if (const QString fault = protocol::EnteredDateFault(date, QDate::currentDate(), !m_enableToday, m_minYear); !fault.isEmpty()) {
             Refocus();
-            // A page holds several dates: the refusal names the one refused by its caption.
-            QString caption = EditLabel()->Caption().trimmed();
-            if (caption.startsWith(QLatin1Char('*')))
-                caption.remove(0, 1);
             const QString word = QStringLiteral("输入日期");
             throw EInvalidDate(!caption.isEmpty() && fault.startsWith(word) ? caption + fault.mid(word.size()) : fault);
         }

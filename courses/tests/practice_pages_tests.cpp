@@ -301,6 +301,19 @@ TEST_F(PracticePages, TheTeacherRecognisesOnlyTheRowsHeChanges)
     EXPECT_EQ(FieldText(rows, "SFSH"), QStringLiteral("否"));
     EXPECT_TRUE(FieldText(rows, "SJJL").endsWith(QStringLiteral("条")));
 
+    // A credit the kind does not give is refused as the row is left, naming the student, the
+    // cursor kept on his credit.
+    const int at = rows.RecNo();
+    rows.Edit();
+    rows.FieldByName(QStringLiteral("XF"))->SetAsString(QStringLiteral("16"));
+    rd->dbgResult->setFocus();
+    QTest::keyClick(rd->dbgResult, Qt::Key_Down);
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_EQ(failures.takeFirst(), QStringLiteral("学生%1的研究性学习本学年获学分须是0到15的整数").arg(FieldText(rows, "XM")));
+    EXPECT_EQ(rows.RecNo(), at);
+    ASSERT_GE(rd->dbgResult->SelectedIndex(), 0);
+    EXPECT_EQ(rd->dbgResult->Column(rd->dbgResult->SelectedIndex())->FieldName, QStringLiteral("XF"));
+
     rows.Edit();
     rows.FieldByName(QStringLiteral("XF"))->SetAsString(QStringLiteral("5"));
     rows.Post();

@@ -687,6 +687,15 @@ TEST_F(MakeupPages, TheCountysReserveAddsToTheSchoolsOrdersWithinThePeriod)
     EXPECT_EQ(page->BMData.StepCaption, QStringLiteral("县补考试卷预定"));
     EXPECT_EQ(page->lblInfo->text(), QStringLiteral("如要导出保存，请在选中一列数据后，点鼠标右健，再点“数据集导出”来导出数据"));
     EXPECT_EQ(page->Edit("cdbeTLZS")->EditLabel()->Caption(), QStringLiteral("英语听力磁带"));
+    // Every caption shows whole: none starts left of the panel or runs over another edit.
+    for (const char* e : {"cdbeTL", "cdbeBMG", "cdbeGP", "cdbeTLZS", "cdbeBMGZS", "cdbeGPZS"}) {
+        const TBoundLabel* label = page->Edit(e)->EditLabel();
+        EXPECT_GE(label->x(), 0) << label->Caption().toStdString();
+        EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->Caption().toStdString();
+        for (const TCcDBEdit* other : label->parentWidget()->findChildren<TCcDBEdit*>(QString(), Qt::FindDirectChildrenOnly))
+            EXPECT_FALSE(other->isVisible() && label->geometry().intersects(other->geometry()))
+                << label->Caption().toStdString() << " over " << other->objectName().toStdString();
+    }
     TClientDataSet& rows = page->cdsHkSjyd;
     ASSERT_EQ(rows.RecordCount(), 4);
     ASSERT_TRUE(rows.Locate(QStringLiteral("XKM"), QStringLiteral("050")));

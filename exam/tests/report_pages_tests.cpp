@@ -201,12 +201,15 @@ TEST_F(ReportPages, RoomsGoUpSchoolBySchoolReplacingTheTermsRooms)
     const QString rooms = QStringLiteral("SELECT XKM || ZXZHLB || SCBH || '/' || HKXXDM || '/' || COALESCE(KSLB, '') %1 ORDER BY 1");
     const std::string county = Column(s_county->db(), rooms.arg(QStringLiteral("FROM HK_SC_ZKXX WHERE NJM = '33'")));
     ASSERT_FALSE(county.empty());
+    // The schools counted are those whose rooms went up, not every school gone through.
+    const QString schools = QString::fromStdString(Column(s_county->db(), QStringLiteral("SELECT COUNT(DISTINCT HKXXDM) FROM HK_SC_ZKXX WHERE NJM = '33'")));
+    const QString schoolsGoneThrough = QString::fromStdString(Column(s_county->db(), QStringLiteral("SELECT COUNT(*) FROM XX_XX")));
     for (int run = 0; run < 2; ++run) {
         answers = {QMessageBox::Yes};
         messages.clear();
         page->actSB->trigger();
-        EXPECT_TRUE(messages.join(u'|').startsWith(QStringLiteral("确实要上报试场的信息吗? \r\n如果您已经上报过一次，再次上报将覆盖服务器上的数据。|上报完成! 共上报")))
-            << messages.join(u'|').toStdString();
+        EXPECT_EQ(messages.join(u'|'), QStringLiteral("确实要上报试场的信息吗? \r\n如果您已经上报过一次，再次上报将覆盖服务器上的数据。|上报完成! 共上报%1所学校的数据。").arg(schools))
+            << "schools gone through: " << schoolsGoneThrough.toStdString();
         EXPECT_EQ(Column(s_upper->db(), rooms.arg(QStringLiteral("FROM HK_SC_ZKXX_D WHERE HKSXM = ? AND NJM = '33' AND ND = '2024' AND PC = '1'")),
                          {kHome}),
                   county)

@@ -16,6 +16,7 @@
 #include "protocol/TermRecords.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QStackedWidget>
@@ -190,11 +191,12 @@ TEST_F(GradeImport, AScoreIsFreeTextItsColumnHoldsAndARepeatedStudentIsListed)
         auto form = RunMath(rows);
         return std::pair{failures, std::move(form)};
     };
-    // Row 5 of the sheet is the second student's; 考试分 is column 2. A score wider than its
-    // column stops the run at its cell.
+    // The second student's row 2 of the file, 考试分 in column B: a score wider than its column
+    // stops the run, naming the cell where the user finds it in his file.
     {
         const auto [met, form] = run({{students[0].first, "70", "71"}, {students[1].first, "12345678901", "90"}});
-        EXPECT_EQ(met, QStringList{U("单元格(5,2)的数学考试分最多10字，请删减后再保存")});
+        ASSERT_EQ(met.size(), 1);
+        EXPECT_TRUE(met[0].contains(U("第2行B列")) && met[0].contains(U("最多10字"))) << met[0].toStdString();
         EXPECT_FALSE(form->Imported);
         EXPECT_EQ(Grade(students[1].second), before);
     }
@@ -216,6 +218,34 @@ TEST_F(GradeImport, AScoreIsFreeTextItsColumnHoldsAndARepeatedStudentIsListed)
     ASSERT_EQ(repeated.RecordCount(), 1);
     EXPECT_EQ(FieldText(repeated, "XM"), students[0].first);
     EXPECT_EQ(FieldText(repeated, "Count"), "2");
+}
+
+// The shipped sample (resources/import/成绩单.xlsx: 姓名, 数学考试分, 数学总评分, 备注 from row 2)
+// goes into the junior school's 初一(1)班 as the walkthrough runs it.
+TEST_F(GradeImport, TheShippedSampleIsAccepted)
+{
+    SignIn(server::demo::kSchool2Admin);
+    TestCJForm form(nullptr, "", U("初一期末考试成绩"), "XS_CJ", "xsimport3.xls", &target, QString::fromLatin1(server::demo::kSchool2), -1);
+    form.ExamTypeCode = "10";
+    form.GradeCode = "21";
+    form.TermExam = true;
+    form.Prepare();
+    TickOnly(form.lstCourse, kMath);
+    form.ckbZP->setChecked(true);
+    form.cedtStartRow->setText(QStringLiteral("2"));
+    answers = {QMessageBox::Yes};
+    failures.clear();
+    UiSeams::Guard([&] { form.actSecondNextExecute(); });
+    const QString path = qEnvironmentVariable("TEQA_SOURCE_DIR") + U("/resources/import/成绩单.xlsx");
+    ASSERT_TRUE(QFile::exists(path)) << path.toStdString();
+    UiSeams::SetFileDialogHook([&](const UiSeams::TFileDialogRequest&) { return path; });
+    UiSeams::Guard([&] { form.actOkExecute(); });
+    UiSeams::SetFileDialogHook({});
+    UiSeams::Guard([&] { form.actSaveExecute(); });
+    EXPECT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
+    EXPECT_TRUE(form.Imported);
+    ASSERT_TRUE(form.cdsSuc->Active());
+    EXPECT_EQ(FieldText(*form.cdsSuc, "Count"), "2");
 }
 
 // The grades go to the server a few hundred at a time; a grade it refuses ends the run with its

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 // Its own namespace: the test files of a binary are compiled together.
@@ -67,17 +68,47 @@ TEST(ImportChange, AClassListOffersNoKeepingAndConvertsToTheChosenCode)
         return int(mrOk);
     });
     QString text, code;
-    EXPECT_EQ(ShowImportChange("", 5, 2, text, code, "初一(3)班", &source), mrOk);
+    EXPECT_EQ(ShowImportChange("", "Excel文件第3行B列", text, code, "初一(3)班", &source), mrOk);
     EXPECT_EQ(titles, (QStringList{"代码", "说明"})) << "the list's words, not BJBH and BJMC";
     EXPECT_EQ(code, QStringLiteral("0103"));
     EXPECT_EQ(text, QStringLiteral("初一3班"));
-    EXPECT_EQ(script.warning, QStringLiteral("警告：单元格(5,2)的数据不符合要求，需要进行转换才能导入,"));
+    EXPECT_EQ(script.warning, QStringLiteral("警告：Excel文件第3行B列的数据不符合要求，需要进行转换才能导入,"));
     EXPECT_FALSE(script.cancelEnabled);
 
     // Closed without an answer: a code column cannot keep its text, the import ends.
     script.act = [](TImportChangeForm&) { return int(QDialog::Rejected); };
-    EXPECT_EQ(ShowImportChange("", 5, 2, text, code, "初一(3)班", &source), mrAbort);
+    EXPECT_EQ(ShowImportChange("", "Excel文件第3行B列", text, code, "初一(3)班", &source), mrAbort);
     EXPECT_TRUE(code.isEmpty() && text.isEmpty());
+}
+
+TEST(ImportChange, ACellThatBeginsNoEntryIsGivenNoneUntilTheUserChooses)
+{
+    auto classes = List("BJBH", {{"0101", "一年级(1)班"}, {"0102", "一年级(2)班"}});
+    TDataSource source(classes.get());
+    bool offered = true;
+    QString proposed = "?";
+    ModalScript script([&](TImportChangeForm& f) {
+        offered = f.bbtnChange->isEnabled() || f.bbtnOk2->isEnabled();
+        proposed = f.dbtNew->text();
+        return int(mrOk);
+    });
+    QString text, code;
+    EXPECT_EQ(ShowImportChange("", "Excel文件第6行B列", text, code, "一年级(9)班", &source), mrAbort);
+    EXPECT_FALSE(offered) << "转换 waits for a choice";
+    EXPECT_TRUE(proposed.isEmpty());
+    EXPECT_TRUE(code.isEmpty() && text.isEmpty());
+
+    // A row the user picks is taken.
+    script.act = [](TImportChangeForm& f) {
+        f.show();
+        const QRect cell = f.dbgNew->visualRect(f.dbgNew->model()->index(1, 0));
+        QTest::mouseClick(f.dbgNew->viewport(), Qt::LeftButton, {}, cell.center());
+        EXPECT_TRUE(f.bbtnChange->isEnabled());
+        f.bbtnChange->click();
+        return f.result();
+    };
+    EXPECT_EQ(ShowImportChange("", "Excel文件第6行B列", text, code, "一年级(9)班", &source), mrOk);
+    EXPECT_EQ(code, QStringLiteral("0102"));
 }
 
 TEST(ImportChange, TheTextSearchTakesChineseAndTheCodeSearchDoesNot)
@@ -113,22 +144,22 @@ TEST(ImportChange, AnAwardListMayKeepTheTextAndTheSearchKeepsItsPlaceWhenNothing
         return int(mrCancel);
     });
     QString text, code;
-    EXPECT_EQ(ShowImportChange("", 6, 3, text, code, "校级三好", &source), mrCancel);
+    EXPECT_EQ(ShowImportChange("", "Excel文件第4行C列", text, code, "校级三好", &source), mrCancel);
     EXPECT_EQ(where, QStringLiteral("优秀干部"));
     EXPECT_EQ(text, QStringLiteral("校级三好"));
     EXPECT_EQ(code, QStringLiteral("03"));
     EXPECT_TRUE(script.cancelEnabled);
-    EXPECT_EQ(script.warning, QStringLiteral("提示：单元格(6,3)的数据不在列表范围内，如果需要转换,"));
+    EXPECT_EQ(script.warning, QStringLiteral("提示：Excel文件第4行C列的数据不在列表范围内，如果需要转换,"));
 
     // It opens on the first entry that begins with the cell's text; "全部转换" answers Yes.
     script.act = [](TImportChangeForm&) { return int(mrYes); };
-    EXPECT_EQ(ShowImportChange("", 6, 3, text, code, "三好", &source), mrYes);
+    EXPECT_EQ(ShowImportChange("", "Excel文件第4行C列", text, code, "三好", &source), mrYes);
     EXPECT_EQ(code, QStringLiteral("01"));
     script.act = [](TImportChangeForm& f) {
         f.bbtnAbort->click();
         return f.result();
     };
-    EXPECT_EQ(ShowImportChange("", 6, 3, text, code, "三好", &source), mrAbort);
+    EXPECT_EQ(ShowImportChange("", "Excel文件第4行C列", text, code, "三好", &source), mrAbort);
     EXPECT_TRUE(code.isEmpty() && text.isEmpty());
 }
 

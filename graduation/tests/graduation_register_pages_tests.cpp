@@ -143,10 +143,18 @@ TEST_F(RegisterPages, CancellingAnInitialisationTakesBackTheWholeClass)
         return all;
     };
     const QStringList before = states();
+    const QString question = QStringLiteral("确实要初始化%1学生的毕业信息吗?").arg(page->GetLevel2Name());
     answers = {QMessageBox::Yes};
     Initialise(QStringLiteral("2025000001"));
+    messages.clear();
     page->actInsert->trigger();
+    EXPECT_EQ(messages, QStringList{question}) << "nothing typed, nothing to lose";
     ASSERT_NE(states(), before);
+    // A second initialisation over values not yet saved says it replaces them.
+    answers = {QMessageBox::No};
+    messages.clear();
+    page->actInsert->trigger();
+    EXPECT_EQ(messages, QStringList{question + QStringLiteral("\r\n\r\n已输入但尚未保存的毕(结)业、毕业证书号和毕业日期将被初始化的值替换。")});
     page->UpdateActions();
     page->actCancel->trigger();
     EXPECT_EQ(states(), before);

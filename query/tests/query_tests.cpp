@@ -469,6 +469,15 @@ TEST_F(StudentQuery, ASchoolUsersQueryAndStatistic)
     EXPECT_FALSE(list->actNext->isEnabled());
     EXPECT_EQ(panel->StatusText(2), U("共%1页,已全部显示").arg((expected + 99) / 100));
 
+    const auto visible = [rows] {
+        QStringList labels;
+        for (int i = 0; i < rows->FieldCount(); ++i)
+            if (rows->Fields(i)->Visible())
+                labels << rows->Fields(i)->DisplayLabel();
+        return labels;
+    };
+    const QStringList queryColumns = visible();
+
     // Back to the conditions: count by school and sex.
     list->actReturn->trigger();
     query->actStat->trigger();
@@ -518,6 +527,10 @@ TEST_F(StudentQuery, ASchoolUsersQueryAndStatistic)
     EXPECT_EQ(panel->ActivePageIndex, 0);
     EXPECT_EQ(query->pgcMain->currentIndex(), 0);
     EXPECT_TRUE(panel->windowTitle().startsWith(U("查询条件选择-")));
+    // The query after the statistic shows its columns in their own order again.
+    query->actQuery->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(visible(), queryColumns);
 }
 
 // A number of the view (入学总分 is a float column) is a number in the result, the catalogue, the

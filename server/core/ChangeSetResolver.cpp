@@ -73,11 +73,42 @@ void AppendLogRow(QVariantList& binds, const SessionContext& session, const QStr
           << session.PeerAddress;
 }
 
-RowFailure FailureOf(const DbError& e, const TableDef& table)
+// key: the columns of the unique key a duplicate breaks, with the row's values, where known.
+RowFailure FailureOf(const DbError& e, const TableDef& table, const protocol::KeyValues& key = {})
 {
     if (e.IsUniqueViolation())
-        return RowFailure{kReconcileDuplicate, QStringLiteral("数据表%1中已存在相同的记录").arg(table.Name)};
+        return RowFailure{kReconcileDuplicate, protocol::DuplicateRowMessage(table.Name, key)};
     return RowFailure{kReconcileFailed, e.message()};
+}
+
+// The key of the table whose columns the engine's text of a unique violation names: SQLite's
+// "UNIQUE constraint failed: T.A, T.B", PostgreSQL's "Key (a, b)=(...)" or the name of its
+// constraint ("t_pkey", "UX_T_A_B" as the schema names its unique indexes); empty when none fits.
+QStringList BrokenKey(const DbError& e, const TableDef& table)
+{
+    const QString text = e.EngineText();
+    const auto names = [&text](const QString& part) {
+        const qsizetype at = text.indexOf(part, 0, Qt::CaseInsensitive);
+        if (at < 0)
+            return false;
+        // The whole list or name: a key that is the start of a longer one does not stand for it.
+        const QChar next = at + part.size() < text.size() ? text[at + part.size()] : QChar();
+        return !(next.isLetterOrNumber() || next == u'_' || next == u',');
+    };
+    const auto fits = [&](const QStringList& key, const QString& constraint) {
+        QStringList qualified;
+        for (const QString& c : key)
+            qualified << table.Name + u'.' + c;
+        return names(QStringLiteral("constraint failed: ") + qualified.join(QStringLiteral(", ")))
+            || text.contains(QStringLiteral("Key (") + key.join(QStringLiteral(", ")) + QStringLiteral(")="), Qt::CaseInsensitive)
+            || names(u'"' + constraint + u'"');
+    };
+    if (!table.PrimaryKey.isEmpty() && fits(table.PrimaryKey, table.Name + QStringLiteral("_pkey")))
+        return table.PrimaryKey;
+    for (const QStringList& key : table.UniqueKeys)
+        if (fits(key, QStringLiteral("UX_") + table.Name + u'_' + key.join(u'_')))
+            return key;
+    return {};
 }
 
 // A failure of the change set: the row it belongs to and why.
@@ -228,6 +259,8 @@ public:
 
     // The row at index `row` of the delta; RowFailure refuses it.
     TRowOutcome ApplyRow(int row);
+    // The row's values of the columns as it would be written: sent new, else as sent old.
+    protocol::KeyValues KeyValuesOf(const QStringList& columns, const DeltaRow& row) const;
     // Writes the change-log rows still waiting; SetFailure names the row whose log failed.
     void FlushLog();
 
@@ -1047,6 +1080,25 @@ void Applier::FlushLog()
     m_logBytes.clear();
 }
 
+protocol::KeyValues Applier::KeyValuesOf(const QStringList& columns, const DeltaRow& row) const
+{
+    protocol::KeyValues key;
+    for (const QString& name : columns) {
+        QVariant value;
+        for (int i = 0; i < m_cols.size(); ++i) {
+            if (m_cols[i]->Name.compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            const bool sent = row.UpdateKind == ukInsert || row.ChangedFields.contains(i);
+            if (sent && i < row.NewValues.size())
+                value = row.NewValues[i];
+            else if (!sent && i < row.OldValues.size())
+                value = row.OldValues[i];
+        }
+        key.append({name, LogText(value)});
+    }
+    return key;
+}
+
 TRowOutcome Applier::ApplyRow(int index)
 {
     m_row = index;
@@ -1089,7 +1141,7 @@ TRowOutcome Applier::ApplyRow(int index)
             NoteWritten(row);
         return outcome;
     } catch (const DbError& e) {
-        throw FailureOf(e, m_table);
+        throw FailureOf(e, m_table, e.IsUniqueViolation() ? KeyValuesOf(BrokenKey(e, m_table), row) : protocol::KeyValues());
     }
     throw RowFailure{kReconcileFailed, QStringLiteral("未知的修改类型")};
 }

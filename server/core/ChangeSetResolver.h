@@ -23,6 +23,7 @@
 // - The answer states every row's outcome: applied rows, or, after a failure, the failed row with
 //   its code and message and every other row as not applied (code 0, kNotAppliedMessage).
 #include "server/core/SessionContext.h"
+#include "protocol/Reconcile.h"
 
 #include "platform/dataset/Packet.h"
 
@@ -53,7 +54,7 @@ struct TableDef;
 
 // Reconcile codes (the client shows its own text for each).
 inline constexpr int kReconcileChanged = 1;      // row not found or changed by another user
-inline constexpr int kReconcileDuplicate = 3631; // unique key already present
+inline constexpr int kReconcileDuplicate = protocol::kReconcileDuplicate; // unique key already present
 inline constexpr int kReconcileBadValue = 3421;  // a value does not fit its column
 inline constexpr int kReconcileFailed = 4098;    // any other database failure (a row check's refusal: protocol/Reconcile.h)
 

@@ -11,6 +11,7 @@
 #include "server/rights/Rights.h"
 #include "server/rights/StudentRowGuard.h"
 #include "protocol/SchoolCode.h"
+#include "protocol/Shell.h"
 
 #include <QDate>
 #include <QFile>
@@ -286,6 +287,11 @@ QString Shown(const QString& text)
 bool Flag(Store& db, const protocol::SystemFlag& flag)
 {
     return protocol::FlagOf(Setting(db, protocol::KeyOf(flag)), flag);
+}
+
+AppError ValueTaken(const QString& text)
+{
+    return AppError(text, QLatin1String(protocol::usererror::ValueTaken));
 }
 
 QString TextOf(const QVariant& value)

@@ -1,6 +1,7 @@
 #pragma once
 // What the procedure areas share: the answer packets they build row by row, the settings they
 // read and the small conversions every area needs.
+#include "platform/dataset/AppError.h"
 #include "platform/dataset/Fields.h"
 #include "protocol/EntryFields.h"
 #include "protocol/SystemSettings.h"
@@ -198,6 +199,10 @@ inline constexpr const char* kGraduateFrozenText = "学生毕业后，其学籍�
 void RequireNotGraduated(Store& db, const QString& xh);
 // Installs it as the rights' check of every per-student change-set row (once, at start).
 void InstallGraduateFreeze();
+
+// The refusal of a code or name another record holds, its text naming the field: the client shows
+// it as the user's mistake at that field, not as a failure of the database.
+AppError ValueTaken(const QString& text);
 
 // A stored or sent value as text: "" for null, surrounding blanks dropped.
 QString TextOf(const QVariant& value);

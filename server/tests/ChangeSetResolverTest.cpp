@@ -320,6 +320,14 @@ TEST_P(ResolverTest, RefreshIdReturnsTheIdentityOfEachInsertedRow)
 
     delta.Rows = {Insert(3, {-3, QStringLiteral("丙"), QVariant()})};
     EXPECT_TRUE(Apply(QStringLiteral("XS_BH"), delta, false).Rows[0].RefreshedValues.isEmpty());
+
+    // A name another row holds names the unique key it breaks, so the client names its field.
+    delta.Rows = {Insert(4, {-4, QStringLiteral("乙'二"), QVariant()}), Insert(5, {-5, QStringLiteral("乙'二"), QVariant()})};
+    const TApplyAnswer taken = Apply(QStringLiteral("XS_BH"), delta, false);
+    ASSERT_EQ(taken.Rows.size(), 2);
+    EXPECT_EQ(taken.Rows[1].ErrorCode, kReconcileDuplicate);
+    EXPECT_EQ(taken.Rows[1].Message, QStringLiteral("数据表XS_BH中已存在相同的记录: MC='乙''二'"));
+    EXPECT_EQ(protocol::DuplicateRowKey(taken.Rows[1].Message), (protocol::KeyValues{{QStringLiteral("MC"), QStringLiteral("乙'二")}}));
 }
 
 TEST_P(ResolverTest, DatabaseRefusalsBecomeReconcileCodes)
@@ -344,6 +352,8 @@ TEST_P(ResolverTest, DatabaseRefusalsBecomeReconcileCodes)
         ASSERT_EQ(answer.Rows.size(), 1) << c.What;
         EXPECT_FALSE(answer.Rows[0].Applied) << c.What;
         EXPECT_EQ(answer.Rows[0].ErrorCode, c.Code) << c.What << ": " << answer.Rows[0].Message.toStdString();
+        if (c.Code == kReconcileDuplicate)
+            EXPECT_EQ(answer.Rows[0].Message, QStringLiteral("数据表XS_TEST中已存在相同的记录: GUID_ID='A'"));
     }
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_TEST")), 2);
 }

@@ -140,9 +140,14 @@ TEST_F(PracticeTest, CreditsKeepTheirRangeStampsAndReviewToTheirOwners)
         std::function<TRowOutcome()> Send;
         QString Refusal; // empty: stored
     };
+    const auto name = [&](const QString& student) { return Text(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {student}); };
     const QList<Case> cases{
-        {"over the kind's range", [&] { return SendRow(teacher, "XS_ZHSJ_XF", ukInsert, Credit(teacher, xh, "1", "16")); }, "研究性学习本学年获学分须是0到15的整数"},
-        {"social practice over 6", [&] { return SendRow(admin, "XS_ZHSJ_XF", ukInsert, Credit(admin, other, "2", "7")); }, "社会实践本学年获学分须是0到6的整数"},
+        {"over the kind's range", [&] { return SendRow(teacher, "XS_ZHSJ_XF", ukInsert, Credit(teacher, xh, "1", "16")); },
+         QStringLiteral("学生%1的研究性学习本学年获学分须是0到15的整数").arg(name(xh))},
+        {"social practice over 6", [&] { return SendRow(admin, "XS_ZHSJ_XF", ukInsert, Credit(admin, other, "2", "7")); },
+         QStringLiteral("学生%1的社会实践本学年获学分须是0到6的整数").arg(name(other))},
+        {"a negative credit", [&] { return SendRow(admin, "XS_ZHSJ_XF", ukInsert, Credit(admin, other, "2", "-1")); },
+         QStringLiteral("学生%1的社会实践本学年获学分须是0到6的整数").arg(name(other))},
         {"a kind he does not hold", [&] { return SendRow(teacher, "XS_ZHSJ_XF", ukInsert, Credit(teacher, xh, "3", "1")); }, "您没有认定社区服务学分的权限"},
         {"another's recognition", [&] { return SendRow(teacher, "XS_ZHSJ_XF", ukInsert, forged); }, "认定人和认定日期须是认定人本人和当天"},
         {"reviewed by the recogniser", [&] { return SendRow(teacher, "XS_ZHSJ_XF", ukInsert, selfReviewed); }, "只有综合实践活动学分审核人员才能审核学分"},

@@ -230,6 +230,10 @@ TEST_F(ShellIndexTest, GraduatingClassesByKind)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Column(Level(admin, c.Kind, 35, {county, U(c.School)})), c.Codes) << c.Kind << " " << c.School;
+    // The review of admissions offers the schools that admit into the stage: 初一 the junior
+    // schools, 高一 the senior ones.
+    EXPECT_EQ(Column(Level(admin, 233, 38, {county})), QStringList{U(demo::kSchool2)});
+    EXPECT_EQ(Column(Level(admin, 234, 38, {county})), (QStringList{U(demo::kSchool3), U(demo::kSchool7)}));
     // A school user of another school is refused the first school's classes.
     const SessionContext other = Session(U(demo::kSchool2Admin));
     EXPECT_EQ(Refusal(other, Loader(2), Params(other, 363, 35, {county, U(demo::kSchool1)})), U(rights::kOtherSchool));

@@ -44,6 +44,8 @@ protected:
     static int TypeNewCode(QDialog& d, const QString& code, const QString& text)
     {
         auto& add = dynamic_cast<TCodeAddForm&>(d);
+        add.cedtCodeDM()->clear();
+        add.cedtCodeSM()->clear();
         QTest::keyClicks(add.cedtCodeDM(), code);
         add.cedtCodeSM()->insert(text); // typed through the input method
         add.Button1()->click();
@@ -134,12 +136,19 @@ TEST_F(CodePickTest, AddAndDeleteReachServerAndCallersList)
     };
     Select(true, text, code);
 
-    // Without server writes only the lists change.
+    // Without server writes only the lists change. A code looked for and not found is what the
+    // add dialog opens with, as is the text looked for.
+    QString offered;
     onModal = [&](QDialog& d) {
-        if (dynamic_cast<TCodeAddForm*>(&d))
+        if (auto* add = dynamic_cast<TCodeAddForm*>(&d)) {
+            offered = add->cedtCodeDM()->text() + u'|' + add->cedtCodeSM()->text();
             return TypeNewCode(d, QStringLiteral("007"), QStringLiteral("旧城镇"));
+        }
         auto& f = dynamic_cast<TSelectCodeForm&>(d);
+        f.edtDM->setText(QStringLiteral("007"));
+        f.edtSM->setText(QStringLiteral("旧城"));
         f.btnAdd->click();
+        EXPECT_EQ(offered, QStringLiteral("007|旧城"));
         EXPECT_TRUE(Listed(f.cdsCode, QStringLiteral("007")));
         EXPECT_TRUE(Listed(list, QStringLiteral("007")));
         f.bbtnOk->click();

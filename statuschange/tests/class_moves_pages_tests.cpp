@@ -280,7 +280,11 @@ protected:
             }
             if (auto* change = qobject_cast<TImportChangeForm*>(&d)) {
                 ++conversions;
-                change->dbgNew->DataSet()->First();
+                warning = change->lblWarning->text();
+                proposed = change->dbtNew->text();
+                // The user looks up the class he means: no other is proposed for him.
+                change->edtSM->setText(U("一年级(1)班"));
+                change->bbtnSearch2Click();
                 return convertUnknown ? int(mrOk) : int(mrAbort);
             }
             return int(QDialog::Rejected);
@@ -290,6 +294,7 @@ protected:
     void ExpectSheetRun(const char* ext);
     int found = 0, notFound = 0, duplicates = 0, conversions = 0, rowWidth = 0, dialogWidth = 0;
     QString rowTitle; // the title of the listed rows' column
+    QString warning, proposed; // the conversion's words and what it proposed before the user chose
     QStringList cut; // result cells narrower than their text
     QMap<QString, int> result; // the wizard's "已导入记录": rows by class
     QMap<QString, QStringList> refused; // by name: the listed row, column and that column's title
@@ -312,6 +317,9 @@ void ClassChangeSheet::ExpectSheetRun(const char* ext)
 
     Import(*page, Sheet(ext), true);
     EXPECT_EQ(conversions, 1) << failures.join('|').toStdString() << " / " << messages.join('|').toStdString();
+    // 马怡's class is named where the file has it, and nothing is proposed for it.
+    EXPECT_EQ(warning, U("警告：Excel文件第6行B列的数据不符合要求，需要进行转换才能导入,"));
+    EXPECT_TRUE(proposed.isEmpty()) << proposed.toStdString();
     // The confirmation names the start column before the row (column 1, row 2).
     EXPECT_TRUE(messages.value(0).contains(U("数据存放：从(1,2)开始，最大记录数是10。"))) << messages.value(0).toStdString();
     EXPECT_EQ(Class(zhang), QStringLiteral("20241103"));

@@ -111,9 +111,17 @@ TEST_F(CountyMoves, TheSendingSchoolRegistersAMoveOfAStudentToAnotherSchool)
     ChooseNode(node);
     page->UpdateActions();
     ASSERT_TRUE(page->actInsert->isEnabled());
+    // The student as the index tree keeps him: a new registration shows his numbers at once.
+    TClientDataSet& cache = NaviDataModule->GetLocalStudents();
+    cache.Append();
+    for (const auto& [name, value] : {std::pair{"XH", st[0].toString()}, {"BNBH", QStringLiteral("07")}, {"SFZ", QStringLiteral("470102201001010011")}})
+        cache.FieldByName(QLatin1String(name))->SetAsString(value);
+    cache.Post();
     ShortCut(Qt::Key_I);
     TClientDataSet& ds = page->List(TYdXqnBaseManForm::pgMain);
     EXPECT_EQ(ds.FieldByName(QStringLiteral("YXXDM"))->AsString(), kSchool);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("BNBH"))->AsString(), QStringLiteral("07"));
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("SFZ"))->AsString(), QStringLiteral("470102201001010011"));
     // The pick left with 取消: the save asks for the receiving school and keeps the row.
     pickKey = QStringLiteral("0000000000");
     page->UpdateActions();

@@ -287,6 +287,18 @@ TEST_F(TermRecords, CancellingAnEarlierPunishmentAsksFirstAndItCannotBeDeleted)
     EXPECT_EQ(ds.State(), dsEdit);               // nothing sent, still editing
     EXPECT_TRUE(ServerValue("XS_CF", "CXRQ", QStringLiteral("cf-old")).isNull());
 
+    // The record's own checks come before the question.
+    messages.clear();
+    failures.clear();
+    const QString cfrq = FieldText(ds, "CFRQ");
+    Set(ds, "CFRQ", QString());
+    ShortCut(Qt::Key_S);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(u'|').toStdString();
+    ASSERT_EQ(failures.size(), 1);
+    EXPECT_TRUE(failures[0].contains(U("处分日期"))) << failures[0].toStdString();
+    EXPECT_EQ(ds.State(), dsEdit);
+    Set(ds, "CFRQ", cfrq);
+
     messages.clear();
     failures.clear();
     answers = {QMessageBox::Yes};

@@ -3,6 +3,7 @@
 #include "core/widgets/CcMaskEdit.h"
 #include "core/widgets/tests/WidgetFixture.h"
 
+#include <QLabel>
 #include <QLineEdit>
 
 // Its own namespace: the test files of a binary are compiled together.
@@ -115,6 +116,23 @@ TEST(CcDateEdit, OnlyATypedDateIsHeldToTodayOnLeaving)
     f.dbDate->EditLabel()->SetCaption(QStringLiteral("*休学日期"));
     f.before->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(f.ui.Errors.last(), QStringLiteral("休学日期不得大于当前日期"));
+}
+
+TEST(CcDateEdit, AnImpossibleDayNamesItsField)
+{
+    DateForm f;
+    f.students.Edit();
+    f.dbDate->EditLabel()->SetCaption(QStringLiteral("*撤消日期"));
+    f.TypeAndLeave(f.dbDate, "20240230");
+    EXPECT_EQ(f.ui.Errors.value(0), QStringLiteral("撤消日期“2024/02/30” 不是一个有效的日期"));
+    EXPECT_EQ(FocusName(), "dbDate");
+    QTest::keyClick(f.dbDate, Qt::Key_Escape);
+    // A dialog's edit is named by the label whose buddy it is.
+    QLabel label(QStringLiteral("毕业日期"), &f.form);
+    label.setBuddy(f.date);
+    f.TypeAndLeave(f.date, "20240230");
+    EXPECT_EQ(f.ui.Errors.last(), QStringLiteral("毕业日期“2024/02/30” 不是一个有效的日期"));
+    EXPECT_EQ(FocusName(), "date");
 }
 
 TEST(CcDateEdit, ReadOnlyEditSkipsYearAndTodayButNotValidity)

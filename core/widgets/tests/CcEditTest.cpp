@@ -416,6 +416,17 @@ TEST(CcEdit, KeySetsFilterTypedCharacters)
     }
     EXPECT_EQ(FilterKeyChar(QChar(8), ksNumber), QChar(8));
     EXPECT_TRUE(AllCharsInSet("", ksNumber));
+
+    // A refused key says so under the edit, naming it, until the next key: "-5" is not taken for 5
+    // without a word.
+    edit->clear();
+    edit->SetKeySet(ksReal);
+    edit->EditLabel()->SetCaption(QStringLiteral("病假"));
+    QTest::keyClicks(edit, "-");
+    EXPECT_EQ(LimitTipText(edit), QStringLiteral("病假只能输入数字和小数点"));
+    QTest::keyClicks(edit, "5");
+    EXPECT_EQ(edit->text(), "5");
+    EXPECT_TRUE(LimitTipText(edit).isEmpty());
 }
 
 TEST(CcEdit, RealTextThatIsNoNumberIsRefusedOnLeaving)

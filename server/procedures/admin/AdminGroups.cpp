@@ -202,7 +202,7 @@ void InsertGroup(const ProcCall& call, const QString& xxdm)
     if (protocol::TextTooLong(name, 30))
         throw AppError(QStringLiteral("组名不能超过30个字"));
     if (!db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE PARENT_ID = ? AND GROUP_NM = ?").arg(Groups()), {parentId, name}).isNull())
-        throw AppError(QStringLiteral("\"%1\"下已有组\"%2\"").arg(parent.Name, name));
+        throw ValueTaken(QStringLiteral("\"%1\"下已有组\"%2\"").arg(parent.Name, name));
     QString id = call.Text("group").trimmed();
     if (QUuid::fromString(id).isNull() || !db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE GROUP_ID = ?").arg(Groups()), {id}).isNull())
         throw AppError(QStringLiteral("用户组的编号不正确"));

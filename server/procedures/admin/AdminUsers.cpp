@@ -180,7 +180,7 @@ void RequireFreeName(Store& db, const QString& name, const QString& userId)
     if (!db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE LOWER(USER_NM) = LOWER(?) AND USER_ID <> COALESCE(?, '')").arg(Users()),
                    {name, userId})
              .isNull())
-        throw AppError(QStringLiteral("用户名%1已经存在").arg(name));
+        throw ValueTaken(QStringLiteral("用户帐号%1已存在").arg(name));
 }
 
 // The values of the dialog that are stored as sent.

@@ -141,7 +141,7 @@ void Edit(const ProcCall& call, const QString& bjbh)
     if (name.compare(oldName, Qt::CaseInsensitive) != 0 && digest.isEmpty())
         throw AppError(QString::fromUtf8(kRenameNeedsPassword));
     if (NameTaken(call, name, userId))
-        throw AppError(QStringLiteral("登录名%1已被使用").arg(name));
+        throw ValueTaken(QStringLiteral("登录名%1已被使用").arg(name));
     const QString sfuse = call.Text("SFUSE").trimmed() == No() ? No() : Yes();
     const QString oldUse = TextOf(db.Scalar(QStringLiteral("SELECT SFUSE FROM %1 WHERE USER_ID = ?").arg(Table(call)), {userId}));
     QList<ChangeLogEntry> changes;

@@ -160,7 +160,7 @@ ProcResult AnnounceModule(const ProcCall& call)
     if (call.Text("moduleName").trimmed().isEmpty())
         throw AppError(QStringLiteral("请输入模块名称"));
     if (call.Db.Scalar(QStringLiteral("SELECT 1 FROM XX_KC_MK WHERE XXDM = ? AND XKM = ? AND MKM = ?"), {xxdm, xkm, mkm}).isValid())
-        throw AppError(QStringLiteral("模块代码%1已存在").arg(mkm));
+        throw ValueTaken(QStringLiteral("模块代码%1已存在").arg(mkm));
     return Done(call.Db);
 }
 

@@ -34,14 +34,13 @@ struct PracticeKind {
     const char* Code;
     int Node;
     const char* Table;
-    int MaxCredits;
     const char* Name;
     const char* Days = nullptr; // the number of days of a record, and its label
     const char* DaysLabel = nullptr;
 };
-const PracticeKind kKinds[] = {{"1", 201, records::kResearch, 15, "研究性学习"},
-                               {"2", 203, records::kPractice, 6, "社会实践", "SJSJ", "实践天数"},
-                               {"3", 202, records::kService, 2, "社区服务", "FWSJ", "服务天数"}};
+const PracticeKind kKinds[] = {{"1", 201, records::kResearch, "研究性学习"},
+                               {"2", 203, records::kPractice, "社会实践", "SJSJ", "实践天数"},
+                               {"3", 202, records::kService, "社区服务", "FWSJ", "服务天数"}};
 
 const PracticeKind* KindOfCode(const QString& code)
 {
@@ -171,10 +170,10 @@ void CheckCredit(Store& db, const SessionContext& s, const ChangeRow& row)
     // stored empty before stays reviewable.
     if (Value(v, "XF").trimmed().isEmpty() && (row.Kind == ukInsert || ChangesColumn(row, QStringLiteral("XF"))))
         throw AppError(QStringLiteral("学生%1学分不能为空！").arg(TextOf(db.Scalar(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {xh}))));
-    bool ok = false;
-    const int xf = Value(v, "XF").toInt(&ok);
-    if (!Value(v, "XF").isEmpty() && (!ok || xf < 0 || xf > k->MaxCredits))
-        throw AppError(QStringLiteral("%1本学年获学分须是0到%2的整数").arg(QString::fromUtf8(k->Name)).arg(k->MaxCredits));
+    if (const QString fault = protocol::practice::CreditFault(
+            TextOf(db.Scalar(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {xh})), QString::fromUtf8(k->Name), QLatin1String(k->Code), Value(v, "XF"));
+        !fault.isEmpty())
+        throw AppError(fault);
 }
 
 // ---- "open_xs_zhsj"

@@ -21,12 +21,13 @@ namespace server::procs {
 
 namespace {
 
-// Kind 233: the schools of kind 201; in the exam's functions the exempt senior schools (SFMK
-// "是") with an exam school code, whose own scores those functions keep.
+// Kind 233: in the exam's functions the exempt senior schools (SFMK "是") with an exam school code,
+// whose own scores those functions keep; elsewhere (the review of admissions into 初一) the schools
+// of kind 201 that have junior classes: no other school admits a 初一 pupil.
 QByteArray LoadExemptSchools(const IndexRequest& r)
 {
     if (!ExamFunction(r))
-        return LoadSchools(r);
+        return LoadSchoolsWhere(r, QStringLiteral(" AND (SFCZB = '是' OR SFZCB = '是')"));
     QList<QVariantList> rows;
     if (OwnCounty(r)) {
         const QStringList scope = rights::SchoolScope(r.Db(), r.Session());

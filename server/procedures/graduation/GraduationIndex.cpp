@@ -155,8 +155,10 @@ void AddGraduationIndexKinds(IndexKinds& kinds)
     kinds.Add(1, 240, LoadOtherCounties);
     // The schools that admit graduates: those with junior or senior classes.
     kinds.Add(1, 205, [](const IndexRequest& r) { return LoadSchoolsWhere(r, QStringLiteral(" AND (SFCZB = '是' OR SFGZB = '是')")); });
-    for (int kind : {231, 232, 234})
+    for (int kind : {231, 232})
         kinds.Add(1, kind, LoadSchools);
+    // The review of admissions into 高一: the schools with senior classes.
+    kinds.Add(1, 234, [](const IndexRequest& r) { return LoadSchoolsWhere(r, QStringLiteral(" AND (SFGZB = '是' OR SFZGB = '是')")); });
     kinds.Add(2, 311, LoadNewGrades);
     kinds.Add(2, 303, LoadNewClasses);
     for (int kind : {363, 304, 305})

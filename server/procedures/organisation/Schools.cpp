@@ -304,7 +304,7 @@ void InsertSchool(const ProcCall& call, const QString& xxdm, const QStringList& 
     if (const QString m = protocol::school::SchoolCodeFault(xxdm); !m.isEmpty())
         throw AppError(m);
     if (!db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE XXDM = ?").arg(Schools()), {xxdm}).isNull())
-        throw AppError(QStringLiteral("学校代码%1已经存在").arg(xxdm));
+        throw ValueTaken(QStringLiteral("学校代码%1已存在").arg(xxdm));
     // Locked sort numbers stay whole: the new school brings its own.
     if (Flag(db, protocol::SystemSetting::SortNumbersLocked)) {
         QStringList others;
@@ -315,7 +315,7 @@ void InsertSchool(const ProcCall& call, const QString& xxdm, const QStringList& 
     }
     const QString users = QLatin1String(core::kUserTable);
     if (!db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE LOWER(USER_NM) = LOWER(?)").arg(users), {xxdm}).isNull())
-        throw AppError(QStringLiteral("用户%1已经存在，不能为该学校创建管理员").arg(xxdm));
+        throw ValueTaken(QStringLiteral("学校代码%1已是一个用户的帐号，不能为该学校创建管理员").arg(xxdm));
     static const QRegularExpression digest(QStringLiteral("^[0-9a-f]{32}$"));
     const QString pwd = call.Text("password").trimmed();
     if (!digest.match(pwd).hasMatch())
