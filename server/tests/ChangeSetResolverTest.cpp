@@ -352,8 +352,9 @@ TEST_P(ResolverTest, DatabaseRefusalsBecomeReconcileCodes)
         ASSERT_EQ(answer.Rows.size(), 1) << c.What;
         EXPECT_FALSE(answer.Rows[0].Applied) << c.What;
         EXPECT_EQ(answer.Rows[0].ErrorCode, c.Code) << c.What << ": " << answer.Rows[0].Message.toStdString();
-        if (c.Code == kReconcileDuplicate)
+        if (c.Code == kReconcileDuplicate) {
             EXPECT_EQ(answer.Rows[0].Message, QStringLiteral("数据表XS_TEST中已存在相同的记录: GUID_ID='A'"));
+        }
     }
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_TEST")), 2);
 }
