@@ -172,7 +172,7 @@ std::unique_ptr<TClientDataSet> DemoDiplomas(int count)
         {"XH", ftString, 21},   {"XM", ftString, 30},   {"XBSM", ftString, 2},  {"CSRQ", ftDateTime},
         {"RXNY", ftString, 20}, {"BYNY", ftString, 20}, {"XZ", ftString, 4},    {"XDSM", ftString, 20},
         {"XXMC", ftString, 60}, {"XZXM", ftString, 30}, {"FZRQ", ftString, 30}, {"BYZSH", ftString, 30},
-        {"ZP", ftBlob},
+        {"HKSZD", ftString, 150}, {"ZP", ftBlob},
     };
     QList<QVariantList> rows;
     for (int i = 1; i <= count; ++i) {
@@ -189,6 +189,7 @@ std::unique_ptr<TClientDataSet> DemoDiplomas(int count)
                              U("王建国"),
                              QStringLiteral("20240701"), // the issue date as the server answers it
                              QStringLiteral("130102202400%1").arg(i, 4, 10, QLatin1Char('0')),
+                             U("城关镇东街社区"), // the household place the certificate's boxes chose
                              DemoPhoto(i)};
     }
     return ToDataSet(fields, rows);
