@@ -173,15 +173,7 @@ struct Case {
     bool AsNew = false;                              // a field set only while a row is added: tried on a copy of the row
 };
 
-QString Trimmed(QString caption)
-{
-    caption = caption.trimmed();
-    if (caption.startsWith(u'*'))
-        caption.remove(0, 1);
-    while (caption.endsWith(u':') || caption.endsWith(QChar(0xFF1A)))
-        caption.chop(1);
-    return caption.trimmed();
-}
+using pagewalk::Trimmed;
 
 // The caption without the unit it ends in ("身高(cm)"): how a message names the field.
 QString WithoutUnit(const QString& caption)

@@ -51,15 +51,7 @@ const std::map<QString, QString> kOwnLength = {
 // key set takes): each stops at its item's own form.
 const char* const kFitnessForms[] = {"LWTQQ", "M1000", "M800", "M400", "M508"};
 
-QString Trimmed(QString caption)
-{
-    caption = caption.trimmed();
-    if (caption.startsWith(u'*'))
-        caption.remove(0, 1);
-    while (caption.endsWith(u':') || caption.endsWith(QChar(0xFF1A)))
-        caption.chop(1);
-    return caption.trimmed();
-}
+using pagewalk::Trimmed;
 
 // What the user sees of an edit: its text, the limit it showed, whether it takes input.
 struct Typed {

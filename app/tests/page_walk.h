@@ -23,6 +23,17 @@
 
 namespace pagewalk {
 
+// A caption as a message names its field: without the required mark and the colon.
+inline QString Trimmed(QString caption)
+{
+    caption = caption.trimmed();
+    if (caption.startsWith(u'*'))
+        caption.remove(0, 1);
+    while (caption.endsWith(u':') || caption.endsWith(QChar(0xFF1A)))
+        caption.chop(1);
+    return caption.trimmed();
+}
+
 // The accounts that may open pages, in the order a page is given to the first that holds one of
 // its functions: the first school, the bureau, the kindergarten, the senior school.
 inline const char* const kAccounts[] = {server::demo::kSchool1Admin, server::demo::kBureauAdmin, server::demo::kKindergartenAdmin,
