@@ -699,6 +699,7 @@ void TXsJbxxModForm::actSaveExecute()
                                 protocol::Values<protocol::open_xs_jbxx::Proc>{
                                     {"school", SchoolCode}, {"grade", GradeCode}, {"classType", ClassType}, {"year", SysInfo.XN}, {"term", SysInfo.XQ}}));
     QStringList refused;
+    int firstRefused = -1;
     int passed = 0;
     bool stopped = false;
     {
@@ -711,15 +712,21 @@ void TXsJbxxModForm::actSaveExecute()
             }
             Students.SetRecNo(r + 1);
             const QString refusal = SaveStudentRow(work, r);
-            if (!refusal.isEmpty())
-                refused << U("%1：%2").arg(FieldText(Students, "XM"), refusal);
+            if (!refusal.isEmpty()) {
+                // Named by the row the sheet shows him on: two classes may hold one name.
+                refused << U("第%1行%2：%3").arg(r + 2).arg(FieldText(Students, "XM"), refusal);
+                if (firstRefused < 0)
+                    firstRefused = r;
+            }
             ++passed;
         }
     }
     Students.MergeChangeLog();
     DataSaved = DataSaved || passed > int(refused.size());
     if (!refused.isEmpty()) {
-        // The refused students' cells stay as typed: the next save sends them again.
+        // The refused students' cells stay as typed: the next save sends them again. The cursor
+        // goes to the first of them, as a check's refusal goes to its cell.
+        SelectCell(firstRefused, 2);
         UiSeams::MessageDlg(U("成功保存%1条数据!\r\n\r\n以下%2名学生的数据没有保存：\r\n%3")
                                 .arg(passed - int(refused.size()))
                                 .arg(refused.size())

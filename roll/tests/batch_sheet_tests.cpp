@@ -189,8 +189,11 @@ TEST_F(BatchSheet, EachChangedStudentIsSavedAloneAndARefusedOneIsNamed)
         messages.clear();
         form.actSaveExecute();
         ASSERT_EQ(messages.size(), 1);
-        EXPECT_TRUE(messages[0].startsWith(U("成功保存29条数据!\r\n\r\n以下1名学生的数据没有保存：\r\n%1：").arg(name)))
+        // Named with the row the sheet shows him on, where the cursor now stands.
+        EXPECT_TRUE(messages[0].startsWith(U("成功保存29条数据!\r\n\r\n以下1名学生的数据没有保存：\r\n第3行%1：").arg(name)))
             << messages[0].toStdString();
+        EXPECT_EQ(form.sheet->currentIndex().row(), 2);
+        EXPECT_EQ(form.sheet->currentIndex().column(), 2);
         EXPECT_TRUE(ProgressForm->lblHint->text().startsWith(U("正在保存数据到数据库,请稍候......")));
         EXPECT_TRUE(ProgressForm->bbtnCancel->isVisibleTo(ProgressForm)) << "the save offers 终止";
         EXPECT_NE(Stored(moved, "JTDZ"), U("新地址一"));
