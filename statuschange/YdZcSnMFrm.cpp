@@ -110,6 +110,10 @@ void TYdZcSnManForm::SaveData()
     TClientDataSet& ds = List(pgMain);
     if (!ds.Active() || Page() != pgMain)
         return;
+    // The county and the school come only from their "选择": each is named before the question,
+    // not found missing by the other county's server after its 是.
+    Check(FieldText(ds, "XSXM").trimmed().isEmpty(), QStringLiteral("请先选择转往县区"), cdbeZWSX);
+    Check(FieldText(ds, "XXXDM").trimmed().isEmpty(), QStringLiteral("请先点击“选择”按钮选择要转往的学校！"), cdbeZWXX);
     // A required field left empty stops the save before the question, not after its 是.
     CheckRequired(pnlData);
     CheckTransferable(ds, QString());

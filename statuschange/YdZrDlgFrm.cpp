@@ -253,7 +253,13 @@ void TYdZrDialogForm::actSearchExecute()
         ResultDataSet->SetData(OpenRemoteProc(75, CountyCode, SchoolCode, QString(), cedtXJFH->text()));
     else
         ResultDataSet->SetData(OpenRemoteProc(76, CountyCode, SchoolCode, cobNJ->currentData().toString(), cedtXM->text()));
+    // Sized by what the columns hold: the widths of their fields (a name of 30) would push the
+    // student's school and class out of the dialog's view.
+    dbgResult->FitColumnsToContents();
     UpdateActions();
+    // An empty list alone looks like a search that did not run.
+    if (ResultDataSet->RecordCount() == 0)
+        UiSeams::MessageDlg(QStringLiteral("没有找到符合条件的学生，请检查查找条件！"), CcUi::mtInformation, QMessageBox::Ok);
 }
 
 int ShowYdZrDialogForm(const QString& ImeName, const QString& SchoolCode, const QString& Caption, TClientDataSet& ResultDataSet,

@@ -146,6 +146,10 @@ void TYdZrXqnManForm::SaveData()
     TClientDataSet& ds = List(pgMain);
     if (!ds.Active() || Page() != pgMain)
         return;
+    // The class comes only from "选择", so its read-only edit is not among the required ones: say
+    // so before the question, not after the server refuses (or, between counties, after the
+    // archive moved).
+    Check(FieldText(ds, "XBJBH").trimmed().isEmpty(), QStringLiteral("请先点击“选择”按钮选择要转入的班级！"), cdbeXBJ);
     // A required field left empty stops the save before the question, not after its 是.
     CheckRequired(pnlData);
     const QString xh = FieldText(ds, "XH");

@@ -544,6 +544,19 @@ TEST_F(ProvinceTransfers, TheCountyPickListHoldsOnlyTheOtherCounties)
     EXPECT_FALSE(counties.Value(b, QStringLiteral("XJGLY_DZYJ")).toString().isEmpty());
 }
 
+// A request of the receiving school without its class is refused by both servers: the completion
+// would find no class to put the student in after his archive moved.
+TEST_F(ProvinceTransfers, AReceivingSchoolsRequestWithoutItsClassIsRefusedOnBothServers)
+{
+    const Move m = Student();
+    const QString state = QStringLiteral("13111313");
+    const QString refusal = QStringLiteral("请先点击“选择”按钮选择要转入的班级！");
+    EXPECT_EQ(a->Refusal(Delegated(schoolB), QStringLiteral("open_xs_yd_zx_insert_sn"), InsertParams(Delegated(schoolB), 2, m, state)), refusal);
+    EXPECT_EQ(b->Refusal(schoolB, QStringLiteral("open_xs_yd_zx_insert_sn_jbxx"), InsertWithRecordParams(schoolB, 2, m, state)), refusal);
+    for (CountyServer* c : {a.get(), b.get()})
+        EXPECT_EQ(c->Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD_ZX_TMP WHERE GUID_ID = ?"), {m.Guid}), 0);
+}
+
 // A ticket reaches an operation only for the function that operation serves, and only a party
 // of the move acts there: what a ticket of no function (which the home server signs for anyone)
 // or of another function, or another school's user, tried at the sending server.

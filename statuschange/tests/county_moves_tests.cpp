@@ -9,6 +9,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "platform/grid/DBGridEhVorend.h"
+#include "platform/grid/DataSetModel.h"
 #include "shell/SelectOneFrm.h"
 #include "statuschange/YdSelectFrm.h"
 #include "statuschange/YdZcXqnMFrm.h"
@@ -18,6 +19,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -39,6 +41,7 @@ protected:
     QStringList dialogs; // class names of the modal dialogs shown
     QString pickKey;     // the row a pick list goes to (its first key field's value)
     QStringList pickTitles; // the last pick list's column titles
+    bool classInView = false; // the search dialog shows the found student's class in view
 
     void SetUp() override
     {
@@ -68,6 +71,13 @@ protected:
                 search->SchoolCode = kOther;
                 search->cedtSFZ->setText(sfz);
                 search->actSearchExecute();
+                // Whether the found student's class shows without scrolling the list sideways.
+                search->show();
+                QCoreApplication::processEvents();
+                TDBGridEhVorendEx* grid = search->dbgResult;
+                const int column = grid->Model()->ColumnOfField(QStringLiteral("BJMC"));
+                classInView = column >= 0 && grid->columnViewportPosition(column) + grid->columnWidth(column) <= grid->viewport()->width();
+                search->hide();
                 return int(QDialog::Accepted);
             }
             return int(QDialog::Rejected);
@@ -188,6 +198,16 @@ TEST_F(CountyMoves, TheReceivingSchoolFindsAStudentOfTheOtherSchoolAndRegistersH
     EXPECT_EQ(ds.FieldByName(QStringLiteral("XH"))->AsString(), st[0].toString());
     EXPECT_EQ(ds.FieldByName(QStringLiteral("YXXDM"))->AsString(), kOther);
     EXPECT_EQ(ds.FieldByName(QStringLiteral("XXXDM"))->AsString(), kSchool);
+    // Saved before a class is chosen: the class is asked for before the question, the cursor on
+    // its edit, and the row stays.
+    failures.clear();
+    answers = {QMessageBox::Yes};
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(failures, QStringList{U("请先点击“选择”按钮选择要转入的班级！")});
+    EXPECT_EQ(messages.size(), 1) << messages.join(u'\n').toStdString();
+    EXPECT_EQ(page->focusWidget(), page->cdbeXBJ);
+    EXPECT_EQ(ds.State(), dsInsert);
+    EXPECT_EQ(State(st[0].toString()), QString());
     pickKey.clear();
     page->UpdateActions();
     page->actSelBj->trigger();
@@ -208,6 +228,7 @@ TEST_F(CountyMoves, TheReceivingSchoolFindsAStudentOfTheOtherSchoolAndRegistersH
             shown << found.Fields(i)->DisplayLabel();
     EXPECT_EQ(shown, (QStringList{U("姓名"), U("性别"), U("学籍主号"), U("学籍副号"), U("所在学校"), U("所在班级"), U("监护人"), U("家庭地址"),
                                   U("户籍所在省县")}));
+    EXPECT_TRUE(classInView) << "所在学校 and 所在班级 in the dialog's view";
     ASSERT_TRUE(found.Locate(QStringLiteral("XH"), st[0]));
     EXPECT_TRUE(QStringList({U("男"), U("女")}).contains(found.FieldByName(QStringLiteral("XBLook"))->AsString()));
     const QString county = found.FieldByName(QStringLiteral("HKSXLook"))->AsString();
@@ -284,6 +305,15 @@ TEST_F(CountyMoves, TheSearchDialogTitlesItsPickListsAndShowsWhereToGoOn)
     EXPECT_FALSE(form.cedtXM->isReadOnly());
     EXPECT_TRUE(form.cobNJ->isEnabled());
     EXPECT_EQ(base(form.cobNJ), WindowColor());
+
+    // A search that finds nobody says so, rather than showing an empty list as if it had not run.
+    form.rabSFZ->click();
+    form.SchoolCode = kOther;
+    form.cedtSFZ->setText(QStringLiteral("470102000000000000"));
+    messages.clear();
+    form.actSearchExecute();
+    EXPECT_EQ(messages, QStringList{U("没有找到符合条件的学生，请检查查找条件！")});
+    EXPECT_TRUE(result.Active() && result.IsEmpty());
 }
 
 TEST_F(CountyMoves, TheOtherSchoolsRegistrationsAreAgreedWithAClassOrRefused)

@@ -184,6 +184,44 @@ TEST_F(ProvinceMoves, AMoveOutAgreedWithAClassMovesTheArchiveAndClosesBothSides)
     EXPECT_EQ(Count(s_other, comments, {st.Xh}), Count(s_home, comments, {st.Xh}));
 }
 
+// The county and the school come only from their choices: a save without one names it before the
+// question, the cursor on its edit, and nothing reaches either server.
+TEST_F(ProvinceMoves, AMoveOutSavedWithoutItsCountyOrSchoolNamesWhatIsMissing)
+{
+    const TMover st = FreeStudent(4);
+    SignInAt(false, server::demo::kSchool1Admin);
+    auto* out = OpenKind<TYdZcSnManForm>(6);
+    TNaviNode node = managetest::StudentNode(st.Xh, st.Xm, st.Bjbh);
+    node.GradeCode = QStringLiteral("12");
+    node.Level2Name = st.Bjmc;
+    ChooseNode(node);
+    out->actInsert->trigger();
+    TClientDataSet& row = out->List(TYdXqnBaseManForm::pgMain);
+    row.FieldByName(QStringLiteral("ZXYY"))->SetAsString(QStringLiteral("随父母搬迁"));
+    const struct {
+        const char* Pick; // the choice made before the save
+        const char* Refusal;
+        TCcDBEdit* Edit;
+    } cases[] = {{nullptr, "请先选择转往县区", out->cdbeZWSX}, {"county", "请先点击“选择”按钮选择要转往的学校！", out->cdbeZWXX}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Refusal);
+        if (c.Pick) {
+            pickKey = kOtherCounty;
+            out->actSelSXExecute();
+        }
+        messages.clear();
+        failures.clear();
+        answers = {QMessageBox::Yes};
+        ShortCut(Qt::Key_S);
+        EXPECT_EQ(failures, QStringList{U(c.Refusal)});
+        EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(out->focusWidget(), c.Edit);
+        EXPECT_EQ(row.State(), dsInsert);
+    }
+    EXPECT_TRUE(Move(s_home, st.Xh, "GUID_ID").isEmpty());
+    EXPECT_TRUE(Move(s_other, st.Xh, "GUID_ID").isEmpty());
+}
+
 TEST_F(ProvinceMoves, ARefusalMovesNothingAndAWithdrawalClearsBothServers)
 {
     const TMover refused = FreeStudent(1);
@@ -225,6 +263,15 @@ TEST_F(ProvinceMoves, ARegistrationTheOwnServerRefusesIsWithdrawnOnTheOther)
     EXPECT_EQ(row.FieldByName(QStringLiteral("YSXM"))->AsString(), kHomeCounty);
     EXPECT_EQ(in->cdbeZWSX->text(), U("示范县"));
     row.FieldByName(QStringLiteral("ZXYY"))->SetAsString(QStringLiteral("随父母搬迁"));
+    // No class chosen: it is asked for before the question, and neither server hears of the move.
+    messages.clear();
+    failures.clear();
+    answers = {QMessageBox::Yes};
+    ShortCut(Qt::Key_S);
+    EXPECT_EQ(failures, QStringList{U("请先点击“选择”按钮选择要转入的班级！")});
+    EXPECT_TRUE(messages.isEmpty()) << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(in->focusWidget(), in->cdbeXBJ);
+    EXPECT_TRUE(Move(s_home, st.Xh, "GUID_ID").isEmpty());
     // A class that is not one of the grade's (gone since it was chosen): the own server refuses
     // the row after the sending server accepted its own.
     row.FieldByName(QStringLiteral("XBJBH"))->SetAsString(QStringLiteral("99999999"));

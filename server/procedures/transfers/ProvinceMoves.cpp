@@ -269,6 +269,10 @@ ProcResult Register(const ProcCall& call, bool sendingSide)
     if (!db.Scalar(QStringLiteral("SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = ? AND %1").arg(Pending()), {xh}).isNull())
         throw AppError(QString::fromUtf8(kWaitingElsewhere).arg(r.Xm.isEmpty() ? Shown(xh) : r.Xm, QStringLiteral("转学")));
 
+    // A request of the receiving school names its class on both servers: the completion puts the
+    // student there, after his archive moved.
+    if (!bySender && call.Text("XBJBH").trimmed().isEmpty())
+        throw AppError(QStringLiteral("请先点击“选择”按钮选择要转入的班级！"));
     const QString ysxm = sendingSide ? county : other;
     const QString xsxm = sendingSide ? other : county;
     const QString type = MoveType(sendingSide, ysxm, xsxm);
