@@ -116,9 +116,9 @@ protected:
         return Page<T>(page);
     }
 
-    // 转往省内 at the home county's first school with a new registration of the student to the
-    // other county's first school, ready to save.
-    TYdZcSnManForm* OpenOut(const TMover& st)
+    // 转往省内 at the home county's first school with a new registration of the student, nothing
+    // chosen yet.
+    TYdZcSnManForm* NewOut(const TMover& st)
     {
         SignInAt(false, server::demo::kSchool1Admin);
         auto* out = OpenKind<TYdZcSnManForm>(6);
@@ -128,6 +128,13 @@ protected:
         ChooseNode(node);
         EXPECT_TRUE(out->actInsert->isEnabled());
         out->actInsert->trigger();
+        return out;
+    }
+
+    // The same registration to the other county's first school, ready to save.
+    TYdZcSnManForm* OpenOut(const TMover& st)
+    {
+        auto* out = NewOut(st);
         pickKey = kOtherCounty;
         out->actSelSXExecute();
         pickKey = kOtherSchool;

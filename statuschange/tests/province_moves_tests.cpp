@@ -189,13 +189,7 @@ TEST_F(ProvinceMoves, AMoveOutAgreedWithAClassMovesTheArchiveAndClosesBothSides)
 TEST_F(ProvinceMoves, AMoveOutSavedWithoutItsCountyOrSchoolNamesWhatIsMissing)
 {
     const TMover st = FreeStudent(4);
-    SignInAt(false, server::demo::kSchool1Admin);
-    auto* out = OpenKind<TYdZcSnManForm>(6);
-    TNaviNode node = managetest::StudentNode(st.Xh, st.Xm, st.Bjbh);
-    node.GradeCode = QStringLiteral("12");
-    node.Level2Name = st.Bjmc;
-    ChooseNode(node);
-    out->actInsert->trigger();
+    auto* out = NewOut(st);
     TClientDataSet& row = out->List(TYdXqnBaseManForm::pgMain);
     row.FieldByName(QStringLiteral("ZXYY"))->SetAsString(QStringLiteral("随父母搬迁"));
     const struct {
