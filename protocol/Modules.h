@@ -107,7 +107,7 @@ enum Op {
     ImportClasses = 23,   // the grade's classes that opened the module, BJBH, BJMC, with its XF and KCLXM
     ImportTeaching = 24,  // the grade's teaching classes of the module (BJBH their GUID_ID), likewise
     StudentRecords = 25,  // the student's records of the module, one row each, with their three ids
-    Requirement = 31,     // the module's XF and the class's grade's BXXF, WK1AXF, LK1AXF
+    Requirement = 31,     // the module's XF and its course's minimum BXXF, WK1AXF, LK1AXF
     StudentCredits = 32,  // the student's credits of the course
 };
 inline constexpr Procedure Proc{"open_xs_cj_gz",

@@ -254,13 +254,10 @@ TEST_F(ModuleGradesTest, StoresAreUpsertsOfTheTeachersModuleAndReadsKeepToTheMod
     EXPECT_EQ(Records("XS_CJ", r.Xh, "020") + Records("XS_CJ", r.Xh, "041"), 4);
     EXPECT_EQ(Records("XS_CJ", r.Xh, "030"), 2);
 
-    // The class's students carry the module's credits; the requirement is the class's grade's.
+    // The class's students carry the module's credits.
     const Answer students = Open(teacher, "open_xs_cj_gz", ModuleRead(teacher, gz::ClassStudents, kClass, taught));
     EXPECT_EQ(students.Count(), 40);
     EXPECT_EQ(students.Value(0, "XF").toInt(), 2);
-    const Answer need = Open(teacher, "open_xs_cj_gz", ModuleRead(teacher, gz::Requirement, kClass, taught));
-    EXPECT_EQ((QList<int>{need.Value(0, "XF").toInt(), need.Value(0, "BXXF").toInt(), need.Value(0, "WK1AXF").toInt()}),
-              (QList<int>{2, 10, 4}));
     const Answer gained = Open(teacher, "open_xs_cj_gz", ModuleRead(teacher, gz::StudentCredits, kClass, taught, r.Xh));
     EXPECT_EQ(gained.Count(), Records("XS_ZHSJ_XF", r.Xh, "030"));
 }
@@ -368,6 +365,32 @@ TEST_F(ModuleGradesTest, RulesOfStoredRecordsHoldAlikeOnBothEngines)
         }
         EXPECT_EQ(e.Db->Scalar(QStringLiteral("SELECT CJLXM || FS FROM XS_CJ WHERE ID = ?"), {r.IdCj}).toString(), QStringLiteral("40"));
     }
+}
+
+// The review's hint names the course's minimum credits as the school's module set-up of the
+// course adds them up: its compulsory modules, and its elective IA modules for either track.
+TEST_F(ModuleGradesTest, TheMinimumCreditsAreTheCoursesModuleSetUp)
+{
+    OnBothEngines([&](Store& engine, ProcedureRegistry& calls) {
+        Store* db = &engine;
+        ProcedureRegistry* registry = &calls;
+        const SessionContext admin = DemoSession(*db, QLatin1String(demo::kSchool3Admin));
+        const Row r = DemoRow(*db, kClass, "020", false, true);
+        ASSERT_FALSE(r.Mkm.isEmpty());
+        const auto need = [&] {
+            const Answer a = Decode(registry->Call(*db, admin, QStringLiteral("open_xs_cj_gz"), ModuleRead(admin, gz::Requirement, kClass, r)).Data);
+            return QList<int>{a.Value(0, "XF").toInt(), a.Value(0, "BXXF").toInt(), a.Value(0, "WK1AXF").toInt(), a.Value(0, "LK1AXF").toInt()};
+        };
+        EXPECT_EQ(need(), (QList<int>{2, 8, 2, 2}));
+        // A compulsory module worth more, another elective IA module of the course and one of
+        // another course: only the course's own count.
+        db->Exec(QStringLiteral("UPDATE XX_KC_MK SET XF = 3 WHERE XXDM = ? AND XKM = ? AND MKM = '002'"), {S3, r.Xkm});
+        for (const char* xkm : {"020", "030"})
+            db->Exec(QStringLiteral("INSERT INTO XX_KC_MK (GUID_ID, XXDM, XKM, MKM, MKSM, KCLXM, XF, SFJYJ, BS, ISSEND) "
+                                    "VALUES (?, ?, ?, '102', '选修1-2', '2', 3, ?, '0', '0')"),
+                     {NewGuid(), S3, QLatin1String(xkm), QStringLiteral("是")});
+        EXPECT_EQ(need(), (QList<int>{r.Mkm == QLatin1String("002") ? 3 : 2, 9, 5, 5}));
+    });
 }
 
 // The proficiency exam's letters by subject or by student; a subject is one of the exam's.

@@ -682,16 +682,18 @@ ProcResult OpenModuleData(const ProcCall& call)
     case gz::StudentRecords:
         return StudentModuleRecords(call);
     case gz::Requirement: {
-        const QString njm = TextOf(db.Scalar(QStringLiteral("SELECT NJM FROM XX_BJ WHERE BJBH = ? AND XN = ? AND XQ = ?"),
-                                             {call.Text("class"), call.Text("year"), call.Text("term")}));
-        const QString grade = njm.isEmpty() ? TextOf(db.Scalar(QStringLiteral("SELECT NJM FROM XX_BJKC_JXB WHERE GUID_ID = ?"), {call.Text("class")}))
-                                            : njm;
+        // The course's minimum credits are what the school's module set-up of the course adds up
+        // to: its compulsory modules, and its elective IA modules, which both the arts and the
+        // science track take.
+        const auto sum = [](const char* kclxm) {
+            return QStringLiteral("(SELECT COALESCE(SUM(t.XF), 0) FROM XX_KC_MK t WHERE t.XXDM = m.XXDM AND t.XKM = m.XKM AND t.KCLXM = '%1')")
+                .arg(QLatin1String(kclxm));
+        };
         return ProcResult::FromPacket(SelectPacket(
             db,
-            {Col("m.XF", "XF", ColumnType::Integer, 0), Col("r.BXXF", "BXXF", ColumnType::Integer, 0),
-             Col("r.WK1AXF", "WK1AXF", ColumnType::Integer, 0), Col("r.LK1AXF", "LK1AXF", ColumnType::Integer, 0)},
-            QStringLiteral("FROM XX_KC_MK m LEFT JOIN %1 r ON r.NJM = ? WHERE m.XXDM = ? AND m.XKM = ? AND m.MKM = ?").arg(QLatin1String(kCreditRequirements)),
-            {grade, xxdm, xkm, mkm}));
+            {Col("m.XF", "XF", ColumnType::Integer, 0), Col(sum("1"), "BXXF", ColumnType::Integer, 0), Col(sum("2"), "WK1AXF", ColumnType::Integer, 0),
+             Col(sum("2"), "LK1AXF", ColumnType::Integer, 0)},
+            QStringLiteral("FROM XX_KC_MK m WHERE m.XXDM = ? AND m.XKM = ? AND m.MKM = ?"), {xxdm, xkm, mkm}));
     }
     case gz::StudentCredits: {
         const Pupil p = RequirePupil(call, call.Text("XH"));

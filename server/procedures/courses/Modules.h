@@ -33,7 +33,6 @@ inline constexpr const char* kOpenings = "XX_BJKC_MK";
 inline constexpr const char* kTeachingClasses = "XX_BJKC_JXB";
 inline constexpr const char* kElectives = "XS_XKC_XK";
 inline constexpr const char* kStudyRecords = "XS_KCXX";
-inline constexpr const char* kCreditRequirements = "XX_XFYQ";
 // The exam type of the module grades in XS_CJ, whose FXM holds the module code.
 inline constexpr const char* kModuleExam = "24";
 

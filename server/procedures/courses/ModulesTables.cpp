@@ -156,34 +156,17 @@ void AddModuleTables(Schema& schema)
                           .Text(QStringLiteral("QQQK"), 400);
     AddTermRecordColumns(study);
     study.Unique({QStringLiteral("XH"), QStringLiteral("XKM"), QStringLiteral("MKM")});
-
-    // The credits a senior grade requires: in all, compulsory, and elective IA of the arts and of
-    // the sciences.
-    schema.AddTable(QLatin1String(kCreditRequirements))
-        .Text(QStringLiteral("NJM"), 2, NotNull)
-        .Integer(QStringLiteral("XF"))
-        .Integer(QStringLiteral("BXXF"))
-        .Integer(QStringLiteral("WK1AXF"))
-        .Integer(QStringLiteral("LK1AXF"))
-        .Audit()
-        .Key({QStringLiteral("NJM")});
 }
 
 namespace {
 
 // The records demo's module credits of the senior general classes become credits of the
 // modules their classes opened (语文, 数学 and 英语), each with its grade and study record; half of
-// last term's are reviewed and every tenth student of last term sat a make-up. Each senior grade
-// has its credit requirement.
+// last term's are reviewed and every tenth student of last term sat a make-up.
 void SeedModuleRecords(Store& db, const QString& year, const QString& term)
 {
-    QSqlQuery requirement = db.Prepare(QStringLiteral("INSERT INTO %1 (NJM, XF, BXXF, WK1AXF, LK1AXF, LRR, LRRQ) VALUES (?, ?, ?, ?, ?, ?, ?)")
-                                           .arg(QLatin1String(kCreditRequirements)));
     const QString by = QStringLiteral("系统");
     const QVariant today = Today(db);
-    for (int g = 1; g <= 3; ++g)
-        db.Run(requirement, {QStringLiteral("3%1").arg(g), 48 * g, 10, 2 * g, 2 * g, by, today});
-
     const QList<QVariantList> credits = db.Rows(QStringLiteral(
         "SELECT f.ID, f.XH, f.XN, f.XQ, f.NJM, k.XKM, k.MKM, k.MKSM, k.KCLXM, m.XF, s.XXDM, x.XKSM, f.SXM, f.LRXXMC FROM %1 f "
         "JOIN XS_JBXX s ON s.XH = f.XH "
