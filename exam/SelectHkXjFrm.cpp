@@ -43,7 +43,7 @@ int SelectHkXj(const QString& AExamSchoolCode, const QString& AEntryYear, const 
     for (const auto& [field, label] : {std::pair{"XM", "姓名"}, {"KH", "学籍辅号"}, {"NJM", "年级"}, {"XN", "学年"}, {"XQ", "学期"}})
         if (TField* f = APick.FindField(QLatin1String(field)))
             f->SetDisplayLabel(QString::fromUtf8(label));
-    for (const char* hidden : {"HKZCYYM", "HKZCLXM", "HKZRLXM", "HKZRYYM", "YXXMC", "YKH"})
+    for (const char* hidden : {"HKZCYYM", "HKZCLXM", "HKZRLXM", "HKZRYYM", "YXXMC", "YKH", "ydrq"})
         if (TField* f = APick.FindField(QLatin1String(hidden)))
             f->SetVisible(false);
 

@@ -7,10 +7,12 @@
 #include "exam/HKKJBGMFrm.h"
 #include "exam/HKXSDRMFrm.h"
 #include "exchange/SelectMoreFrm.h"
+#include "server/core/Schema.h"
 #include "platform/dataset/ClientDataSet.h"
 #include "shell/PageDesc.h"
 
 #include <QAction>
+#include <QDate>
 #include <QSet>
 
 namespace candidates_pages_tests {
@@ -180,6 +182,10 @@ TEST_F(CandidatesPages, TransfersOutArePickedFromTheEmptyNumbersAndRemoved)
     EXPECT_EQ(out.RecordCount(), 3);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM HK_KS_ZCXX")), 3);
 
+    // The student behind the number left the roll: the transfer out takes why and when.
+    gateway->Db().Exec(QStringLiteral("INSERT INTO XS_YD (XH, XN, XQ, NJM, YDM, YY, LRRQ, GUID_ID) SELECT XH, '2024/2025', '上', '32', "
+                                      "'31', '家庭困难', ?, 'a0c1f3e2-0000-4000-8000-000000000902' FROM HK_KS_JBXX WHERE KH = '234701230902'"),
+                       {gateway->Db().ToDb(server::ColumnType::Date, QDate(2024, 10, 9))});
     drive = [&](QDialog& d) {
         auto& f = dynamic_cast<TSelectMoreForm&>(d);
         page->cdsHKZcInsert.Locate(QStringLiteral("KH"), QStringLiteral("234701230902"));
@@ -197,6 +203,8 @@ TEST_F(CandidatesPages, TransfersOutArePickedFromTheEmptyNumbersAndRemoved)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM HK_KS_JBXX WHERE KH = '234701230902' AND SFZC = '是'")), 1);
 
     ASSERT_TRUE(out.Locate(QStringLiteral("KH"), QStringLiteral("234701230902")));
+    EXPECT_EQ(FieldText(out, "HKZCYYLook"), QStringLiteral("退学"));
+    EXPECT_FALSE(FieldText(out, "ydrq").isEmpty());
     answers = {QMessageBox::Yes};
     page->actYC->trigger();
     EXPECT_EQ(messages.last(), QStringLiteral("是否要将学生李子涵从本次的出入表中移除!"));

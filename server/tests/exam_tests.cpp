@@ -412,6 +412,73 @@ TEST_F(ExamTest, TransferListsTakeBoundNumbersOfTheOwnExamSchool)
     EXPECT_EQ(Text("SELECT SFZR FROM HK_KS_JBXX WHERE KH = ?", {kh}), U("否"));
 }
 
+// A transfer the school adds from the pick dialog takes from the candidate's status change why,
+// how and when he left or came, and for one who came his former school and number, so that the
+// lists, the report and the former-number check read them; without a change they stay empty.
+TEST_F(ExamTest, AnAddedTransferTakesItsStatusChange)
+{
+    OnBothEngines([&](Store& engine, ProcedureRegistry& calls) {
+        Store* db = &engine;
+        ProcedureRegistry* registry = &calls;
+        const SessionContext admin = DemoSession(*db, QLatin1String(demo::kSchool3Admin));
+        const auto text = [&](const QString& sql, const QVariantList& binds) { return db->Scalar(sql, binds).toString(); };
+        const auto day = [&](const QString& table, const QString& kh) {
+            return db->FromDb(ColumnType::Date, db->Scalar(QStringLiteral("SELECT ydrq FROM %1 WHERE KH = ?").arg(table), {kh})).toDate();
+        };
+        // A change that took effect, with its registration where it has one.
+        const auto changed = [&](const QString& xh, const char* ydm, const char* reason, const QDate& on, const QString& from, const QString& xjfh) {
+            const QString guid = NewGuid();
+            db->Exec(QStringLiteral("INSERT INTO XS_YD (XH, XN, XQ, NJM, YDM, YY, LRRQ, GUID_ID) VALUES (?, '2024/2025', ?, '32', ?, ?, ?, ?)"),
+                     {xh, U("上"), QLatin1String(ydm), U(reason), db->ToDb(ColumnType::Date, on), guid});
+            if (!from.isEmpty())
+                db->Exec(QStringLiteral("INSERT INTO XS_YD_ZX_TMP (XH, YDM, ZXLXM, YXXDM, XXXDM, XJFH, YDRQ, SPLXM, XN, XQ, GUID_ID) "
+                                        "VALUES (?, ?, '43', ?, ?, ?, ?, '33333333', '2024/2025', ?, ?)"),
+                         {xh, QLatin1String(ydm), from, kFirst, xjfh, db->ToDb(ColumnType::Date, on.addDays(-3)), U("上"), guid});
+        };
+        const QList<QVariantList> empty = db->Rows(QStringLiteral("SELECT KH, XH FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '23470123' AND SFKH = ? "
+                                                                  "AND COALESCE(SFZC, '') <> ? ORDER BY KH"),
+                                                   {U("是"), U("是")});
+        const QList<QVariantList> sitting = db->Rows(QStringLiteral("SELECT KH, XH FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '23470123' AND "
+                                                                    "COALESCE(SFKH, '') <> ? AND COALESCE(SFZR, '') <> ? ORDER BY KH LIMIT 3"),
+                                                     {U("是"), U("是")});
+        ASSERT_GE(empty.size(), 2);
+        ASSERT_EQ(sitting.size(), 3);
+        db->Exec(QStringLiteral("DELETE FROM XS_YD WHERE XH = ?"), {sitting[2][1]});
+        const QString exemptName = text(QStringLiteral("SELECT XXMC FROM XX_XX WHERE XXDM = ?"), {kExempt});
+        changed(empty[0][1].toString(), "22", "", QDate(2024, 10, 20), kFirst, QString());
+        changed(empty[1][1].toString(), "51", "出国(境)", QDate(2024, 11, 2), QString(), QString());
+        changed(sitting[0][1].toString(), "04", "", QDate(2024, 9, 9), kExempt, QStringLiteral("234701240077"));
+        changed(sitting[1][1].toString(), "04", "", QDate(2024, 9, 10), kExempt, QString());
+        const auto add = [&](const QList<QVariantList>& rows, int count, const char* table) {
+            QStringList keys;
+            for (int i = 0; i < count; ++i)
+                keys << "'" + rows[i][0].toString() + "'";
+            registry->Call(*db, admin, QStringLiteral("open_hk_kjbg"), Changes(admin, keys.join(','), QLatin1String(table), U("是")));
+        };
+        add(empty, 2, "HK_KS_ZCXX");
+        add(sitting, 3, "HK_KS_ZRXX");
+
+        const QString out = QStringLiteral("SELECT COALESCE(HKZCYYM, '') || '/' || COALESCE(HKZCLXM, '') FROM HK_KS_ZCXX WHERE KH = ?");
+        EXPECT_EQ(text(out, {empty[0][0]}), QStringLiteral("01/1"));
+        EXPECT_EQ(day(QStringLiteral("HK_KS_ZCXX"), empty[0][0].toString()), QDate(2024, 10, 17));
+        EXPECT_EQ(text(out, {empty[1][0]}), QStringLiteral("03/"));
+        EXPECT_EQ(day(QStringLiteral("HK_KS_ZCXX"), empty[1][0].toString()), QDate(2024, 11, 2));
+        const QString in = QStringLiteral("SELECT COALESCE(HKZRYYM, '') || '/' || COALESCE(HKZRLXM, '') || '/' || COALESCE(YXXMC, '') || '/' || "
+                                          "COALESCE(YKH, '') FROM HK_KS_ZRXX WHERE KH = ?");
+        EXPECT_EQ(text(in, {sitting[0][0]}), QStringLiteral("01/1/%1/234701240077").arg(exemptName));
+        EXPECT_EQ(day(QStringLiteral("HK_KS_ZRXX"), sitting[0][0].toString()), QDate(2024, 9, 6));
+        EXPECT_EQ(text(in, {sitting[2][0]}), QStringLiteral("///"));
+        EXPECT_TRUE(day(QStringLiteral("HK_KS_ZRXX"), sitting[2][0].toString()).isNull());
+        // The one who came from inside the province without his former number holds the report.
+        const Answer missing = Decode(registry->Call(*db, admin, QStringLiteral("open_hk_bmxx_tj"), Summary(admin, 9)).Data);
+        QStringList numbers;
+        for (int i = 0; i < missing.Count(); ++i)
+            numbers << missing.Value(i, QStringLiteral("KH")).toString();
+        EXPECT_TRUE(numbers.contains(sitting[1][0].toString())) << numbers.join(' ').toStdString();
+        EXPECT_FALSE(numbers.contains(sitting[0][0].toString()));
+    });
+}
+
 TEST_F(ExamTest, EveryWriteIsRefusedOneDayOutsideThePeriod)
 {
     const SessionContext admin = Admin();

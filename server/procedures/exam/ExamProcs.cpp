@@ -9,6 +9,7 @@
 #include "protocol/Exam.h"
 #include "protocol/ExamNodes.h"
 #include "protocol/ExamRules.h"
+#include "protocol/StatusChange.h"
 #include "server/procedures/exam/Exam.h"
 #include "server/core/Guid.h"
 #include "server/procedures/exam/ExamMakeup.h"
@@ -19,6 +20,7 @@
 #include "server/core/Store.h"
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/records/Records.h"
+#include "server/procedures/statuschange/StatusChange.h"
 #include "server/rights/Rights.h"
 #include "server/rights/StudentRowGuard.h"
 
@@ -330,28 +332,129 @@ ProcResult TransferList(const ProcCall& call)
                                                       {g.Entry + s.Code, SchoolYear(call.Db)}));
 }
 
-// Ops 4 and 5: the candidates the pick dialog offers, in the list's own columns: for the
-// transfers out the empty numbers not yet listed, for the transfers in the grade's candidates
-// not yet listed.
+// What a transfer of the exam takes from the candidate's last status change that took effect:
+// why and how he left or came, the day, and for one who came his former school and auxiliary
+// number. The reason and kind are the exam's codes whose texts name the change, so that a county's
+// own codes serve; a code the county lacks stays empty.
+struct TransferFacts {
+    QVariant Reason, Kind, Date, FormerSchool, FormerNumber;
+};
+
+QVariant ExamCode(Store& db, const QString& table, const char* text)
+{
+    return db.Scalar(QStringLiteral("SELECT MIN(%1M) FROM MB_%1 WHERE %1SM = ?").arg(table), {QString::fromUtf8(text)});
+}
+
+TransferFacts FactsOfChange(Store& db, const QString& xh, bool out)
+{
+    // The changes that leave an exam number empty, and those that bring a candidate in.
+    static const QStringList leaving{"12", "22", "61", "31", "41", "51", "01"};
+    static const QStringList arriving{"11", "04", "02", protocol::change_kind::OtherIncrease, protocol::change_kind::FromOutsideProvince};
+    const QStringList& kinds = out ? leaving : arriving;
+    QVariantList binds{xh};
+    for (const QString& k : kinds)
+        binds << k;
+    const QList<QVariantList> change = db.Rows(QStringLiteral("SELECT YDM, GUID_ID, YY, LRRQ FROM %1 WHERE XH = ? AND YDM IN (%2) "
+                                                              "ORDER BY ID DESC LIMIT 1")
+                                                   .arg(QLatin1String(records::kStatusChanges), QStringList(kinds.size(), QStringLiteral("?")).join(u',')),
+                                               binds);
+    TransferFacts f;
+    if (change.isEmpty())
+        return f;
+    const QString ydm = TextOf(change[0].value(0)), guid = TextOf(change[0].value(1));
+    f.Date = change[0].value(3);
+    QString formerSchool;
+    if (const yd::Kind* kind = yd::KindOf(ydm); kind && !guid.isEmpty()) {
+        const bool move = QLatin1String(kind->Table) == QLatin1String(yd::kTransfers);
+        const QList<QVariantList> reg = db.Rows(QStringLiteral("SELECT YDRQ, YXXDM, %1 FROM %2 WHERE GUID_ID = ?")
+                                                    .arg(move ? QStringLiteral("XJFH") : QStringLiteral("NULL"), QLatin1String(kind->Table)),
+                                                {guid});
+        if (!reg.isEmpty()) {
+            if (!reg[0].value(0).isNull())
+                f.Date = reg[0].value(0);
+            formerSchool = TextOf(reg[0].value(1));
+            f.FormerNumber = reg[0].value(2);
+        }
+    }
+    const bool transfer = ydm == QLatin1String("12") || ydm == QLatin1String("22") || ydm == QLatin1String("61") || ydm == QLatin1String("11")
+                          || ydm == QLatin1String("04") || ydm == QLatin1String(protocol::change_kind::FromOutsideProvince);
+    const bool outsideProvince = ydm == QLatin1String("61") || ydm == QLatin1String(protocol::change_kind::FromOutsideProvince);
+    if (out) {
+        const char* reason = "其它";
+        if (transfer)
+            reason = "转学";
+        else if (ydm == QLatin1String("31"))
+            reason = "退学";
+        else if (TextOf(change[0].value(2)).contains(QStringLiteral("出国")))
+            reason = "出国";
+        f.Reason = ExamCode(db, QStringLiteral("HKZCYY"), reason);
+        if (transfer)
+            f.Kind = ExamCode(db, QStringLiteral("HKZCLX"), outsideProvince ? "省外转出" : "省内转出");
+        return f;
+    }
+    const char* reason = transfer ? "转学" : "其它";
+    if (ydm == QLatin1String("02"))
+        reason = "复学";
+    f.Reason = ExamCode(db, QStringLiteral("HKZRYY"), reason);
+    if (transfer)
+        f.Kind = ExamCode(db, QStringLiteral("HKZRLX"), outsideProvince ? "省外转入" : "省内转入");
+    // One who came from outside the province or from outside the roll has no former school here.
+    if (!outsideProvince && ydm != QLatin1String(protocol::change_kind::OtherIncrease) && !formerSchool.isEmpty())
+        f.FormerSchool = db.Scalar(QStringLiteral("SELECT XXMC FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {formerSchool});
+    return f;
+}
+
+// The list's columns a transfer takes from its status change, and their values.
+struct FactColumn {
+    const char* Name;
+    ColumnType Type;
+    int Size;
+};
+QList<FactColumn> FactColumns(bool out)
+{
+    if (out)
+        return {{"HKZCYYM", ColumnType::Text, 2}, {"HKZCLXM", ColumnType::Text, 1}, {"ydrq", ColumnType::Date, 0}};
+    return {{"YXXMC", ColumnType::Text, 60}, {"YKH", ColumnType::Text, 12}, {"HKZRLXM", ColumnType::Text, 1},
+            {"HKZRYYM", ColumnType::Text, 2}, {"ydrq", ColumnType::Date, 0}};
+}
+QVariantList FactValues(const TransferFacts& f, bool out)
+{
+    if (out)
+        return {f.Reason, f.Kind, f.Date};
+    const auto within = [](const QVariant& v, int size) { return v.isNull() ? v : QVariant(TextOf(v).left(size)); };
+    return {within(f.FormerSchool, 60), within(f.FormerNumber, 12), f.Kind, f.Reason, f.Date};
+}
+
+// Ops 4 and 5: the candidates the pick dialog offers, in the list's own columns with what their
+// status change tells: for the transfers out the empty numbers not yet listed, for the transfers
+// in the grade's candidates not yet listed.
 ProcResult TransferCandidates(const ProcCall& call)
 {
     const ExamSchool s = SchoolOf(call);
     const Grade g = GradeOf(call);
     const bool out = call.OpCode == protocol::open_hk_kjbg::OutCandidates;
     const QString table = QLatin1String(out ? kTransfersOut : kTransfersIn);
-    const QString columns = out ? QStringLiteral("k.XM, ? AS NJM, k.KH, '' AS HKZCYYM, '' AS HKZCLXM, ? AS XN, ? AS XQ")
-                                : QStringLiteral("k.XM, ? AS NJM, k.KH, '' AS YXXMC, '' AS YKH, '' AS HKZRLXM, '' AS HKZRYYM, ? AS XN, "
-                                                 "? AS XQ");
     const QString which = out ? QStringLiteral("k.SFKH = ? AND COALESCE(k.SFZC, '') <> ?")
                               : QStringLiteral("COALESCE(k.SFKH, '') <> ? AND COALESCE(k.SFZR, '') <> ?");
     Store& db = call.Db;
-    const QString xn = SchoolYear(db);
-    QVariantList binds{g.Njm, xn, Term(db), g.Entry + s.Code};
-    binds << Yes() << Yes() << xn;
-    return ProcResult::FromPacket(db.QueryPacket(QStringLiteral("SELECT %1 FROM %2 k WHERE %3 AND %4 AND NOT EXISTS (SELECT 1 FROM %5 t "
-                                                                "WHERE t.KH = k.KH AND t.XN = ?) ORDER BY k.KH")
-                                                     .arg(columns, kCandidates, GradeCandidates(QStringLiteral("k.")), which, table),
-                                                 binds));
+    const QString xn = SchoolYear(db), xq = Term(db);
+    const QList<QVariantList> found = db.Rows(QStringLiteral("SELECT k.XM, k.KH, k.XH FROM %1 k WHERE %2 AND %3 AND NOT EXISTS (SELECT 1 FROM %4 t "
+                                                             "WHERE t.KH = k.KH AND t.XN = ?) ORDER BY k.KH")
+                                                  .arg(kCandidates, GradeCandidates(QStringLiteral("k.")), which, table),
+                                              {g.Entry + s.Code, Yes(), Yes(), xn});
+    QList<TFieldDef> fields{Field(QStringLiteral("XM"), ColumnType::Text, 30), Field(QStringLiteral("NJM"), ColumnType::Text, 2),
+                            Field(QStringLiteral("KH"), ColumnType::Text, 12)};
+    QList<ColumnType> types{ColumnType::Text, ColumnType::Text, ColumnType::Text};
+    for (const FactColumn& c : FactColumns(out)) {
+        fields << Field(QLatin1String(c.Name), c.Type, c.Size);
+        types << c.Type;
+    }
+    fields << Field(QStringLiteral("XN"), ColumnType::Text, 9) << Field(QStringLiteral("XQ"), ColumnType::Text, 2);
+    types << ColumnType::Text << ColumnType::Text;
+    QList<QVariantList> rows;
+    for (const QVariantList& k : found)
+        rows << QVariantList{k.value(0), g.Njm, k.value(1)} + FactValues(FactsOfChange(db, TextOf(k.value(2)), out), out) + QVariantList{xn, xq};
+    return ProcResult::FromPacket(Packet(db, fields, types, rows));
 }
 
 // Op 6: from the dialog ("是") the quoted numbers are added to the list, from the page ("否") one
@@ -399,10 +502,15 @@ ProcResult ChangeTransfers(const ProcCall& call)
         if (adding) {
             if (!db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE KH = ? AND XN = ?").arg(table), {kh, xn}).isNull())
                 continue;
-            db.Exec(QStringLiteral("INSERT INTO %1 (XM, NJM, KH, XXDM, SFBC, XN, XQ, LRR, LRRQ, BS, ISSEND, GUID_ID) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '1', '0', ?)")
-                        .arg(table),
-                    {candidate[0].value(0), njm, kh, s.Xxdm, No(), xn, Term(db), call.Session.FullName, today, NewGuid()});
+            QStringList own;
+            for (const FactColumn& c : FactColumns(out))
+                own << QLatin1String(c.Name);
+            const QVariantList values = QVariantList{candidate[0].value(0), njm, kh, s.Xxdm, No(), xn, Term(db), call.Session.FullName, today, NewGuid()}
+                                        + FactValues(FactsOfChange(db, TextOf(candidate[0].value(2)), out), out);
+            db.Exec(QStringLiteral("INSERT INTO %1 (XM, NJM, KH, XXDM, SFBC, XN, XQ, LRR, LRRQ, BS, ISSEND, GUID_ID, %2) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '1', '0', ?, %3)")
+                        .arg(table, own.join(QStringLiteral(", ")), QStringList(own.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+                    values);
         } else {
             db.Exec(QStringLiteral("DELETE FROM %1 WHERE KH = ? AND XN = ?").arg(table), {kh, xn});
         }
