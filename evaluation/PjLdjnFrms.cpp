@@ -25,7 +25,7 @@ const FormDesc kLdjn{
     .Domain = '3',
     .Sets = pageSets(kLdjnSets, {}),
     .ProgressMax = 6,
-    .Shown = shownFields(true),
+    .Shown = shownFields(),
     .Batch = {{"JFDJSM", "24"}},
 };
 
@@ -47,7 +47,7 @@ const FormDesc kLjwlzp{
     .Domain = '3',
     .Sets = pageSets(kLdjnSets, {Component("3110", "实验过程测评", "DD_GC"), Component("3120", "实验技能考查", "DD_JN")}),
     .ProgressMax = 8,
-    .Shown = shownFields(true),
+    .Shown = shownFields(),
     .Batch = {{"JFDJSM", "24", "物理实验总评等第"}},
     .Derive = "自动生成等第",
 };
@@ -78,7 +78,7 @@ const FormDesc kLjxx{
                                  {ldjn::ExamLevel, "会考", Use::Columns, {{"DD_HK", "DD_HK"}}},
                                  {ldjn::ItAwards, "获奖", Use::Detail}}),
     .ProgressMax = 10,
-    .Shown = shownFields(true),
+    .Shown = shownFields(),
     .Batch = {{"JFDJSM", "17", "信息技术等第"}},
     .Detail = awardsDetail("信息技术获奖情况"),
 };
@@ -145,7 +145,7 @@ const FormDesc kLjty{
                                  {ldjn::ProjectLevel, "项目测评", Use::Columns, {{"CSSP", "CSSP"}}},
                                  {ldjn::TechnologyAwards, "获奖", Use::Detail}}),
     .ProgressMax = 9,
-    .Shown = shownFields(true),
+    .Shown = shownFields(),
     .Batch = {{"JFDJSM", "17", "通用技术等第"}},
     .Detail = awardsDetail("通用技术获奖情况"),
 };
@@ -184,7 +184,7 @@ const FormDesc kLdjnZh{
                       Component("3400", "信息技术", "DD_XXJS"), Component("3500", "通用技术", "DD_TYJS")},
                      {{ldjn::Evaluations, "总等第", Use::Evaluations}}),
     .ProgressMax = 11,
-    .Shown = shownFields(true),
+    .Shown = shownFields(),
     .Batch = {{"JFDJSM", "17", "劳动技能等第"}},
     .Derive = "自动合成等第",
     .DeriveHint = "根据教育厅文件合成等第",

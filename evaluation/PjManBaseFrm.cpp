@@ -47,12 +47,9 @@ std::vector<teqa::FieldDesc> displayFields(std::vector<teqa::FieldDesc> own)
     return fields;
 }
 
-std::vector<const char*> shownFields(bool withEntry)
+std::vector<const char*> shownFields()
 {
-    std::vector<const char*> fields{"JFDJSM", "BZ", "XGR", "XGRQ", "SFSH", "BS", "ISSEND", "XN", "XQ"};
-    if (withEntry)
-        fields.insert(fields.end(), {"LRR", "LRRQ"});
-    return fields;
+    return {"JFDJSM", "BZ", "XGR", "XGRQ", "SFSH", "BS", "ISSEND", "XN", "XQ", "LRR", "LRRQ"};
 }
 
 const std::vector<teqa::ColumnDesc>& awardColumns()

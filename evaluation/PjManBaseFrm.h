@@ -105,8 +105,9 @@ struct FormDesc {
 
 // The display fields every page has: the student, the level and remark, the stamps and flags.
 std::vector<teqa::FieldDesc> displayFields(std::vector<teqa::FieldDesc> own);
-// The evaluation rows' fields shown in the display: with or without who entered them and when.
-std::vector<const char*> shownFields(bool withEntry);
+// The evaluation rows' fields shown in the display, who entered them and when among them: every
+// page shows those columns, so none leaves them empty until a save.
+std::vector<const char*> shownFields();
 
 } // namespace PjForms
 

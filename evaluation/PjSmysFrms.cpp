@@ -59,7 +59,7 @@ const FormDesc kYyBx{
                      {{smys::Criteria, "测评标准", Use::Criteria}, {smys::Evaluations, "评价", Use::Evaluations}}),
     .ProgressMax = 10,
     .Editable = {"SELECT1", "SELECT2", "SELECT3", "JFDJSM", "BZ"},
-    .Shown = shownFields(true),
+    .Shown = shownFields(),
     .Batch = {{"JFDJSM", "17", "音乐鉴赏模块等第"},
               {"select1", "", "测评标准1", "MB_PD"},
               {"select2", "", "测评标准2", "MB_PD"},
@@ -79,12 +79,12 @@ const FormDesc kMsBx{
     .Domain = '1',
     .Sets = pageSets(kSmysSets, kModuleSets),
     .ProgressMax = 9,
-    .Shown = shownFields(true),
+    .Shown = shownFields(),
     .Batch = {{"JFDJSM"}},
 };
 
-// The elective forms differ only in whether the entry stamps are shown after loading.
-FormDesc Elective(const char* dataSet, bool withEntry)
+// The elective forms differ only in their dataset.
+FormDesc Elective(const char* dataSet)
 {
     return {
         .Page = {.DataSet = dataSet,
@@ -102,7 +102,7 @@ FormDesc Elective(const char* dataSet, bool withEntry)
         .Domain = '1',
         .Sets = pageSets(kSmysSets, {{smys::Electives, "模块成绩和修习情况", Use::Detail}}),
         .ProgressMax = 7,
-        .Shown = shownFields(withEntry),
+        .Shown = shownFields(),
         .Batch = {{"JFDJSM"}},
         .Detail = DetailDesc{.Caption = "选修情况记载",
                              .Columns = {{"MKSM", "模块名"},
@@ -118,8 +118,8 @@ FormDesc Elective(const char* dataSet, bool withEntry)
                              .CountField = "XXCount"},
     };
 }
-const FormDesc kYyXx = Elective("cdsYyxx", true);
-const FormDesc kMsXx = Elective("cdsYyms2", false);
+const FormDesc kYyXx = Elective("cdsYyxx");
+const FormDesc kMsXx = Elective("cdsYyms2");
 
 const FormDesc kYymsZh{
     .Page = {.DataSet = "cdsYymsZH",
@@ -143,7 +143,7 @@ const FormDesc kYymsZh{
                                  {smys::ComponentLevels, "选修模块", Use::Columns, {{"JFDJSM", "DD_XX"}}, "1120"},
                                  {smys::Awards, "审美和艺术获奖", Use::Detail}}),
     .ProgressMax = 9,
-    .Shown = shownFields(false),
+    .Shown = shownFields(),
     .Merged = {"XH", "SFZ", "JFDJSM", "BZ", "XGR", "XGRQ", "BS", "ISSEND"},
     .Batch = {{"JFDJSM", "17", ""}},
     .Derive = "自动生成等第",
@@ -170,7 +170,7 @@ const FormDesc kSmysZh{
     .Sets = pageSets(kSmysSets, {{smys::ComponentLevels, "音乐等第", Use::Columns, {{"JFDJSM", "DD_YY"}}, "1100"},
                                  {smys::ComponentLevels, "美术等第", Use::Columns, {{"JFDJSM", "DD_MS"}}, "1200"}}),
     .ProgressMax = 8,
-    .Shown = shownFields(false),
+    .Shown = shownFields(),
     .Batch = {{"JFDJSM", "17", ""}},
     .Derive = "自动生成等第",
 };

@@ -34,7 +34,7 @@ const FormDesc kTjsj{
     .Sets = pageSets(kTjsjSets, {{tjsj::Records, "详细记录", Use::Detail},
                                  {tjsj::Credits, "学分", Use::Columns, {{"XF", "XF"}}}}),
     .ProgressMax = 9,
-    .Shown = shownFields(true),
+    .Shown = shownFields(),
     .Batch = {{"JFDJSM"}},
     .Detail = DetailDesc{.Caption = "详细记录", .CountField = "TJSJCount", .CountUnit = "条"},
 };
@@ -65,7 +65,7 @@ const FormDesc kTjsjZh{
                                  {tjsj::ComponentLevels, "社区服务评价", Use::Columns, {{"JFDJSM", "DD_SQFW"}}, "4300"},
                                  {tjsj::Awards, "获奖", Use::Detail}}),
     .ProgressMax = 10,
-    .Shown = shownFields(true),
+    .Shown = shownFields(),
     .Batch = {{"JFDJSM", "17", "探究与实践总等第"}},
     .Derive = "自动合成等第",
     .Detail = awardsDetail(),

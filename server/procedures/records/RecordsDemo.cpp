@@ -140,7 +140,7 @@ void SeedRecordDemo(Store& db)
     QSqlQuery grade = prepare(kGrades, "XH XN XQ NJM XXDM XKM XKPXH XKSM FXM FXSM KSLXM CJLXM FS ZHPJ QTPJ");
     QSqlQuery evaluation = prepare(kEvaluations, "XH XN XQ NJM PJSZID PJFLSM PJNR JFDJSM");
     QSqlQuery credit = prepare(kCredits, "XH XN XQ NJM MKSM XFLXM XFLXSM XF RDUser");
-    QSqlQuery research = prepare(kResearch, "XH XN XQ NJM KTMC KTCY CDRW CGXS PJ KTRQ");
+    QSqlQuery research = prepare(kResearch, "XH XN XQ NJM KTMC KTCY CDRW CGXS PJ KTRQ WCRQ");
     QSqlQuery service = prepare(kService, "XH XN XQ NJM FWNR FWDD JNDW FWSJ PJ FWRQ");
     QSqlQuery practice = prepare(kPractice, "XH XN XQ NJM SJNR SJDD SJDW SJSJ PJ SJRQ");
     QSqlQuery change = prepare(kStatusChanges, "XH XN XQ NJM YDM NR YY");
@@ -203,12 +203,14 @@ void SeedRecordDemo(Store& db)
                 db.Run(credit, QVariantList{s.Xh, xn, xq, njm, QStringLiteral("社会实践"), QStringLiteral("6"), QStringLiteral("综合实践"),
                                             QStringLiteral("2"), by}
                                    + tail + QVariantList{guid("XF", t * 10 + 9), s.School});
-                // Each activity on a day of its term (the pages require the date); the days are a number.
+                // Each activity on a day of its term (the pages require the date), a research project finished
+                // later in the term; the days are a number.
                 const int year = xn.left(4).toInt() + (xq == QStringLiteral("上") ? 0 : 1);
                 const QVariant held = db.ToDb(ColumnType::Date, QDate(year, xq == QStringLiteral("上") ? 10 : 4, 15));
                 db.Run(research, QVariantList{s.Xh, xn, xq, njm, QStringLiteral("家乡河流水质调查"), QStringLiteral("课题组五人"),
                                               QStringLiteral("采样与记录"), QStringLiteral("调查报告"),
-                                              QString::fromUtf8(kLevels[Spread(key + 1, 0, 2)]), held}
+                                              QString::fromUtf8(kLevels[Spread(key + 1, 0, 2)]), held,
+                                              db.ToDb(ColumnType::Date, QDate(year, xq == QStringLiteral("上") ? 12 : 6, 20))}
                                      + tail + QVariantList{guid("YJ", t), s.School});
                 db.Run(service, QVariantList{s.Xh, xn, xq, njm, QStringLiteral("社区敬老服务"), QStringLiteral("城关社区"),
                                              QStringLiteral("城关社区居委会"), QStringLiteral("1"),

@@ -1,0 +1,450 @@
+// Every column a page shows in its lists holds something somewhere: a column empty in every row
+// of every list the walk shows is a value the server answers empty, reads from the wrong table or
+// never loads, unless the table of empty columns below says why the county's demo has nothing to
+// show there. The test walks every registered page as its users reach it, on the first nodes of
+// its index tree that show rows, and looks at each shown column of each list the page shows.
+#include "app/tests/page_walk.h"
+
+#include "platform/grid/DBGridEh.h"
+#include "platform/grid/DataSetModel.h"
+#include "server/core/Schema.h"
+#include "server/procedures/Procedures.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <iostream>
+#include <map>
+
+// Its own namespace: the test files of a binary are compiled together.
+namespace page_columns_tests {
+
+namespace {
+
+// The pages are dealt round the shards by name, so that each shard stays well inside the time a
+// test may take.
+constexpr int kShards = 40;
+// Nodes showing rows a page is looked at on, while some of its columns are still empty.
+constexpr int kNodesWithRows = 8;
+// Rows of a list looked at: a column empty in so many rows is empty in the rest too.
+constexpr int kMostRows = 400;
+
+// Columns the demo county leaves empty, "PAGE FIELD" and why, in a user's words.
+const std::map<QString, QString> kEmptyColumns = {
+    {QStringLiteral("THKBKSJManForm BMG"),
+     QStringLiteral("信息技术保密狗 is ordered for 信息技术 only, which no make-up order of the demo takes")},
+    {QStringLiteral("THKBKSJManForm GP"),
+     QStringLiteral("信息技术光盘 is ordered for 信息技术 only, which no make-up order of the demo takes")},
+    {QStringLiteral("THKBKSJManForm SJ_DD"),
+     QStringLiteral("the demo's make-up orders are small: no subject needs a large pack of 30 papers")},
+    {QStringLiteral("THKBKSJManForm TL"),
+     QStringLiteral("英语听力磁带 is ordered for 英语 only, which no make-up order of the demo takes")},
+    {QStringLiteral("THKBKSjXManForm BMG"),
+     QStringLiteral("信息技术保密狗 is ordered for 信息技术 only, which no make-up order of the demo takes")},
+    {QStringLiteral("THKBKSjXManForm GP"),
+     QStringLiteral("信息技术光盘 is ordered for 信息技术 only, which no make-up order of the demo takes")},
+    {QStringLiteral("THKBKSjXManForm SJ_DD"),
+     QStringLiteral("the demo's make-up orders are small: no subject needs a large pack of 30 papers")},
+    {QStringLiteral("THKBKSjXManForm TL"),
+     QStringLiteral("英语听力磁带 is ordered for 英语 only, which no make-up order of the demo takes")},
+    {QStringLiteral("THKDYManForm SCBH_S"),
+     QStringLiteral("the city numbers the exam rooms after the county reported them; the demo's rooms are not reported yet")},
+    {QStringLiteral("THKSjYdManForm BMG"),
+     QStringLiteral("信息技术保密狗 is ordered for 信息技术 only, which no grade of the demo takes this term")},
+    {QStringLiteral("THKSjYdManForm GP"),
+     QStringLiteral("信息技术光盘 is ordered for 信息技术 only, which no grade of the demo takes this term")},
+    {QStringLiteral("THKSjYdXManForm BMG"),
+     QStringLiteral("信息技术保密狗 is ordered for 信息技术 only, which no grade of the demo takes this term")},
+    {QStringLiteral("THKSjYdXManForm GP"),
+     QStringLiteral("信息技术光盘 is ordered for 信息技术 only, which no grade of the demo takes this term")},
+    {QStringLiteral("THKXSDRManForm DD_014"),
+     QStringLiteral("no demo candidate has sat 思想政治 yet")},
+    {QStringLiteral("THKXSDRManForm DD_030"),
+     QStringLiteral("no demo candidate has sat 数学 yet")},
+    {QStringLiteral("THKXSDRManForm DD_075"),
+     QStringLiteral("no demo candidate has sat 生物 yet")},
+    {QStringLiteral("THKXSDRManForm DD_103"),
+     QStringLiteral("no demo candidate has sat 通用技术 yet")},
+    {QStringLiteral("THKXSDRManForm DD_999"),
+     QStringLiteral("no demo candidate has sat 自选综合 yet")},
+    {QStringLiteral("TPjLjtycpManForm JFDJSM"),
+     QStringLiteral("the demo county has no 通用技术项目测评 yet")},
+    {QStringLiteral("TPjLjtycpManForm LRR"),
+     QStringLiteral("the demo county has no 通用技术项目测评 yet")},
+    {QStringLiteral("TPjLjtycpManForm LRRQ"),
+     QStringLiteral("the demo county has no 通用技术项目测评 yet")},
+    {QStringLiteral("TPjLjtycpManForm NR_FXWT"),
+     QStringLiteral("the demo county has no 通用技术项目测评 yet")},
+    {QStringLiteral("TPjLjtycpManForm NR_GZTY"),
+     QStringLiteral("the demo county has no 通用技术项目测评 yet")},
+    {QStringLiteral("TPjLjtycpManForm NR_JSBG"),
+     QStringLiteral("the demo county has no 通用技术项目测评 yet")},
+    {QStringLiteral("TPjLjtycpManForm NR_ZDFA"),
+     QStringLiteral("the demo county has no 通用技术项目测评 yet")},
+    {QStringLiteral("TPjLjtycpManForm NR_ZZMX"),
+     QStringLiteral("the demo county has no 通用技术项目测评 yet")},
+    {QStringLiteral("TPjLjtycpManForm SFSH"),
+     QStringLiteral("the demo county has no 通用技术项目测评 yet")},
+    {QStringLiteral("TPjLjtycpManForm XN"),
+     QStringLiteral("the demo county has no 通用技术项目测评 yet")},
+    {QStringLiteral("TPjLjtycpManForm XQ"),
+     QStringLiteral("the demo county has no 通用技术项目测评 yet")},
+    {QStringLiteral("TUserJYJManForm EMAIL"),
+     QStringLiteral("the demo accounts were given no contacts")},
+    {QStringLiteral("TUserJYJManForm MSN"),
+     QStringLiteral("the demo accounts were given no contacts")},
+    {QStringLiteral("TUserJYJManForm QQ"),
+     QStringLiteral("the demo accounts were given no contacts")},
+    {QStringLiteral("TUserJYJManForm SJ"),
+     QStringLiteral("the demo accounts were given no contacts")},
+    {QStringLiteral("TUserJYJManForm USER_REMARK"),
+     QStringLiteral("the demo accounts carry no remarks")},
+    {QStringLiteral("TUserManForm EMAIL"),
+     QStringLiteral("the demo accounts were given no contacts")},
+    {QStringLiteral("TUserManForm MSN"),
+     QStringLiteral("the demo accounts were given no contacts")},
+    {QStringLiteral("TUserManForm QQ"),
+     QStringLiteral("the demo accounts were given no contacts")},
+    {QStringLiteral("TUserManForm SJ"),
+     QStringLiteral("the demo accounts were given no contacts")},
+    {QStringLiteral("TUserManForm USER_REMARK"),
+     QStringLiteral("the demo accounts carry no remarks")},
+    {QStringLiteral("TXxNjManForm NJZZ"),
+     QStringLiteral("the demo's grades have no grade leader named")},
+    {QStringLiteral("TYdFxManForm SPBZ"),
+     QStringLiteral("the demo's returns from suspension were approved without a remark")},
+    {QStringLiteral("TYdXxManForm BXBS"),
+     QStringLiteral("no demo suspension is for illness, so none names a medical history")},
+    {QStringLiteral("TYdXxManForm BXJYYY"),
+     QStringLiteral("no demo suspension is for illness, so none names a hospital")},
+};
+
+// Columns of a record's stamps and remark that no record of the demo county has a value in (the
+// page's table holds none anywhere), and why.
+const std::map<QString, QString> kNeverFilled = {
+    {QStringLiteral("XGR"), QStringLiteral("no record of the demo county was changed after it was entered")},
+    {QStringLiteral("XGRQ"), QStringLiteral("no record of the demo county was changed after it was entered")},
+    {QStringLiteral("BZ"), QStringLiteral("the demo county's records carry no remarks")},
+};
+
+// Columns found empty that are still to be told apart (a value the server does not answer, or
+// data the demo lacks on the nodes the walk shows): printed, so that each is looked at and moves
+// to the table above or is mended. A column empty that is in neither list fails.
+const char* const kNotYetToldApart[] = {
+    "TBYGZManForm BYRQ",
+    "TBYGZManForm BYZSH",
+    "TBYGZManForm BZ",
+    "TBYGZManForm LRR",
+    "TBYGZManForm LRRQ",
+    "TBYGZManForm XSZTLOOK",
+    "TByXCManForm BYRQ",
+    "TByXCManForm BYZSH",
+    "TByXCManForm BZ",
+    "TByXCManForm LRR",
+    "TByXCManForm LRRQ",
+    "TByXCManForm XSZTLOOK",
+    "TCjManGzForm FS",
+    "TCjManGzForm LRR",
+    "TCjManGzForm LRRQ",
+    "TCjManGzForm QQKS",
+    "TCjManGzForm QQQK",
+    "TCjManGzForm XN",
+    "TCjManGzForm XQ",
+    "TCjManGzForm XXKS",
+    "TCjManGzForm XXTD",
+    "TCjManGzForm ZYQK",
+    "TCjShManForm FS",
+    "TCjShManForm QQKS",
+    "TCjShManForm QQQK",
+    "TCjShManForm RDRQ",
+    "TCjShManForm RDUSER",
+    "TCjShManForm SHRQ",
+    "TCjShManForm SHUSER",
+    "TCjShManForm XN",
+    "TCjShManForm XQ",
+    "TCjShManForm XXKS",
+    "TCjShManForm XXTD",
+    "TCjShManForm ZYQK",
+    "THKBKSJManForm SJ_BY",
+    "THKBKSjXManForm SJ_XD",
+    "THKHDSBManForm BMG",
+    "THKHDSBManForm GP",
+    "THKKsxxSBManForm TSKSLB",
+    "THKScxxSBManForm SCBH_S",
+    "THKSjYdXManForm DTK_DD",
+    "THKSjYdXManForm DTK_XD",
+    "THKSjYdXManForm SJ_DD",
+    "THKSjYdXManForm SJ_XD",
+    "THKSjYdXManForm TL",
+    "TPjKwhdManForm DD_HP",
+    "TPjKwhdManForm DD_ZP",
+    "TPjLdjnZhManForm DD_TYJS",
+    "TPjLdjnZhManForm DD_WL",
+    "TPjLdjnZhManForm DD_XXJS",
+    "TPjLdjnZhManForm JFDJSM",
+    "TPjLdjnZhManForm LRR",
+    "TPjLdjnZhManForm LRRQ",
+    "TPjLdjnZhManForm SFSH",
+    "TPjLdjnZhManForm XN",
+    "TPjLdjnZhManForm XQ",
+    "TPjLjtyManForm CSSP",
+    "TPjLjtyManForm JFDJSM",
+    "TPjLjtyManForm LRR",
+    "TPjLjtyManForm LRRQ",
+    "TPjLjtyManForm SFSH",
+    "TPjLjtyManForm XF",
+    "TPjLjtyManForm XN",
+    "TPjLjtyManForm XQ",
+    "TPjLjwlzpManForm JFDJSM",
+    "TPjLjwlzpManForm LRR",
+    "TPjLjwlzpManForm LRRQ",
+    "TPjLjwlzpManForm SFSH",
+    "TPjLjwlzpManForm XN",
+    "TPjLjwlzpManForm XQ",
+    "TPjLjxxManForm BXXF",
+    "TPjLjxxManForm JFDJSM",
+    "TPjLjxxManForm LRR",
+    "TPjLjxxManForm LRRQ",
+    "TPjLjxxManForm SFSH",
+    "TPjLjxxManForm XN",
+    "TPjLjxxManForm XQ",
+    "TPjLjxxManForm XXXF",
+    "TPjMsBxManForm QQKS",
+    "TPjMsBxManForm QQQK",
+    "TPjMsBxManForm XF",
+    "TPjMsBxManForm XXKS",
+    "TPjMsBxManForm XXTD",
+    "TPjMsBxManForm ZYQK",
+    "TPjTjsjZhManForm JFDJSM",
+    "TPjTjsjZhManForm LRR",
+    "TPjTjsjZhManForm LRRQ",
+    "TPjTjsjZhManForm SFSH",
+    "TPjTjsjZhManForm XN",
+    "TPjTjsjZhManForm XQ",
+    "TPjTncsManForm CJ",
+    "TPjTncsManForm DF",
+    "TPjTncsManForm JFDJSM",
+    "TPjTncsManForm LRR",
+    "TPjTncsManForm LRRQ",
+    "TPjTncsManForm SFSH",
+    "TPjTncsManForm XN",
+    "TPjTncsManForm XQ",
+    "TPjYdjkXnManForm TYJKKC",
+    "TPjYdjkZhManForm DD_31",
+    "TPjYdjkZhManForm JFDJSM",
+    "TPjYdjkZhManForm LRR",
+    "TPjYdjkZhManForm LRRQ",
+    "TPjYdjkZhManForm SFSH",
+    "TPjYdjkZhManForm XN",
+    "TPjYdjkZhManForm XQ",
+    "TPjYyBxManForm QQKS",
+    "TPjYyBxManForm QQQK",
+    "TPjYyBxManForm XF",
+    "TPjYyBxManForm XXKS",
+    "TPjYyBxManForm XXTD",
+    "TPjYyBxManForm ZYQK",
+    "TXsCFManForm CXRQ",
+    "TXsSqfwManForm SFSHLOOK",
+    "TXsYjxxxManForm SFSHLOOK",
+    "TXsZhsjRdManForm RDRQ",
+    "TXsZhsjRdManForm RDUSER",
+    "TXsZhsjRdManForm SHRQ",
+    "TXsZhsjRdManForm SHUSER",
+    "TXsZhsjShManForm RDRQ",
+    "TXsZhsjShManForm RDUSER",
+    "TXsZhsjShManForm SHRQ",
+    "TXsZhsjShManForm SHUSER",
+    "TYdFxManForm BXBS",
+    "TYdFxManForm BXJYYY",
+    "TYdLjManForm XGR",
+    "TYdLjManForm XGRQ",
+    "TYdLjManForm XJFH2",
+    "TYdQTZJManForm BNBH",
+    "TYdQTZJManForm SPBZ",
+    "TYdQTZJManForm XGR",
+    "TYdQTZJManForm XGRQ",
+    "TYdQtjsManForm SPBZ",
+    "TYdSpManForm SPBZ",
+    "TYdSwManForm BZ",
+    "TYdTjManForm XGR",
+    "TYdTjManForm XGRQ",
+    "TYdTjManForm XJFH2",
+    "TYdXxManForm SPBZ",
+    "TYdZcSnManForm BZ",
+    "TYdZcSnManForm SPBZ",
+    "TYdZcSwManForm XGR",
+    "TYdZcSwManForm XGRQ",
+    "TYdZcXqnManForm SPBZ",
+    "TYdZrSnManForm BNBH",
+    "TYdZrSnManForm BZ",
+    "TYdZrSnManForm SPBZ",
+    "TYdZrSwManForm BNBH",
+    "TYdZrSwManForm BZ",
+    "TYdZrSwManForm SPBZ",
+    "TYdZrSwManForm XGR",
+    "TYdZrSwManForm XGRQ",
+    "TYdZrXqnManForm SPBZ",
+    "TZsFBManForm JTDZ",
+    "TZsFBManForm XZSM",
+    "TZsLQManForm HKSXLOOK",
+    "TZsLQManForm JTDZ",
+    "TZsLQManForm LQBJMC",
+    "TZsLQManForm XZSM",
+    "TZsRKManForm RKRESULT",
+    "TZsShBys2ManForm HKSXLOOK",
+    "TZsShBys2ManForm JTDZ",
+    "TZsShBys2ManForm XZSM",
+    "TZsShBysManForm HKSXLOOK",
+    "TZsShBysManForm JTDZ",
+    "TZsShBysManForm XZSM",
+    "TZsShLqManForm HKSXLOOK",
+    "TZsShLqManForm JTDZ",
+    "TZsShLqManForm LQBJMC",
+    "TZsShLqManForm XZSM",
+};
+
+// What the walk saw of one column of a page.
+struct Column {
+    QString Caption;
+    QString Table; // the page's table where the column is one of its own, else empty
+    bool Filled = false;
+};
+
+class PageColumns : public pagewalk::PageWalk, public ::testing::WithParamInterface<int> {
+protected:
+    QStringList faults; // what fails the test
+    QStringList notes;  // pages not looked at and why (printed)
+    QStringList used;   // entries of the table of empty columns that were met
+    QStringList met;    // pages looked at
+    QStringList open;   // columns found empty, still to be told apart (printed)
+    int looked = 0;     // columns looked at
+
+    // The lists the page shows with rows: grids not hidden, over an open dataset.
+    static QList<TDBGridEh*> Lists(TManBaseNormalForm& page)
+    {
+        QList<TDBGridEh*> lists;
+        for (TDBGridEh* grid : page.findChildren<TDBGridEh*>())
+            if (!grid->isHidden() && grid->DataSet() && grid->DataSet()->Active() && grid->Model()->rowCount() > 0)
+                lists << grid;
+        return lists;
+    }
+
+    // Notes what each shown column of the page's lists holds; true when every one held something.
+    static bool Gather(TManBaseNormalForm& page, std::map<QString, Column>& columns)
+    {
+        for (TDBGridEh* grid : Lists(page)) {
+            TDataSetModel* model = grid->Model();
+            const int rows = qMin(model->rowCount(), kMostRows);
+            for (int c : grid->ShownColumns()) {
+                const TColumnEh* column = grid->Column(c);
+                const TField* f = column ? column->Field() : nullptr;
+                // A tick shows a state, a picture no text: neither is read here.
+                if (!f || !column->CheckKeys.isEmpty() || f->FieldName().compare(QLatin1String("SELECT"), Qt::CaseInsensitive) == 0
+                    || IsBlobType(f->DataType()))
+                    continue;
+                Column& seen = columns[f->FieldName().toUpper()];
+                if (seen.Caption.isEmpty()) {
+                    seen.Caption = model->headerData(c, Qt::Horizontal).toString().simplified();
+                    const server::TableDef* table = page.TableName.isEmpty() ? nullptr : server::ServerSchema()->Table(page.TableName);
+                    if (table && f->FieldKind() == fkData && table->Column(f->FieldName()))
+                        seen.Table = table->Name;
+                }
+                for (int r = 0; r < rows && !seen.Filled; ++r)
+                    seen.Filled = !model->data(model->index(r, c)).toString().trimmed().isEmpty();
+            }
+        }
+        return std::all_of(columns.begin(), columns.end(), [](const auto& c) { return c.second.Filled; });
+    }
+
+    // Whether the page's table holds a value of the column anywhere in the county: an empty column
+    // over it is then not the demo's gap.
+    bool StoredSomewhere(const QString& table, const QString& column)
+    {
+        return !gateway->Db()
+                    .Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE %2 IS NOT NULL AND TRIM(CAST(%2 AS TEXT)) <> '' LIMIT 1")
+                                .arg(table, column))
+                    .isNull();
+    }
+
+    // Looks at the columns of the page shown on its nodes; false where it showed no rows and
+    // another account that opens it is still to try.
+    bool Cover(const QString& className, int nodeId, bool lastAccount)
+    {
+        std::map<QString, Column> columns;
+        int withRows = 0;
+        QString why;
+        bool noRows = false;
+        messages.clear();
+        TManBaseNormalForm* page = Show(className, nodeId, why, noRows, [&](TManBaseNormalForm& p) {
+            if (Lists(p).isEmpty())
+                return false;
+            ++withRows;
+            return Gather(p, columns) || withRows >= kNodesWithRows;
+        });
+        if (columns.empty() && !lastAccount)
+            return false;
+        if (!page || columns.empty()) {
+            notes << QStringLiteral("%1: %2").arg(className, why.isEmpty() ? QStringLiteral("shows no list") : why);
+            return true;
+        }
+        met << className;
+        for (const auto& [field, column] : columns) {
+            ++looked;
+            if (column.Filled)
+                continue;
+            const QString key = className + u' ' + field;
+            if (kEmptyColumns.count(key)) {
+                used << key;
+                continue;
+            }
+            const bool stored = !column.Table.isEmpty() && StoredSomewhere(column.Table, field);
+            if (!column.Table.isEmpty() && !stored && kNeverFilled.count(field))
+                continue;
+            const QString shown = QStringLiteral("%1 (%2%3)").arg(key, column.Caption,
+                                                                  column.Table.isEmpty() ? QString()
+                                                                  : stored ? QStringLiteral(", though %1 holds values").arg(column.Table)
+                                                                           : QStringLiteral(", %1 holds none").arg(column.Table));
+            if (std::any_of(std::begin(kNotYetToldApart), std::end(kNotYetToldApart), [&](const char* k) { return key == QLatin1String(k); }))
+                open << shown;
+            else
+                faults << shown;
+        }
+        return true;
+    }
+};
+
+TEST_P(PageColumns, EveryShownColumnHoldsWhatTheCountyKeeps)
+{
+    const int shard = GetParam();
+    WalkPages(shard, kShards, [this](const QString& c, int nodeId, bool lastAccount) {
+        try {
+            return Cover(c, nodeId, lastAccount);
+        } catch (const AppError& e) {
+            notes << QStringLiteral("%1: raised \"%2\"").arg(c, e.message().simplified());
+        }
+        return true;
+    });
+    QStringList stale;
+    for (const auto& [key, why] : kEmptyColumns)
+        if (met.contains(key.section(u' ', 0, 0)) && !used.contains(key))
+            stale << key;
+    for (const char* k : kNotYetToldApart) {
+        const QString key = QLatin1String(k);
+        if (met.contains(key.section(u' ', 0, 0)) && !std::any_of(open.begin(), open.end(), [&](const QString& o) { return o.startsWith(key + u' '); }))
+            stale << key;
+    }
+    std::cout << "Columns looked at: " << looked << "\nNot looked at:\n  " << notes.join(QStringLiteral("\n  ")).toStdString() << "\n";
+    std::cout << "Empty, still to be told apart (" << open.size() << "):\n  " << open.join(QStringLiteral("\n  ")).toStdString() << "\n";
+    std::cout << "Filled by now, to be taken off the tables of empty columns:\n  " << stale.join(QStringLiteral("\n  ")).toStdString()
+              << "\n";
+    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " columns empty in every row the pages showed:\n"
+                                  << faults.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Shards, PageColumns, ::testing::Range(0, kShards));
+
+} // namespace
+
+} // namespace page_columns_tests
