@@ -13,6 +13,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 namespace CcUi {
 namespace {
@@ -37,6 +38,23 @@ void BeforeModal()
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->isVisible() && w->property("HideBeforeModal").toBool())
             w->hide();
+}
+
+// A dialog opened without a parent was the window manager's to stack: a question its window asked
+// later (a lost session's) raised that window over the dialog, which then looked closed while it
+// still held the input. It belongs to the window the user works in, as a message box does.
+void BelongToWorkingWindow(QDialog& dialog)
+{
+    if (dialog.parentWidget() || (dialog.windowHandle() && dialog.windowHandle()->transientParent()))
+        return;
+    QWidget* owner = QApplication::activeModalWidget();
+    if (!owner || owner == &dialog)
+        owner = QApplication::activeWindow();
+    if (!owner || owner == &dialog || !owner->window()->isVisible())
+        return;
+    dialog.winId(); // the window handle the transient parent is set on
+    if (QWindow* handle = dialog.windowHandle())
+        handle->setTransientParent(owner->window()->windowHandle());
 }
 
 TExceptionHook& ExceptionHook()
@@ -118,6 +136,7 @@ void SetMessageHook(TMessageHook hook) { MessageHook() = std::move(hook); }
 int ExecModal(QDialog& dialog)
 {
     BeforeModal();
+    BelongToWorkingWindow(dialog);
     if (ModalHook())
         return ModalHook()(dialog);
     return dialog.exec();

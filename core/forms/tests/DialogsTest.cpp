@@ -32,6 +32,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryFile>
+#include <QWindow>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace dialogs_tests {
@@ -265,6 +266,26 @@ TEST(MessageBoxes, AParentlessBoxBelongsToTheActiveDialogAndATellingBoxClosesWit
     EXPECT_EQ(UiSeams::MessageDlg(QStringLiteral("已保存"), CcUi::mtInformation, QMessageBox::Yes), QMessageBox::Yes);
     EXPECT_EQ(parent, &login);
     EXPECT_EQ(buttons, QStringList{QString::number(int(QMessageBox::Ok))});
+}
+
+// A dialog opened without a parent stands over the window the user works in: else the main
+// window's lost-session question raised the main window over it, and the dialog, still holding
+// the input and what was typed, looked closed.
+TEST(MessageBoxes, AParentlessDialogStandsOverTheActiveWindow)
+{
+    QWidget main;
+    main.show();
+    QApplication::setActiveWindow(&main);
+    QDialog dialog;
+    QWindow* owner = nullptr;
+    CcUi::SetModalHook([&](QDialog& d) {
+        owner = d.windowHandle() ? d.windowHandle()->transientParent() : nullptr;
+        return int(QDialog::Rejected);
+    });
+    UiSeams::ExecModal(dialog);
+    CcUi::SetModalHook({});
+    ASSERT_NE(main.windowHandle(), nullptr);
+    EXPECT_EQ(owner, main.windowHandle());
 }
 
 // A short text in a box with a long title: the box is wide enough for the title.
