@@ -17,7 +17,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QHeaderView>
+#include <QLayout>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -118,6 +122,16 @@ void TSysBakPathForm::FormShow()
     auto* disks = m_diskInfo ? m_diskInfo->DataSet() : nullptr;
     if (disks)
         disks->SetData(teqa::openProc(bk::Proc, bk::Disks, {QString(), QString(), SysInfo.UserName, QString()}));
+    // The disks' columns side by side, the free space included: the long paths pushed it out of
+    // sight and cut the total.
+    const QMargins margins = layout()->contentsMargins();
+    const int needed = dbgDisk->horizontalHeader()->length() + dbgDisk->verticalHeader()->sizeHint().width()
+                       + 2 * dbgDisk->frameWidth() + dbgDisk->verticalScrollBar()->sizeHint().width() + margins.left()
+                       + margins.right();
+    if (needed > width()) {
+        const QScreen* screen = this->screen();
+        resize(screen ? qMin(needed, screen->availableGeometry().width()) : needed, height());
+    }
     // Without a folder of an earlier backup the server's backup folder is proposed (the first row).
     QString folder = CcRegBakPath.Item(QStringLiteral("DBBackPath")).GetStringValue().trimmed();
     if (folder.isEmpty() && disks && !disks->IsEmpty()) {

@@ -16,6 +16,7 @@
 #include "server/procedures/admin/Admin.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -155,8 +156,11 @@ TEST_F(SystemPages, ABackupIsListedItsFolderProposedNextAndAFailureKeepsBoth)
     const QString folder = server::procs::admin::BackupFolder(gateway->Db());
     const QString name = DefaultBackupName(SysInfo.ServerDate);
     QString proposed, leftOut, overLong;
+    int disksWidth = 0, dialogWidth = 0;
     drive = [&](QDialog& d) {
         auto& f = dynamic_cast<TSysBakPathForm&>(d);
+        disksWidth = f.dbgDisk->horizontalHeader()->length();
+        dialogWidth = f.width();
         proposed = f.edtPath->text();
         leftOut = f.findChild<QLabel*>(QStringLiteral("lblLeftOut"))->text();
         f.memoBZ->insertPlainText(QString(240, QChar(0x5907)));
@@ -169,6 +173,7 @@ TEST_F(SystemPages, ABackupIsListedItsFolderProposedNextAndAFailureKeepsBoth)
     page->actBack->trigger();
     ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     EXPECT_EQ(proposed, folder + QLatin1Char('/') + name) << "the server's backup folder at first";
+    EXPECT_GT(dialogWidth, disksWidth) << "every column of the disks, the free space included, in sight";
     EXPECT_EQ(overLong, QString()) << "a note past the history's 200 characters is refused, not cut";
     EXPECT_TRUE(messages.contains(QStringLiteral("数据库备份成功！")));
     EXPECT_TRUE(leftOut.contains(QStringLiteral("公告附件、报表模板和帮助文件"))) << "the dialog says what the backup leaves out";

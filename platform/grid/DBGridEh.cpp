@@ -583,15 +583,20 @@ void TDBGridEh::ApplyPalette()
 
 // ---- columns and titles
 
+int TDBGridEh::TitleWidth(int column) const
+{
+    const QFontMetrics title(m_titleFont);
+    int width = 0;
+    for (const QString& line : m_model->ColumnCaption(column).split(QLatin1Char(m_multiTitle ? '|' : '\n')))
+        width = qMax(width, title.horizontalAdvance(line));
+    return width;
+}
+
 int TDBGridEh::DefaultWidth(int column) const
 {
     const TColumnEh* c = Column(column);
     if (!c) return 64;
-    const QFontMetrics title(m_titleFont);
-    const QString caption = m_model->ColumnCaption(column);
-    int titleWidth = 0;
-    for (const QString& line : caption.split(QLatin1Char(m_multiTitle ? '|' : '\n')))
-        titleWidth = qMax(titleWidth, title.horizontalAdvance(line));
+    const int titleWidth = TitleWidth(column);
     // A tick box needs little room, its title all of its own.
     if (m_model->IsCheckColumn(column)) return qBound(40, titleWidth + 12, 400);
     const QFontMetrics cell(c->Font ? *c->Font : font());
@@ -633,7 +638,8 @@ void TDBGridEh::ApplyColumns()
         setColumnHidden(i, !m_model->ColumnShown(i));
         if (!m_autoFit) {
             const TColumnEh* c = Column(i);
-            const int width = c->Width > 0 ? c->Width : DefaultWidth(i);
+            // A width the page gives is kept unless it would cut the column's title.
+            const int width = c->Width > 0 ? qMax(c->Width, TitleWidth(i) + 12) : DefaultWidth(i);
             QSignalBlocker block(h); // the width is the column's own, not a user's resize
             h->resizeSection(i, width);
         }

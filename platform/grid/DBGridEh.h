@@ -157,6 +157,8 @@ private:
     void TitleClicked(int column);
     void CommitOpenEditor();
     int DefaultWidth(int column) const;
+    // The widest line of the column's title in the title font.
+    int TitleWidth(int column) const;
     void UpdateFrozen();
     void UpdateFrozenGeometry();
     void UpdateFooterGeometry();

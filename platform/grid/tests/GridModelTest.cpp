@@ -313,15 +313,18 @@ TEST_F(GridFixture, KeyedCheckColumnEditsItsRowWithTheTwoTexts)
     EXPECT_EQ(ds->ChangeCount(), 1);
 }
 
-// A tick column is narrow, but never narrower than its title.
-TEST_F(GridFixture, ATickColumnShowsItsWholeTitle)
+// A tick column is narrow, but never narrower than its title; nor is a column the page gives a
+// width too small for its title ("班内编号" at 32 showed "内编").
+TEST_F(GridFixture, ATickColumnAndANarrowColumnShowTheirWholeTitles)
 {
     const QString title = QStringLiteral("需要本县区教育局审核(批)");
-    grid.AddColumn(QStringLiteral("XM"), QStringLiteral("姓名"));
+    grid.AddColumn(QStringLiteral("XM"), QStringLiteral("班内编号"), 32);
     grid.AddColumn(QStringLiteral("XBM"), title)->CheckKeys = {QStringLiteral("1"), QStringLiteral("0")};
     grid.AddColumn(QStringLiteral("XH"), QStringLiteral("选"))->CheckKeys = {QStringLiteral("1"), QStringLiteral("0")};
     grid.ColumnsChanged();
-    EXPECT_GE(grid.columnWidth(Col("XBM")), grid.horizontalHeader()->fontMetrics().horizontalAdvance(title));
+    const QFontMetrics metrics = grid.horizontalHeader()->fontMetrics();
+    EXPECT_GE(grid.columnWidth(Col("XBM")), metrics.horizontalAdvance(title));
+    EXPECT_GE(grid.columnWidth(Col("XM")), metrics.horizontalAdvance(QStringLiteral("班内编号")));
     EXPECT_EQ(grid.columnWidth(Col("XH")), 40);
 }
 
