@@ -649,9 +649,10 @@ bool TRemoteServerDataModule::WaitChannelIdle()
     return true;
 }
 
-void TRemoteServerDataModule::NoteRemoteCounty(const QString& Address, const QString& County, const QString& Name)
+void TRemoteServerDataModule::NoteRemoteCounty(const QString& Address, const QString& County, const QString& Name,
+                                               bool IsCounty)
 {
-    m_remoteCounties.insert(Address, TRemoteCounty{County, Name});
+    m_remoteCounties.insert(Address, TRemoteCounty{County, Name, IsCounty});
 }
 
 qint64 TRemoteServerDataModule::SessionNow() const

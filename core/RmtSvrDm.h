@@ -227,8 +227,9 @@ public:
 
     // ---- Channels
     // The county a server address serves (RemoteBureauAddress notes every one it resolves): the
-    // tickets for that server name it, and failures to reach it name the county.
-    void NoteRemoteCounty(const QString& Address, const QString& County, const QString& Name);
+    // tickets for that server name it, and failures to reach it name the county. An upper exam
+    // server (IsCounty false) is noted the same way under the region whose tickets it takes.
+    void NoteRemoteCounty(const QString& Address, const QString& County, const QString& Name, bool IsCounty = true);
     // Raises the address and AppId texts; true for the login server.
     bool IsHomeServer(const QString& AppId, const QString& Address) const;
     // Address, or the login server's address when it is empty.
@@ -347,6 +348,12 @@ public:
                                                         const QString& server = QString());
     // The name noted for another server's address; empty for one not noted.
     QString RemoteServerName(const QString& Address) const { return m_remoteCounties.value(Address).Name; }
+    // The county whose record server the address is; empty for an upper server or one not noted.
+    QString RemoteCountyName(const QString& Address) const
+    {
+        const TRemoteCounty county = m_remoteCounties.value(Address);
+        return county.IsCounty ? county.Name : QString();
+    }
 
 private:
     class BusyScope;
@@ -369,6 +376,7 @@ private:
     struct TRemoteCounty {
         QString Code;
         QString Name;
+        bool IsCounty = false;
     };
     // The session at another county's server that the last ticket opened: it serves the calls of
     // the same function from the same home session for a while.

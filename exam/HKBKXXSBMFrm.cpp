@@ -60,7 +60,7 @@ QByteArray THKBKXXSBManForm::LoadList() { return hkbk::Open(sb::Proc, sb::List, 
 
 QByteArray THKBKXXSBManForm::OpenMakeupUpper(int AOp, const QString& ASchool)
 {
-    RemoteServerDataModule->NoteRemoteCounty(SysInfo.HkUpperIP, UpperRegion, QStringLiteral("上级服务器"));
+    RemoteServerDataModule->NoteRemoteCounty(SysInfo.HkUpperIP, UpperRegion, QStringLiteral("上级服务器"), false);
     TRemoteServerDataModule::TFunctionScope scope(*RemoteServerDataModule, UpperFunction);
     return RemoteServerDataModule->OpenServerProc(*MakeupProc, {AOp, SysInfo.UserType, SysInfo.UserId, SXM2, ASchool, CurNode.Level1Code},
                                                   UpperAppId, SysInfo.HkUpperIP);

@@ -100,7 +100,7 @@ void THKCjTqManForm::cobNjChange()
 
 QByteArray THKCjTqManForm::OpenProvince(int AOp, const QString& ALower, const QString& AUpper, const QString& ASchool)
 {
-    RemoteServerDataModule->NoteRemoteCounty(ProvinceAddress, QLatin1String(kProvinceRegion), QStringLiteral("省级服务器"));
+    RemoteServerDataModule->NoteRemoteCounty(ProvinceAddress, QLatin1String(kProvinceRegion), QStringLiteral("省级服务器"), false);
     TRemoteServerDataModule::TFunctionScope scope(*RemoteServerDataModule, kExtractionFunction);
     return RemoteServerDataModule->OpenServerProc(jb::Proc, protocol::Values<jb::Proc>{
                                                                 {"operation", AOp}, {"lower", ALower}, {"upper", AUpper},

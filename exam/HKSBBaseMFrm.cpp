@@ -246,7 +246,7 @@ QByteArray THKSBBaseManForm::OpenUpper(int AOp, const QStringList& ATexts)
         params << ATexts.value(i);
     params << SysInfo.HkUpperSxm;
     // The upper server takes the county's ticket for this function, signed for its region.
-    RemoteServerDataModule->NoteRemoteCounty(SysInfo.HkUpperIP, UpperRegion, QStringLiteral("上级服务器"));
+    RemoteServerDataModule->NoteRemoteCounty(SysInfo.HkUpperIP, UpperRegion, QStringLiteral("上级服务器"), false);
     TRemoteServerDataModule::TFunctionScope scope(*RemoteServerDataModule, UpperFunction);
     return RemoteServerDataModule->OpenServerProc(*UpperProc, params, UpperAppId, SysInfo.HkUpperIP);
 }
@@ -255,7 +255,7 @@ void THKSBBaseManForm::SaveUpper(TClientDataSet& AUpper)
 {
     if (AUpper.ChangeCount() == 0)
         return;
-    RemoteServerDataModule->NoteRemoteCounty(SysInfo.HkUpperIP, UpperRegion, QStringLiteral("上级服务器"));
+    RemoteServerDataModule->NoteRemoteCounty(SysInfo.HkUpperIP, UpperRegion, QStringLiteral("上级服务器"), false);
     TRemoteServerDataModule::TFunctionScope scope(*RemoteServerDataModule, UpperFunction);
     RemoteServerDataModule->SaveClientData(TableName, AUpper, UpperAppId, true, SysInfo.HkUpperIP);
 }
@@ -317,7 +317,7 @@ void THKSBBaseManForm::actTestConnExecute()
     try {
         // The upper server listens where the client reaches its servers.
         TestServerPort(address, SysInfo.ServerPort);
-        RemoteServerDataModule->NoteRemoteCounty(address, UpperRegion, QStringLiteral("上级服务器"));
+        RemoteServerDataModule->NoteRemoteCounty(address, UpperRegion, QStringLiteral("上级服务器"), false);
         TRemoteServerDataModule::TFunctionScope scope(*RemoteServerDataModule, UpperFunction);
         QStringList answer;
         RemoteServerDataModule->ExecServerProc(protocol::upper::OpenExecSql::Proc,

@@ -12,7 +12,8 @@
 
 #include <QApplication>
 
-QString CertificateQuestionText(const QString& Address, const QString& Fingerprint, bool OwnServer)
+QString CertificateQuestionText(const QString& Address, const QString& Fingerprint, bool OwnServer,
+                                const QString& OtherCounty)
 {
     // Written as the server prints it, so that it is compared character by character with the
     // administrator's copy; only broken into lines of 32.
@@ -21,6 +22,11 @@ QString CertificateQuestionText(const QString& Address, const QString& Fingerpri
         grouped += (i > 0 ? QStringLiteral("\n") : QString()) + Fingerprint.mid(i, 32);
     // Where the copy to compare with is: every server shows its fingerprint when it starts.
     const QString shown = QStringLiteral("(服务器启动时，在它的运行窗口和日志中以“fingerprint:”开头的一行显示)");
+    if (!OwnServer && !OtherCounty.isEmpty())
+        return QStringLiteral("第一次连接服务器%1，它的证书尚未被信任。这是外地教育局(%4)的学籍服务器，不是本县的服务器。\n\n"
+                              "证书指纹(SHA-256)：\n%2\n\n请向%4教育局的学籍管理员索取它的证书指纹%3，"
+                              "核对一致时才信任该服务器。\n是否信任该服务器的证书?")
+            .arg(Address, grouped, shown, OtherCounty);
     if (!OwnServer)
         return QStringLiteral("第一次连接服务器%1，它的证书尚未被信任。这不是本县的服务器(如上级会考服务器)。\n\n"
                               "证书指纹(SHA-256)：\n%2\n\n请向管理这台服务器的部门(上级会考服务器由上级教育局管理)索取它的证书指纹%3，"
@@ -29,6 +35,15 @@ QString CertificateQuestionText(const QString& Address, const QString& Fingerpri
     return QStringLiteral("第一次连接服务器%1，它的证书尚未被信任。\n\n证书指纹(SHA-256)：\n%2\n\n"
                           "请与教育局管理员核对以上指纹%3，一致时才信任该服务器。\n是否信任该服务器的证书?")
         .arg(Address, grouped, shown);
+}
+
+QString CertificateQuestionFor(const TRemoteServerDataModule& Module, const QString& Address, const QString& Fingerprint)
+{
+    // Signed in, another address is a server other than the county's own: another county's
+    // record server or the upper exam server, whose fingerprint the county's administrator lacks.
+    const bool own = SysInfo.UserId.isEmpty() || SysInfo.ServerIP.isEmpty() || Address == SysInfo.ServerIP
+                     || Address.startsWith(SysInfo.ServerIP + QLatin1Char(':'));
+    return CertificateQuestionText(Address, Fingerprint, own, own ? QString() : Module.RemoteCountyName(Address));
 }
 
 namespace {
@@ -117,12 +132,8 @@ void InstallClientUi(TRemoteServerDataModule& Module)
     Module.SetProgress(&sink);
     InstallReconcileDialog(Module);
     // Asked once per address; the module pins the fingerprint in the settings when the user agrees.
-    Module.OnConfirmCertificate = [](const QString& address, const QString& fingerprint) {
-        // Signed in, another address is a server other than the county's own (the upper exam
-        // server): its fingerprint is not the one the county's administrator holds.
-        const bool own = SysInfo.UserId.isEmpty() || SysInfo.ServerIP.isEmpty()
-                         || address == SysInfo.ServerIP || address.startsWith(SysInfo.ServerIP + QLatin1Char(':'));
-        const auto answer = UiSeams::MessageDlg(CertificateQuestionText(address, fingerprint, own), CcUi::mtConfirmation,
+    Module.OnConfirmCertificate = [&Module](const QString& address, const QString& fingerprint) {
+        const auto answer = UiSeams::MessageDlg(CertificateQuestionFor(Module, address, fingerprint), CcUi::mtConfirmation,
                                                 QMessageBox::Yes | QMessageBox::No);
         return answer == QMessageBox::Yes;
     };

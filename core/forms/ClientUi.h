@@ -8,8 +8,13 @@ class TRemoteServerDataModule;
 
 // The question shown when a server presents a certificate that nothing vouches for yet; it says
 // where to compare the fingerprint: with the county's administrator for its own server, with the
-// server's own keepers for another (OwnServer false).
-QString CertificateQuestionText(const QString& Address, const QString& Fingerprint, bool OwnServer = true);
+// server's own keepers for another (OwnServer false), which is another county's bureau for that
+// county's record server (OtherCounty its name).
+QString CertificateQuestionText(const QString& Address, const QString& Fingerprint, bool OwnServer = true,
+                                const QString& OtherCounty = QString());
+// The question for the address as the module knows it: before the sign-in and at the signed-in
+// server the county's own, else another county's record server or another server.
+QString CertificateQuestionFor(const TRemoteServerDataModule& Module, const QString& Address, const QString& Fingerprint);
 
 void InstallClientUi(TRemoteServerDataModule& Module);
 

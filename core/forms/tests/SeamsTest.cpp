@@ -6,6 +6,9 @@
 #include "core/forms/ProgressFrm.h"
 #include "core/forms/PictureDialog.h"
 #include "core/forms/UiSeams.h"
+#include "core/RmtSvrDm.h"
+#include "core/StdGlbal.h"
+
 #include <QLabel>
 
 #include <QDialog>
@@ -186,6 +189,29 @@ TEST(PlatformSeams, TheCertificateQuestionShowsTheFingerprintAsTheServerPrintsIt
     EXPECT_FALSE(upper.contains(QStringLiteral("请与教育局管理员核对"))) << upper.toStdString();
     for (const QString& t : {text, upper})
         EXPECT_TRUE(t.contains(QStringLiteral("“fingerprint:”"))) << t.toStdString();
+}
+
+// Signed in, the question tells the county's own server, another county's record server (named,
+// its fingerprint from that county's bureau) and an upper exam server apart.
+TEST(PlatformSeams, TheCertificateQuestionSaysWhoseServerItIs)
+{
+    const TSysInfo kept = SysInfo;
+    SysInfo.UserId = QStringLiteral("u1");
+    SysInfo.ServerIP = QStringLiteral("127.0.0.1");
+    TRemoteServerDataModule module;
+    module.NoteRemoteCounty(QStringLiteral("127.0.0.2"), QStringLiteral("470103"), QStringLiteral("南湖区"));
+    module.NoteRemoteCounty(QStringLiteral("127.0.0.3"), QStringLiteral("470100"), QStringLiteral("上级服务器"), false);
+    const QString fingerprint(64, QLatin1Char('b'));
+    const QString own = CertificateQuestionFor(module, QStringLiteral("127.0.0.1"), fingerprint);
+    const QString county = CertificateQuestionFor(module, QStringLiteral("127.0.0.2"), fingerprint);
+    const QString upper = CertificateQuestionFor(module, QStringLiteral("127.0.0.3"), fingerprint);
+    SysInfo = kept;
+    EXPECT_TRUE(own.contains(QStringLiteral("请与教育局管理员核对"))) << own.toStdString();
+    EXPECT_FALSE(own.contains(QStringLiteral("不是本县"))) << own.toStdString();
+    EXPECT_TRUE(county.contains(QStringLiteral("这是外地教育局(南湖区)的学籍服务器，不是本县的服务器"))) << county.toStdString();
+    EXPECT_TRUE(county.contains(QStringLiteral("请向南湖区教育局的学籍管理员索取"))) << county.toStdString();
+    EXPECT_FALSE(county.contains(QStringLiteral("会考"))) << county.toStdString();
+    EXPECT_TRUE(upper.contains(QStringLiteral("上级会考服务器"))) << upper.toStdString();
 }
 
 } // namespace seams_tests
