@@ -15,9 +15,13 @@
 #include "server/core/PasswordHash.h"
 #include "server/core/Store.h"
 #include "server/host/DelegationTicket.h"
+#include "server/host/FileArea.h"
 #include "server/host/ServerRuntime.h"
 #include "server/rights/Rights.h"
 
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -172,6 +176,19 @@ TEST_F(RmtSvrCounties, TheNeighboursSchoolsComeThroughATicketAfterItsCertificate
     // The home session stays beside the one at the neighbour.
     EXPECT_EQ(OtherSchools().size(), 1);
     EXPECT_EQ(module->GetSysConfig(QStringLiteral("DQXN"), QString()), QString::fromUtf8(demo::kSchoolYear));
+}
+
+// Each demo county's server offers its own upgrade, and its notes name the county it serves.
+TEST_F(RmtSvrCounties, EachDemoCountysUpgradeNamesItsOwnCounty)
+{
+    ASSERT_EQ(OtherSchools().size(), 1); // signed in at both: their demo files are written
+    for (const auto& [server, county] : {std::pair{s_home, "示范县"}, {s_other, "南湖区"}}) {
+        QFile manifest(server->files().root() + QStringLiteral("/upgrade.json"));
+        ASSERT_TRUE(manifest.open(QIODevice::ReadOnly)) << county;
+        const QString notes = QJsonDocument::fromJson(manifest.readAll()).object().value(QStringLiteral("2")).toObject()
+                                  .value(QStringLiteral("notes")).toString();
+        EXPECT_TRUE(notes.startsWith(QString::fromUtf8(county) + QStringLiteral("的升级"))) << notes.toStdString();
+    }
 }
 
 TEST_F(RmtSvrCounties, ARefusedOrUnreachableServerStopsTheCallWithTheCountysName)

@@ -472,8 +472,13 @@ void ServerRuntime::Impl::settleBesideServing(const SchemaPtr& schema)
                              procs::admin::WriteCopyTemplate(root, schema);
                          WriteAreaDemoFiles(root);
                          WriteDemoTemplates(root);
-                         if (backup) // the county's server, not the upper exam server
-                             WriteDemoUpgrade(root);
+                         if (backup) { // the county's server, not the upper exam server
+                             const QString county = procs::Setting(*store, QLatin1String(core::kCfgCounty));
+                             QString name;
+                             if (schema->Table(QStringLiteral("MB_SX")))
+                                 name = store->Scalar(QStringLiteral("SELECT SXSM FROM MB_SX WHERE SXM = ?"), {county}).toString();
+                             WriteDemoUpgrade(root, name.isEmpty() ? county : name);
+                         }
                      }).share();
 }
 

@@ -47,7 +47,7 @@ QStringList UpgradeSigner::signedInfo(const FileArea& files, const QString& appI
     return items;
 }
 
-void WriteDemoUpgrade(const QString& filesRoot)
+void WriteDemoUpgrade(const QString& filesRoot, const QString& countyName)
 {
     const QString manifest = filesRoot + QStringLiteral("/upgrade.json");
     if (QFileInfo::exists(manifest))
@@ -57,7 +57,7 @@ void WriteDemoUpgrade(const QString& filesRoot)
         bytes += QFileInfo(filesRoot + QLatin1Char('/') + QLatin1String(kUpgradeProgramFolder) + QLatin1Char('/') + QLatin1String(name))
                      .size();
     const QJsonObject offer{{QStringLiteral("build"), QLatin1String(kDemoUpgradeBuild)},
-                            {QStringLiteral("notes"), QStringLiteral("演示县的升级：重新安装本客户端程序。")},
+                            {QStringLiteral("notes"), QStringLiteral("%1的升级：重新安装本客户端程序。").arg(countyName)},
                             {QStringLiteral("date"), QDate::currentDate().toString(Qt::ISODate)},
                             {QStringLiteral("sizeK"), QString::number((bytes + 1023) / 1024)}};
     QSaveFile file(manifest);

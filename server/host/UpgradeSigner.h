@@ -39,8 +39,9 @@ private:
 
 // The demo county's upgrade: a manifest offering build kDemoUpgradeBuild to the client of
 // application id "2" (its size from the programs already in the upgrade folder), so that a demo
-// client given this server's key meets the upgrade dialog. A manifest already there is kept.
+// client given this server's key meets the upgrade dialog; its notes name the county the server
+// serves. A manifest already there is kept.
 inline constexpr const char* kDemoUpgradeBuild = "10";
-void WriteDemoUpgrade(const QString& filesRoot);
+void WriteDemoUpgrade(const QString& filesRoot, const QString& countyName);
 
 } // namespace server

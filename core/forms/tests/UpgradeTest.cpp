@@ -160,7 +160,7 @@ TEST_F(UpgradeTest, TheDemoCountysUpgradeIsOfferedToAClientGivenItsServersKey)
     const TInProcessServerOptions options = CountyServer();
     WriteFile(options.FilesDir + QStringLiteral("/Docs/VoDezedOre"), QByteArray(1000, 'p'));
     WriteFile(options.FilesDir + QStringLiteral("/Docs/teqa-client"), QByteArray(3000, 'c'));
-    server::WriteDemoUpgrade(options.FilesDir);
+    server::WriteDemoUpgrade(options.FilesDir, QStringLiteral("示范县"));
     RemoteServerDataModule->SetGateway(std::make_unique<SigningGateway>(options, keys.path()));
 
     // The client's own build: version 3.0.9.
