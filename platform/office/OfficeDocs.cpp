@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <cstdio>
@@ -168,12 +169,28 @@ void WordReplaceAll(TWordDocument& word, const QStringList& placeholders, const 
     for (int i = 0; i < placeholders.size(); ++i) WordReplaceText(word, placeholders[i], values.value(i));
 }
 
+QString KeptDocument(const QString& fileName)
+{
+    const QFileInfo file(fileName);
+    const QString temp = QFileInfo(QDir::tempPath()).canonicalFilePath() + QLatin1Char('/');
+    if (!file.canonicalFilePath().startsWith(temp))
+        return fileName;
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return fileName;
+    // Never over a file of the user's: a second copy of one form gets a number.
+    QString kept = QDir(folder).filePath(file.fileName());
+    for (int n = 1; QFileInfo::exists(kept); ++n)
+        kept = QDir(folder).filePath(QStringLiteral("%1(%2).%3").arg(file.completeBaseName()).arg(n).arg(file.suffix()));
+    return QFile::copy(fileName, kept) ? kept : fileName;
+}
+
 void ShowDocument(const QString& fileName)
 {
     const TOfficeUi& ui = TOfficeUi::Current();
     ui.ProcessMessages();
     if (!ui.OpenDocument(fileName))
-        ui.Information(QStringLiteral("没有可打开该文件的程序，文件已保存在:\r\n%1").arg(QDir::toNativeSeparators(fileName)));
+        ui.Information(QStringLiteral("没有可打开该文件的程序，文件已保存在:\r\n%1").arg(QDir::toNativeSeparators(KeptDocument(fileName))));
 }
 
 void WordShowPreview(const QString& fileName) { ShowDocument(fileName); }

@@ -55,10 +55,15 @@ void WordReplaceText(TWordDocument& word, const QString& placeholder, const QStr
 // Pairs in order.
 void WordReplaceAll(TWordDocument& word, const QStringList& placeholders, const QStringList& values);
 
-// Shows a saved document with the desktop's program, or tells where it was saved.
+// Shows a saved document with the desktop's program, or tells where it was saved: a working copy in
+// the temporary folder (gone when the client ends) is first copied to the user's documents folder,
+// under a name of its own, and that copy is named.
 void WordShowPreview(const QString& fileName);
 void ExcelShowPreview(const QString& fileName);
 void ShowDocument(const QString& fileName);
+// The file a document lies in for good: the copy in the documents folder of one in the temporary
+// folder, else the file itself (also when the copy fails).
+QString KeptDocument(const QString& fileName);
 
 // ---- The status-change documents ("pub_open_print_yd")
 

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
@@ -179,11 +180,26 @@ TEST_F(OfficeFixture, TemplatesAreFetchedCopiedAndShown)
     EXPECT_TRUE(ui.messages.isEmpty());
     EXPECT_EQ(ui.steps, (QList<int>{20, 50, 90}));
 
-    // Without a program for the file the user learns where it lies.
+    // Without a program for the file the user learns where it lies: the working copy in the
+    // temporary folder goes with the client, so a copy in the documents folder is named, a
+    // second one beside the first.
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME"), oldConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral(".config")).toUtf8());
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     ui.canOpen = false;
     RunWordDocument(nullptr, {}, "Report/xs/", Path("cache/Report/xs/xxsp.docx"), work, QString(), true, {});
-    ASSERT_EQ(ui.messages.size(), 1);
-    EXPECT_TRUE(ui.messages[0].endsWith(QDir::toNativeSeparators(work)));
+    RunWordDocument(nullptr, {}, "Report/xs/", Path("cache/Report/xs/xxsp.docx"), work, QString(), true, {});
+    qputenv("HOME", oldHome);
+    qputenv("XDG_CONFIG_HOME", oldConfig);
+    ASSERT_TRUE(documents.startsWith(home.path())) << documents.toStdString();
+    const QStringList kept{QDir(documents).filePath(QStringLiteral("xxsp.docx")), QDir(documents).filePath(QStringLiteral("xxsp(1).docx"))};
+    ASSERT_EQ(ui.messages.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(ui.messages[i].endsWith(QDir::toNativeSeparators(kept[i]))) << ui.messages[i].toStdString();
+        EXPECT_EQ(DocText(kept[i]), QStringLiteral("#xm#\n"));
+    }
 
     // A cancel stops quietly before anything is shown.
     ui.stopAt = 50;
