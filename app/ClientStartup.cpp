@@ -100,8 +100,8 @@ void WireMainCommands()
     MsgRecipientChooser = [](TClientDataSet& users) { return ShowSelectUserAll(users, 3) == QDialog::Accepted; };
 }
 
-// The office documents (status-change forms, sheets) reach the server, the code tables, the
-// session and the progress window through these.
+} // namespace
+
 void WireOfficeUi()
 {
     TOfficeUi ui;
@@ -130,6 +130,8 @@ void WireOfficeUi()
     ui.ProgressHide = [] { TProgressFormSink().Hide(); };
     TOfficeUi::Set(ui);
 }
+
+namespace {
 
 // The address named by TEQA_SERVER goes to the top of the server list (not saved until a
 // sign-in uses it).

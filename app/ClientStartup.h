@@ -17,5 +17,9 @@ struct TStartupSeams {
     QString LocalFolder;
 };
 
+// The office documents (status-change forms, sheets) reach the server, the code tables, the
+// session and the progress window through these; the start-up wires them after the sign-in.
+void WireOfficeUi();
+
 // Runs the client in the application object the caller created; returns the exit code.
 int RunClient(const TStartupSeams& seams = {});

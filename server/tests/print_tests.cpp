@@ -10,6 +10,8 @@
 
 #include "platform/dataset/AppError.h"
 
+#include <QRegularExpression>
+
 #include <tuple>
 #include <vector>
 
@@ -650,6 +652,78 @@ TEST_F(PrintTest, CertificatesRostersAndLabelsCheckTheirStudents)
     EXPECT_EQ(inScope("否"), all - 1);
 }
 
+
+// The graduation and transfer prints answer what the record holds, alike on both engines: the
+// graduation roll's classes come to be ticked, its score cell holds the whole-course grades and
+// never a divided course's part, the record card names the class of an earlier term, and the
+// school a pupil left prints his transfer's form once he stands at his new school.
+TEST_F(PrintTest, GraduationAndTransferPrintsAnswerTheRecordOnBothEngines)
+{
+    const int first = kYear.left(4).toInt();
+    const QString lastYear = QStringLiteral("%1/%2").arg(first - 1).arg(first);
+    const auto answers = [&](Store& db, ProcedureRegistry& registry) {
+        QStringList out;
+        const SessionContext admin = DemoSession(db, QLatin1String(demo::kSchool1Admin));
+        const SessionContext other = DemoSession(db, QLatin1String(demo::kSchool2Admin));
+        const auto open = [&](const SessionContext& s, const QString& proc, int op, const QVariantList& values) {
+            return Decode(registry.Call(db, s, proc, Std(s, op, values)).Data);
+        };
+        const Answer classes =
+            open(admin, QStringLiteral("pub_open_print_select"), 2, {S1, QString(), lastYear, QStringLiteral("下"), "1", kNo, "bymc", 35, QString()});
+        out << QStringLiteral("ticks: %1 of %2").arg(classes.Fields.contains(QStringLiteral("SELECT"))).arg(classes.Count());
+
+        const QString graduate = db.Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_CJ WHERE XXDM = ? AND XN = ? AND KSLXM = '23'"), {S1, lastYear}).toString();
+        const QString bjbh = db.Scalar(QStringLiteral("SELECT YBJBH FROM XS_BYXX WHERE XH = ?"), {graduate}).toString();
+        db.Exec(QStringLiteral("INSERT INTO XS_CJ (XH, XN, XQ, KSLXM, XKM, XKSM, FXM, FXSM, FS, ZHPJ, XKPXH) "
+                               "VALUES (?, ?, '下', '23', '041', '英语', '01', '听力', '9', '合格', 3)"),
+                {graduate, lastYear});
+        const Answer roll = open(admin, QStringLiteral("pub_open_print_bymc"), 11,
+                                 {graduate, S1, QString(), bjbh, lastYear, QStringLiteral("下"), "1", kNo, "23", "FS", "*"});
+        out << QStringLiteral("scores: ") + roll.Value(0, "CJ").toString();
+
+        // The roll the rollover kept of last year's second term; the county's copy on PostgreSQL
+        // holds the schema's tables only.
+        const QString kept = QStringLiteral("XS_JBXX_%1").arg(QString::number(first - 1) + u'2');
+        if (!db.TableExists(kept))
+            db.Exec(QStringLiteral("CREATE TABLE %1 AS SELECT XH, XXDM, NJM, BJBH, BJMC FROM XS_JBXX").arg(kept));
+        const QString sixth = db.Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE XXDM = ? AND NJM = '16' AND XSZT = '01'"), {S1}).toString();
+        const Answer term =
+            open(admin, QStringLiteral("pub_open_print_xjk"), 11, {sixth, kNo, "15", S1, QString(), kYear, QStringLiteral("下"), kNo});
+        out << QStringLiteral("earlier class: ") + term.Value(0, "BJMC").toString();
+
+        const QVariantList move = db.Rows(QStringLiteral("SELECT XH, GUID_ID, XXXDM, XBJBH, XBJ FROM XS_YD_ZX_TMP WHERE YXXDM = ? "
+                                                         "AND YDM IN ('11', '12') AND XXXDM <> YXXDM ORDER BY ID"),
+                                          {S1})
+                                      .value(0);
+        db.Exec(QStringLiteral("UPDATE XS_JBXX SET XXDM = ?, BJBH = ?, BJMC = ? WHERE XH = ?"), {move.value(2), move.value(3), move.value(4), move.value(0)});
+        const QVariantList form{move.value(0), kYear, move.value(1), QStringLiteral("zxsp")};
+        out << QStringLiteral("left school: ") + open(admin, QStringLiteral("pub_open_print_yd"), 3, form).Value(0, "YXX").toString();
+        try {
+            open(other, QStringLiteral("pub_open_print_yd"), 3, form);
+            out << QStringLiteral("another school: answered");
+        } catch (const AppError& e) {
+            out << QStringLiteral("another school: ") + e.message();
+        }
+        return out;
+    };
+    const QStringList onSqlite = answers(Db(), Registry());
+    // The class the rollover kept with last year's second term.
+    const QString sixthClass = Db().Scalar(QStringLiteral("SELECT BJMC FROM XS_JBXX_%1 WHERE XH = (SELECT MIN(XH) FROM XS_JBXX "
+                                                          "WHERE XXDM = ? AND NJM = '16' AND XSZT = '01')")
+                                               .arg(QString::number(first - 1) + u'2'),
+                                           {S1})
+                                     .toString();
+    ASSERT_FALSE(sixthClass.isEmpty());
+    EXPECT_EQ(onSqlite, (QStringList{QStringLiteral("ticks: 1 of 2"), onSqlite.value(1), QStringLiteral("earlier class: ") + sixthClass,
+                                     QStringLiteral("left school: 示范县实验小学"), QStringLiteral("another school: ") + kOtherSchool}))
+        << onSqlite.join(u'|').toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^scores: 语文\\d+ 数学\\d+ 英语\\d+$")).match(onSqlite.value(1)).hasMatch()) << onSqlite.value(1).toStdString();
+    const auto pg = PostgresCounty::Create();
+    if (!pg)
+        GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
+    const QStringList onPostgres = answers(pg->Db(), pg->Registry);
+    EXPECT_EQ(onPostgres, onSqlite) << onPostgres.join(u'|').toStdString();
+}
 } // namespace
 
 } // namespace print_tests

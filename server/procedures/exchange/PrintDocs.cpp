@@ -75,7 +75,8 @@ ProcResult PrintYd(const ProcCall& call)
     // The registration the document is about.
     const QList<QVariantList> reg =
         call.OpCode == docs::TransferForm
-            ? call.Db.Rows(QStringLiteral("SELECT r.NJM, r.YBJ, r.YDRQ, x.XXMC FROM XS_YD_ZX_TMP r LEFT JOIN %1 x ON x.XXDM = r.YXXDM "
+            ? call.Db.Rows(QStringLiteral("SELECT r.NJM, r.YBJ, r.YDRQ, x.XXMC, r.YXXDM, r.YBJBH FROM XS_YD_ZX_TMP r "
+                                          "LEFT JOIN %1 x ON x.XXDM = r.YXXDM "
                                           "WHERE r.GUID_ID = ? AND r.XH = ?")
                                .arg(QLatin1String(core::kSchoolTable)),
                            {call.Text("GUID_ID").trimmed(), xh})
@@ -86,8 +87,12 @@ ProcResult PrintYd(const ProcCall& call)
                            {xh, xh, xh});
     const QVariantList r = reg.value(0);
     const QVariantList& s = rows.first();
-    rights::RequireSchoolScope(call, s.value(0).toString());
-    rights::RequireStudentFindingClass(call.Db, call.Session, s.value(10).toString());
+    // A transfer's form is the sending school's too once the pupil stands at the school he moved
+    // to: it is printed where he was, for the class he left.
+    const bool sentFrom =
+        call.OpCode == docs::TransferForm && !r.isEmpty() && !rights::InSchoolScope(call.Db, call.Session, s.value(0).toString());
+    rights::RequireSchoolScope(call, (sentFrom ? r.value(4) : s.value(0)).toString());
+    rights::RequireStudentFindingClass(call.Db, call.Session, (sentFrom ? r.value(5) : s.value(10)).toString());
 
     const QString xbm = s.value(1).toString();
     const QString sex = xbm == QLatin1String("0") ? QStringLiteral("男") : xbm == QLatin1String("1") ? QStringLiteral("女") : QString();

@@ -125,6 +125,12 @@ void SeedGraduatedClasses(Store& db, const QString& school, const QString& schoo
     QSqlQuery record = db.Prepare(QStringLiteral(
         "INSERT INTO XS_BYXX (XH, XDM, XSZTM, BYZSH, BYRQ, JYRQ, BYXXMC, BYBJMC, BYQXSM, LQXXMC, SFLQ, BZ, XN, NJM, SXM, LRR, LRRQ, BS, "
         "ISSEND, GUID_ID, LRXXMC) VALUES (?, '1', ?, ?, ?, ?, ?, ?, ?, ?, '否', ?, ?, '16', ?, ?, ?, '0', '0', ?, ?)"));
+    // In 470102 their graduation examination, whole-course grades as the grade entry keeps them,
+    // which the graduation roll prints.
+    QSqlQuery grade = db.Prepare(QStringLiteral(
+        "INSERT INTO XS_CJ (XH, XXDM, XN, XQ, NJM, XKM, XKSM, FXM, FXSM, KSLXM, CJLXM, FS, ZHPJ, XKPXH, SXM, LRR, LRRQ, BS, ISSEND, "
+        "GUID_ID, LRXXMC) VALUES (?, ?, ?, '下', '16', ?, ?, '*', ?, '23', '0', ?, ?, ?, ?, ?, ?, '0', '0', ?, ?)"));
+    const char* const subjects[][2] = {{"020", "语文"}, {"030", "数学"}, {"041", "英语"}};
     const QString prefix = home ? QStringLiteral("0102") : QStringLiteral("0103");
     for (int n = 0; n < count; ++n) {
         DemoGraduate g = DemoGraduateOf(county, school, first, n);
@@ -142,6 +148,13 @@ void SeedGraduatedClasses(Store& db, const QString& school, const QString& schoo
                          QStringLiteral("X") + prefix + entryYear.right(2) + QStringLiteral("001") + serialText,
                          QStringLiteral("Y") + prefix + entryYear.right(2) + QStringLiteral("001") + serialText, county, entryYear, county,
                          shaped.State, DemoGuid(QStringLiteral("XS:") + g.Xh), by, entered});
+        for (int k = 0; home && k < 3; ++k) {
+            const int score = 70 + (n * 7 + k * 11) % 30;
+            const QString subject = QString::fromUtf8(subjects[k][1]);
+            db.Run(grade, {g.Xh, school, year, QLatin1String(subjects[k][0]), subject, subject, QString::number(score),
+                           score >= 90 ? QStringLiteral("优秀") : score >= 80 ? QStringLiteral("良好") : QStringLiteral("合格"), k + 1,
+                           county, by, entered, DemoGuid(QStringLiteral("CJBY:%1:%2").arg(g.Xh).arg(k)), schoolName});
+        }
         if (home)
             db.Run(stay, {g.Xh, db.ToDb(ColumnType::Date, QDate(first - 9, 9, 1)), db.ToDb(ColumnType::Date, QDate(first - 6, 7, 1)),
                           QString::fromUtf8(demo::kSchool4Name), QStringLiteral("%1/%2").arg(first - 7).arg(first - 6), by, entered,

@@ -23,6 +23,7 @@ void SeedPrintDemo(Store& db)
 {
     print::SeedTemplateDemo(db);
     print::SeedCjdDemo(db);
+    print::SeedFullRecordsDemo(db);
 }
 
 } // namespace procs

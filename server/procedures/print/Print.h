@@ -38,6 +38,9 @@ void AddCjdProcedures(ProcedureRegistry& registry);
 void AddPrintSelectProcedure(ProcedureRegistry& registry);
 void SeedTemplateDemo(Store& db);
 void SeedCjdDemo(Store& db);
+// Every tenth pupil's record also names his parents' employers, a talent and a remark, so that the
+// cards and forms have pupils whose every item prints.
+void SeedFullRecordsDemo(Store& db);
 
 // ---- Shared by the print procedures
 // Any signed-in user may print; what he may print is the students and schools of his scope.

@@ -162,9 +162,16 @@ QByteArray TermRecord(const ProcCall& call, const Student& s, const QString& njm
         const QList<QVariantList> kq = db.Rows(QStringLiteral("SELECT SJ, BJ, QK, KK, CD, ZT FROM XS_KQ WHERE XH = ? AND NJM = ? AND XQ = ? "
                                                               "ORDER BY XN DESC"),
                                                key);
-        QString className = njm == s.Njm ? db.Scalar(QStringLiteral("SELECT BJMC FROM XS_JBXX WHERE XH = ?"), {s.Xh}).toString()
-                                         : db.Scalar(QStringLiteral("SELECT MAX(JDBJ) FROM XS_GRJL WHERE XH = ? AND NJM = ?"), {s.Xh, njm}).toString();
         const QString xn = py.isEmpty() ? SchoolYearOfGrade(db, s.Xh, njm) : py[0][0].toString();
+        // An earlier term's class is the one the rollover kept with that term's records, else the
+        // class his history names for the grade.
+        QString className;
+        if (njm == s.Njm)
+            className = db.Scalar(QStringLiteral("SELECT BJMC FROM XS_JBXX WHERE XH = ?"), {s.Xh}).toString();
+        if (const QString kept = EarlierTermTable(db, QStringLiteral("XS_JBXX"), xn, xq); className.isEmpty() && !kept.isEmpty())
+            className = db.Scalar(QStringLiteral("SELECT MAX(BJMC) FROM %1 WHERE XH = ?").arg(kept), {s.Xh}).toString();
+        if (className.isEmpty())
+            className = db.Scalar(QStringLiteral("SELECT MAX(JDBJ) FROM XS_GRJL WHERE XH = ? AND NJM = ?"), {s.Xh, njm}).toString();
         QVariantList row{s.Xh, njm, db.Scalar(QStringLiteral("SELECT NJSM FROM MB_NJ WHERE NJM = ?"), {njm}), xn, xq, className};
         row += py.isEmpty() ? QVariantList{QString(), QString(), QString()} : QVariantList{py[0][1], py[0][2], py[0][3]};
         for (int i = 0; i < 6; ++i)
@@ -396,7 +403,8 @@ const char* const kRosterState =
 
 // The roster's score cell: the student's grades of the chosen kind ("23" graduation, "10" the last
 // term's final, "20" proficiency, "21" senior-entrance) of the graduation school year, as exam
-// scores ("FS") or overall grades ("ZHPJ"), subject by subject in the subjects' order.
+// scores ("FS") or overall grades ("ZHPJ"), subject by subject in the subjects' order: the
+// whole-course grades ("*"), never a divided course's parts.
 QString RosterScores(Store& db, const QString& xh, const QString& kind, const QString& column, const QString& year)
 {
     // The column is one of two names of this file, never the request's text.
@@ -404,7 +412,7 @@ QString RosterScores(Store& db, const QString& xh, const QString& kind, const QS
     QStringList parts;
     for (const QVariantList& r :
          db.Rows(QStringLiteral("SELECT XKSM, %1 FROM XS_CJ WHERE XH = ? AND KSLXM = ? AND XN = ? AND (XQ = '下' OR KSLXM <> '10') "
-                                "AND COALESCE(FXM, '') = '' AND COALESCE(%1, '') <> '' ORDER BY XKPXH, XKM")
+                                "AND COALESCE(FXM, '') IN ('', '*') AND COALESCE(%1, '') <> '' ORDER BY XKPXH, XKM")
                      .arg(value),
                  {xh, kind, year})) {
         parts.append(r[0].toString().trimmed() + r[1].toString().trimmed());

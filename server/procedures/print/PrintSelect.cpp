@@ -65,7 +65,7 @@ void AddChoice(QString& where, QVariantList& binds, const QString& expr, const Q
 }
 
 // Op 2 of the graduation prints: the school's classes that graduated in the school year, one row
-// a class (its rows of both terms carry the flag).
+// a class (its rows of both terms carry the flag), each to be ticked as the students' rows are.
 QByteArray GraduatedClasses(const ProcCall& call, const QString& xxdm)
 {
     QString where = QStringLiteral("c.XXDM = ? AND c.XN = ? AND c.SFBY = '是'");
@@ -73,7 +73,7 @@ QByteArray GraduatedClasses(const ProcCall& call, const QString& xxdm)
     AddChoice(where, binds, QStringLiteral("SUBSTR(c.NJM, 1, 1)"), call.Text("stage").trimmed());
     AddChoice(where, binds, QStringLiteral("c.SFZYB"), call.Text("vocational").trimmed());
     return SelectPacket(call.Db,
-                        {{"c.BJBH", "BJBH", kText, 8}, {"MAX(c.BJMC)", "BJMC", kText, 60}, {"MAX(c.NJM)", "NJM", kText, 2},
+                        {{"1", "SELECT", ColumnType::Integer}, {"c.BJBH", "BJBH", kText, 8}, {"MAX(c.BJMC)", "BJMC", kText, 60}, {"MAX(c.NJM)", "NJM", kText, 2},
                          {"MAX(c.BZRM)", "BZRM", kText, 30}, {"MAX(c.XN)", "XN", kText, 9}, {"MAX(c.XXDM)", "XXDM", kText, protocol::kSchoolCodeWidth},
                          {"MAX(c.BJLXM)", "BJLXM", kText, 2}},
                         QStringLiteral("FROM XX_BJ c WHERE %1 GROUP BY c.BJBH ORDER BY c.BJBH").arg(where), binds);

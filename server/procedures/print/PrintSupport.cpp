@@ -178,4 +178,23 @@ bool ReachedTerm(Store& db, const Student& s, const QString& njm, const QString&
     return xq == QStringLiteral("上") || Setting(db, QLatin1String(core::kCfgTerm)) == QStringLiteral("下");
 }
 
+void SeedFullRecordsDemo(Store& db)
+{
+    if (!db.TableExists(QStringLiteral("XS_JBXX")))
+        return;
+    // Drawn from the student number, so the county stays the same at every generation.
+    const char* const employers[] = {"示范县人民医院", "示范县第一中学", "示范县供电公司", "示范县农业农村局", "示范县城关镇人民政府",
+                                     "示范县建设银行", "示范县邮政公司", "个体经营"};
+    const char* const talents[] = {"篆刻", "钢琴", "绘画", "乒乓球", "围棋", "舞蹈", "田径", "朗诵"};
+    const char* const remarks[] = {"品学兼优，热心班级事务", "曾获县级三好学生", "担任班级学习委员", "积极参加社会实践活动"};
+    QSqlQuery update = db.Prepare(QStringLiteral("UPDATE XS_JBXX SET FQDW = ?, MQDW = ?, TC = ?, BZ2 = ? WHERE XH = ?"));
+    const QList<QVariantList> pupils = db.Rows(QStringLiteral("SELECT XH FROM XS_JBXX WHERE XH LIKE '%1' ORDER BY XH"));
+    for (const QVariantList& p : pupils) {
+        const QString xh = p[0].toString();
+        const int n = xh.right(4).toInt() / 10;
+        db.Run(update, {QString::fromUtf8(employers[n % 8]), QString::fromUtf8(employers[(n + 3) % 8]), QString::fromUtf8(talents[n % 8]),
+                        QString::fromUtf8(remarks[n % 4]), xh});
+    }
+}
+
 } // namespace server::procs::print
