@@ -198,11 +198,9 @@ void TZsShBysManForm::Decline(bool AForbid)
 {
     TClientDataSet& list = ShownList();
     RequireSelection(list, AForbid ? QStringLiteral("请先选择需要禁止外招的学生!") : QStringLiteral("请先选择要取消录取的的学生!"));
-    const int n = CountSelected(list);
-    const QString question = AForbid ? QStringLiteral("确实要禁止选择的%1名学生外招吗? 执行该操作后将取消本次录取，同时该学生以后将不能被所有外县学校招取。").arg(n)
-                                     : QStringLiteral("确实要取消录取选中的%1名学生吗? 执行该操作后将取消该学生的录\r\n取并把该学生恢复到原始状态，"
-                                                      "如果要禁止该学生被任何外县区学校录取，请使用\"禁止外招\"功能。")
-                                           .arg(n);
+    const QString question = AForbid ? QStringLiteral("确实要禁止选择的学生外招吗? 执行该操作后将取消本次录取，同时该学生以后将不能被所有外县学校招取。")
+                                     : QStringLiteral("确实要取消录取选中的学生吗? 执行该操作后将取消该学生的录\r\n取并把该学生恢复到原始状态，"
+                                                      "如果要禁止该学生被任何外县区学校录取，请使用\"禁止外招\"功能。");
     if (UiSeams::MessageDlg(question, CcUi::mtConfirmation, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
     bool complete = true;
@@ -243,7 +241,7 @@ void TZsShBysManForm::actCancelJZExecute()
 {
     TClientDataSet& list = ShownList();
     RequireSelection(list, QStringLiteral("请先选择要取消禁止外招的的学生!"));
-    if (UiSeams::MessageDlg(QStringLiteral("确实要取消禁止外招，允许选中的%1名学生可被外县区录取吗？").arg(CountSelected(list)), CcUi::mtConfirmation,
+    if (UiSeams::MessageDlg(QStringLiteral("确实要取消禁止外招，允许选中的学生可被外县区录取吗？"), CcUi::mtConfirmation,
                             QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;

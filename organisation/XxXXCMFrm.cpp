@@ -246,12 +246,7 @@ void TXxXXCodeManForm::DataSetBeforePost(TClientDataSet& DataSet)
     const QString t = DataSet.FieldByName(QStringLiteral("XXLXM"))->AsString();
     const QString typeFault = protocol::SchoolTypeFault(t, is);
     Check(!typeFault.isEmpty(), typeFault, nullptr);
-    // A short number is refused here, on its edit, before the server would refuse it.
-    const QString pxh = DataSet.FieldByName(QStringLiteral("PXH"))->AsString().trimmed();
-    if (!pxh.isEmpty()) {
-        const QString fault = protocol::school::SortNumberFault(pxh);
-        Check(!fault.isEmpty(), fault, Edit("cdbePXH"));
-    }
+    // The edit takes up to 3 digits; only the lock asks for all 3 (a number that sorts).
     if (NewSchool && SortNumbersLocked == kYes) {
         // The lock holds every school to its own 3-digit number, a school added later too.
         QStringList others;

@@ -90,6 +90,16 @@ namespace open_xs_sz {
 enum Op { OfStudent = 1, OfItem = 2, Items = 3, Students = 4, DeleteStudent = 5, DeleteItem = 6 };
 inline constexpr Procedure Proc{"open_xs_sz", {"school", "class", "year", "term", "node", "grade", "item"},
                                 {OfStudent, OfItem, Items, Students, DeleteStudent, DeleteItem}};
+// The refusals of a result (whose: the item text by student, the student's name by item): none,
+// or none of the levels of the item's scoring.
+inline QString EmptyResultText(const QString& whose)
+{
+    return QStringLiteral("'%1'的评价结果不能为空, 请从下拉框中选择").arg(whose);
+}
+inline QString WrongResultText(const QString& whose, const QString& result)
+{
+    return QStringLiteral("'%1'的评价结果'%2'非法, 请从下拉框中选择").arg(whose, result);
+}
 } // namespace open_xs_sz
 
 } // namespace protocol

@@ -28,12 +28,6 @@
 
 namespace {
 
-// A result that is no level of its scoring, with the levels that may be given.
-QString LevelRefusal(const QString& AWhose, const QString& AResult, const QString& ALevels)
-{
-    return QStringLiteral("'%1'的评价结果'%2'不是可选的等级，只能是%3").arg(AWhose, AResult, ALevels);
-}
-
 namespace sz = protocol::open_xs_sz;
 
 const QString kSzCaption = QStringLiteral("学生素质评价登记");
@@ -95,7 +89,7 @@ TXsSZManForm::TXsSZManForm(TControlForm* AControlForm, int AIndex, QWidget* AShe
             if (levels.isEmpty() || levels.contains(value, Qt::CaseInsensitive))
                 return QString();
             const TField* who = ds->FindField(EditMode == emStudent ? QStringLiteral("PJNR") : QStringLiteral("XM"));
-            return LevelRefusal(who ? ds->TextAt(row, who->Index()) : QString(), value, levels.join(QStringLiteral("、")));
+            return sz::WrongResultText(who ? ds->TextAt(row, who->Index()) : QString(), value);
         });
     }
 
@@ -329,9 +323,7 @@ void TXsSZManForm::CheckRows(TClientDataSet& ARows)
     for (ARows.First(); !ARows.Eof(); ARows.Next()) {
         const QString whose = FieldText(ARows, EditMode == emStudent ? "PJNR" : "XM");
         const QString result = FieldText(ARows, "JFDJSM");
-        // The refusals name the levels that may be given: the cell's list is not always in view.
-        const QString levels = Levels(FieldText(ARows, "JFLXM")).join(QStringLiteral("、"));
-        Check(result.isEmpty(), QStringLiteral("'%1'的评价结果不能为空，只能是%2").arg(whose, levels), ModeGrid());
+        Check(result.isEmpty(), sz::EmptyResultText(whose), ModeGrid());
         bool exact = false;
         QString folded;
         for (int row = 0; row < cdsJFDJ.RowCount() && !exact; ++row) {
@@ -342,7 +334,7 @@ void TXsSZManForm::CheckRows(TClientDataSet& ARows)
             if (folded.isEmpty() && level.compare(result, Qt::CaseInsensitive) == 0)
                 folded = level;
         }
-        Check(!exact && folded.isEmpty(), LevelRefusal(whose, result, levels), ModeGrid());
+        Check(!exact && folded.isEmpty(), sz::WrongResultText(whose, result), ModeGrid());
         if (!exact) {
             // A level typed in another case is stored in upper case.
             ARows.Edit();

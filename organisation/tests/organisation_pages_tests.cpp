@@ -209,9 +209,7 @@ TEST_F(OrganisationPages, SchoolCodesChecksAddsASchoolAndLocksSortNumbers)
             page->actCancelExecute();
         }
     }
-    // A short sort number is refused on its edit; its note stands beside it, and the exam code's.
-    Set(ds, "PXH", QStringLiteral("06"));
-    EXPECT_EQ(SaveMessage(page), U("排序号必须为3位数字！"));
+    // The sort number's note stands beside it, and the exam code's.
     EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("lblPXHNote"))->text(), U("(义务段学校产生学籍辅号和义教卡号的基础,不能重复)"));
     EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("lblQTDMNote"))->text(), U("(普高会考学校代码由省会考办统一分配)"));
     // The ten kinds of class stand in their group.
@@ -219,11 +217,13 @@ TEST_F(OrganisationPages, SchoolCodesChecksAddsASchoolAndLocksSortNumbers)
     ASSERT_TRUE(group);
     EXPECT_EQ(group->title(), U("附设基础教育类型"));
     EXPECT_EQ(group->findChildren<QCheckBox*>().size(), 10);
-    // The last rule passes: a new school, and an administrator with the school code as password.
-    Set(ds, "PXH", QStringLiteral("006"));
+    // The last rule passes: a new school, and an administrator with the school code as password;
+    // its sort number of two digits is kept until the lock asks for three.
+    Set(ds, "PXH", QStringLiteral("06"));
     messages.clear();
     EXPECT_EQ(SaveMessage(page), QString());
     EXPECT_EQ(ds.RecordCount(), 7);
+    EXPECT_EQ(Server(QStringLiteral("SELECT PXH FROM XX_XX WHERE XXDM = ?"), {kNewSchool}).toString(), QStringLiteral("06"));
     // The bureau is told which account the school signs in with.
     EXPECT_TRUE(messages.join(u'\n').contains(QStringLiteral("管理员帐号：") + kNewSchool)) << messages.join(u'\n').toStdString();
     // The codes take digits only, no more than they have.
@@ -239,7 +239,19 @@ TEST_F(OrganisationPages, SchoolCodesChecksAddsASchoolAndLocksSortNumbers)
     const QString hash = Server(QStringLiteral("SELECT USER_PWD_HASH FROM SYS_USER WHERE USER_NM = ?"), {kNewSchool}).toString();
     EXPECT_TRUE(server::VerifyPasswordDigest(hash, server::LoginDigest(kNewSchool, kNewSchool)));
 
-    // Locking: a repeated sort number stops it, a complete list locks, and the number is read-only.
+    // Locking: a short or a repeated sort number stops it, a complete list locks, and the number
+    // is read-only.
+    answers = {QMessageBox::Yes};
+    failures.clear();
+    page->actLock->trigger();
+    ASSERT_FALSE(failures.isEmpty());
+    EXPECT_EQ(failures.last(), U("排序号必须为3位数字！"));
+    failures.clear();
+    ASSERT_TRUE(ds.Locate(QStringLiteral("XXDM"), kNewSchool));
+    Set(ds, "PXH", QStringLiteral("006"));
+    ds.Post();
+    page->SaveData();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     ds.Locate(QStringLiteral("XXDM"), QLatin1String(server::demo::kSchool5));
     Set(ds, "PXH", QStringLiteral("001"));
     ds.Post();

@@ -107,6 +107,11 @@ TEST_F(CoursesTest, UnifiedSetupAndTheBureausRowsPerAccountKind)
     EXPECT_TRUE(CoursesOf(kEmptyJunior).isEmpty());
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(DISTINCT JLZJ) FROM SYS_XGRZ WHERE BM = 'XX_BJKC' AND CZLX = 'D'")), 2);
 
+    // The school copies a class's courses into the empty class whatever the unified setup: they
+    // are courses it has already.
+    Call(school, kBjkc, Course(school, bjkc::CopyToClass, S2, kJunior, QString(), {kEmptyJunior, S2}));
+    EXPECT_EQ(CoursesOf(kEmptyJunior), CoursesOf(kJunior));
+
     // A primary school sets up its own courses: no setting holds there.
     const SessionContext primary = PrimaryAdmin();
     EXPECT_TRUE(SendRow(primary, QStringLiteral("XX_BJKC"), ukInsert, NewCourse(S1, QStringLiteral("20241101"), "120", "否")).Applied);
@@ -225,8 +230,12 @@ TEST_F(CoursesTest, CopiesToSchoolsAreTheBureausAndReplaceTheCourse)
     const Answer schools = Open(bureau, kBjkc, Course(bureau, bjkc::CopySchools, S1, bjbh));
     ASSERT_EQ(schools.Count(), 1);
     EXPECT_EQ(schools.Value(0, "XXDM").toString(), S5);
+    // A school lacking the course's code is given it as the copying school names it.
+    Db().Exec(QStringLiteral("DELETE FROM MB_XK WHERE XXDM = ? AND XKM = '120'"), {S5});
     for (int i = 0; i < 2; ++i)
         Call(bureau, kBjkc, Course(bureau, bjkc::CopyToSchool, S1, bjbh, "120", types, 7));
+    EXPECT_EQ(Text(QStringLiteral("SELECT XKSM FROM MB_XK WHERE XXDM = ? AND XKM = '120'"), {S5}),
+              Text(QStringLiteral("SELECT XKSM FROM MB_XK WHERE XXDM = ? AND XKM = '120'"), {S1}));
     const QList<QVariantList> rows = Db().Rows(
         QStringLiteral("SELECT k.JFLXM, k.JFLXM3, k.XKPXH, k.SFJYJ FROM XX_BJKC k JOIN XX_BJ b ON b.BJBH = k.BJBH AND b.XN = k.XN AND "
                        "b.XQ = k.XQ WHERE b.XXDM = ? AND b.NJM = '11' AND k.XN = ? AND k.XQ = ? AND k.XKM = '120'"),

@@ -10,6 +10,8 @@
 #include "server/procedures/evaluation/Evaluation.h"
 #include "server/rights/Rights.h"
 
+#include <functional>
+
 // Its own namespace: the test files of a binary are compiled together.
 namespace evaluation_tests {
 
@@ -272,6 +274,50 @@ TEST_F(EvaluationTest, StoredCombinedLevelsAreTheirDerivedLevelsWhileTheirChecks
         Db().Exec(QStringLiteral("DELETE FROM XS_PJ_DD WHERE XH = ? AND PJFLGZM = '3000'"), {labour});
     }
     EXPECT_EQ(stored, 1);
+}
+
+// The information and general technology levels are held by the save, while their ticks are on,
+// to what the student's stored credits, proficiency letter, project level and awards derive.
+TEST_F(EvaluationTest, TechnologyLevelsAreWhatTheStoredRowsDeriveWhileTheirTicksAreOn)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool3Admin));
+    const QString xh = StudentsOf(kSecond).value(35), name = Name(xh);
+    Db().Exec(QStringLiteral("DELETE FROM XS_PJ_DD WHERE XH = ? AND PJFLGZM IN ('3400', '3500')"), {xh});
+    Db().Exec(QStringLiteral("DELETE FROM XS_PJ_LDJN_TYJSCP WHERE XH = ?"), {xh});
+    Db().Exec(QStringLiteral("DELETE FROM XS_JL WHERE XH = ? AND JLLXM = '03'"), {xh});
+    const auto credit = [&](const char* module, const char* type, const char* xf) {
+        Db().Exec(QStringLiteral("INSERT INTO XS_ZHSJ_XF (XH, XN, XQ, NJM, MKSM, XFLXM, XF) VALUES (?, ?, ?, '33', ?, ?, ?)"),
+                  {xh, kYear, kTerm, QString::fromUtf8(module), QLatin1String(type), QLatin1String(xf)});
+    };
+    credit("信息技术必修一", "1", "4");
+    credit("通用技术必修一", "1", "4");
+    Db().Exec(QStringLiteral("UPDATE HK_KS_JBXX SET DD_101 = 'B' WHERE XH = ?"), {xh});
+    Db().Exec(QStringLiteral("INSERT INTO XS_PJ_LDJN_TYJSCP (XH, XXDM, JFDJSM, XN, XQ, SFSH) VALUES (?, ?, 'M', ?, ?, '否')"), {xh, kSchool, kYear, kTerm});
+    SetSetting(QStringLiteral("SF_GZPJ_RESULT_CHECK_3400"), QStringLiteral("是"));
+    SetSetting(QStringLiteral("SF_GZPJ_RESULT_CHECK_3500"), QStringLiteral("是"));
+    const auto level = [&](const char* item, const char* value) {
+        Db().Exec(QStringLiteral("DELETE FROM XS_PJ_DD WHERE XH = ? AND PJFLGZM = ?"), {xh, QLatin1String(item)});
+        return Save(admin, QStringLiteral("XS_PJ_DD"), {{ukInsert, {}, NewRow(xh, QLatin1String(item), QLatin1String(value))}});
+    };
+    const struct {
+        const char* Case;
+        std::function<QString()> Save;
+        QString Refusal; // empty: stored
+    } cases[] = {
+        {"information technology without elective credits", [&] { return level("3400", "A"); },
+         QStringLiteral("学生%1的信息技术测评缺少组成等第，不能认定等第").arg(name)},
+        {"information technology above a letter B", [&] { credit("信息技术选修一", "3", "2"); return level("3400", "A"); },
+         QStringLiteral("学生%1的信息技术测评按认定条件应为'P'，不能是'A'").arg(name)},
+        {"information technology of its parts", [&] { return level("3400", "P"); }, {}},
+        {"general technology above a project of M", [&] { return level("3500", "A"); },
+         QStringLiteral("学生%1的通用技术等第认定按认定条件应为'P'，不能是'A'").arg(name)},
+        {"general technology with an award", [&] {
+             Db().Exec(QStringLiteral("INSERT INTO XS_JL (XH, JLLXM, XN, XQ) VALUES (?, '03', ?, ?)"), {xh, kYear, kTerm});
+             return level("3500", "A");
+         }, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.Save(), c.Refusal) << c.Case;
 }
 
 TEST_F(EvaluationTest, ChangeSetsOfTheLevelsKeepTheReviewLockScopeTermAndSets)

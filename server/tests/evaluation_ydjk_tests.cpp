@@ -13,6 +13,7 @@
 
 #include <QSqlQuery>
 
+#include <functional>
 #include <tuple>
 
 // Its own namespace: the test files of a binary are compiled together.
@@ -303,6 +304,66 @@ TEST_F(YdjkTest, TheDomainsLevelsFollowTheTableOfRules)
     EXPECT_EQ(Open(admin, proc, check(1, "", "2", {"10", "10", "10"}, "免测")).Count(), 1);
     EXPECT_EQ(Open(admin, proc, check(11, "2000", "", {"A", "P", "P", "", "1次"}, "")).Value(0, QStringLiteral("JFDJSM")).toString(),
               QStringLiteral("A"));
+}
+
+// While the county's ticks are on, the save itself holds the fitness total, a year level and the
+// domain total to what the student's stored results, kind levels and year levels derive, naming
+// the level they derive; 免测 stays the school's to give.
+TEST_F(YdjkTest, SavedLevelsAreWhatTheStoredRowsDeriveWhileTheTicksAreOn)
+{
+    const SessionContext admin = Session(QLatin1String(demo::kSchool3Admin));
+    const QString xh = StudentsOf(kSecond, QStringLiteral("0")).value(3);
+    const QString name = Name(xh);
+    Db().Exec(QStringLiteral("DELETE FROM XS_PJ_YDJK_TNCS WHERE XH = ?"), {xh});
+    Db().Exec(QStringLiteral("DELETE FROM XS_PJ_YDJK WHERE XH = ?"), {xh});
+    Db().Exec(QStringLiteral("DELETE FROM XS_PJ_DD WHERE XH = ? AND PJFLGZM LIKE '2%'"), {xh});
+    // One result of each test class, the second under 60; a rating of 良好; A in both earlier years.
+    for (const auto& [item, df] : {std::pair{"01", 70}, {"23", 40}, {"41", 80}})
+        Db().Exec(QStringLiteral("INSERT INTO XS_PJ_YDJK_TNCS (XH, XXDM, TNCSM, CJ, DF, XN, XQ, NJM, SFSH) VALUES (?, ?, ?, '1', ?, ?, ?, '33', '否')"),
+                  {xh, kSchool, QLatin1String(item), df, kYear, kTerm});
+    Db().Exec(QStringLiteral("UPDATE XS_STSZ SET JFDJSM = '良好' WHERE XH = ? AND XN = ?"), {xh, kYear});
+    for (const auto& [item, xn] : {std::pair{"2100", "2022/2023"}, {"2200", "2023/2024"}})
+        Db().Exec(QStringLiteral("INSERT INTO XS_PJ_DD (XH, XXDM, PJFLGZM, JFDJSM, XN, XQ, NJM, SFSH) VALUES (?, ?, ?, 'A', ?, ?, '33', '否')"),
+                  {xh, kSchool, QLatin1String(item), QLatin1String(xn), kTerm});
+    for (const char* key : {"TNCS", "2100", "2000"})
+        Db().Exec(QStringLiteral("INSERT INTO %1 (CONFIG_KEY, CONFIG_VALUE) VALUES (?, '是')").arg(QLatin1String(core::kConfigTable)),
+                  {QStringLiteral("SF_GZPJ_RESULT_CHECK_") + QLatin1String(key)});
+    const auto save = [&](const QString& table, const char* key, const char* code, const char* level) {
+        Db().Exec(QStringLiteral("DELETE FROM %1 WHERE XH = ? AND %2 = ? AND XN = ?").arg(table, QLatin1String(key)), {xh, QLatin1String(code), kYear});
+        const QVariantMap row{{"XH", xh}, {"XXDM", kSchool}, {QLatin1String(key), QLatin1String(code)}, {"JFDJSM", QString::fromUtf8(level)},
+                              {"SFSH", QStringLiteral("否")}, {"XN", kYear}, {"XQ", kTerm}, {"NJM", "33"}, {"BS", "1"}, {"ISSEND", "1"},
+                              {"GUID_ID", NewGuid()}};
+        const TRowOutcome o = SendRow(admin, table, ukInsert, row);
+        return o.Applied ? QString() : o.Message;
+    };
+    const auto kind = [&](const char* ydjkm, const char* level) { return save(QStringLiteral("XS_PJ_YDJK"), "YDJKM", ydjkm, level); };
+    const auto item = [&](const char* code, const char* level) { return save(QStringLiteral("XS_PJ_DD"), "PJFLGZM", code, level); };
+    const struct {
+        const char* Case;
+        std::function<QString()> Save;
+        QString Refusal; // empty: stored
+    } cases[] = {
+        {"a fitness total above the scores", [&] { return kind("2", "优秀"); },
+         QStringLiteral("学生%1的体能测试总评按认定条件应为'合格'，不能是'优秀'").arg(name)},
+        {"an excused student", [&] { return kind("2", "免测"); }, {}},
+        {"the scores' total", [&] { return kind("2", "合格"); }, {}},
+        {"a year level without extracurricular sport", [&] { return item("2300", "P"); },
+         QStringLiteral("学生%1的运动与健康学年评价(高三)缺少组成等第，不能认定等第").arg(name)},
+        {"extracurricular sport, given by hand", [&] { return kind("1", "合格"); }, {}},
+        {"a year level above an item under 60", [&] { return item("2300", "A"); },
+         QStringLiteral("学生%1的运动与健康学年评价(高三)按认定条件应为'P'，不能是'A'").arg(name)},
+        {"the year's level", [&] { return item("2300", "p"); }, {}},
+        {"a domain total below two years of A", [&] { return item("2000", "P"); },
+         QStringLiteral("学生%1的运动与健康总等第按认定条件应为'A'，不能是'P'").arg(name)},
+        {"the domain total", [&] { return item("2000", "A"); }, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.Save(), c.Refusal) << c.Case;
+    EXPECT_EQ(Text(QStringLiteral("SELECT JFDJSM FROM XS_PJ_DD WHERE XH = ? AND PJFLGZM = '2300' AND XN = ?"), {xh, kYear}), QStringLiteral("p"));
+    // With the ticks off, the school's choice stands.
+    Db().Exec(QStringLiteral("UPDATE %1 SET CONFIG_VALUE = '否' WHERE CONFIG_KEY LIKE 'SF_GZPJ_RESULT_CHECK_%'").arg(QLatin1String(core::kConfigTable)));
+    EXPECT_EQ(kind("2", "优秀"), QString());
+    EXPECT_EQ(item("2300", "A"), QString());
 }
 
 TEST_F(YdjkTest, TheFitnessPagesLoadTheDemoClassesItemsResultsAndStandards)

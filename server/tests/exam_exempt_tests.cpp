@@ -437,6 +437,57 @@ TEST_F(ExamExemptTest, TheProofreadingRefusesMixedFinalParts)
     EXPECT_EQ(Text("SELECT CJ_KG || '/' || CJ_ZG || '/' || ZF FROM HK_MK_FS1 WHERE KH = ? AND XKM = '030'", {kh}), "40/45/85");
 }
 
+// A clerk proofreads another clerk's entry: only a score neither entry holds is refused. A total
+// settled alone (仅校对总分) takes the parts of the entry that holds it.
+TEST_F(ExamExemptTest, AClerkProofreadsAnotherClerksEntryToAScoreOneOfThemHolds)
+{
+    const QString kh = Number(kGrade3, 8);
+    ASSERT_TRUE(SendRow(User(), "HK_MK_FS1", ukInsert, Score(kh, "40", "45", "85")).Applied);
+    ASSERT_TRUE(SendRow(Admin(), "HK_MK_FS2", ukInsert, Score(kh, "40", "50", "90")).Applied);
+    Db().Exec(QStringLiteral("UPDATE HK_MK_FS2 SET LRR = ? WHERE KH = ? AND XKM = '030'"), {U("另一录入员"), kh});
+    // The proofreading's change set: the stored row as its original, the settled scores marked.
+    const auto settle = [&](const char* table, QVariantMap changes) {
+        const QStringList columns{"KH", "XKM", "ZXZHLB", "CJ_KG", "CJ_ZG", "ZF", "ISJD", "LRR"};
+        const QVariantList stored =
+            Db().Rows(QStringLiteral("SELECT %1 FROM %2 WHERE KH = ? AND XKM = '030'").arg(columns.join(", "), QLatin1String(table)), {kh}).value(0);
+        QVariantMap old;
+        for (int i = 0; i < columns.size(); ++i)
+            old.insert(columns[i], stored.value(i).isNull() ? QVariant() : QVariant(stored.value(i).toString()));
+        changes.insert("ISJD", "1");
+        const TRowOutcome o = ModifyRow(User(), QLatin1String(table), old, changes);
+        return o.Applied ? QString() : o.Message;
+    };
+    const auto scores = [&](const char* table) {
+        return Text(QStringLiteral("SELECT COALESCE(CJ_KG, '') || '/' || COALESCE(CJ_ZG, '') || '/' || ZF FROM %1 WHERE KH = ? AND XKM = '030'")
+                        .arg(QLatin1String(table)),
+                    {kh});
+    };
+    const QString notHis = U("您不能对成绩进行修改，只有学校管理员或录入该成绩的用户(另一录入员)才能修改");
+    const struct {
+        const char* Case;
+        std::function<QString()> Send;
+        QString Refusal; // empty: stored
+    } steps[] = {
+        {"a total neither entry holds", [&] { return settle("HK_MK_FS2", {{"ZF", "88"}}); }, notHis},
+        {"a part neither entry holds", [&] { return settle("HK_MK_FS2", {{"CJ_ZG", "46"}, {"ZF", "86"}}); }, notHis},
+        {"another's entry changed without proofreading", [&] {
+             const TRowOutcome o = Change(User(), "HK_MK_FS2", kh, "030", {{"CJ_ZG", "45"}, {"ZF", "85"}});
+             return o.Applied ? QString() : o.Message;
+         }, notHis},
+        {"the total of his own entry alone", [&] { return settle("HK_MK_FS1", {{"ZF", "90"}}); }, {}},
+        {"the other entry marked as it stands", [&] { return settle("HK_MK_FS2", {}); }, {}},
+    };
+    for (const auto& step : steps)
+        EXPECT_EQ(step.Send(), step.Refusal) << step.Case;
+    EXPECT_EQ(scores("HK_MK_FS1"), QStringLiteral("40/50/90")) << "the parts of the entry that holds the total";
+    EXPECT_EQ(Text("SELECT a.ISJD || b.ISJD FROM HK_MK_FS1 a JOIN HK_MK_FS2 b ON b.KH = a.KH AND b.XKM = a.XKM WHERE a.KH = ? AND a.XKM = '030'", {kh}),
+              QStringLiteral("11"));
+    // Settled the other way, part by part: the other clerk's entry takes the first entry's parts.
+    Db().Exec(QStringLiteral("UPDATE HK_MK_FS1 SET CJ_ZG = '45', ZF = '85' WHERE KH = ? AND XKM = '030'"), {kh});
+    EXPECT_EQ(settle("HK_MK_FS2", {{"CJ_ZG", "45"}, {"ZF", "85"}}), QString());
+    EXPECT_EQ(scores("HK_MK_FS2"), QStringLiteral("40/45/85"));
+}
+
 TEST_F(ExamExemptTest, GradingLettersTheProofreadTotalsWithTheStoredBands)
 {
     const QStringList numbers{Number(kGrade3, 1), Number(kGrade3, 2), Number(kGrade3, 3), Number(kGrade3, 4), Number(kGrade3, 5)};

@@ -338,6 +338,14 @@ TEST_F(ModuleGradesTest, RulesOfStoredRecordsHoldAlikeOnBothEngines)
         otherCreditType[4 + 28] = QStringLiteral("3"); // XFLXM of a 语文 module
         QVariantList noAttitude = MakeUp(admin, bks::Module, r.IdCj, r.IdXx, r.IdXf, "4", "0");
         noAttitude[4 + 11] = QString(); // XXTD
+        // The make-up page's remark of 400 characters, kept by the credit the review shows.
+        const QString remark = QString(399, QChar(0x5907)) + u'z';
+        QVariantList longRemark = MakeUp(admin, bks::Module, r.IdCj, r.IdXx, r.IdXf, "4", "0");
+        longRemark[4 + 10] = remark + u'z'; // BZ
+        QVariantList fullRemark = longRemark;
+        fullRemark[4 + 10] = remark;
+        // A review of a pupil without records: only the review itself is refused.
+        Row none{0, 0, 0, QString(), kYear, kTerm, r.Xkm, r.Mkm};
         const QString name = e.Db->Scalar(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {r.Xh}).toString();
         const struct {
             const char* Case;
@@ -353,6 +361,11 @@ TEST_F(ModuleGradesTest, RulesOfStoredRecordsHoldAlikeOnBothEngines)
              QStringLiteral("学生%1的成绩和课程修习情况不完整，无法保存！").arg(name)},
             {"the record saved in its own term", store, SaveCall(admin, save::Store, r, "99"), {}},
             {"a module's make-up with its study record", makeUp, MakeUp(admin, bks::Module, r.IdCj, r.IdXx, r.IdXf, "4", "0"), {}},
+            {"a make-up remark of 401 characters", makeUp, longRemark, QStringLiteral("备注不能超过400个字符")},
+            {"a make-up remark of 400 characters", makeUp, fullRemark, {}},
+            {"the review of a pupil without records", store, SaveCall(admin, save::Review, none, QString(), "-1", "是"),
+             QStringLiteral("该学生尚未录入模块成绩，不能审核")},
+            {"no review of a pupil without records", store, SaveCall(admin, save::Review, none, QString(), "-1", "否"), {}},
         };
         for (const auto& c : cases) {
             QString refusal;
@@ -364,6 +377,17 @@ TEST_F(ModuleGradesTest, RulesOfStoredRecordsHoldAlikeOnBothEngines)
             EXPECT_EQ(refusal, c.Refusal) << c.Case;
         }
         EXPECT_EQ(e.Db->Scalar(QStringLiteral("SELECT CJLXM || FS FROM XS_CJ WHERE ID = ?"), {r.IdCj}).toString(), QStringLiteral("40"));
+        EXPECT_EQ(e.Db->Scalar(QStringLiteral("SELECT BZ FROM XS_ZHSJ_XF WHERE ID = ?"), {r.IdXf}).toString(), remark);
+        // A module named with 30 characters names the grade record made for it.
+        const QString longName = QString(29, QChar(0x6A21)) + u'一';
+        e.Db->Exec(QStringLiteral("UPDATE XX_KC_MK SET MKSM = ? WHERE XXDM = ? AND XKM = ? AND MKM = ?"), {longName, S3, r.Xkm, r.Mkm});
+        e.Db->Exec(QStringLiteral("DELETE FROM XS_CJ WHERE ID = ?"), {r.IdCj});
+        Row fresh = r;
+        fresh.IdCj = 0;
+        e.Registry->Call(*e.Db, admin, store, SaveCall(admin, save::Store, fresh, "77"));
+        EXPECT_EQ(e.Db->Scalar(QStringLiteral("SELECT FXSM FROM XS_CJ WHERE XH = ? AND KSLXM = '24' AND XKM = ? AND FXM = ?"), {r.Xh, r.Xkm, r.Mkm})
+                      .toString(),
+                  longName);
     }
 }
 

@@ -116,7 +116,9 @@ TEST_F(ModulesTest, ModuleCodesKeepTheProvincesTypeAndCreditsAndTheSchoolsTypeRu
         {"a local course of type 3", [&] { return SendRow(admin, "XX_KC_MK", ukInsert, newModule("210", "002", "3", "否")); }, local},
         {"a local course of type 5", [&] { return SendRow(admin, "XX_KC_MK", ukInsert, newModule("210", "002", "5", "否")); }, {}},
         {"a module code of letters", [&] { return SendRow(admin, "XX_KC_MK", ukInsert, newModule("030", "A1", "5", "否")); }, "模块代码\"A1\"须是一到三位数字"},
-        {"credits that are no number", [&] { return SendRow(admin, "XX_KC_MK", ukInsert, newModule("030", "302", "5", "否", "x")); }, "模块学分须是0到20的整数"},
+        {"credits that are no number", [&] { return SendRow(admin, "XX_KC_MK", ukInsert, newModule("030", "302", "5", "否", "x")); }, "模块学分须是不小于0的整数"},
+        {"negative credits", [&] { return SendRow(admin, "XX_KC_MK", ukInsert, newModule("030", "302", "5", "否", "-1")); }, "模块学分须是不小于0的整数"},
+        {"a module of 25 credits", [&] { return SendRow(admin, "XX_KC_MK", ukInsert, newModule("030", "302", "5", "否", "25")); }, {}},
         {"a new IB module", [&] { return SendRow(admin, "XX_KC_MK", ukInsert, newModule("030", "303", "3", "否")); }, {}},
         {"the same module twice", [&] { return SendRow(admin, "XX_KC_MK", ukInsert, newModule("030", "303", "3", "否")); }, "*"},
         {"a module opened in classes", [&] { return SendRow(admin, "XX_KC_MK", ukDelete, StoredModule("030", "003")); }, "该模块已在班级中开设，不能删除!"},
@@ -145,7 +147,7 @@ TEST_F(ModulesTest, ModuleCodesKeepTheProvincesTypeAndCreditsAndTheSchoolsTypeRu
     EXPECT_EQ(Refusal(admin, "open_xx_kc_mk", call(admin, mk::AnnounceNew, "001", "建模")), QStringLiteral("模块代码001已存在"));
     Call(admin, "open_xx_kc_mk", call(admin, mk::AnnounceNew, "304", "建模"));
     EXPECT_EQ(Refusal(admin, "open_xx_kc_mk", call(admin, mk::AnnounceDelete, "201", "")), QStringLiteral("该模块已设置教学班，不能删除!"));
-    EXPECT_EQ(Open(admin, "open_xx_kc_mk", call(admin, mk::Modules, "", "")).Count(), 6);
+    EXPECT_EQ(Open(admin, "open_xx_kc_mk", call(admin, mk::Modules, "", "")).Count(), 7); // 302 of 25 credits among them
 }
 
 // Openings: op 3 checks what op 2 checks, a retried opening leaves one row, an opening with a

@@ -444,6 +444,12 @@ TEST_F(OrganisationTest, ASchoolInsertedWhileSortNumbersAreLockedBringsItsOwnNum
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE XXDM = ? AND (PXH IS NULL OR PXH = '')"),
                     {demo::SchoolCode(QLatin1String(demo::kCounty), 97)}),
               1);
+    // Unlocked, a number of fewer digits is kept until the lock asks for three; letters never are.
+    const QString short96 = demo::SchoolCode(QLatin1String(demo::kCounty), 96);
+    EXPECT_EQ(Refusal(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 1, short96, QStringLiteral("1a"), {"SFXXB"})),
+              QStringLiteral("排序号只能是3位以内的数字"));
+    Exec(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 1, short96, QStringLiteral("12"), {"SFXXB"}));
+    EXPECT_EQ(Text(QStringLiteral("SELECT PXH FROM XX_XX WHERE XXDM = ?"), {short96}), QStringLiteral("12"));
 }
 
 // A lock sent directly is refused while the stored list breaks what the lock needs, and keeps

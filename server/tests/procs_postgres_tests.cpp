@@ -3,7 +3,10 @@
 #include "server/tests/ServerTestSupport.h"
 #include "server/tests/procs_fixture.h"
 
+#include "platform/dataset/AppError.h"
+#include "protocol/Courses.h"
 #include "server/core/DemoData.h"
+#include "server/core/PasswordHash.h"
 #include "server/procedures/Procedures.h"
 #include "server/procedures/core/QueryViews.h"
 #include "testdata/DemoCounty.h"
@@ -22,7 +25,38 @@ using namespace server::test;
 namespace {
 
 // The SQLite demo county of the procedures' fixture beside the PostgreSQL one.
-class ProceduresOnPostgreSQL : public ProcsTest {};
+class ProceduresOnPostgreSQL : public ProcsTest {
+protected:
+    // One engine's county: its change sets and calls answer their refusal, empty when they went through.
+    struct Engine {
+        Store* Db;
+        ProcedureRegistry* Registry;
+        ChangeSetResolver* Resolver;
+        const char* Name;
+        QString Apply(const SessionContext& s, const QString& table, const Change& change) const
+        {
+            const TRowOutcome o = Resolver->Apply(s, table, ChangeSet({change}), false).Rows.value(0);
+            return o.Applied ? QString() : o.Message;
+        }
+        QString Call(const SessionContext& s, const QString& proc, const QVariantList& params) const
+        {
+            try {
+                Registry->Call(*Db, s, proc, params);
+            } catch (const AppError& error) {
+                return error.message();
+            }
+            return QString();
+        }
+    };
+    QList<Engine> Engines(PostgresCounty& pg)
+    {
+        return {{&Db(), &Registry(), &Resolver(), "SQLite"}, {&pg.Db(), &pg.Registry, pg.Resolver.get(), "PostgreSQL"}};
+    }
+    static QVariantList Head(const SessionContext& s, int op, const QVariantList& values)
+    {
+        return QVariantList{op, s.UserKind, s.UserId, s.SXM} + values;
+    }
+};
 
 // Conditions of the query grammar: each counts the same rows on both engines.
 const char* const kConditions[] = {
@@ -501,34 +535,15 @@ TEST_F(ProceduresOnPostgreSQL, PageRulesHeldByTheServerRefuseAndStoreAlike)
     const auto pg = PostgresCounty::Create();
     if (!pg)
         GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
-    struct Engine {
-        Store* Db;
-        ProcedureRegistry* Registry;
-        ChangeSetResolver* Resolver;
-        const char* Name;
-    };
-    const Engine engines[] = {{&Db(), &Registry(), &Resolver(), "SQLite"}, {&pg->Db(), &pg->Registry, pg->Resolver.get(), "PostgreSQL"}};
     const QString year = QLatin1String(demo::kSchoolYear), term = QString::fromUtf8(demo::kTerm);
     const QString s1 = QLatin1String(demo::kSchool1), s3 = QLatin1String(demo::kSchool3);
-    for (const Engine& e : engines) {
+    for (const Engine& e : Engines(*pg)) {
         SCOPED_TRACE(e.Name);
         Store& db = *e.Db;
         const SessionContext admin = DemoSession(db, QLatin1String(demo::kSchool1Admin));
-        const auto apply = [&](const QString& table, const Change& change) {
-            const TRowOutcome o = e.Resolver->Apply(admin, table, ChangeSet({change}), false).Rows.value(0);
-            return o.Applied ? QString() : o.Message;
-        };
-        const auto refusal = [&](const SessionContext& s, const QString& proc, const QVariantList& params) {
-            try {
-                e.Registry->Call(db, s, proc, params);
-            } catch (const AppError& error) {
-                return error.message();
-            }
-            return QString();
-        };
-        const auto std = [](const SessionContext& s, int op, const QVariantList& values) {
-            return QVariantList{op, s.UserKind, s.UserId, s.SXM} + values;
-        };
+        const auto apply = [&](const QString& table, const Change& change) { return e.Apply(admin, table, change); };
+        const auto refusal = [&](const SessionContext& s, const QString& proc, const QVariantList& params) { return e.Call(s, proc, params); };
+        const auto std = &ProceduresOnPostgreSQL::Head;
 
         const QString xh = db.Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE XXDM = ? AND NJM = '12'"), {s1}).toString();
         const auto history = [&](const QVariant& start) {
@@ -579,6 +594,138 @@ TEST_F(ProceduresOnPostgreSQL, PageRulesHeldByTheServerRefuseAndStoreAlike)
         };
         EXPECT_EQ(score("80.5"), QStringLiteral("模块测试成绩\"80.5\"须是0到100的整数"));
         EXPECT_EQ(score("80"), QString());
+    }
+}
+
+
+// What readers found held alike on both engines, each refusal beside the value the page may store:
+// a sort number of fewer digits (all three only under the lock), module credits over 20, a
+// class's courses copied by a school into an empty class under the unified setup and a course
+// copied by the bureau to a school lacking its code, the fitness total and the general technology
+// level held to what the stored rows derive, and a clerk proofreading another clerk's entry.
+TEST_F(ProceduresOnPostgreSQL, ReadersFindsRefuseAndStoreAlike)
+{
+    const auto pg = PostgresCounty::Create();
+    if (!pg)
+        GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
+    const QString year = QLatin1String(demo::kSchoolYear), term = QString::fromUtf8(demo::kTerm);
+    const QString s1 = QLatin1String(demo::kSchool1), s2 = QLatin1String(demo::kSchool2), s3 = QLatin1String(demo::kSchool3),
+                  s5 = QLatin1String(demo::kSchool5);
+    for (const Engine& e : Engines(*pg)) {
+        SCOPED_TRACE(e.Name);
+        Store& db = *e.Db;
+        const SessionContext bureau = DemoSession(db, QLatin1String(demo::kBureauAdmin));
+        const SessionContext senior = DemoSession(db, QLatin1String(demo::kSchool3Admin));
+        const auto apply = [&](const SessionContext& s, const QString& table, const Change& change) { return e.Apply(s, table, change); };
+        const auto call = [&](const SessionContext& s, const QString& proc, const QVariantList& params) { return e.Call(s, proc, params); };
+        const auto head = &ProceduresOnPostgreSQL::Head;
+        const auto setting = [&](const QString& key, const QString& value) {
+            db.Exec(QStringLiteral("DELETE FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {key});
+            db.Exec(QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)"), {key, value});
+        };
+
+        // A school's sort number: digits, all three only once the numbers are locked.
+        const auto school = [&](const QString& xxdm, const char* pxh) {
+            QVariantList v{xxdm, QStringLiteral("21"), QStringLiteral("示范县第九十六小学"), QLatin1String(pxh), QString()};
+            for (const char* f : {"SFXQB", "SFYEB", "SFXXB", "SFCZB", "SFGZB", "SFZCB", "SFZGB", "SFMRB", "SFLYB", "SFRZB"})
+                v.append(QLatin1String(f) == QLatin1String("SFXXB") ? QStringLiteral("是") : QStringLiteral("否"));
+            v.append(LoginDigest(xxdm, xxdm));
+            return call(bureau, QStringLiteral("open_xx_xx_insertedit"), head(bureau, 1, v));
+        };
+        const QString newSchool = demo::SchoolCode(QLatin1String(demo::kCounty), 96);
+        EXPECT_EQ(school(newSchool, "1a"), QStringLiteral("排序号只能是3位以内的数字"));
+        EXPECT_EQ(school(newSchool, "12"), QString());
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT PXH FROM XX_XX WHERE XXDM = ?"), {newSchool}).toString(), QStringLiteral("12"));
+
+        // A school module of 25 credits; never fewer than none.
+        const auto module = [&](const char* mkm, const char* xf) {
+            const QVariantMap row{{"GUID_ID", NewGuid()}, {"XXDM", s3},   {"XKM", "030"}, {"MKM", QLatin1String(mkm)}, {"MKSM", QStringLiteral("新模块")},
+                                  {"KCLXM", "5"},         {"XF", QLatin1String(xf)}, {"SFJYJ", QStringLiteral("否")}};
+            return apply(senior, QStringLiteral("XX_KC_MK"), {ukInsert, {}, row});
+        };
+        EXPECT_EQ(module("301", "-1"), QStringLiteral("模块学分须是不小于0的整数"));
+        EXPECT_EQ(module("301", "25"), QString());
+
+        // Copies of courses: a school's into an empty class of a unified stage, the bureau's to a
+        // school without the course's code.
+        const SessionContext junior = DemoSession(db, QLatin1String(demo::kSchool2Admin));
+        const QString source = QStringLiteral("20242101"), empty = QStringLiteral("20242104");
+        const auto course = [&](const SessionContext& s, int op, const QString& xxdm, const QString& bjbh, const QString& xkm, const QStringList& values,
+                                int number) {
+            const QList<QVariantList> c =
+                db.Rows(QStringLiteral("SELECT NJM, BJLXM FROM XX_BJ WHERE BJBH = ? AND XN = ? AND XQ = ?"), {bjbh, year, term});
+            QVariantList v{xxdm, bjbh, year, term, c.value(0).value(0), c.value(0).value(1), s.FullName, QString(), xkm};
+            for (int i = 0; i < 5; ++i)
+                v.append(values.value(i));
+            v.append(number);
+            return call(s, QStringLiteral("open_xx_bjkc"), head(s, op, v));
+        };
+        const auto coursesOf = [&](const QString& bjbh) {
+            return db.Scalar(QStringLiteral("SELECT COUNT(*) FROM XX_BJKC WHERE BJBH = ? AND XN = ? AND XQ = ?"), {bjbh, year, term}).toInt();
+        };
+        ASSERT_EQ(coursesOf(empty), 0);
+        EXPECT_EQ(course(junior, protocol::open_xx_bjkc::CopyToClass, s2, source, QString(), {empty, s2}, -1), QString());
+        EXPECT_EQ(coursesOf(empty), coursesOf(source));
+        db.Exec(QStringLiteral("DELETE FROM MB_XK WHERE XXDM = ? AND XKM = '120'"), {s5});
+        const QStringList types{QString(), s5, QStringLiteral("02"), QStringLiteral("02"), QStringLiteral("01")};
+        EXPECT_EQ(course(bureau, protocol::open_xx_bjkc::CopyToSchool, s1, QStringLiteral("20241101"), QStringLiteral("120"), types, 7), QString());
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM MB_XK WHERE XXDM = ? AND XKM = '120'"), {s5}).toInt(), 1);
+
+        // The fitness total and the general technology level, held to what is stored.
+        const QString xh = db.Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE BJBH = '20223302' AND XSZT = '01'")).toString();
+        const QString name = db.Scalar(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {xh}).toString();
+        db.Exec(QStringLiteral("DELETE FROM XS_PJ_YDJK_TNCS WHERE XH = ?"), {xh});
+        db.Exec(QStringLiteral("DELETE FROM XS_PJ_YDJK WHERE XH = ?"), {xh});
+        for (const auto& [item, df] : {std::pair{"01", 70}, {"23", 40}, {"41", 80}})
+            db.Exec(QStringLiteral("INSERT INTO XS_PJ_YDJK_TNCS (XH, XXDM, TNCSM, CJ, DF, XN, XQ, NJM, SFSH) VALUES (?, ?, ?, '1', ?, ?, ?, '33', '否')"),
+                    {xh, s3, QLatin1String(item), df, year, term});
+        setting(QStringLiteral("SF_GZPJ_RESULT_CHECK_TNCS"), QStringLiteral("是"));
+        const auto total = [&](const char* level) {
+            db.Exec(QStringLiteral("DELETE FROM XS_PJ_YDJK WHERE XH = ?"), {xh});
+            const QVariantMap row{{"XH", xh}, {"XXDM", s3}, {"YDJKM", "2"}, {"JFDJSM", QString::fromUtf8(level)}, {"SFSH", QStringLiteral("否")},
+                                  {"XN", year}, {"XQ", term}, {"NJM", "33"}, {"BS", "1"}, {"ISSEND", "1"}, {"GUID_ID", NewGuid()}};
+            return apply(senior, QStringLiteral("XS_PJ_YDJK"), {ukInsert, {}, row});
+        };
+        EXPECT_EQ(total("优秀"), QStringLiteral("学生%1的体能测试总评按认定条件应为'合格'，不能是'优秀'").arg(name));
+        EXPECT_EQ(total("合格"), QString());
+        db.Exec(QStringLiteral("DELETE FROM XS_PJ_DD WHERE XH = ? AND PJFLGZM = '3500'"), {xh});
+        db.Exec(QStringLiteral("DELETE FROM XS_PJ_LDJN_TYJSCP WHERE XH = ?"), {xh});
+        db.Exec(QStringLiteral("DELETE FROM XS_JL WHERE XH = ? AND JLLXM = '03'"), {xh});
+        db.Exec(QStringLiteral("INSERT INTO XS_ZHSJ_XF (XH, XN, XQ, NJM, MKSM, XFLXM, XF) VALUES (?, ?, ?, '33', ?, '1', '4')"),
+                {xh, year, term, QStringLiteral("通用技术必修一")});
+        db.Exec(QStringLiteral("INSERT INTO XS_PJ_LDJN_TYJSCP (XH, XXDM, JFDJSM, XN, XQ, SFSH) VALUES (?, ?, 'M', ?, ?, '否')"), {xh, s3, year, term});
+        setting(QStringLiteral("SF_GZPJ_RESULT_CHECK_3500"), QStringLiteral("是"));
+        const auto technology = [&](const char* level) {
+            db.Exec(QStringLiteral("DELETE FROM XS_PJ_DD WHERE XH = ? AND PJFLGZM = '3500'"), {xh});
+            const QVariantMap row{{"XH", xh}, {"XXDM", s3}, {"PJFLGZM", "3500"}, {"JFDJSM", QLatin1String(level)}, {"SFSH", QStringLiteral("否")},
+                                  {"XN", year}, {"XQ", term}, {"NJM", "33"}, {"BS", "1"}, {"ISSEND", "1"}, {"GUID_ID", NewGuid()}};
+            return apply(senior, QStringLiteral("XS_PJ_DD"), {ukInsert, {}, row});
+        };
+        EXPECT_EQ(technology("A"), QStringLiteral("学生%1的通用技术等第认定按认定条件应为'P'，不能是'A'").arg(name));
+        EXPECT_EQ(technology("P"), QString());
+
+        // A clerk settles another clerk's entry to the score the first entry holds, not to another.
+        const SessionContext clerk = DemoSession(db, QLatin1String(demo::kSchool7User));
+        const SessionContext examAdmin = DemoSession(db, QLatin1String(demo::kSchool7Admin));
+        const QString kh = QStringLiteral("224701240008");
+        const auto entry = [&](const SessionContext& s, const char* table, const char* kg, const char* zg, const char* zf) {
+            const QVariantMap row{{"KH", kh}, {"XKM", "030"}, {"ZXZHLB", "*"}, {"CJ_KG", QLatin1String(kg)}, {"CJ_ZG", QLatin1String(zg)},
+                                  {"ZF", QLatin1String(zf)}};
+            return apply(s, QLatin1String(table), {ukInsert, {}, row});
+        };
+        db.Exec(QStringLiteral("DELETE FROM HK_MK_FS1 WHERE KH = ?"), {kh});
+        db.Exec(QStringLiteral("DELETE FROM HK_MK_FS2 WHERE KH = ?"), {kh});
+        ASSERT_EQ(entry(clerk, "HK_MK_FS1", "40", "45", "85"), QString());
+        ASSERT_EQ(entry(examAdmin, "HK_MK_FS2", "40", "50", "90"), QString());
+        db.Exec(QStringLiteral("UPDATE HK_MK_FS2 SET LRR = ? WHERE KH = ?"), {QStringLiteral("另一录入员"), kh});
+        const auto settle = [&](const char* zg, const char* zf) {
+            const QVariantMap old{{"KH", kh}, {"XKM", "030"}, {"ZXZHLB", "*"}, {"CJ_KG", "40"}, {"CJ_ZG", "50"}, {"ZF", "90"}, {"ISJD", QVariant()},
+                                  {"LRR", QStringLiteral("另一录入员")}};
+            return apply(clerk, QStringLiteral("HK_MK_FS2"), {ukModify, old, {{"CJ_ZG", QLatin1String(zg)}, {"ZF", QLatin1String(zf)}, {"ISJD", "1"}}});
+        };
+        EXPECT_EQ(settle("46", "86"), QStringLiteral("您不能对成绩进行修改，只有学校管理员或录入该成绩的用户(另一录入员)才能修改"));
+        EXPECT_EQ(settle("45", "85"), QString());
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT ZF FROM HK_MK_FS2 WHERE KH = ?"), {kh}).toString(), QStringLiteral("85"));
     }
 }
 

@@ -108,14 +108,11 @@ TEST_F(EvaluationResults, AStudentsItemsTakeHisStoredResultsAndASaveChecksEachLe
     // "运动健康" is now scored A/P/E: an empty result, then an unknown one, stop the save.
     SetResult(ds, U("运动健康"), QString());
     ShortCut(Qt::Key_S);
-    EXPECT_TRUE(failures.value(0).startsWith(U("'运动健康'的评价结果不能为空，只能是"))) << failures.join(u'|').toStdString();
+    EXPECT_EQ(failures.value(0), U("'运动健康'的评价结果不能为空, 请从下拉框中选择")) << failures.join(u'|').toStdString();
     failures.clear();
     SetResult(ds, U("运动健康"), QStringLiteral("x"));
     ShortCut(Qt::Key_S);
-    // The refusal names the levels, not a drop-down the user may not have seen.
-    const QString levels = failures.value(0).section(U("只能是"), 1);
-    EXPECT_EQ(failures.value(0), U("'运动健康'的评价结果'x'不是可选的等级，只能是%1").arg(levels));
-    EXPECT_TRUE(levels.contains(QStringLiteral("A")) && levels.contains(QStringLiteral("P"))) << levels.toStdString();
+    EXPECT_EQ(failures.value(0), U("'运动健康'的评价结果'x'非法, 请从下拉框中选择"));
     failures.clear();
     // Typed into its cell, a text that is no level is refused as the cell is left.
     ASSERT_TRUE(ds.Locate(QStringLiteral("PJNR"), U("运动健康")));
@@ -126,7 +123,7 @@ TEST_F(EvaluationResults, AStudentsItemsTakeHisStoredResultsAndASaveChecksEachLe
             result = i;
     ASSERT_GE(result, 0);
     EXPECT_FALSE(grid->Model()->setData(grid->Model()->index(ds.RecNo() - 1, result), QStringLiteral("Z"), Qt::EditRole));
-    EXPECT_EQ(failures.value(0), U("'运动健康'的评价结果'Z'不是可选的等级，只能是%1").arg(levels));
+    EXPECT_EQ(failures.value(0), U("'运动健康'的评价结果'Z'非法, 请从下拉框中选择"));
     failures.clear();
     EXPECT_TRUE(page->IsModified());
     // Lower case is the level's.
@@ -265,7 +262,7 @@ TEST_F(EvaluationResults, BatchSettingFillsEveryRowOnlyAfterTheQuestionAndTheSav
     page->actInit->trigger();
     EXPECT_EQ(results(), QStringList(5, QStringLiteral("x")));
     ShortCut(Qt::Key_S);
-    EXPECT_TRUE(failures.value(0).contains(U("的评价结果'x'不是可选的等级，只能是"))) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(failures.value(0).contains(U("的评价结果'x'非法, 请从下拉框中选择"))) << failures.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(Stored(xh).value(0).value(1).toString(), U("合格"));
 }
 

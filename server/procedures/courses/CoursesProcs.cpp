@@ -4,7 +4,8 @@
 // What a school may not do, it may do neither through the procedures nor through a change set: a
 // school user never removes a row the bureau set up (SFJYJ "是"), nor adds the first course of a
 // class, or the first sub-item of a course, while the bureau sets up that stage
-// (SF_KC_SAME_*). Copying to schools is the bureau's. Each writing op is one transaction.
+// (SF_KC_SAME_*); copying a class's courses to its sister classes is free. Copying to schools is
+// the bureau's, and gives a school the course codes it lacks. Each writing op is one transaction.
 #include "server/procedures/courses/Courses.h"
 #include "server/core/Guid.h"
 
@@ -249,9 +250,8 @@ ProcResult CopyToClass(const ProcCall& call)
     if (target == bjbh || kind != source)
         throw AppError(QStringLiteral("只能复制到本年级同类型的其它班级"));
     const bool bureau = Bureau(call.Session);
-    if (protocol::BoundByUnifiedSetup(call.Session.UserKind) && !HasCourses(call.Db, target, xn, xq)
-        && UnifiedSetup(call.Db, kind.first, kind.second))
-        throw AppError(kUnifiedCourses);
+    // The copy takes courses a class of the school has already: the unified setup holds back only
+    // a school's first course of its own and its copy from last year.
 
     const QList<QVariantList> courses = call.Db.Rows(
         QStringLiteral("SELECT XKM, JFLXM, JFLXM2, JFLXM3, XKPXH, BZ FROM XX_BJKC WHERE BJBH = ? AND XN = ? AND XQ = ? ORDER BY XKM"),
@@ -299,6 +299,21 @@ ProcResult SchoolsWithGrade(const ProcCall& call, const QString& grade, const QS
         {call.Text("school"), call.Text("year"), call.Text("term"), grade, classKind}));
 }
 
+// A school lacking the course's code takes it as the copying school names it.
+void AddCourseCode(const ProcCall& call, const QString& from, const QString& to, const QString& xkm)
+{
+    if (!call.Db.Scalar(QStringLiteral("SELECT 1 FROM MB_XK WHERE XXDM = ? AND XKM = ?"), {to, xkm}).isNull())
+        return;
+    const QList<QVariantList> code = call.Db.Rows(QStringLiteral("SELECT XKSM, PY, XKJC FROM MB_XK WHERE XXDM = ? AND XKM = ?"), {from, xkm});
+    if (code.isEmpty())
+        throw AppError(QStringLiteral("课程码%1不存在").arg(Shown(xkm)));
+    const QStringList names{QStringLiteral("XXDM"), QStringLiteral("XKM"), QStringLiteral("XKSM"), QStringLiteral("PY"), QStringLiteral("XKJC")};
+    const QVariantList values{to, xkm, code[0][0], code[0][1], code[0][2]};
+    call.Db.Exec(QStringLiteral("INSERT INTO MB_XK (XXDM, XKM, XKSM, PY, XKJC, LRR, LRRQ) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                 values + QVariantList{call.Session.FullName, Today(call.Db)});
+    LogRow(call, QStringLiteral("MB_XK"), to + u'/' + xkm, QStringLiteral("I"), names, values);
+}
+
 // Course XKM with the given types and order into every class of the grade and kind of the target
 // school, in place of the course each had.
 ProcResult CopyToSchool(const ProcCall& call)
@@ -307,8 +322,7 @@ ProcResult CopyToSchool(const ProcCall& call)
     const QString target = call.Text("value2"), xn = call.Text("year"), xq = call.Text("term");
     const QString njm = call.Text("grade"), bjlxm = call.Text("classKind"), xkm = call.Text("XKM");
     rights::RequireSchoolScope(call, target);
-    if (call.Db.Scalar(QStringLiteral("SELECT 1 FROM MB_XK WHERE XXDM = ? AND XKM = ?"), {target, xkm}).isNull())
-        throw AppError(QStringLiteral("学校%1没有课程%2，请先在该校的课程代码中增加").arg(Shown(target), Shown(xkm)));
+    AddCourseCode(call, call.Text("school"), target, xkm);
     const QList<QVariantList> classes = call.Db.Rows(
         QStringLiteral("SELECT BJBH FROM XX_BJ WHERE XXDM = ? AND XN = ? AND XQ = ? AND NJM = ? AND BJLXM = ? ORDER BY BJBH"),
         {target, xn, xq, njm, bjlxm});

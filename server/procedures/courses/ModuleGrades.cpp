@@ -47,6 +47,7 @@ const QString kGrades = QLatin1String(records::kGrades);
 const QString kCredits = QLatin1String(records::kCredits);
 const QString kStudy = QLatin1String(kStudyRecords);
 const QString kReviewed = QStringLiteral("成绩已审核不能修改!");
+constexpr int kMakeUpRemarkWidth = 400;
 
 // The courses some of whose modules may count as another credit type.
 bool TypeChangeable(const QString& xkm)
@@ -132,6 +133,8 @@ const Kind kStudyRecord{"IDXX",
                         QStringLiteral("XKM = ? AND MKM = ?")};
 const Kind kCredit{"IDXF", kCredits, {QStringLiteral("XF"), QStringLiteral("XFLXM")}, QStringLiteral("XKM = ? AND MKM = ?")};
 const Kind* const kKinds[] = {&kGrade, &kStudyRecord, &kCredit};
+// The make-up page's remark (up to 400 characters) is the credit's, the remark the review shows.
+const Kind kCreditRemark{"IDXF", kCredits, {QStringLiteral("BZ")}, QStringLiteral("XKM = ? AND MKM = ?")};
 
 // A stored record: ID, XH, the module, then the kind's values.
 struct Stored {
@@ -428,13 +431,21 @@ ProcResult ReviewModuleRecord(const ProcCall& call)
     const std::optional<Stored> credit = ById(call.Db, kCredit, IdOf(call, kCredit));
     const std::optional<Stored> grade = ById(call.Db, kGrade, IdOf(call, kGrade));
     const std::optional<Stored> anchor = credit ? credit : grade;
-    if (!anchor)
-        throw AppError(QStringLiteral("该学生尚未录入模块成绩，不能审核"));
+    const bool reviewed = call.Text("SFSH").trimmed() == Yes();
+    // The page sends every changed row: a pupil without records has nothing to take back, and
+    // the rows after him are saved.
+    if (!anchor) {
+        if (reviewed)
+            throw AppError(QStringLiteral("该学生尚未录入模块成绩，不能审核"));
+        return ProcResult::FromStrings({QStringLiteral("0")});
+    }
     const Pupil p = RequireWritablePupil(call, anchor->Xh);
     const Records r = RecordsOf(call, IdsOf(call), p.Xh, anchor->Xkm, anchor->Mkm);
-    if (!r.Of[2])
-        throw AppError(QStringLiteral("学生%1尚未录入模块学分，不能审核").arg(p.Name));
-    const bool reviewed = call.Text("SFSH").trimmed() == Yes();
+    if (!r.Of[2]) {
+        if (reviewed)
+            throw AppError(QStringLiteral("学生%1尚未录入模块学分，不能审核").arg(p.Name));
+        return ProcResult::FromStrings({QStringLiteral("0")});
+    }
     if (reviewed) {
         if (!r.Of[0] || r.Of[0]->Values.value(QStringLiteral("FS")).toString().isEmpty())
             throw AppError(QStringLiteral("学生%1尚未录入模块成绩，不能审核通过!").arg(p.Name));
@@ -761,7 +772,8 @@ ProcResult OpenMakeUps(const ProcCall& call)
         {Col("f.MKM", "FXM", ColumnType::Text, 3), Col("f.MKSM", "FXSM"), Col("f.XFLXM", "XFLXM", ColumnType::Text, 1),
          Col("f.XF", "XF", ColumnType::Text, 10), Col("g.FS", "FS", ColumnType::Text, 10), Col("g.CJLXM", "CJLXM", ColumnType::Text, 1),
          Col("k.XXTD", "XXTD", ColumnType::Text, 200), Col("k.ZYQK", "ZYQK", ColumnType::Text, 400), Col("k.XXKS", "XXKS", ColumnType::Integer, 0),
-         Col("k.QQKS", "QQKS", ColumnType::Integer, 0), Col("k.QQQK", "QQQK", ColumnType::Text, 400), Col("g.BZ", "BZ", ColumnType::Text, 400),
+         Col("k.QQKS", "QQKS", ColumnType::Integer, 0), Col("k.QQQK", "QQQK", ColumnType::Text, 400),
+         Col("f.BZ", "BZ", ColumnType::Text, kMakeUpRemarkWidth),
          Col("g.LRR", "LRR"), Col("g.LRRQ", "LRRQ", ColumnType::DateTime, 0), Col("g.XGR", "XGR"), Col("g.XGRQ", "XGRQ", ColumnType::DateTime, 0),
          Col("m.XF", "XF_MAX", ColumnType::Integer, 0), Col("COALESCE(g.ID, 0)", "IDCJ", ColumnType::Integer, 0),
          Col("COALESCE(k.ID, 0)", "IDXX", ColumnType::Integer, 0), Col("f.ID", "IDXF", ColumnType::Integer, 0), Col("f.XH", "XH", ColumnType::Text, 21),
@@ -834,14 +846,21 @@ ProcResult SaveModuleMakeUp(const ProcCall& call)
         if (call.Text(QLatin1String(c)).trimmed().isEmpty())
             throw AppError(QStringLiteral("学生%1的成绩和课程修习情况不完整，无法保存！")
                                .arg(TextOf(call.Db.Scalar(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {anchor->Xh}))));
+    const QString bz = call.Text("BZ").trimmed();
+    if (protocol::TextTooLong(bz, kMakeUpRemarkWidth))
+        throw AppError(QStringLiteral("备注不能超过%1个字符").arg(kMakeUpRemarkWidth));
     QVariantMap values;
-    for (const char* c : {"CJLXM", "FS", "BZ", "XXTD", "ZYQK", "XXKS", "QQKS", "QQQK", "XF", "XFLXM"})
+    for (const char* c : {"CJLXM", "FS", "XXTD", "ZYQK", "XXKS", "QQKS", "QQQK", "XF", "XFLXM"})
         values.insert(QLatin1String(c), call.Text(QLatin1String(c)).trimmed());
     Ids ids;
     ids.Of[0] = grade ? grade->Id : 0;
     ids.Of[1] = call.Text("IDXX").trimmed().toLongLong();
     ids.Of[2] = credit ? credit->Id : 0;
-    return ProcResult::FromStrings(StoreRecords(call, ids, anchor->Xh, anchor->Xkm, anchor->Mkm, values, anchor->Xn, anchor->Xq));
+    const QStringList stored = StoreRecords(call, ids, anchor->Xh, anchor->Xkm, anchor->Mkm, values, anchor->Xn, anchor->Xq);
+    const Pupil p = RequireWritablePupil(call, anchor->Xh);
+    Write(call, kCreditRemark, ById(call.Db, kCreditRemark, stored.value(2).toLongLong()), p,
+          RequireModule(call.Db, p.Xxdm, anchor->Xkm, anchor->Mkm), anchor->Xn, anchor->Xq, {{QStringLiteral("BZ"), bz}});
+    return ProcResult::FromStrings(stored);
 }
 
 // ---- The proficiency exam's grades

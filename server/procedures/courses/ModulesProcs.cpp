@@ -217,8 +217,8 @@ void CheckModuleRow(Store& db, const SessionContext& s, const ChangeRow& row)
         throw AppError(kLocalType);
     bool ok = false;
     const int xf = Value(v, "XF").toInt(&ok);
-    if (!ok || xf < 0 || xf > 20)
-        throw AppError(QStringLiteral("模块学分须是0到20的整数"));
+    if (!ok || xf < 0)
+        throw AppError(QStringLiteral("模块学分须是不小于0的整数"));
 }
 
 // ---- Class module openings

@@ -46,9 +46,13 @@ QString DeriveYdjkLevel(const QString& item, const QString& kind, const QStringL
 QList<QVariantList> FitnessItemNodes(Store& db, const QString& testClass, const QString& xxdm, const QString& njm,
                                      const QString& xn);
 
-// Whether op 1 holds the item's level to the derived one: the setting SF_GZPJ_RESULT_CHECK_<item>
+// Whether op 1 and the save hold the item's level to the derived one: the setting SF_GZPJ_RESULT_CHECK_<item>
 // ("是" by default for "1000" only); an item without such a setting is not held.
 bool ChecksDerivedLevel(Store& db, const QString& item);
+// The tick that holds an item or a sports kind to its derived level: "TNCS" for the fitness total
+// (kind "2"), "2100" for every year item, the item itself otherwise; empty for extracurricular
+// sport (kind "1"), which derives nothing.
+QString DerivationSwitch(const QString& item, const QString& kind);
 } // namespace evaluation
 
 void AddQualityEvaluationTables(Schema& schema);

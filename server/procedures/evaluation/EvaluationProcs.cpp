@@ -344,14 +344,6 @@ QByteArray LevelPacket(Store& db, const QString& level)
     return Packet(db, {Field(QStringLiteral("JFDJSM"), ColumnType::Text, 8)}, {ColumnType::Text}, {{level}});
 }
 
-// The refusal of a level other than the one the item's rule derives.
-QString DerivedLevelFault(const EvaluationItem& item, const QString& name, const QString& derived, const QString& level)
-{
-    if (derived.isEmpty())
-        return QStringLiteral("学生%1的%2缺少组成等第，不能认定等第").arg(name, QString::fromUtf8(item.Name));
-    return QStringLiteral("学生%1的%2按认定条件应为'%3'，不能是'%4'").arg(name, QString::fromUtf8(item.Name), derived, level);
-}
-
 // The domain's items: the first digit of the code.
 ProcHandler Check(char domain)
 {
@@ -377,7 +369,7 @@ ProcHandler Check(char domain)
             }
         }
         if (!level.isEmpty() && ChecksDerivedLevel(call.Db, QLatin1String(item.Code)) && level != derived)
-            throw AppError(DerivedLevelFault(item, name, derived, level));
+            throw AppError(DerivedLevelFault(QString::fromUtf8(item.Name), name, derived, level));
         return ProcResult::FromPacket(LevelPacket(call.Db, level));
     };
 }
@@ -630,31 +622,6 @@ void CheckClassMaxima(Store& db, const ChangeRow& row, const QString& xh, const 
                   e > eBefore ? e : qMin(e, m.E));
 }
 
-// A level combined from the student's latest levels of other items (the arts total from music and
-// fine art, the physics experiments from process and skills, the labour-and-skills total from the
-// five experiments and technologies) is the one its rule derives while
-// its check is on, as the page's check before its save asks. The items whose rules read the page's
-// other values (grades, credits, awards, criteria saved beside the level) are judged by that check
-// alone.
-void RequireDerivedLevel(Store& db, const EvaluationItem& item, const QString& xh, const QString& level)
-{
-    static const QHash<QString, QStringList> kCombined{
-        {QStringLiteral("1000"), {QStringLiteral("1100"), QStringLiteral("1200")}},
-        {QStringLiteral("3100"), {QStringLiteral("3110"), QStringLiteral("3120")}},
-        {QStringLiteral("3000"),
-         {QStringLiteral("3100"), QStringLiteral("3200"), QStringLiteral("3300"), QStringLiteral("3400"), QStringLiteral("3500")}}};
-    const QString code = QLatin1String(item.Code);
-    if (!kCombined.contains(code) || !ChecksDerivedLevel(db, code))
-        return;
-    QStringList parts;
-    for (const QString& part : kCombined.value(code))
-        parts << TextOf(db.Scalar(QStringLiteral("SELECT JFDJSM FROM %1 WHERE XH = ? AND PJFLGZM = ? ORDER BY XN DESC, XQ DESC LIMIT 1").arg(kLevels),
-                                  {xh, part}));
-    const QString derived = DeriveLevel(code, parts);
-    if (level != derived)
-        throw AppError(DerivedLevelFault(item, StudentName(db, xh), derived, level));
-}
-
 void CheckLevelRow(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     CheckReviewAndTerm(db, s, row, kLevels, true);
@@ -670,7 +637,7 @@ void CheckLevelRow(Store& db, const SessionContext& s, const ChangeRow& row)
         const bool asTyped = known.Code[0] == '2';
         if (canonical.isEmpty() || (!asTyped && canonical != level))
             throw AppError(protocol::WrongLevelText(known, StudentName(db, xh)));
-        RequireDerivedLevel(db, known, xh, level);
+        RequireStoredDerivation(db, item, QString(), xh, Value(row.NewValues, "XN"), level);
     }
     CheckClassMaxima(db, row, xh, item);
 }
@@ -701,7 +668,7 @@ void CheckProjectRow(Store& db, const SessionContext& s, const ChangeRow& row)
             parts << TextOf(row.NewValues.value(QLatin1String(part)));
         const QString derived = DeriveLevel(QStringLiteral("3510"), parts);
         if (level != derived)
-            throw AppError(DerivedLevelFault(item, StudentName(db, Value(row.NewValues, "XH")), derived, level));
+            throw AppError(DerivedLevelFault(QString::fromUtf8(item.Name), StudentName(db, Value(row.NewValues, "XH")), derived, level));
     }
 }
 

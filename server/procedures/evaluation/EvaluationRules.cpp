@@ -239,6 +239,15 @@ QString DeriveYdjkLevel(const QString& item, const QString& kind, const QStringL
     return item == QLatin1String("2000") ? DomainLevel(values) : QString();
 }
 
+QString DerivationSwitch(const QString& item, const QString& kind)
+{
+    if (kind == QLatin1String("2"))
+        return QStringLiteral("TNCS");
+    if (!kind.isEmpty())
+        return QString();
+    return item == QLatin1String("2200") || item == QLatin1String("2300") ? QStringLiteral("2100") : item;
+}
+
 bool ChecksDerivedLevel(Store& db, const QString& item)
 {
     for (const ResultCheck& c : kResultChecks) {

@@ -6,6 +6,8 @@
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/evaluation/Evaluation.h"
 
+#include <optional>
+
 namespace server::procs::evaluation {
 
 // The evaluation functions (1411 to 1444).
@@ -41,6 +43,18 @@ ProcHandler AwardsOf(const char* kind);
 ProcHandler CreditsOf(const QString& name, const QString& kinds);
 
 QStringList CheckValues(const ProcCall& call);
+// The subject whose modules, grades and credits an item reads ("体育" for 2100), by the module's name.
+QString SubjectOf(const QString& item);
+
+// The values an item's check reads for a student and school year, as his stored rows give them
+// (the same the domain's modes answer the page): kind "2" the fitness total, items 1000, 2000 to
+// 2300, 3000, 3100, 3400 and 3500; nothing for an item whose level the save does not derive.
+std::optional<QStringList> StoredCheckValues(Store& db, const QString& item, const QString& kind, const QString& xh, const QString& xn);
+// The refusal of a level other than the derived one, naming the derived one.
+QString DerivedLevelFault(const QString& itemName, const QString& name, const QString& derived, const QString& level);
+// Refuses a level (of an item, or of a kind of the sports domain) other than the one the
+// student's stored rows derive, while the county's tick holds the item to it.
+void RequireStoredDerivation(Store& db, const QString& item, const QString& kind, const QString& xh, const QString& xn, const QString& level);
 QByteArray LevelPacket(Store& db, const QString& level);
 
 QString Value(const RowValues& values, const char* column);

@@ -163,7 +163,7 @@ ProcResult ItemScores(const ProcCall& call)
                   {Key(), {QStringLiteral("t.CSLXM"), QStringLiteral("CSLXM"), ColumnType::Text, 1},
                    {QStringLiteral("r.DF"), QStringLiteral("DF"), ColumnType::Integer},
                    {QStringLiteral("t.TNCSSM"), QStringLiteral("TNCSSM"), ColumnType::Text, 30}},
-                  QStringLiteral("FROM %1 r %2 JOIN MB_TNCS t ON t.TNCSM = r.TNCSM WHERE r.XN = ? ORDER BY s.BNBH, s.XH, t.CSLXM")
+                  QStringLiteral("FROM %1 r %2 JOIN MB_TNCS t ON t.TNCSM = r.TNCSM WHERE r.XN = ? ORDER BY s.BNBH, s.XH, t.CSLXM, r.ID")
                       .arg(QLatin1String(kFitnessResults), JoinClass("r")),
                   ClassBinds(call) << Year(call));
 }
@@ -284,16 +284,6 @@ QString AcceptedLevel(const QString& item, const QString& kind, const QString& t
     return protocol::YdjkLevelIn(kind, typed);
 }
 
-// The switch that holds a kind or item to its derived level.
-QString SwitchOf(const QString& item, const QString& kind)
-{
-    if (kind == QLatin1String("2"))
-        return QStringLiteral("TNCS");
-    if (kind == QLatin1String("1"))
-        return QString();
-    return item == QLatin1String("2000") ? item : QStringLiteral("2100");
-}
-
 ProcResult CheckYdjk(const ProcCall& call)
 {
     const QString xh = call.Text("XH").trimmed();
@@ -307,7 +297,7 @@ ProcResult CheckYdjk(const ProcCall& call)
         return ProcResult::FromPacket(LevelPacket(call.Db, derived));
     if (!typed.isEmpty() && level.isEmpty())
         throw AppError(protocol::YdjkWrongLevelText(kind, name));
-    const QString key = SwitchOf(item, kind);
+    const QString key = DerivationSwitch(item, kind);
     // 免测 is given by hand to a student who was excused, whatever his scores.
     const bool excused = kind == QLatin1String("2") && level == QStringLiteral("免测");
     if (!level.isEmpty() && !excused && !key.isEmpty() && ChecksDerivedLevel(call.Db, key) && level != derived) {
@@ -330,6 +320,7 @@ void CheckKindRow(Store& db, const SessionContext& s, const ChangeRow& row)
         throw AppError(QStringLiteral("运动与健康评价类别%1不存在").arg(Shown(kind)));
     if (protocol::YdjkLevelIn(kind, level).isEmpty())
         throw AppError(StudentName(db, Value(row.NewValues, "XH")) + QStringLiteral("：") + protocol::YdjkWrongLevelText(kind, QString()));
+    RequireStoredDerivation(db, QString(), kind, Value(row.NewValues, "XH"), Value(row.NewValues, "XN"), level);
 }
 
 QString GroupText(Store& db, const QString& njm, const QString& sex)

@@ -496,12 +496,12 @@ QString ValueText(const RowValues& v, const char* column) { return Trimmed(v.val
 
 // A score row of either entry table: an exempt school's candidate of the subject, checked scores
 // stored canonical, the term and every stamp the server's (who and when, by its own date); a
-// school user changes only his own scores, and an absent candidate's row holds nothing but his
-// absence. The two entries are two users': nobody enters a candidate's score in one table whose
-// score in the other he entered. A row is proofread (ISJD "1") only when the proofreading asks
-// for it and the other entry, made by another user, holds the same total; then both rows are
-// marked, and a change of either takes both marks away. A first entry alone stands proofread only
-// through the server's own workbook import.
+// school user changes only his own scores, or proofreads another's to scores one of the two
+// entries holds, and an absent candidate's row holds nothing but his absence. A row is proofread
+// (ISJD "1") only when the proofreading asks for it and the other entry holds the same total;
+// then both rows are marked, and a change of either takes both marks away. A total settled alone
+// takes the parts of the entry that holds it. A first entry alone stands proofread only through
+// the server's own workbook import.
 void CheckScoreRow(Store& db, const SessionContext& session, const QString& table, const ChangeRow& row)
 {
     const bool insert = row.Kind == ukInsert;
@@ -518,18 +518,52 @@ void CheckScoreRow(Store& db, const SessionContext& session, const QString& tabl
         }
     }
     const bool absent = IsAbsent(db, kh, xkm, category);
+    const QString other = table == kFirst ? kSecond : kFirst;
+    const QString pairWhere = QStringLiteral("KH = ? AND XKM = ? AND ZXZHLB = ?");
+    const QVariantList pairKey{kh, xkm, category};
+    // The scores each entry holds (CJ_KG, CJ_ZG, ZF): the proofreading settles one of them.
+    const QString scoresSql = QStringLiteral("SELECT CJ_KG, CJ_ZG, ZF FROM %1 WHERE %2");
+    const QList<QVariantList> pair = db.Rows(scoresSql.arg(other, pairWhere), pairKey);
+    const QList<QVariantList> mine = insert ? QList<QVariantList>() : db.Rows(scoresSql.arg(table, pairWhere), pairKey);
+    const RowValues& v = row.NewValues;
+    const auto after = [&](const char* c) {
+        return v.contains(QLatin1String(c)) ? ValueText(v, c) : ValueText(row.OldValues, c);
+    };
+    const bool partsChange = insert || ChangesColumn(row, QStringLiteral("CJ_KG")) || ChangesColumn(row, QStringLiteral("CJ_ZG"));
+    const bool settling = row.Kind != ukDelete && after("ISJD") == QLatin1String("1");
+    QString kg = after("CJ_KG"), zg = after("CJ_ZG");
+    // 仅校对总分 settles the total alone: the parts are those of the entry that holds it (none
+    // when neither does), so that they stay its parts.
+    const QVariantList* holder = nullptr;
+    bool partsTaken = false;
+    if (settling && !partsChange && ChangesColumn(row, QStringLiteral("ZF")) && IsScoreText(after("ZF"))) {
+        const QString total = CanonicalScore(after("ZF"));
+        for (const QList<QVariantList>* entry : {&mine, &pair}) {
+            if (!holder && !entry->isEmpty() && CanonicalScore(Trimmed(entry->value(0).value(2))) == total)
+                holder = &entry->at(0);
+        }
+        kg = holder ? Trimmed(holder->value(0)) : QString();
+        zg = holder ? Trimmed(holder->value(1)) : QString();
+        partsTaken = kg != after("CJ_KG") || zg != after("CJ_ZG");
+    }
     if (!insert) {
         // An absent candidate's row stays: it may be proofread, never changed or removed.
         if (absent && row.Kind == ukDelete)
             throw AppError(QStringLiteral("不能对缺考的考生进行修改操作！"));
-        RequireMayChangeScore(session, ValueText(row.OldValues, "LRR"));
+        // A clerk proofreads another clerk's entry: he settles only scores one of the entries holds.
+        const auto held = [&](const QString& value, int column) {
+            for (const QList<QVariantList>* entry : {&mine, &pair}) {
+                if (!entry->isEmpty() && CanonicalScore(Trimmed(entry->value(0).value(column))) == CanonicalScore(value))
+                    return true;
+            }
+            return false;
+        };
+        const bool proofread = settling && (partsChange ? held(kg, 0) && held(zg, 1) : !ChangesColumn(row, QStringLiteral("ZF")) || holder);
+        if (!proofread)
+            RequireMayChangeScore(session, ValueText(row.OldValues, "LRR"));
     } else if (!IsCandidate(db, kh, xkm, category)) {
         throw AppError(QStringLiteral("考号为（%1）的考生没有报考该科目").arg(kh));
     }
-    const QString other = table == kFirst ? kSecond : kFirst;
-    const QString pairWhere = QStringLiteral("KH = ? AND XKM = ? AND ZXZHLB = ?");
-    const QVariantList pairKey{kh, xkm, category};
-    const QList<QVariantList> pair = db.Rows(QStringLiteral("SELECT ZF FROM %1 WHERE %2").arg(other, pairWhere), pairKey);
     const auto markOther = [&](bool on) {
         if (on)
             db.Exec(QStringLiteral("UPDATE %1 SET ISJD = '1', JDR = ?, JDRQ = ? WHERE %2 AND COALESCE(ISJD, '') <> '1'").arg(other, pairWhere),
@@ -542,11 +576,7 @@ void CheckScoreRow(Store& db, const SessionContext& session, const QString& tabl
             markOther(false); // the other entry is no longer proofread against this one
         return;
     }
-    const RowValues& v = row.NewValues;
-    const auto after = [&](const char* c) {
-        return v.contains(QLatin1String(c)) ? ValueText(v, c) : ValueText(row.OldValues, c);
-    };
-    const ExemptScore s = CheckExemptScores(after("CJ_KG"), after("CJ_ZG"), after("ZF"));
+    const ExemptScore s = CheckExemptScores(kg, zg, after("ZF"));
     const bool scoresChange = insert || ChangesColumn(row, QStringLiteral("ZF")) || ChangesColumn(row, QStringLiteral("CJ_KG"))
                               || ChangesColumn(row, QStringLiteral("CJ_ZG"));
     if (scoresChange && s.Total.isEmpty())
@@ -566,6 +596,10 @@ void CheckScoreRow(Store& db, const SessionContext& session, const QString& tabl
         return;
     if (s.Total != after("ZF"))
         row.ServerValues->insert(QStringLiteral("ZF"), s.Total);
+    if (partsTaken) {
+        row.ServerValues->insert(QStringLiteral("CJ_KG"), kg.isEmpty() ? QVariant() : QVariant(kg));
+        row.ServerValues->insert(QStringLiteral("CJ_ZG"), zg.isEmpty() ? QVariant() : QVariant(zg));
+    }
     const QVariant today = Today(db);
     // Who entered and changed a row, and when, the change set stamps itself.
     if (insert) {
@@ -575,7 +609,7 @@ void CheckScoreRow(Store& db, const SessionContext& session, const QString& tabl
     // A first entry alone stands proofread only by the server's own import (op 9 of the
     // proofreading), never by a change set.
     // Both entries may be one clerk's: a school with one clerk enters twice and proofreads.
-    const bool agrees = !pair.isEmpty() && CanonicalScore(Trimmed(pair.value(0).value(0))) == s.Total;
+    const bool agrees = !pair.isEmpty() && CanonicalScore(Trimmed(pair.value(0).value(2))) == s.Total;
     const bool marked = isjd == QLatin1String("1") && agrees;
     // As stored: a page's change set need not carry the mark.
     const bool wasMarked = !insert && Trimmed(db.Scalar(QStringLiteral("SELECT ISJD FROM %1 WHERE %2").arg(table, pairWhere), pairKey))

@@ -145,6 +145,10 @@ namespace {
 
 using namespace org;
 
+// The widths of XX_XX.PXH and XX_XX.QTDM.
+constexpr int kSortNumberWidth = 3;
+constexpr int kExamCodeWidth = 12;
+
 // A modified row whose column the change set changes.
 bool Changes(const ChangeRow& row, const QString& column)
 {
@@ -271,12 +275,19 @@ const QStringList& InsertEditFlags()
     return flags;
 }
 
+// A sort number or exam code is digits up to its column's width; all 3 or 6 of them only the
+// locks ask for (protocol/SchoolCodeLocks.h).
+void CheckSortNumber(const QString& pxh)
+{
+    if (!pxh.isEmpty() && (!IsDigits(pxh, 0) || pxh.size() > kSortNumberWidth))
+        throw AppError(QStringLiteral("排序号只能是%1位以内的数字").arg(kSortNumberWidth));
+}
+
 void CheckNumbers(const QString& pxh, const QString& qtdm)
 {
-    if (!pxh.isEmpty() && !IsDigits(pxh, 3))
-        throw AppError(QStringLiteral("排序号必须为3位数字！"));
-    if (!qtdm.isEmpty() && !IsDigits(qtdm, 0))
-        throw AppError(QStringLiteral("会考学校代码只能是数字"));
+    CheckSortNumber(pxh);
+    if (!qtdm.isEmpty() && (!IsDigits(qtdm, 0) || qtdm.size() > kExamCodeWidth))
+        throw AppError(QStringLiteral("会考学校代码只能是%1位以内的数字").arg(kExamCodeWidth));
 }
 
 // The numbers of the county's schools that the locks hold: the county this server serves, or
@@ -533,11 +544,8 @@ void CheckSchoolRow(Store& db, const SessionContext& s, const ChangeRow& row)
         throw AppError(QStringLiteral("排序号已锁定，不能修改"));
     if (Changes(row, QStringLiteral("QTDM")) && Flag(db, protocol::SystemSetting::ExamCodesLocked))
         throw AppError(QStringLiteral("会考学校代码已锁定，不能修改"));
-    if (Changes(row, QStringLiteral("PXH"))) {
-        const QString pxh = TextOf(row.NewValues.value(QStringLiteral("PXH")));
-        if (!pxh.isEmpty() && !IsDigits(pxh, 3))
-            throw AppError(QStringLiteral("排序号必须为3位数字！"));
-    }
+    if (Changes(row, QStringLiteral("PXH")))
+        CheckSortNumber(TextOf(row.NewValues.value(QStringLiteral("PXH"))));
     const QString xxdm = TextOf(row.OldValues.value(QStringLiteral("XXDM")));
     for (const QString& flag : ClassTypeFlags()) {
         if (Changes(row, flag) && TextOf(row.OldValues.value(flag)) == Yes())

@@ -79,7 +79,7 @@ void AddRecordTables(Schema& schema)
                            .Text(QStringLiteral("XKM"), 3)
                            .Text(QStringLiteral("XKSM"), 20)
                            .Text(QStringLiteral("FXM"), 3)
-                           .Text(QStringLiteral("FXSM"), 20)
+                           .Text(QStringLiteral("FXSM"), 30) // a sub-item's name or a module's (MKSM)
                            .Text(QStringLiteral("KSLXM"), 2)
                            .Text(QStringLiteral("CJLXM"), 1);
     Texts(grades, "FS ZHPJ QTPJ", 10);

@@ -160,9 +160,9 @@ void CheckResultRow(Store& db, const SessionContext&, const ChangeRow& row)
     if (!number.isEmpty() && number != TextOf(item[0][1]))
         throw AppError(QStringLiteral("评价项目'%1'的编号是%2，不是%3").arg(Shown(pjnr), TextOf(item[0][1]), Shown(number)));
     if (result.isEmpty())
-        throw AppError(QStringLiteral("'%1'的评价结果不能为空, 请从下拉框中选择").arg(pjnr));
+        throw AppError(sz::EmptyResultText(pjnr));
     if (db.Scalar(QStringLiteral("SELECT 1 FROM MB_JFDJ WHERE JFLXM = ? AND JFDJSM = ?"), {TextOf(type), result}).isNull())
-        throw AppError(QStringLiteral("'%1'的评价结果'%2'非法, 请从下拉框中选择").arg(pjnr, result));
+        throw AppError(sz::WrongResultText(pjnr, result));
 }
 
 } // namespace
