@@ -48,6 +48,7 @@ const QString kCredits = QLatin1String(records::kCredits);
 const QString kStudy = QLatin1String(kStudyRecords);
 const QString kReviewed = QStringLiteral("成绩已审核不能修改!");
 constexpr int kMakeUpRemarkWidth = 400;
+constexpr int kReviewRemarkWidth = 50;
 
 // The courses some of whose modules may count as another credit type.
 bool TypeChangeable(const QString& xkm)
@@ -432,6 +433,18 @@ ProcResult ReviewModuleRecord(const ProcCall& call)
     const std::optional<Stored> grade = ById(call.Db, kGrade, IdOf(call, kGrade));
     const std::optional<Stored> anchor = credit ? credit : grade;
     const bool reviewed = call.Text("SFSH").trimmed() == Yes();
+    // The review page's year, term and remark as its grid holds them; a remark the make-up page
+    // stored longer stays as it is.
+    const auto requireText = [&](const char* name, const char* label, int size) {
+        const QString fault = protocol::FieldTextFault(QString::fromUtf8(label), call.Text(name).trimmed(), size, true);
+        if (!fault.isEmpty())
+            throw AppError(fault);
+    };
+    requireText("XN", "任定学年", 9);
+    requireText("XQ", "学期", 2);
+    const std::optional<Stored> remark = credit ? ById(call.Db, kCreditRemark, credit->Id) : std::nullopt;
+    if (!remark || remark->Values.value(QStringLiteral("BZ")).toString() != call.Text("BZ").trimmed())
+        requireText("BZ", "备注", kReviewRemarkWidth);
     // The page sends every changed row: a pupil without records has nothing to take back, and
     // the rows after him are saved.
     if (!anchor) {
