@@ -265,6 +265,14 @@ inline bool DigitCodes(const QString& code)
     return false;
 }
 
+// The code tables whose system rows (CANM "0") take the county's own description and stage ticks:
+// the admission methods and the destinations. Their code and mark stay, and they are not deleted,
+// as every system row of the other tables stays whole.
+inline bool SystemRowsDescribed(const QString& code)
+{
+    return code.compare(QLatin1String("RXFS"), Qt::CaseInsensitive) == 0 || code.compare(QLatin1String("BYQX"), Qt::CaseInsensitive) == 0;
+}
+
 // The caption of a code table's description column in the editors' message of a repeated
 // description ("存在相同的%s(%s)!"); empty for a table of the generic editor, which names the
 // table instead.
