@@ -235,6 +235,19 @@ enum Op {
 inline constexpr Procedure Proc{"open_xs_jbxx_config_zp", {"school", "grade", "class"}, {Students, ClassRight, Stored}};
 } // namespace open_xs_jbxx_config_zp
 
+// A permission forbids only where it says "0": a pupil, field or grade nobody has set yet is
+// allowed, on the page as on the server.
+inline bool PermissionAllows(const QString& value)
+{
+    return value.trimmed() != QLatin1String("0");
+}
+
+// The tick a permission shows: "1" or "0", an unset one ticked.
+inline QString PermissionTick(const QString& value)
+{
+    return PermissionAllows(value) ? QStringLiteral("1") : QStringLiteral("0");
+}
+
 // "value1", "value2": the grade twice (Items, Targets), or the source and the target grade (Copy).
 namespace open_xs_sz_item {
 enum Op {
