@@ -7,7 +7,6 @@
 #include "core/forms/UiSeams.h"
 #include "core/widgets/DataFormUtils.h"
 #include "protocol/Admin.h"
-#include "protocol/UserKind.h"
 #include "protocol/Values.h"
 #include "shell/PageDesc.h"
 
@@ -91,7 +90,7 @@ TConfigYdManForm::TConfigYdManForm(TControlForm* AControlForm, int AIndex, QWidg
     actSetAll = AddPageAction(QStringLiteral("全选"), QString(), &TConfigYdManForm::actSetAllExecute, filled, OnFuncPanel);
     actSelNo = AddPageAction(QStringLiteral("全不选"), QString(), &TConfigYdManForm::actSelNoExecute, filled, OnFuncPanel);
     actCopy = AddPageAction(QStringLiteral("复制"), QStringLiteral("将当前年级设置复制到其他年级"), &TConfigYdManForm::actCopyExecute,
-                            [this, level2] { return level2() && !IsModified() && !protocol::IsSchool(SysInfo.UserType); },
+                            [this, level2] { return level2() && !IsModified() && yd::CopiesLevels(SysInfo.UserType); },
                             OnFuncPanel);
     AddReturnAction();
 

@@ -3,6 +3,7 @@
 // accounts of students and parents, and the rights (functions, classes, grade entry, managed
 // schools). Groups and accounts are written by one operation a change; grants by change sets.
 #include "protocol/Procedure.h"
+#include "protocol/UserKind.h"
 
 #include <QString>
 
@@ -190,6 +191,9 @@ enum Op {
 };
 inline constexpr Procedure Proc{"open_sys_yd_sp_fzxzx", {"school", "grade"},
                                 {Kinds, Transfers, CopyKinds, CopyTransfers}};
+// Who copies a grade's levels to the other schools in his reach: anyone holding the function but
+// a school's own users (a central school copies to its schools).
+inline bool CopiesLevels(const QString& userKind) { return !IsSchool(userKind); }
 } // namespace open_sys_yd_sp_fzxzx
 
 namespace open_sys_pj_bl {

@@ -13,6 +13,9 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/grid/DBGridEhVorend.h"
 #include "platform/grid/DataSetModel.h"
+#include "server/core/DemoData.h"
+#include "server/core/Store.h"
+#include "server/rights/Rights.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -202,7 +205,43 @@ TEST_F(AdminSettings, TheHubOpensTheApprovalLevelsOfAGradeAndTheTogglesAlternate
     EXPECT_EQ(messages.value(messages.size() - 1), QStringLiteral("操作成功!"));
 }
 
-// On the transfers' tab the transfer kind is the row's key: only the two levels the bureau decides
+// A central school granted the bureau's settings is offered 复制 on a grade of its schools, and the
+// server copies the levels to the same grade of its other schools.
+TEST_F(AdminSettings, ACentralSchoolHoldingTheSettingsCopiesTheLevelsOfItsSchools)
+{
+    server::Store& db = gateway->Db();
+    const QString id =
+        db.Scalar(QStringLiteral("SELECT USER_ID FROM SYS_USER WHERE USER_NM = ?"), {QLatin1String(server::demo::kCentralSchoolAdmin)}).toString();
+    server::rights::GrantFunctions(db, id, true, {851});
+    SignIn(server::demo::kCentralSchoolAdmin);
+    QStringList schools;
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT DISTINCT r.XXDM FROM SYS_RIGHT_SCHOOL r JOIN XX_NJ g ON g.XXDM = r.XXDM "
+                                                        "WHERE r.GROUP_USER_ID = ? AND r.SFUSER = '是' AND g.NJM = '11' ORDER BY r.XXDM"),
+                                         {id}))
+        schools << r[0].toString();
+    ASSERT_GE(schools.size(), 2);
+    OpenFunction({QStringLiteral("TConfigSelectForm"), QStringLiteral("TConfigYdManForm")}, QStringLiteral("系统设置(教育局)"), 851);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblSP"), Qt::LeftButton);
+    auto* page = Page<TConfigYdManForm>(1);
+    TNaviNode grade = SchoolNode();
+    grade.Level = 2;
+    grade.Level1Code = schools[0];
+    grade.Level2Code = QStringLiteral("11");
+    grade.Level2Name = QStringLiteral("一年级");
+    ChooseNode(grade);
+    ASSERT_TRUE(teqa::hasRows(page->cdsSysYdSP_FZX)) << failures.join(u'\n').toStdString();
+    db.Exec(QStringLiteral("UPDATE SYS_YD_SP_FZX SET SFZXXX = '是' WHERE XXDM = ? AND NJM = '11'"), {schools[0]});
+    db.Exec(QStringLiteral("UPDATE SYS_YD_SP_FZX SET SFZXXX = '否' WHERE XXDM = ? AND NJM = '11'"), {schools[1]});
+    ASSERT_TRUE(page->actCopy->isEnabled());
+    answers = {QMessageBox::Yes};
+    failures.clear();
+    page->actCopy->trigger();
+    EXPECT_EQ(failures, QStringList());
+    EXPECT_EQ(messages.value(messages.size() - 1), QStringLiteral("操作成功!"));
+    EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_YD_SP_FZX WHERE XXDM = ? AND NJM = '11' AND SFZXXX = '否'"), {schools[1]}).toInt(), 0);
+}
+
+// On both tabs the change or transfer kind is the row's key: only the two levels the bureau decides
 // take input.
 TEST_F(AdminSettings, TheTransferKindOfALevelRowIsReadOnly)
 {
@@ -214,14 +253,18 @@ TEST_F(AdminSettings, TheTransferKindOfALevelRowIsReadOnly)
     grade.Level2Code = QStringLiteral("11");
     grade.Level2Name = QStringLiteral("一年级");
     ChooseNode(grade);
+    const auto changeable = [](TDataSetModel& m, const char* kind) {
+        QStringList fields;
+        for (const char* field : {kind, "SFZXXX", "SFJYJ", "SFDSJYJ", "LRR", "LRRQ"})
+            if (m.flags(m.index(0, m.ColumnOfField(QLatin1String(field)))) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))
+                fields << QLatin1String(field);
+        return fields;
+    };
+    ASSERT_TRUE(teqa::hasRows(page->cdsSysYdSP_FZX));
+    EXPECT_EQ(changeable(*page->dbgResult->Model(), "YDLook"), (QStringList{QStringLiteral("SFZXXX"), QStringLiteral("SFJYJ")}));
     page->pgcMain->setCurrentIndex(1);
     ASSERT_TRUE(teqa::hasRows(page->cdsSysYdSP_ZX));
-    TDataSetModel& m = *page->dbgZXResult->Model();
-    QStringList changeable;
-    for (const char* field : {"ZXLXLook", "SFZXXX", "SFJYJ", "SFDSJYJ", "LRR", "LRRQ"})
-        if (m.flags(m.index(0, m.ColumnOfField(QLatin1String(field)))) & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable))
-            changeable << QLatin1String(field);
-    EXPECT_EQ(changeable, (QStringList{QStringLiteral("SFZXXX"), QStringLiteral("SFJYJ")}));
+    EXPECT_EQ(changeable(*page->dbgZXResult->Model(), "ZXLXLook"), (QStringList{QStringLiteral("SFZXXX"), QStringLiteral("SFJYJ")}));
 }
 
 TEST_F(AdminSettings, PupilLimitsShowTheCountysAndAreCheckedBeforeTheSave)

@@ -101,6 +101,23 @@ void AddDemoCodes(Store& db, const QString& code, const QString& name, const QLi
     ListCodeTable(db, code, name, false, QStringLiteral("SELECT %1M, %1SM, PY FROM MB_%1 ORDER BY %1M").arg(code));
 }
 
+void EnsureSystemCodes(Store& db, const QString& code, const QString& name, const QList<DemoCode>& rows)
+{
+    // The code is this program's own constant, never a request's.
+    QSqlQuery q = db.Prepare(QStringLiteral("INSERT INTO MB_%1 (%1M, %1SM, PY) VALUES (?, ?, ?)").arg(code));
+    int added = 0;
+    for (const DemoCode& r : rows) {
+        if (db.Scalar(QStringLiteral("SELECT 1 FROM MB_%1 WHERE %1M = ?").arg(code), {QString::fromUtf8(r.Code)}).isNull()) {
+            db.Run(q, {QString::fromUtf8(r.Code), QString::fromUtf8(r.Text), QString::fromUtf8(r.Py)});
+            ++added;
+        }
+    }
+    if (db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE CODE = ?").arg(QLatin1String(core::kCodeTableList)), {code}).isNull())
+        ListCodeTable(db, code, name, false, QStringLiteral("SELECT %1M, %1SM, PY FROM MB_%1 ORDER BY %1M").arg(code));
+    else if (added > 0)
+        db.Exec(QStringLiteral("UPDATE %1 SET Ver = Ver + 1 WHERE CODE = ?").arg(QLatin1String(core::kCodeTableList)), {code});
+}
+
 void ListServerFile(Store& db, const QString& name)
 {
     if (!db.Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_FILE WHERE LFileName = ?"), {name}).toInt())

@@ -72,6 +72,13 @@ inline QString NameWithoutBlanks(const QString& column)
     return QStringLiteral("REPLACE(REPLACE(%1, ' ', ''), '\u3000', '')").arg(column);
 }
 
+// The order of a class's pupils in the index tree: by in-class number, a pupil saved without one
+// after those with one (he does not head the class), then by student number.
+inline QString ClassPupilOrder()
+{
+    return QStringLiteral("CASE WHEN COALESCE(BNBH, '') = '' THEN 1 ELSE 0 END, BNBH, XH");
+}
+
 // ---- Code tables
 // Lists a code table in the code-table list with its registered query (demo and set-up rows).
 void ListCodeTable(Store& db, const QString& code, const QString& name, bool editable, const QString& sql);
@@ -85,6 +92,10 @@ struct DemoCode {
 QString DemoGuid(const QString& key);
 // Fills the plain code table "MB_<code>" (code, text, pinyin) and lists it, not editable.
 void AddDemoCodes(Store& db, const QString& code, const QString& name, const QList<DemoCode>& rows);
+// The same for the system's own codes every database holds from its start: only the rows whose
+// code is missing are added, the table is listed when it is not, and a listed table whose rows
+// grew takes a new version so that the clients' caches read it again.
+void EnsureSystemCodes(Store& db, const QString& code, const QString& name, const QList<DemoCode>& rows);
 
 // ---- Server files
 // Lists a file of the server's folders in the system files with version 1 (demo and set-up rows;

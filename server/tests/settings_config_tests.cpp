@@ -5,7 +5,11 @@
 
 #include "server/core/DemoData.h"
 #include "server/procedures/admin/AdminConfig.h"
+#include "server/procedures/Procedures.h"
 #include "server/procedures/roll/Roll.h"
+#include "server/procedures/statuschange/StatusChange.h"
+#include "server/rights/Rights.h"
+#include "server/tests/ServerTestSupport.h"
 
 #include "platform/dataset/AppError.h"
 #include "protocol/Evaluation.h"
@@ -380,7 +384,7 @@ TEST_F(SettingsConfig, NewPhotoRightsRowsStoreWhatTheBoxesShowOnEitherEngine)
     }
 }
 
-TEST_F(SettingsConfig, ApprovalLevelsAndItemsAreCopiedByTheBureauOnly)
+TEST_F(SettingsConfig, ApprovalLevelsAndItemsAreCopiedByTheBureau)
 {
     const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
     const QString s1 = QLatin1String(demo::kSchool1), s5 = QLatin1String(demo::kSchool5);
@@ -394,10 +398,8 @@ TEST_F(SettingsConfig, ApprovalLevelsAndItemsAreCopiedByTheBureauOnly)
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_YD_SP_FZX WHERE XXDM = ? AND NJM = '11' AND (SFJYJ <> '否' OR SFZXXX <> '是')"), {s5}), 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_YD_SP_FZX WHERE XXDM = ? AND NJM = '11' AND SFDSJYJ = '是'"), {s5}), kinds.Count())
         << "the city's level stays";
-    for (const char* account : {demo::kSchool1Admin, demo::kCentralSchoolAdmin}) {
-        const SessionContext s = Session(QLatin1String(account));
-        EXPECT_FALSE(Refusal(s, kLevels, Std(s, 12, {s1, "11"})).isEmpty()) << account;
-    }
+    const SessionContext school = Session(QLatin1String(demo::kSchool1Admin));
+    EXPECT_FALSE(Refusal(school, kLevels, Std(school, 12, {s1, "11"})).isEmpty());
 
     // The target's items are replaced by copies of the source's.
     Exec(bureau, kItems, Std(bureau, 11, {"11", "21"}));
@@ -405,6 +407,110 @@ TEST_F(SettingsConfig, ApprovalLevelsAndItemsAreCopiedByTheBureauOnly)
               Db().Rows(QStringLiteral("SELECT ID, PJNR FROM XS_SZ_ITEM WHERE NJM = '11' ORDER BY ID")));
     const Answer targets = Open(bureau, kItems, Std(bureau, 2, {"11", "11"}));
     EXPECT_EQ(targets.Count(), Count(QStringLiteral("SELECT COUNT(*) FROM MB_NJ")) - 1);
+}
+
+// A central school granted the bureau's settings copies a grade's approval levels to the same grade
+// of its own schools and to no other; a school's own user, granted them too, copies nothing.
+TEST_F(SettingsConfig, ACentralSchoolHoldingTheSettingsCopiesApprovalLevelsToItsOwnSchools)
+{
+    const auto pg = PostgresCounty::Create();
+    std::vector<std::pair<Store*, ProcedureRegistry*>> engines{{&Db(), &Registry()}};
+    if (pg)
+        engines.emplace_back(&pg->Db(), &pg->Registry);
+    for (const auto& [db, registry] : engines) {
+        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
+        const auto grant = [&db](const char* login) {
+            const QString id = db->Scalar(QStringLiteral("SELECT USER_ID FROM SYS_USER WHERE USER_NM = ?"), {QLatin1String(login)}).toString();
+            rights::GrantFunctions(*db, id, true, {851});
+            return DemoSession(*db, QLatin1String(login));
+        };
+        const SessionContext central = grant(demo::kCentralSchoolAdmin);
+        // A school beyond its reach with the same grade: the copy passes it by.
+        const QString outside = db->Scalar(QStringLiteral("SELECT MIN(XXDM) FROM XX_XX WHERE XXDM NOT IN (SELECT XXDM FROM SYS_RIGHT_SCHOOL "
+                                                          "WHERE GROUP_USER_ID = ? AND SFUSER = '是')"),
+                                           {central.UserId})
+                                    .toString();
+        const QString source = db->Scalar(QStringLiteral("SELECT MIN(XXDM) FROM XX_NJ WHERE NJM = '11'")).toString();
+        CopyRows(*db, QStringLiteral("XX_NJ"), QStringLiteral("XXDM = ? AND NJM = '11'"), {source},
+                 {{QStringLiteral("XXDM"), outside}, {QStringLiteral("GUID_ID"), NewGuid()}});
+        QStringList own, others;
+        for (const QVariantList& r : db->Rows(QStringLiteral("SELECT DISTINCT XXDM FROM XX_NJ WHERE NJM = '11' ORDER BY XXDM")))
+            (rights::InSchoolScope(*db, central, r[0].toString()) ? own : others) << r[0].toString();
+        ASSERT_GE(own.size(), 2);
+        ASSERT_FALSE(others.isEmpty());
+        const QString pattern = QStringLiteral("SELECT COUNT(*) FROM SYS_YD_SP_ZX WHERE XXDM = ? AND NJM = '11' AND SFZXXX = '是' AND SFJYJ = '否'");
+        const SessionContext bureau = DemoSession(*db, QLatin1String(demo::kBureauAdmin));
+        for (const QString& school : own + others) // every kind has its row
+            registry->Call(*db, bureau, kLevels, Std(bureau, 2, {school, "11"}));
+        db->Exec(QStringLiteral("UPDATE SYS_YD_SP_ZX SET SFZXXX = '否', SFJYJ = '是' WHERE NJM = '11'"));
+        db->Exec(QStringLiteral("UPDATE SYS_YD_SP_ZX SET SFZXXX = '是', SFJYJ = '否' WHERE XXDM = ? AND NJM = '11'"), {own[0]});
+        const int kinds = db->Scalar(pattern, {own[0]}).toInt();
+        EXPECT_EQ(kinds, int(procs::yd::ApprovalSettingKinds(true).size()));
+
+        registry->Call(*db, central, kLevels, Std(central, 12, {own[0], "11"}));
+        for (const QString& school : own)
+            EXPECT_EQ(db->Scalar(pattern, {school}).toInt(), kinds) << school.toStdString();
+        for (const QString& school : others)
+            EXPECT_EQ(db->Scalar(pattern, {school}).toInt(), 0) << school.toStdString();
+
+        const SessionContext schoolAdmin = grant(demo::kSchool1Admin);
+        try {
+            registry->Call(*db, schoolAdmin, kLevels, Std(schoolAdmin, 12, {QLatin1String(demo::kSchool1), "11"}));
+            ADD_FAILURE() << "a school's administrator copied the levels";
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.message(), QStringLiteral("学校用户不能复制审批设置"));
+        }
+    }
+}
+
+// A county's database made without the demo holds the change and move kinds and the approval
+// states from its start, and the bureau's approval page gets a row of every kind for a school's
+// grade, which a registration then reads; on both engines.
+TEST(ApprovalLevelsOfANewCounty, TheKindsAndEveryGradesLevelsAreThereWithoutTheDemo)
+{
+    for (const Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
+        SCOPED_TRACE(engine == Engine::SQLite ? "SQLite" : "PostgreSQL");
+        const auto database = TestDatabase::Create(engine, ServerSchema());
+        if (!database)
+            continue; // no PostgreSQL cluster named
+        Store& db = database->Db();
+        CreateSchema(db, db.GetSchema());
+        for (const char* table : {"MB_YD", "MB_ZXLX", "MB_SPLX"})
+            ASSERT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt(), 0) << table;
+        EnsureAreaBaseRows(db);
+        for (const char* code : {"YD", "ZXLX", "SPLX"})
+            EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_MB WHERE CODE = ?"), {QLatin1String(code)}).toInt(), 1) << code;
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT YDSM FROM MB_YD WHERE YDM = '01'")).toString(), QStringLiteral("休学"));
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT ZXLXSM FROM MB_ZXLX WHERE ZXLXM = '71'")).toString(), QStringLiteral("县内转出"));
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT SPLXSM FROM MB_SPLX WHERE SPLXM = '33330000'")).toString(), QStringLiteral("审批通过"));
+        // A second start adds nothing.
+        const int states = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM MB_SPLX")).toInt();
+        EnsureAreaBaseRows(db);
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM MB_SPLX")).toInt(), states);
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT Ver FROM SYS_MB WHERE CODE = 'YD'")).toInt(), 1);
+
+        const QString school = QStringLiteral("470001");
+        db.Exec(QStringLiteral("INSERT INTO XX_XX (XXDM, XXMC, JYJSXM) VALUES (?, ?, ?)"), {school, QStringLiteral("第一小学"), QStringLiteral("470102")});
+        SessionContext bureau;
+        bureau.UserId = QStringLiteral("bureau");
+        bureau.UserKind = QStringLiteral("1");
+        bureau.SXM = QStringLiteral("470102");
+        bureau.FullName = QStringLiteral("县局");
+        ProcedureRegistry registry;
+        RegisterAllProcedures(registry);
+        for (const bool transfers : {false, true}) {
+            const Answer rows = Decode(registry.Call(db, bureau, kLevels, {transfers ? 2 : 1, bureau.UserKind, bureau.UserId, bureau.SXM, school, "11"}).Data);
+            QStringList kinds;
+            for (int i = 0; i < rows.Count(); ++i)
+                kinds << rows.Value(i, transfers ? QStringLiteral("ZXLXM") : QStringLiteral("YDM")).toString();
+            EXPECT_EQ(kinds, procs::yd::ApprovalSettingKinds(transfers));
+            const QString texts = transfers ? QStringLiteral("SELECT COUNT(*) FROM SYS_YD_SP_ZX a JOIN MB_ZXLX m ON m.ZXLXM = a.ZXLXM WHERE a.XXDM = ?")
+                                            : QStringLiteral("SELECT COUNT(*) FROM SYS_YD_SP_FZX a JOIN MB_YD m ON m.YDM = a.YDM WHERE a.XXDM = ?");
+            EXPECT_EQ(db.Scalar(texts, {school}).toInt(), kinds.size()) << "every kind has its text";
+        }
+        db.Exec(QStringLiteral("UPDATE SYS_YD_SP_FZX SET SFJYJ = '是' WHERE XXDM = ? AND YDM = '01' AND NJM = '11'"), {school});
+        EXPECT_EQ(procs::yd::InitialState(db, *procs::yd::KindOf(QStringLiteral("01")), school, QStringLiteral("11")), QStringLiteral("33130000"));
+    }
 }
 
 TEST_F(SettingsConfig, AChangeKindSwitchedOffRefusesTheSchoolsRegistration)

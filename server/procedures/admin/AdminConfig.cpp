@@ -8,6 +8,7 @@
 
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/roll/Roll.h"
+#include "server/procedures/statuschange/StatusChange.h"
 
 #include "platform/dataset/AppError.h"
 #include "protocol/Admin.h"
@@ -19,6 +20,7 @@
 #include "server/rights/Rights.h"
 #include "protocol/SchoolCode.h"
 
+#include <QSet>
 #include <QUuid>
 
 namespace server::procs::admin {
@@ -92,23 +94,30 @@ const ApprovalTable& LevelsOf(int op)
     return op == yd::Kinds || op == yd::CopyKinds ? kKindLevels : kTransferLevels;
 }
 
-// Every kind the county sets levels for has a row at each school and grade: a school or grade
-// that has none yet gets them, no approval needed, so the page always shows the whole list.
+// Every kind whose registrations read the levels, and any other the county set levels for, has a
+// row at each school and grade: a school or grade that has none yet gets them, no approval
+// needed, so the page always shows the whole list, on a county's database from its start too.
 void EnsureLevels(const ProcCall& call, const ApprovalTable& t, const QString& xxdm, const QString& njm)
 {
     Store& db = call.Db;
     const QString kind = QLatin1String(t.Kind);
-    const QList<QVariantList> missing =
-        db.Rows(QStringLiteral("SELECT DISTINCT a.%2 FROM %1 a WHERE NOT EXISTS (SELECT 1 FROM %1 b WHERE b.XXDM = ? AND b.NJM = ? "
-                               "AND b.%2 = a.%2) ORDER BY a.%2")
-                    .arg(QLatin1String(t.Name), kind),
-                {xxdm, njm});
-    for (const QVariantList& r : missing) {
+    QStringList kinds = procs::yd::ApprovalSettingKinds(&t == &kTransferLevels);
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT DISTINCT %2 FROM %1").arg(QLatin1String(t.Name), kind)))
+        kinds.append(TextOf(r[0]));
+    QSet<QString> have;
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT %2 FROM %1 WHERE XXDM = ? AND NJM = ?").arg(QLatin1String(t.Name), kind),
+                                         {xxdm, njm}))
+        have.insert(TextOf(r[0]));
+    kinds.removeDuplicates();
+    kinds.sort();
+    for (const QString& code : kinds) {
+        if (have.contains(code))
+            continue;
         db.Exec(QStringLiteral("INSERT INTO %1 (XXDM, %2, NJM, SFZXXX, SFJYJ, SFDSJYJ, LRR, LRRQ) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
                     .arg(QLatin1String(t.Name), kind),
-                {xxdm, r[0], njm, No(), No(), No(), call.Session.FullName, Today(db)});
-        LogRow(db, call.Session, QLatin1String(t.Name), QStringList{xxdm, TextOf(r[0]), njm}.join(QLatin1Char('|')),
-               QStringLiteral("I"), {{kind, r[0]}});
+                {xxdm, code, njm, No(), No(), No(), call.Session.FullName, Today(db)});
+        LogRow(db, call.Session, QLatin1String(t.Name), QStringList{xxdm, code, njm}.join(QLatin1Char('|')), QStringLiteral("I"),
+               {{kind, code}});
     }
 }
 
@@ -132,11 +141,12 @@ ProcResult OpenLevels(const ProcCall& call)
                                                {xxdm, njm}));
 }
 
-// The school's grade's central-school and county levels at the same grade of every other school;
-// the city's level is the city's and stays.
+// The school's grade's central-school and county levels at the same grade of every other school
+// in the caller's reach (a central school's own schools); the city's level is the city's and stays.
 ProcResult CopyLevels(const ProcCall& call)
 {
-    RequireBureau(call.Session);
+    if (!yd::CopiesLevels(call.Session.UserKind))
+        throw AppError(QStringLiteral("学校用户不能复制审批设置"));
     Store& db = call.Db;
     const QString xxdm = call.Text("school"), njm = call.Text("grade");
     rights::RequireSchoolScope(call, xxdm);

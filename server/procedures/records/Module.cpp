@@ -1,6 +1,8 @@
 #include "server/procedures/Procedures.h"
 #include "server/procedures/records/Records.h"
 
+#include "server/core/Store.h"
+
 namespace server {
 
 AreaModule RecordsModule()
@@ -10,6 +12,10 @@ AreaModule RecordsModule()
     m.AddTables = procs::AddRecordTables;
     m.AddProcedures = procs::AddRecordProcedures;
     m.SeedDemo = procs::SeedRecordDemo;
+    m.EnsureBaseRows = [](Store& db) {
+        if (db.GetSchema().Table(QStringLiteral("MB_YD")))
+            procs::EnsureChangeKindCodes(db);
+    };
     return m;
 }
 

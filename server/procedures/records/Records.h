@@ -60,6 +60,9 @@ void AddRecordTables(Schema& schema);
 void AddRecordCodeTables(Schema& schema);
 // Registers the tables as per-student data.
 void AddRecordProcedures(ProcedureRegistry& registry);
+// The change kinds (code table YD) every database holds from its start: the status changes, their
+// approval and its settings name them.
+void EnsureChangeKindCodes(Store& db);
 void SeedRecordDemo(Store& db);
 
 namespace records {

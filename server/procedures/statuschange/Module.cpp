@@ -1,6 +1,8 @@
 #include "server/procedures/Procedures.h"
 #include "server/procedures/statuschange/StatusChange.h"
 
+#include "server/core/Store.h"
+
 namespace server {
 
 AreaModule StatusChangeModule()
@@ -12,6 +14,10 @@ AreaModule StatusChangeModule()
     m.AddTables = procs::AddStatusChangeTables;
     m.AddProcedures = procs::AddStatusChangeProcedures;
     m.SeedDemo = procs::SeedStatusChangeDemo;
+    m.EnsureBaseRows = [](Store& db) {
+        if (db.GetSchema().Table(QStringLiteral("MB_ZXLX")))
+            procs::EnsureStatusChangeCodes(db);
+    };
     return m;
 }
 

@@ -21,6 +21,9 @@ namespace server::procs {
 
 void AddStatusChangeTables(Schema& schema);
 void AddStatusChangeProcedures(ProcedureRegistry& registry);
+// The codes every database holds from its start: the approval states (SPLX) and the move kinds
+// (ZXLX) that the registrations, the approval and its settings name.
+void EnsureStatusChangeCodes(Store& db);
 void SeedStatusChangeDemo(Store& db);
 
 namespace yd {
@@ -62,6 +65,10 @@ const QList<Kind>& SchoolMoveKinds();
 const QList<Kind>& IncreaseKinds();
 // nullptr when no kind has the code.
 const Kind* KindOf(const QString& ydm);
+// The kinds whose registrations read the approval settings: the change kinds of SYS_YD_SP_FZX,
+// or (transfers) the move kinds of SYS_YD_SP_ZX, the other-city sides of the moves between
+// counties included; sorted.
+QStringList ApprovalSettingKinds(bool transfers);
 
 // A registration as it is written: its common values and the kind's own columns.
 struct NewRegistration {

@@ -26,6 +26,7 @@ const QList<Code> kDurations{{"01", "半年", "BN"}, {"02", "1年", "1N"}, {"03"
 const QList<Code> kDropOutReasons{{"01", "患病", "HB"}, {"02", "家庭困难", "JTKN"}, {"03", "厌学", "YX"}, {"04", "其他", "QT"}};
 const QList<Code> kDeathReasons{{"01", "疾病", "JB"}, {"02", "交通事故", "JTSG"}, {"03", "溺水", "NS"}, {"04", "其他意外", "QTYW"}};
 const QList<Code> kDecreaseReasons{{"01", "出国(境)", "CGJ"}, {"02", "入伍", "RW"}, {"03", "其他", "QT"}};
+// The move kinds, the system's own codes (EnsureStatusChangeCodes).
 const QList<Code> kMoveKinds{{"41", "县内转入", "XNZR"},   {"42", "同市县外转入", "TSXWZR"}, {"43", "省内跨市转入", "SNKSZR"},
                              {"61", "留级", "LJ"},         {"62", "跳级", "TJ"},           {"71", "县内转出", "XNZC"},
                              {"72", "同市县外转出", "TSXWZC"}, {"73", "省内跨市转出", "SNKSZC"}, {"81", "转往省外", "ZWSW"},
@@ -53,9 +54,12 @@ QString StateText(const QString& state)
     return QStringLiteral("审批通过");
 }
 
-// Every state: 81 one-sided ("xxxx0000") and 6,561 two-sided, each position "1", "2" or "3".
+// Every state: 81 one-sided ("xxxx0000") and 6,561 two-sided, each position "1", "2" or "3";
+// a table that holds them already is left alone.
 void SeedStateCodes(Store& db)
 {
+    if (!db.Scalar(QStringLiteral("SELECT 1 FROM MB_SPLX")).isNull())
+        return;
     QSqlQuery q = db.Prepare(QStringLiteral("INSERT INTO MB_SPLX (SPLXM, SPLXSM, PY) VALUES (?, ?, '')"));
     for (int sides = 1; sides <= 2; ++sides) {
         const int positions = sides * 4;
@@ -216,15 +220,22 @@ void SeedRegistrations(Store& db)
 
 } // namespace
 
+void EnsureStatusChangeCodes(Store& db)
+{
+    Transaction tx(db);
+    SeedStateCodes(db);
+    EnsureSystemCodes(db, QStringLiteral("ZXLX"), QStringLiteral("转学类型"), kMoveKinds);
+    tx.Commit();
+}
+
 void SeedStatusChangeDemo(Store& db)
 {
-    SeedStateCodes(db);
+    EnsureStatusChangeCodes(db);
     AddDemoCodes(db, QStringLiteral("XXYY"), QStringLiteral("休学原因"), kSuspensionReasons);
     AddDemoCodes(db, QStringLiteral("XXSC"), QStringLiteral("休学时长"), kDurations);
     AddDemoCodes(db, QStringLiteral("TXYY"), QStringLiteral("退学原因"), kDropOutReasons);
     AddDemoCodes(db, QStringLiteral("SWYY"), QStringLiteral("死亡原因"), kDeathReasons);
     AddDemoCodes(db, QStringLiteral("QTJS"), QStringLiteral("减少原因"), kDecreaseReasons);
-    AddDemoCodes(db, QStringLiteral("ZXLX"), QStringLiteral("转学类型"), kMoveKinds);
     SeedSettings(db);
     SeedApprovalSettings(db);
     SeedRegistrations(db);

@@ -50,6 +50,23 @@ const Kind* KindOf(const QString& ydm)
     return nullptr;
 }
 
+QStringList ApprovalSettingKinds(bool transfers)
+{
+    QStringList kinds;
+    for (const QList<Kind>* list : {&Kinds(), &SchoolMoveKinds(), &IncreaseKinds()})
+        for (const Kind& k : *list) {
+            if (k.Transfer != transfers)
+                continue;
+            kinds.append(QLatin1String(transfers ? k.Zxlxm : k.Ydm));
+            // A move between counties is "2" within the city and "3" beyond it, each side read by its own kind.
+            if (transfers && k.ByMove)
+                kinds.append(kinds.last().left(1) + QLatin1Char('3'));
+        }
+    kinds.removeDuplicates();
+    kinds.sort();
+    return kinds;
+}
+
 bool IsComplete(const QString& state)
 {
     return state == QLatin1String(kOneSidedComplete) || state == QLatin1String(kTwoSidedComplete);
