@@ -259,11 +259,10 @@ void TYeJbxxManForm::actDeleteExecute()
 {
     if (!ConfirmDelete("确实要永久删除学生%1吗?\r\n\r\n删除该学生将同时删除与该学生有关的所有信息，删除后不可恢复。"))
         return;
-    const QString xh = FieldText(cdsYeJBXX, "XH");
-    const QString xm = FieldText(cdsYeJBXX, "XM");
-    cdsYeJBXX.SetData(OpenYeJbxx(11, xh));
+    // The answer is the class's remaining children, the next one first: the tree lands on him.
+    cdsYeJBXX.SetData(OpenYeJbxx(11, FieldText(cdsYeJBXX, "XH")));
     teqa::applyFieldDesc(kChild, cdsYeJBXX);
-    RefreshStudentNode(xh, xm, true);
+    RefreshStudentNode(FieldText(cdsYeJBXX, "XH"), FieldText(cdsYeJBXX, "XM"), true);
     UpdatePanelState();
 }
 

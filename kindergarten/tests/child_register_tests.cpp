@@ -138,8 +138,37 @@ TEST_F(ChildRegister, AChildAddedAtItsClassGetsTheServersNumbersAfterTheChecks)
     ASSERT_EQ(ds.RecordCount(), 1);
     answers = {QMessageBox::Yes};
     ShortCut(Qt::Key_D);
-    EXPECT_TRUE(ds.IsEmpty());
+    EXPECT_NE(ds.FieldByName(QStringLiteral("XH"))->AsString(), xh); // a classmate is shown in his place
     EXPECT_TRUE(gateway->Db().Scalar(QStringLiteral("SELECT 1 FROM YE_JBXX WHERE XH = ?"), {xh}).isNull());
+}
+
+// A child deleted at his node: the tree is reloaded at his class and lands on the child after him
+// (on the one before him when he was the last), whose record the page shows.
+TEST_F(ChildRegister, ADeletedChildsTreeLandsOnTheNextChildOfHisClass)
+{
+    auto* page = Open();
+    const int children = gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM YE_JBXX WHERE BJBH = ? AND YEZT = '01'"), {kSmallClass}).toInt();
+    ASSERT_GE(children, 3);
+    const struct {
+        int Deleted; // in the class's order before the deletion
+        int Landing;
+    } cases[] = {{1, 2}, {children - 2, children - 3}};
+    for (const auto& c : cases) {
+        const TNaviNode deleted = Child(c.Deleted);
+        const TNaviNode landing = Child(c.Landing);
+        ChooseNode(deleted);
+        ASSERT_EQ(page->cdsYeJBXX.RecordCount(), 1);
+        refreshed.clear();
+        answers = {QMessageBox::Yes};
+        ShortCut(Qt::Key_D);
+        ASSERT_EQ(refreshed.size(), 1) << failures.join(u'\n').toStdString();
+        EXPECT_EQ(refreshed[0].Level, 2);
+        EXPECT_EQ(refreshed[0].Level2Code, kSmallClass);
+        EXPECT_EQ(refreshed[0].Level3Code, landing.Level3Code) << c.Deleted;
+        EXPECT_EQ(refreshed[0].Level3Name, landing.Level3Name);
+        EXPECT_EQ(page->Edit("cdbeXM")->text(), landing.Level3Name);
+        EXPECT_TRUE(gateway->Db().Scalar(QStringLiteral("SELECT 1 FROM YE_JBXX WHERE XH = ?"), {deleted.Level3Code}).isNull());
+    }
 }
 
 // A mistyped identity number corrected: the sex and birth date it filled in follow the new one.

@@ -110,6 +110,7 @@ protected:
     QStringList opened;                             // page classes of the next function
     std::deque<QMessageBox::StandardButton> answers; // the questions' answers, in order (else Ok)
     QList<TNaviNode> selected;                       // WM_SELECT_NODE: the index put back on a node
+    QList<TNaviNode> refreshed;                      // WM_REFRESH_NODE: the index reloaded at a level, then the node chosen
     int modals = 0;                                  // modal dialogs shown (the reconcile dialog)
 
     void SetUp() override
@@ -145,6 +146,8 @@ protected:
                 reinterpret_cast<TRequestObj*>(lParam)->CreatePages(opened, int(opened.size()) - 1);
             else if (message == WM_SELECT_NODE)
                 selected << *reinterpret_cast<const TNaviNode*>(wParam);
+            else if (message == WM_REFRESH_NODE)
+                refreshed << *reinterpret_cast<const TNaviNode*>(wParam);
         });
     }
     void TearDown() override

@@ -420,13 +420,23 @@ ProcResult NewChildNumber(const ProcCall& call)
 }
 
 // Op 11: the child goes, by whoever keeps his class's register (there is no right of its own).
+// Answers the class's remaining children in the index tree's order, the one after him first (the
+// one before him when he was the last), so that the page and the tree land on a child.
 ProcResult DeleteChild(const ProcCall& call)
 {
     const QString xh = call.Text("student").trimmed();
-    RequireChild(call, xh);
+    const Child c = RequireChild(call, xh);
+    const QString inClass = QStringLiteral("FROM YE_JBXX WHERE XXDM = ? AND BJBH = ? AND YEZT = '01'");
+    QStringList order;
+    for (const QVariantList& r : call.Db.Rows(QStringLiteral("SELECT XH %1 ORDER BY %2").arg(inClass, ClassPupilOrder()), {c.Xxdm, c.Bjbh}))
+        order.append(TextOf(r[0]));
+    const qsizetype at = order.indexOf(xh);
+    const QString landing = at < 0 ? QString() : order.value(at + 1, order.value(at - 1));
     call.Db.Exec(QStringLiteral("DELETE FROM YE_JBXX_NEWXH WHERE XH = ?"), {xh});
     call.Db.Exec(QStringLiteral("DELETE FROM YE_JBXX WHERE XH = ?"), {xh});
-    return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT %1 FROM YE_JBXX WHERE 1 = 0").arg(kChildColumns)));
+    return ProcResult::FromPacket(call.Db.QueryPacket(
+        QStringLiteral("SELECT %1 %2 ORDER BY CASE WHEN XH = ? THEN 0 ELSE 1 END, %3").arg(kChildColumns, inClass, ClassPupilOrder()),
+        {c.Xxdm, c.Bjbh, landing}));
 }
 
 // A new child carries the numbers op 3 gave and the class's grade and name; a child's numbers,

@@ -224,8 +224,7 @@ QByteArray LoadStudents(const IndexRequest& r)
     const QString bjbh = r.Codes.value(2);
     rights::RequireSchoolScope(r.Call, xxdm);
     rights::RequireClassScope(r.Db(), r.Session(), r.Function(), bjbh);
-    // By number, a pupil saved without one after those with one: he does not head the class.
-    const QString order = QStringLiteral("CASE WHEN COALESCE(BNBH, '') = '' THEN 1 ELSE 0 END, BNBH, XH");
+    const QString order = ClassPupilOrder();
     if (KindergartenFunction(r))
         return r.Db().QueryPacket(QStringLiteral("SELECT XH, XM, XBM, BJBH, XXDM, SFZ, BNBH, XJFH, '' AS XNBH FROM YE_JBXX "
                                                  "WHERE XXDM = ? AND BJBH = ? AND YEZT = '01' ORDER BY %1")
