@@ -166,14 +166,8 @@ QString TXxBjManForm::NextClassNumber(const QString& AGrade) const
 
 QString TXxBjManForm::ProposedClassName(const QString& AGradeName, int ANumber, const QStringList& ANames)
 {
-    const QString prefix = AGradeName + u'(';
-    const QString suffix = QStringLiteral(")班");
-    const bool twoDigits = std::any_of(ANames.begin(), ANames.end(), [&](const QString& name) {
-        return name.startsWith(prefix) && name.endsWith(suffix) && name.size() == prefix.size() + 2 + suffix.size()
-               && name.at(prefix.size()) == u'0';
-    });
     for (int n = qMax(1, ANumber);; ++n) {
-        const QString name = prefix + (twoDigits ? QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')) : QString::number(n)) + suffix;
+        const QString name = AGradeName + QStringLiteral("(%1)班").arg(n, 2, 10, QLatin1Char('0'));
         if (!ANames.contains(name))
             return name;
     }

@@ -47,9 +47,9 @@ public:
     // The numbering rule: the smallest sequence 1..98 the grade's classes leave free (99 when all
     // are taken) after the class's entry year, which the school year and the grade's year give.
     static QString NextClassNumber(const QStringList& AUsed, const QString& ASchoolYear, const QString& AGrade);
-    // The name 增班 proposes: the grade's name and the first number from ANumber on that no class
-    // of the grade (ANames) is called by, written as the grade's classes write theirs: "初一(5)班",
-    // or "初一(05)班" where they carry two digits.
+    // The name 增班 proposes: the grade's name and the class number's two-digit sequence in
+    // brackets, "初一(05)班"; when a class of the grade (ANames) is already called so, the first
+    // free sequence after it.
     static QString ProposedClassName(const QString& AGradeName, int ANumber, const QStringList& ANames);
     // The class types a grade of stage AStage may have in a school of type AType.
     static QString ClassTypeFilter(const QString& AStage, const QString& AType, const TSchoolInfoResult& ASchool);

@@ -52,20 +52,21 @@ TEST(ClassNumbers, SmallestFreeSequenceAfterTheEntryYear)
             << c.Expected;
 }
 
-// 增班's name: the first free number from the class's, written as the grade writes its own.
-TEST(ClassNames, TheNextFreeNameInTheGradesOwnForm)
+// 增班's name: the grade's name and the class number's two-digit sequence, or the first free one
+// after it where another class of the grade took that name.
+TEST(ClassNames, TheGradesNameAndTheTwoDigitSequenceOrTheNextFree)
 {
     const struct {
         QStringList Names;
         int Number;
         const char* Expected;
     } cases[] = {
-        {{}, 1, "初一(1)班"},
-        {{"初一(1)班", "初一(2)班", "初一(3)班", "初一(4)班"}, 5, "初一(5)班"},
-        {{"初一(1)班", "初一(3)班"}, 2, "初一(2)班"},
-        {{"初一(1)班", "初一(2)班"}, 2, "初一(3)班"}, // a number's name another class took
-        {{"初一(01)班", "初一(02)班"}, 3, "初一(03)班"},
-        {{"初二(01)班", "初一(1)班"}, 2, "初一(2)班"},  // another grade's form is not this one's
+        {{}, 1, "初一(01)班"},
+        {{"初一(1)班", "初一(2)班", "初一(3)班", "初一(4)班"}, 5, "初一(05)班"},
+        {{"初一(1)班", "初一(3)班"}, 2, "初一(02)班"},
+        {{"初一(01)班", "初一(02)班"}, 2, "初一(03)班"}, // a sequence's name another class took
+        {{"初一(01)班"}, 12, "初一(12)班"},
+        {{"初一(99)班"}, 99, "初一(100)班"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TXxBjManForm::ProposedClassName(U("初一"), c.Number, c.Names), U(c.Expected)) << c.Expected;
@@ -163,7 +164,7 @@ TEST_F(ClassPages, ANewClassTakesTheFreeNumberAndGoesByItsProcedure)
     ShortCut(Qt::Key_I);
     ASSERT_EQ(ds.State(), dsInsert);
     EXPECT_EQ(Get(ds, "BJBH"), QStringLiteral("20241104"));
-    EXPECT_EQ(Get(ds, "BJMC"), U("一年级(4)班")); // as the grade's classes are named
+    EXPECT_EQ(Get(ds, "BJMC"), U("一年级(04)班"));
     EXPECT_EQ(Get(ds, "BJLXM"), QStringLiteral("01")); // the only type of a primary school without special classes
     EXPECT_FALSE(page->dbgResult->isEnabled());
     // Cancelled: the number is free again.
