@@ -245,9 +245,6 @@ void TXxXXManForm::DataSetBeforePost(TClientDataSet& DataSet)
     r.JuniorAge = DataSet.FieldByName(QStringLiteral("CZRXNL"))->AsString();
     r.YearSystem = DataSet.FieldByName(QStringLiteral("YJNZM"))->AsString();
     r.Postcode = DataSet.FieldByName(QStringLiteral("YZBM"))->AsString();
-    r.Email = DataSet.FieldByName(QStringLiteral("XJGLY_DZYJ"))->AsString();
-    r.SchoolEmail = DataSet.FieldByName(QStringLiteral("DZYJ"))->AsString();
-    r.NetworkEmail = DataSet.FieldByName(QStringLiteral("WLGLY_DZYJ"))->AsString();
     r.Staff = DataSet.FieldByName(QStringLiteral("JZGBZ"))->AsString();
     r.StaffWomen = DataSet.FieldByName(QStringLiteral("BZZNXRS"))->AsString();
     const protocol::school::RecordFault fault = protocol::school::RecordFaultOf(r);

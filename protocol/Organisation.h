@@ -2,7 +2,6 @@
 // The school organisation's procedures: the bureau's record, schools, grades, classes and majors.
 #include "protocol/Procedure.h"
 #include "protocol/ClassNames.h"
-#include "protocol/EmailAddress.h"
 #include "protocol/EntryFields.h"
 #include "protocol/Postcode.h"
 #include "protocol/Values.h"
@@ -96,9 +95,6 @@ struct RecordValues {
     QString JuniorAge;   // CZRXNL
     QString YearSystem;  // YJNZM: "1" six-three, "2" five-four
     QString Postcode;    // YZBM
-    QString Email;       // XJGLY_DZYJ, the registrar's
-    QString SchoolEmail; // DZYJ
-    QString NetworkEmail; // WLGLY_DZYJ, the network administrator's
     QString Staff;       // JZGBZ, the staff establishment
     QString StaffWomen;  // BZZNXRS, the women among it
 };
@@ -137,10 +133,6 @@ inline RecordFault RecordFaultOf(const RecordValues& r)
     const int staff = r.Staff.trimmed().toInt(&staffOk), women = r.StaffWomen.trimmed().toInt(&womenOk);
     if (staffOk && womenOk && women > staff)
         return {QStringLiteral("BZZNXRS"), QStringLiteral("编制中女性数%1不能大于教职工编制数%2").arg(women).arg(staff)};
-    for (const auto& [field, address] : {std::pair{"DZYJ", &r.SchoolEmail}, std::pair{"XJGLY_DZYJ", &r.Email},
-                                         std::pair{"WLGLY_DZYJ", &r.NetworkEmail}})
-        if (const QString m = EmailFault(*address); !m.isEmpty())
-            return {QLatin1String(field), m};
     return {};
 }
 

@@ -386,13 +386,6 @@ TEST_F(OrganisationPages, SchoolRecordChecksTownKindEntryAgesAndEmail)
         EXPECT_EQ(SaveMessage(page), c.Message ? U(c.Message) : QString()) << c.Dqxz << c.Szd << c.Age;
     }
     EXPECT_EQ(Server(QStringLiteral("SELECT XXRXNL FROM XX_XX WHERE XXDM = ?"), {kSchool}).toInt(), 6);
-
-    // The registrar's address is one a mail program takes; the refusal stands on its edit.
-    Set(ds, "XJGLY_DZYJ", QStringLiteral("notanemail"));
-    EXPECT_EQ(SaveMessage(page), U("电子邮件\"notanemail\"不是有效的地址（应如 name@example.com）"));
-    EXPECT_EQ(host->focusWidget(), page->findChild<TCcDBEdit*>(QStringLiteral("cdbeXJGLY_DZYJ")));
-    Set(ds, "XJGLY_DZYJ", QStringLiteral("xj@school.edu.cn"));
-    EXPECT_EQ(SaveMessage(page), QString());
 }
 
 // An edit of digits or a telephone number: its key set and length, a text typed into it and what it
@@ -472,8 +465,8 @@ TEST_F(OrganisationPages, SchoolRecordEditsTakeOnlyTheirCharacters)
                    {"cdbeYZBM", ksNumber, 6, "4701019", "470101", "", QString(), ""}});
 }
 
-// A part of the staff establishment is no larger than the whole, and every e-mail address of the
-// record is one a mail program takes; each refusal stands on its edit, the rightful value saves.
+// A part of the staff establishment is no larger than the whole, its refusal standing on its edit;
+// the e-mail addresses are plain texts the record keeps as typed.
 TEST_F(OrganisationPages, SchoolRecordKeepsItsStaffCountsAndAddresses)
 {
     auto* page = Open<TXxXXManForm>("TXxXXManForm");
@@ -489,10 +482,9 @@ TEST_F(OrganisationPages, SchoolRecordKeepsItsStaffCountsAndAddresses)
         {"JZGBZ", "50", nullptr, nullptr},
         {"BZZNXRS", "999", "cdbeBZZNXRS", "编制中女性数999不能大于教职工编制数50"},
         {"BZZNXRS", "50", nullptr, nullptr},
-        {"DZYJ", "notanemail", "cdbeDZYJ", "电子邮件\"notanemail\"不是有效的地址（应如 name@example.com）"},
-        {"DZYJ", "office@school.edu.cn", nullptr, nullptr},
-        {"WLGLY_DZYJ", "net@", "cdbeWLGLY_DZYJ", "电子邮件\"net@\"不是有效的地址（应如 name@example.com）"},
-        {"WLGLY_DZYJ", "net@school.edu.cn", nullptr, nullptr},
+        {"DZYJ", "office", nullptr, nullptr},
+        {"XJGLY_DZYJ", "a@b", nullptr, nullptr},
+        {"WLGLY_DZYJ", "网管 王老师", nullptr, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Field) + "=" + c.Value);
@@ -503,6 +495,8 @@ TEST_F(OrganisationPages, SchoolRecordKeepsItsStaffCountsAndAddresses)
         }
     }
     EXPECT_EQ(Server(QStringLiteral("SELECT BZZNXRS FROM XX_XX WHERE XXDM = ?"), {kSchool}).toInt(), 50);
+    EXPECT_EQ(Server(QStringLiteral("SELECT DZYJ || '|' || XJGLY_DZYJ || '|' || WLGLY_DZYJ FROM XX_XX WHERE XXDM = ?"), {kSchool}).toString(),
+              U("office|a@b|网管 王老师"));
 }
 
 TEST_F(OrganisationPages, SchoolRecordCaptionsShowWhole)

@@ -126,7 +126,7 @@ TEST_F(OrganisationTest, SchoolRowChangeSetsPastThePagesAreRefused)
 }
 
 // The school record page's rules, held for a change set sent directly (an empty refusal: applied).
-TEST_F(OrganisationTest, TheSchoolRecordKeepsItsSiteEntryAgesPostcodeAndEmail)
+TEST_F(OrganisationTest, TheSchoolRecordKeepsItsSiteEntryAgesAndPostcode)
 {
     struct Case {
         QVariantMap Changes;
@@ -138,8 +138,6 @@ TEST_F(OrganisationTest, TheSchoolRecordKeepsItsSiteEntryAgesPostcodeAndEmail)
         {{{"XXRXNL", "5"}}, "小学入学年龄必须在6-9周岁之内"},
         {{{"XXRXNL", "10"}}, "小学入学年龄必须在6-9周岁之内"},
         {{{"YZBM", "31000"}}, "邮政编码长度应为6位"},
-        {{{"XJGLY_DZYJ", "notanemail"}}, "电子邮件\"notanemail\"不是有效的地址（应如 name@example.com）"},
-        {{{"XJGLY_DZYJ", "a@b"}}, "电子邮件\"a@b\"不是有效的地址（应如 name@example.com）"},
         {{{"YZBM", "47100A"}}, "邮编只能填写数字"},
         {{{"DQXZM", "2"}, {"XXSZDM", "2"}}, ""},
         {{{"XXRXNL", "7"}, {"YZBM", "310000"}, {"XJGLY_DZYJ", "xj@school.edu.cn"}}, ""},
@@ -234,30 +232,38 @@ TEST_F(OrganisationTest, TheRecordsFieldsOfDigitsAndTelephonesHoldTheirCharacter
          {"WLGLY_LXFS", "x", QStringLiteral("网络管理员联系方式") + phone, "13900000004"}});
 }
 
-// A part of the staff establishment is no larger than the whole, and every e-mail address of the
-// school's record is one a mail program takes, whoever sends the change set.
-TEST_F(OrganisationTest, TheSchoolRecordKeepsItsStaffWithinItsEstablishmentAndItsAddressesValid)
+// A part of the staff establishment is no larger than the whole, and the school record's e-mail
+// addresses are plain texts of one line (no shape asked), whoever sends the change set.
+TEST_F(OrganisationTest, TheSchoolRecordKeepsItsStaffWithinItsEstablishmentAndItsAddressesOnOneLine)
 {
+    const QString twoLines = QStringLiteral("office@school.edu.cn\r\nnet@school.edu.cn");
+    const auto oneLine = [](const char* field) {
+        return QStringLiteral("字段%1：%2").arg(QLatin1String(field), protocol::OneLineMessage(QStringLiteral("内容")));
+    };
     const struct {
         QVariantMap Changes;
-        const char* Refusal; // "": applied
+        QString Refusal; // empty: applied
     } cases[] = {
-        {{{"JZGBZ", "50"}, {"BZZNXRS", "999"}}, "编制中女性数999不能大于教职工编制数50"},
-        {{{"JZGBZ", "50"}, {"BZZNXRS", "30"}}, ""},
-        {{{"BZZNXRS", "51"}}, "编制中女性数51不能大于教职工编制数50"}, // against the stored establishment
-        {{{"JZGBZ", "29"}}, "编制中女性数30不能大于教职工编制数29"},
-        {{{"DZYJ", "notanemail"}}, "电子邮件\"notanemail\"不是有效的地址（应如 name@example.com）"},
-        {{{"DZYJ", "office@school.edu.cn"}}, ""},
-        {{{"WLGLY_DZYJ", "net@"}}, "电子邮件\"net@\"不是有效的地址（应如 name@example.com）"},
-        {{{"WLGLY_DZYJ", "net@school.edu.cn"}}, ""},
+        {{{"JZGBZ", "50"}, {"BZZNXRS", "999"}}, QStringLiteral("编制中女性数999不能大于教职工编制数50")},
+        {{{"JZGBZ", "50"}, {"BZZNXRS", "30"}}, QString()},
+        {{{"BZZNXRS", "51"}}, QStringLiteral("编制中女性数51不能大于教职工编制数50")}, // against the stored establishment
+        {{{"JZGBZ", "29"}}, QStringLiteral("编制中女性数30不能大于教职工编制数29")},
+        {{{"DZYJ", "office"}}, QString()},
+        {{{"XJGLY_DZYJ", "a@b"}}, QString()},
+        {{{"WLGLY_DZYJ", QStringLiteral("网管 王老师")}}, QString()},
+        {{{"DZYJ", twoLines}}, oneLine("DZYJ")},
+        {{{"XJGLY_DZYJ", twoLines}}, oneLine("XJGLY_DZYJ")},
+        {{{"WLGLY_DZYJ", twoLines}}, oneLine("WLGLY_DZYJ")},
     };
     for (const auto& c : cases) {
         const TRowOutcome out = ModifyRow(Admin(), QStringLiteral("XX_XX"), SchoolRow(Bureau(), S1), c.Changes);
         SCOPED_TRACE(QStringList(c.Changes.keys()).join(',').toStdString() + ": " + out.Message.toStdString());
-        EXPECT_EQ(out.Message, QString::fromUtf8(c.Refusal));
-        EXPECT_EQ(out.Applied, !*c.Refusal);
+        EXPECT_EQ(out.Message, c.Refusal);
+        EXPECT_EQ(out.Applied, c.Refusal.isEmpty());
     }
-    EXPECT_EQ(Text(QStringLiteral("SELECT DZYJ FROM XX_XX WHERE XXDM = ?"), {S1}), QStringLiteral("office@school.edu.cn"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT DZYJ FROM XX_XX WHERE XXDM = ?"), {S1}), QStringLiteral("office"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT XJGLY_DZYJ FROM XX_XX WHERE XXDM = ?"), {S1}), QStringLiteral("a@b"));
+    EXPECT_EQ(Text(QStringLiteral("SELECT WLGLY_DZYJ FROM XX_XX WHERE XXDM = ?"), {S1}), QStringLiteral("网管 王老师"));
 }
 
 TEST_F(OrganisationTest, BureauRecordKeepsItsOneRowAndItsRegion)
@@ -519,9 +525,11 @@ TEST_F(OrganisationTest, DeletingASchoolTakesEverythingOfItAndNothingElse)
     const int history = Count(QStringLiteral("SELECT COUNT(*) FROM XS_GRJL"));
     const int schoolHistory = of(S2)[3];
     ASSERT_GT(of(S2)[2], 0);
-    const QVariantList params = Std(Bureau(), 11, {S2, QString(), QString()});
-    EXPECT_FALSE(Refusal(BureauUser(), QStringLiteral("open_xx_xx"), Std(BureauUser(), 11, {S2, QString(), QString()})).isEmpty());
-    Open(Bureau(), QStringLiteral("open_xx_xx"), params);
+    // A bureau user without the school list is refused; granted it, he deletes as the page lets him.
+    const QVariantList params = Std(BureauUser(), 11, {S2, QString(), QString()});
+    EXPECT_EQ(Refusal(BureauUser(), QStringLiteral("open_xx_xx"), params), QString::fromUtf8(rights::kNoFunctionRight));
+    rights::GrantFunctions(Db(), BureauUser().UserId, true, {11});
+    Open(BureauUser(), QStringLiteral("open_xx_xx"), params);
     EXPECT_EQ(of(S2), QList<int>({0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(of(S3), otherBefore);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_GRJL")), history - schoolHistory);

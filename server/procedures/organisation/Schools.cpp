@@ -231,12 +231,11 @@ ProcResult SchoolRecord(const ProcCall& call)
         call.Db.QueryPacket(QStringLiteral("SELECT %1 FROM %2 WHERE XXDM = ?").arg(kRecordColumns, Schools()), {xxdm}));
 }
 
-// Op 11: the school and everything recorded about it; bureau administrators only.
+// Op 11: the school and everything recorded about it, by whoever keeps the county's school list
+// (the page offers 删除 to every holder of its function).
 ProcResult RemoveSchool(const ProcCall& call)
 {
     RequireSchoolCodeCaller(call);
-    if (!protocol::IsBureauAdmin(call.Session.UserKind))
-        throw AppError(QStringLiteral("只有教育局管理员才能删除学校"));
     const QString xxdm = RequireCountySchool(call, call.Text("school").trimmed());
     DeleteSchool(call.Db, xxdm);
     rights::WriteSystemLog(call.Db, call.Session, QStringLiteral("删除学校"), xxdm);
@@ -426,21 +425,20 @@ ProcResult SaveSchoolCode(const ProcCall& call)
 // bureau decides (code, type, numbers, attached classes); locked numbers stay for everyone.
 // The record page's rules on the record as it would be stored, each where the row changes what it
 // reads: the site against the region, the entry ages of the stages the school runs, the postcode,
-// the staff establishment and its women, the e-mail addresses.
+// the staff establishment and its women.
 void RequireRecordRules(Store& db, const ChangeRow& row)
 {
-    enum Column { DQXZM, XXSZDM, SFXXB, SFCZB, SFZCB, XXRXNL, CZRXNL, YJNZM, YZBM, XJGLY_DZYJ, DZYJ, WLGLY_DZYJ, JZGBZ, BZZNXRS };
-    static const QStringList columns{QStringLiteral("DQXZM"),      QStringLiteral("XXSZDM"), QStringLiteral("SFXXB"),
-                                     QStringLiteral("SFCZB"),      QStringLiteral("SFZCB"),  QStringLiteral("XXRXNL"),
-                                     QStringLiteral("CZRXNL"),     QStringLiteral("YJNZM"),  QStringLiteral("YZBM"),
-                                     QStringLiteral("XJGLY_DZYJ"), QStringLiteral("DZYJ"),   QStringLiteral("WLGLY_DZYJ"),
-                                     QStringLiteral("JZGBZ"),      QStringLiteral("BZZNXRS")};
+    enum Column { DQXZM, XXSZDM, SFXXB, SFCZB, SFZCB, XXRXNL, CZRXNL, YJNZM, YZBM, JZGBZ, BZZNXRS };
+    static const QStringList columns{QStringLiteral("DQXZM"),  QStringLiteral("XXSZDM"), QStringLiteral("SFXXB"),
+                                     QStringLiteral("SFCZB"),  QStringLiteral("SFZCB"),  QStringLiteral("XXRXNL"),
+                                     QStringLiteral("CZRXNL"), QStringLiteral("YJNZM"),  QStringLiteral("YZBM"),
+                                     QStringLiteral("JZGBZ"),  QStringLiteral("BZZNXRS")};
     const auto touched = [&](std::initializer_list<Column> indexes) {
         return std::any_of(indexes.begin(), indexes.end(), [&](Column i) { return row.NewValues.contains(columns[i]); });
     };
     const bool site = touched({DQXZM, XXSZDM}), ages = touched({SFXXB, SFCZB, SFZCB, XXRXNL, CZRXNL, YJNZM});
     const bool staff = touched({JZGBZ, BZZNXRS});
-    if (!site && !ages && !staff && !touched({YZBM, XJGLY_DZYJ, DZYJ, WLGLY_DZYJ}))
+    if (!site && !ages && !staff && !touched({YZBM}))
         return;
     // The row as it would be stored: the resolver hands the stored row as the old values.
     const auto value = [&](Column i) {
@@ -461,9 +459,6 @@ void RequireRecordRules(Store& db, const ChangeRow& row)
     r.JuniorAge = value(CZRXNL);
     r.YearSystem = value(YJNZM);
     r.Postcode = sent(YZBM);
-    r.Email = sent(XJGLY_DZYJ);
-    r.SchoolEmail = sent(DZYJ);
-    r.NetworkEmail = sent(WLGLY_DZYJ);
     r.Staff = staff ? value(JZGBZ) : QString();
     r.StaffWomen = staff ? value(BZZNXRS) : QString();
     if (const protocol::school::RecordFault f = protocol::school::RecordFaultOf(r); !f.Message.isEmpty())
