@@ -86,12 +86,13 @@ void TConfigZPManForm::LoadNode()
 {
     cdsShowZP.SetData(teqa::openProc(zp::Proc, zp::Students, Values()));
     teqa::applyFieldDesc(kPhotos, cdsShowZP);
-    // The working columns start from the stored rights; the load counts as unchanged.
+    // The working columns start from the stored rights, ticked where nobody has forbidden yet, as
+    // the server reads them; the load counts as unchanged.
     UnhookDataSet(&cdsShowZP);
     for (cdsShowZP.First(); !cdsShowZP.Eof(); cdsShowZP.Next()) {
         cdsShowZP.Edit();
-        cdsShowZP.FieldByName(QStringLiteral("SCHOOL_ADM"))->SetAsString(FieldText(cdsShowZP, "RIGHT_ADM"));
-        cdsShowZP.FieldByName(QStringLiteral("SCHOOL_USER"))->SetAsString(FieldText(cdsShowZP, "RIGHT_USER"));
+        cdsShowZP.FieldByName(QStringLiteral("SCHOOL_ADM"))->SetAsString(protocol::PermissionTick(FieldText(cdsShowZP, "RIGHT_ADM")));
+        cdsShowZP.FieldByName(QStringLiteral("SCHOOL_USER"))->SetAsString(protocol::PermissionTick(FieldText(cdsShowZP, "RIGHT_USER")));
         cdsShowZP.Post();
     }
     cdsShowZP.First();
@@ -156,13 +157,13 @@ void TConfigZPManForm::SaveData()
                                                                                                              : FieldText(cdsShowZP, "ISSEND"));
             cdsSave.FieldByName(QStringLiteral("GUID_ID"))->SetAsString(NewGuidString());
         }
-        // A student without a stored row shows his box unticked: that is what his new row says
-        // of the column edited here. The other side's column says nothing until that side sets it.
-        for (const char* f : {"SCHOOL_ADM", "SCHOOL_USER"}) {
-            const QString value = FieldText(cdsShowZP, f);
-            cdsSave.FieldByName(QLatin1String(f))
-                ->SetAsString(value.isEmpty() && EditedColumn() == QLatin1String(f) ? QStringLiteral("0") : value);
-        }
+        // The edited column stores what its box shows; the other side's column keeps what that side
+        // stored, unset on a new row until that side sets it.
+        cdsSave.FieldByName(EditedColumn())->SetAsString(cdsShowZP.FieldByName(EditedColumn())->AsString());
+        const QString other = CfgData.IsBureau ? QStringLiteral("SCHOOL_USER") : QStringLiteral("SCHOOL_ADM");
+        const QString stored = FieldText(cdsShowZP, CfgData.IsBureau ? "RIGHT_USER" : "RIGHT_ADM");
+        if (!stored.isEmpty())
+            cdsSave.FieldByName(other)->SetAsString(stored);
         cdsSave.Post();
     }
     if (position > 0)

@@ -112,7 +112,19 @@ void TMbRxfsManForm::DataSetBeforePost(TClientDataSet& DataSet)
 
 void TMbRxfsManForm::UpdatePanelState()
 {
-    SetContainerReadOnly(pnlData, !teqa::hasRows(cdsMb), BtnFaceColor());
+    TCcDBEdit* code = Edit("cdbeCode");
+    SetContainerReadOnly(pnlData, !teqa::hasRows(cdsMb), BtnFaceColor(), {code});
+    // A system code stays as the records know it; its text and stages are the county's to change.
+    const bool fixed = !teqa::hasRows(cdsMb) || (cdsMb.State() != dsInsert && MbUtils::IsSystemRow(cdsMb));
+    code->SetReadOnly(fixed);
+    SetControlColor(code, fixed ? BtnFaceColor() : WindowColor());
+}
+
+void TMbRxfsManForm::ShowDataSetState(TClientDataSet* DataSet)
+{
+    TManBase3Form::ShowDataSetState(DataSet);
+    if (DataSet == &cdsMb)
+        UpdatePanelState();
 }
 
 void TMbRxfsManForm::actDeleteExecute()

@@ -26,6 +26,8 @@ public:
     void DataSetAfterInsert(TClientDataSet& DataSet) override;
     void DataSetBeforePost(TClientDataSet& DataSet) override;
     void UpdatePanelState() override;
+    // The code edit follows the row: a system code is read-only.
+    void ShowDataSetState(TClientDataSet* DataSet) override;
     void SaveData() override;
     void actDeleteExecute() override;
     // Loads the table again.

@@ -17,6 +17,10 @@ inline const TStringSetting LoginPass{QStringLiteral("LoginPass")};
 inline const TStringSetting Path{QStringLiteral("Path")};
 inline const TStringSetting LastLoginIP{QStringLiteral("LastLoginIP")};
 inline const TStringSetting LastLoginTime{QStringLiteral("LastLoginTime")};
+// The county's server addresses a sign-in learnt, one a line in the order a client tries them
+// (intranet addresses, domain name, external IP), and the server entry they were learnt through.
+inline const TStringSetting CountyServers{QStringLiteral("CountyServers")};
+inline const TStringSetting CountyServersOf{QStringLiteral("CountyServersOf")};
 inline const TStringSetting ImeName{QStringLiteral("ImeName"), QStringLiteral("智能ABC输入法")};
 // The student-number column lists show for stage 1..3 (the grade code's first digit).
 inline TStringSetting ShowCode(QChar stage) { return TStringSetting(QStringLiteral("ShowCode") + stage, QStringLiteral("BNBH")); }

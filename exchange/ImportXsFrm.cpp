@@ -380,6 +380,8 @@ void TImportXsForm::BuildStudentRow(int Row, const QString& ClassName, const QSt
 
 QString TImportXsForm::StudentRefusal()
 {
+    // The bureau's light import asks only for the name and the class.
+    if (!ChecksEnabled()) return QString();
     TClientDataSet& p = *StudentPacket;
     for (const QString& f : ServerRequiredFields().split(QLatin1Char(','), Qt::SkipEmptyParts)) {
         TField* field = p.FindField(f);

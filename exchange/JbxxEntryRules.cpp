@@ -43,9 +43,6 @@ void CheckStudentRecordEntry(TManBaseNormalForm& APage, QWidget* APanel, TClient
     APage.Check(!CheckEntryScore(Edit(APanel, "cdbeSXZF")->text(), name, message), message, Edit(APanel, "cdbeSXZF"));
     const QString postcode = protocol::PostcodeFault(Edit(APanel, "cdbeJTYM")->text());
     APage.Check(!postcode.isEmpty(), postcode, Edit(APanel, "cdbeJTYM"));
-    QString phoneFault;
-    TCcDBEdit* badPhone = BadPhoneEdit(APanel, phoneFault);
-    APage.Check(badPhone != nullptr, phoneFault, badPhone);
     // The record's relations as the server holds them, from the household county to the kind of pupil.
     protocol::student::RelationInput in = SessionRelationInput(ADataSet);
     in.Grade = AGrade;

@@ -81,8 +81,6 @@ void TJbxxManBaseForm::BuildRecordPanel()
     Edit("cdbeXM")->setToolTip(U("中间不能有空格"));
     if (TCcDBEdit* edit = Edit("cdbeJTYM"))
         edit->SetKeySet(ksNumber);
-    for (const char* phone : {"cdbeJTDH", "cdbeJHRSJ"})
-        Edit(phone)->SetKeySet(ksPhone);
     for (const char* county : {"cdbeHKSX", "cdbeJG"})
         if (TCcDBEdit* edit = Edit(county))
             edit->SetKeyMode(kmSX);

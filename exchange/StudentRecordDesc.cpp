@@ -117,11 +117,11 @@ std::vector<FieldDesc> familyFields(Holder holder)
                                   {"MQ", "母亲", ftString, 30, 0, 0},
                                   {"MQDW", "母亲单位职务", ftString, 60, 0, 0},
                                   {"JHR", "监护人", ftString, 30, 0, 0},
-                                  {"JHRSJ", "监护人手机", ftString, 60, 0, 8},
+                                  {"JHRSJ", "监护人手机", ftString, 60, 0, 0},
                                   {"JHRGXSM", "监护人与学生关系", ftString, 10, 0, 7},
                                   {"JTDZ", "家庭地址", ftString, 60, 0, 0},
                                   {"JTYM", "家庭邮编", ftString, 6, 0, 6},
-                                  {"JTDH", "家庭电话", ftString, 30, 0, 8}};
+                                  {"JTDH", "家庭电话", ftString, 30, 0, 0}};
     if (holder == Holder::Pupil) {
         fields.push_back({"JTXZSM", "家庭镇/街", ftString, 20, 0, 11});
         fields.push_back({"JTHKSZDSM", "家庭社区/村", ftString, 60, 0, 12});
@@ -195,7 +195,8 @@ void markRecordInputs(QWidget* panel)
 {
     static const char* const chinese[] = {"cdbeXM",  "cdbeCYM", "cdbeYBYXX", "cdbeHKBZ", "cdbeJTDZ", "cdbeFQ", "cdbeFQDW",
                                           "cdbeMQ",  "cdbeMQDW", "cdbeJHR",  "cdbeTC",   "dmoBZ2",   "dmoBZ"};
-    static const char* const codes[] = {"cdbeSFZ", "cdbeXJFH", "cdbeXNBH", "cdbeBNBH", "cdbeSXZF", "cdbeJTYM", "cdbeJTDH", "cdbeJHRSJ"};
+    // The telephones follow their keys: free text where a page gives them none.
+    static const char* const codes[] = {"cdbeSFZ", "cdbeXJFH", "cdbeXNBH", "cdbeBNBH", "cdbeSXZF", "cdbeJTYM"};
     for (const char* name : chinese)
         if (QWidget* edit = panel->findChild<QWidget*>(QLatin1String(name)))
             MarkEditInput(edit, eiChinese);

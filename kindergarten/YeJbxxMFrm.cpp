@@ -232,9 +232,6 @@ void TYeJbxxManForm::DataSetBeforePost(TClientDataSet& DataSet)
     Check(!dates.isEmpty(), dates, findChild<QWidget*>(dates.startsWith(U("出生")) ? QStringLiteral("cdbeCSRQ") : QStringLiteral("cdbeRYRQ")));
     const QString postcode = protocol::PostcodeFault(Edit("cdbeJTYM")->text());
     Check(!postcode.isEmpty(), postcode, Edit("cdbeJTYM"));
-    QString phoneFault;
-    TCcDBEdit* badPhone = BadPhoneEdit(this, phoneFault);
-    Check(badPhone != nullptr, phoneFault, badPhone);
     // The child's household as the server holds it.
     protocol::student::RelationInput in = SessionRelationInput(DataSet);
     in.XzSelect = XzSelectMode;

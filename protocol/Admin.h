@@ -239,6 +239,19 @@ enum Op {
 inline constexpr Procedure Proc{"open_xs_jbxx_config_zp", {"school", "grade", "class"}, {Students, ClassRight, Stored}};
 } // namespace open_xs_jbxx_config_zp
 
+// A permission forbids only where it says "0": a pupil, field or grade nobody has set yet is
+// allowed, on the page as on the server.
+inline bool PermissionAllows(const QString& value)
+{
+    return value.trimmed() != QLatin1String("0");
+}
+
+// The tick a permission shows: "1" or "0", an unset one ticked.
+inline QString PermissionTick(const QString& value)
+{
+    return PermissionAllows(value) ? QStringLiteral("1") : QStringLiteral("0");
+}
+
 // "value1", "value2": the grade twice (Items, Targets), or the source and the target grade (Copy).
 namespace open_xs_sz_item {
 enum Op {
@@ -267,6 +280,14 @@ inline bool DigitCodes(const QString& code)
         if (code.compare(QLatin1String(digits), Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+// The code tables whose system rows (CANM "0") take the county's own description and stage ticks:
+// the admission methods and the destinations. Their code and mark stay, and they are not deleted,
+// as every system row of the other tables stays whole.
+inline bool SystemRowsDescribed(const QString& code)
+{
+    return code.compare(QLatin1String("RXFS"), Qt::CaseInsensitive) == 0 || code.compare(QLatin1String("BYQX"), Qt::CaseInsensitive) == 0;
 }
 
 // The caption of a code table's description column in the editors' message of a repeated

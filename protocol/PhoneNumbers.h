@@ -1,7 +1,8 @@
 #pragma once
-// The telephone fields of a student's or a child's record: digits, "-" after an area code, ","
-// between numbers and blanks. The pages refuse anything else before saving and the server refuses
-// it whoever sends it.
+// The telephone fields of an increase's record (a student entered with an other increase or a
+// transfer in from outside the province): digits, "-" after an area code, "," between numbers and
+// blanks, as the entry page's keys take them; the server refuses anything else whoever sends it.
+// The registers, their import and the batch sheet keep these fields as free text of one line.
 #include <QString>
 
 namespace protocol {

@@ -34,6 +34,11 @@ inline constexpr SystemFlag TownsPicked{"XZ_SELECT_MB", true};
 inline constexpr SystemFlag CommunitiesPicked{"HKSZD_SELECT_MB", false};
 // A school may change the graduation certificate's layout while printing it.
 inline constexpr SystemFlag SchoolsDesignCertificates{"SF_MOD_BYZS", false};
+// A graduating class's second-term grades are kept as its graduation grades, by stage; else as
+// its term grades.
+inline constexpr SystemFlag GraduationGradesPrimary{"SF_CJDJ_BYCJ_XX", true};
+inline constexpr SystemFlag GraduationGradesJunior{"SF_CJDJ_BYCJ_CZ", true};
+inline constexpr SystemFlag GraduationGradesVocational{"SF_CJDJ_BYCJ_ZG", true};
 } // namespace SystemSetting
 
 inline QString KeyOf(const SystemFlag& flag)

@@ -189,6 +189,16 @@ QString QryItems::CodeOfTypedValue(const TFieldItem& Field, const QString& Typed
     throw AppError(QStringLiteral("%1的代码表中没有\"%2\"，请从列表中选择!").arg(Field.DisplayLabel, value));
 }
 
+QString QryItems::TextOfCode(TClientDataSet& CodeTable, const QString& Code)
+{
+    if (!CodeTable.Active() || CodeTable.FieldCount() < 2)
+        return QString();
+    for (CodeTable.First(); !CodeTable.Eof(); CodeTable.Next())
+        if (CodeTable.Fields(0)->AsString().trimmed() == Code.trimmed())
+            return CodeTable.Fields(1)->AsString().trimmed();
+    return QString();
+}
+
 QString SqlOperator(const QString& Operator)
 {
     const QString op = Operator.trimmed();

@@ -56,6 +56,8 @@ bool ComparesCode(const TFieldItem& Field);
 // result would look like an answer) and when several rows share the text (two regions of one
 // name): the query would silently take one of them.
 QString CodeOfTypedValue(const TFieldItem& Field, const QString& Typed, TClientDataSet& CodeTable);
+// The text of the code in the code table (code first, text second); empty when it lacks the code.
+QString TextOfCode(TClientDataSet& CodeTable, const QString& Code);
 
 } // namespace QryItems
 

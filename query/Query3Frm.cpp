@@ -10,6 +10,8 @@
 #include "core/forms/FormMessages.h"
 #include "core/forms/UiSeams.h"
 #include "core/widgets/CcEdit.h"
+#include "core/widgets/CcHntFrm.h"
+#include "core/widgets/DataFormUtils.h"
 #include "core/widgets/InputMethodUtils.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -25,7 +27,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QCompleter>
 #include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -212,7 +213,7 @@ TQuery3Form::TQuery3Form(TControlForm* AControlForm, int AIndex, QWidget* ASheet
         cobOp[n] = NewCombo(advanced, QStringLiteral("cobOp%1").arg(n + 1), {});
         cobField[n]->installEventFilter(this);
         cobOp[n]->installEventFilter(this);
-        cedtValue[n] = new QLineEdit(advanced);
+        cedtValue[n] = new TCcEdit(advanced);
         cedtValue[n]->setObjectName(QStringLiteral("cedtValue%1").arg(n + 1));
         cedtValue[n]->installEventFilter(this);
         spdBtn[n] = new QPushButton(QStringLiteral("选择"), advanced);
@@ -509,9 +510,6 @@ bool TQuery3Form::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::FocusIn) {
         auto* edit = qobject_cast<QLineEdit*>(watched);
         m_lastValueEdit = edit;
-        // An empty coded value shows its code table's texts at once.
-        if (edit && edit->text().isEmpty() && edit->completer() && edit->isEnabled())
-            edit->completer()->complete();
     }
     return TNormalForm::eventFilter(watched, event);
 }
@@ -541,34 +539,33 @@ void TQuery3Form::FieldChosen(int row)
 
 void TQuery3Form::BindValueCodes(int row)
 {
-    // A coded field's value is chosen from its code table's texts (a code typed is taken too).
+    // A coded field's value is typed as its code or pinyin with its code table's hint window, or
+    // picked province, city and county for a region; a text typed is looked up on the query.
     const QryItems::TFieldItem* item = FieldList.Items(cobField[row]->currentIndex());
     const bool coded = item && item->FieldType == 2 && item->DsName.startsWith(QLatin1String("ds"), Qt::CaseInsensitive);
+    TCcEdit* edit = cedtValue[row];
     m_valueCodes[row].reset();
-    cedtValue[row]->setMaxLength(coded ? 32767 : cedtValue[row]->maxLength());
-    if (!coded || !MBDataModule) {
-        cedtValue[row]->setCompleter(nullptr);
+    edit->SetKeyMode(kmNone);
+    if (!coded || !MBDataModule)
         return;
-    }
+    edit->setMaxLength(32767);
     m_valueCodes[row] = std::make_unique<TClientDataSet>();
     try {
         MBDataModule->LoadCodeTable(*m_valueCodes[row], item->DsName.mid(2));
+        TDataSource* source = MBDataModule->CodeTableSource(item->DsName);
+        const bool region = item->DsName.compare(QLatin1String("dsSX"), Qt::CaseInsensitive) == 0;
+        edit->SetKeyMode(region ? kmSX : item->UseSmValue == 1 ? kmOther : kmMB);
+        edit->SetMustFilter(region);
+        if (!m_valueHint)
+            m_valueHint = new TCcHintWnd(this);
+        edit->SetCcHintWnd(m_valueHint);
+        BindCodeSource(edit, source);
+        edit->SetEditLength(0);
     } catch (const AppError&) {
         // A table the cache cannot give: the value is taken as typed, as for a text field.
         m_valueCodes[row].reset();
-        cedtValue[row]->setCompleter(nullptr);
-        return;
+        edit->SetKeyMode(kmNone);
     }
-    QStringList texts;
-    TClientDataSet& table = *m_valueCodes[row];
-    if (table.Active() && table.FieldCount() >= 2)
-        for (table.First(); !table.Eof(); table.Next())
-            texts << table.Fields(1)->AsString();
-    auto* completer = new QCompleter(texts, cedtValue[row]);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setFilterMode(Qt::MatchContains);
-    completer->setCompletionMode(QCompleter::PopupCompletion);
-    cedtValue[row]->setCompleter(completer);
 }
 
 void TQuery3Form::RowChanged()
@@ -627,7 +624,12 @@ QString TQuery3Form::BuildWhere()
         if (!in.SimplePage && used && r.Field && QryItems::ComparesCode(*r.Field) && m_valueCodes[n]
             && !r.Value.trimmed().isEmpty() && r.Value != QStringLiteral("(空)")) {
             cedtValue[n]->setFocus();
-            r.Value = QryItems::CodeOfTypedValue(*r.Field, r.Value, *m_valueCodes[n]);
+            // The code the edit took while it still shows that code's text (of two regions of one
+            // name, the one picked); else the text typed, which must name one code.
+            const QString accepted = cedtValue[n]->AcceptedValue();
+            r.Value = !accepted.isEmpty() && QryItems::TextOfCode(*m_valueCodes[n], accepted) == r.Value.trimmed()
+                          ? accepted
+                          : QryItems::CodeOfTypedValue(*r.Field, r.Value, *m_valueCodes[n]);
         }
         in.Advanced.append(r);
         if (!in.SimplePage && !used)

@@ -20,6 +20,8 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class TCcEdit;
+class TCcHintWnd;
 class TDataSource;
 
 class TQuery3Form : public TNormalForm {
@@ -48,7 +50,9 @@ public:
     QComboBox* cobAnd[6] = {};
     QComboBox* cobField[6] = {};
     QComboBox* cobOp[6] = {};
-    QLineEdit* cedtValue[6] = {};
+    // Code-bound for a coded field: its code table's hint window while typing, the region
+    // drill-down for a region field.
+    TCcEdit* cedtValue[6] = {};
     QPushButton* spdBtn[6] = {};
     QGroupBox* grbXQ = nullptr;
     QRadioButton* rabDQXQ = nullptr; // 当前学期
@@ -125,6 +129,7 @@ protected:
     // The code table of each advanced row's coded field: its texts are offered as the value is
     // typed, and the value is sent as its code.
     std::unique_ptr<TClientDataSet> m_valueCodes[6];
+    TCcHintWnd* m_valueHint = nullptr;
     QLineEdit* m_lastValueEdit = nullptr;
     bool m_ready = false;
 

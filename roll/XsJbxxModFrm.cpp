@@ -50,9 +50,8 @@ const QString kYes = QStringLiteral("是");
 // Columns whose inner blanks are typing slips: numbers and people's names. Free text keeps them.
 bool BlanksDropped(const QString& field)
 {
-    static const QStringList fields{QStringLiteral("SFZ"), QStringLiteral("JTYM"), QStringLiteral("JHRSJ"), QStringLiteral("JTDH"),
-                                    QStringLiteral("BNBH"), QStringLiteral("CYM"), QStringLiteral("FQ"),  QStringLiteral("MQ"),
-                                    QStringLiteral("JHR")};
+    static const QStringList fields{QStringLiteral("SFZ"), QStringLiteral("JTYM"), QStringLiteral("BNBH"), QStringLiteral("CYM"),
+                                    QStringLiteral("FQ"),  QStringLiteral("MQ"),   QStringLiteral("JHR")};
     return fields.contains(field, Qt::CaseInsensitive);
 }
 

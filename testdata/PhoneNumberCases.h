@@ -1,6 +1,6 @@
 #pragma once
-// Telephone fields (家庭电话, 父母/监护人手机) as the pages and the server decide them: digits, "-"
-// between area code and number, "," between numbers, and blanks.
+// Telephone fields (家庭电话, 父母/监护人手机) of an increase's record as its page and the server
+// decide them: digits, "-" between area code and number, "," between numbers, and blanks.
 namespace testdata {
 
 struct PhoneNumberCase {

@@ -463,17 +463,18 @@ TEST_F(AdminSettings, PhotoRightsKeepAStoredRowsKeyAndGiveAFreshStudentItsFirstR
     EXPECT_FALSE(page->IsModified());
 }
 
-// Newly enrolled pupils have no stored row: ticking one of them saves, each new row storing what
-// its box shows ("0" unticked) and leaving the bureau's column unsaid.
-TEST_F(AdminSettings, PhotoRightsOfPupilsWithoutARowSaveWhatTheirBoxesShow)
+// Newly enrolled pupils have no stored row, and nobody has forbidden them anything: they show
+// ticked, as the server lets them change photos. Unticking one of them saves "0" for him alone;
+// his untouched classmate keeps his right, and the bureau's column stays unsaid.
+TEST_F(AdminSettings, PhotoRightsOfPupilsWithoutARowShowAllowedAndSaveOnlyWhatChanged)
 {
     SignIn(server::demo::kSchool1Admin);
     server::Store& db = gateway->Db();
     const QList<QVariantList> pupils =
         db.Rows(QStringLiteral("SELECT XH FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01' ORDER BY XH LIMIT 2"), {kClass});
     ASSERT_EQ(pupils.size(), 2);
-    const QString ticked = pupils[0][0].toString(), unticked = pupils[1][0].toString();
-    for (const QString& xh : {ticked, unticked})
+    const QString unticked = pupils[0][0].toString(), untouched = pupils[1][0].toString();
+    for (const QString& xh : {unticked, untouched})
         db.Exec(QStringLiteral("DELETE FROM XS_JBXX_CONFIG_ZP WHERE XH = ?"), {xh});
     OpenFunction({QStringLiteral("TConfigSelectXxForm"), QStringLiteral("TConfigXsManForm"), QStringLiteral("TConfigZPManForm")},
                  QStringLiteral("系统设置(学校)"), 852);
@@ -481,17 +482,23 @@ TEST_F(AdminSettings, PhotoRightsOfPupilsWithoutARowSaveWhatTheirBoxesShow)
     auto* page = Page<TConfigZPManForm>(2);
     ChooseNode(ClassNode());
     TClientDataSet& rows = page->cdsShowZP;
-    ASSERT_TRUE(rows.Locate(QStringLiteral("XH"), ticked));
+    for (const QString& xh : {unticked, untouched}) {
+        ASSERT_TRUE(rows.Locate(QStringLiteral("XH"), xh));
+        EXPECT_EQ(FieldText(rows, "SCHOOL_USER"), QStringLiteral("1")) << xh.toStdString();
+        EXPECT_EQ(FieldText(rows, "SCHOOL_ADM"), QStringLiteral("1")) << xh.toStdString();
+    }
+    EXPECT_FALSE(page->IsModified());
+    ASSERT_TRUE(rows.Locate(QStringLiteral("XH"), unticked));
     rows.Edit();
-    rows.FieldByName(QStringLiteral("SCHOOL_USER"))->SetAsString(QStringLiteral("1"));
+    rows.FieldByName(QStringLiteral("SCHOOL_USER"))->SetAsString(QStringLiteral("0"));
     rows.Post();
     ShortCut(Qt::Key_S);
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
     const auto stored = [&](const QString& xh) {
         return db.Rows(QStringLiteral("SELECT SCHOOL_USER, COALESCE(SCHOOL_ADM, '') FROM XS_JBXX_CONFIG_ZP WHERE XH = ?"), {xh}).value(0);
     };
-    EXPECT_EQ(stored(ticked), (QVariantList{QStringLiteral("1"), QString()}));
     EXPECT_EQ(stored(unticked), (QVariantList{QStringLiteral("0"), QString()}));
+    EXPECT_EQ(stored(untouched), (QVariantList{QStringLiteral("1"), QString()}));
     EXPECT_FALSE(page->IsModified());
 }
 

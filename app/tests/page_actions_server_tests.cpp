@@ -90,10 +90,7 @@ const std::vector<Refusal> kRightfulRefusals = {
 
 // Refusals of enabled actions the server gives still, each a fault to mend: "PAGE ACTION words".
 // Each run prints the entries it meets and those it no longer meets, which are to be taken out.
-const QStringList kNotYetTaken = {
-    QStringLiteral("THKXSDRManForm 删除 提取会考成绩时不能删除考生"),
-    QStringLiteral("TMbRxfsManForm 保存 该条记录不能删除或修改"),
-};
+const QStringList kNotYetTaken = {};
 
 // Words of a refusal of the value the test chose for a new row or a field rather than of the
 // action: a copy of a row meets the row it copies.

@@ -5,6 +5,7 @@
 
 #include "core/ClientSettings.h"
 #include "core/LocalDataModule.h"
+#include "core/MBDM.h"
 #include "platform/dataset/AppError.h"
 #include "core/forms/CcAbout.h"
 #include "core/forms/ProxyFrm.h"
@@ -199,7 +200,7 @@ void TLoginBaseForm::SetupSettings()
     TRegItems& common = CcRegIni.RegItems();
     for (int i = 1; i <= kServerAddressCount; ++i)
         ServerAddress(i).Declare(common);
-    for (const TStringSetting* s : {&IsSavePass, &LoginUser, &LoginPass, &Path, &LastLoginIP, &LastLoginTime})
+    for (const TStringSetting* s : {&IsSavePass, &LoginUser, &LoginPass, &Path, &LastLoginIP, &LastLoginTime, &CountyServers, &CountyServersOf})
         s->Declare(common);
     DeclareProxy(CcRegProxy.RegItems());
 
@@ -312,6 +313,58 @@ void TLoginBaseForm::TestReachability(const QString& Address)
                            GetServerPort());
 }
 
+bool TLoginBaseForm::Reachable(const QString& Address)
+{
+    try {
+        TestReachability(Address);
+        return true;
+    } catch (const AppError&) {
+        return false;
+    }
+}
+
+QStringList TLoginBaseForm::CountyFallbacks(const QString& ServerText)
+{
+    using namespace ClientSetting;
+    const QString typed = ServerText.trimmed();
+    QStringList hosts;
+    for (const QString& line : CountyServers.Get(CcRegIni).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        // A port the bureau wrote beside an address is the server's own; the client keeps its ports.
+        const QString host = line.trimmed().section(QLatin1Char(':'), 0, 0);
+        if (!host.isEmpty() && !hosts.contains(host))
+            hosts << host;
+    }
+    if (typed != CountyServersOf.Get(CcRegIni).trimmed() && !hosts.contains(typed))
+        return {};
+    hosts.removeAll(typed);
+    return hosts;
+}
+
+void TLoginBaseForm::KeepCountyServers()
+{
+    using namespace ClientSetting;
+    QStringList kept;
+    try {
+        for (const QString& a : RemoteServerDataModule->GetSysConfigs(
+                 {QStringLiteral("IP_LOCAL_1"), QStringLiteral("IP_LOCAL_2"), QStringLiteral("IP_DOMAIN_NAME")}))
+            kept << a.trimmed();
+    } catch (const AppError&) {
+        return; // the list learnt before stays
+    }
+    if (MBDataModule) {
+        try {
+            TClientDataSet counties;
+            MBDataModule->LoadCodeTable(counties, QStringLiteral("KVSX"));
+            if (counties.Locate(QStringLiteral("SXM"), SysInfo.SXM) && counties.FindField(QStringLiteral("IP")))
+                kept << counties.FieldByName(QStringLiteral("IP"))->AsString().trimmed();
+        } catch (const AppError&) {
+        }
+    }
+    kept.removeAll(QString());
+    CountyServers.Set(CcRegIni, kept.join(QLatin1Char('\n')));
+    CountyServersOf.Set(CcRegIni, cobIP->currentText().trimmed());
+}
+
 void TLoginBaseForm::actOkExecute()
 {
     CursorScope cursor(Qt::WaitCursor);
@@ -319,13 +372,28 @@ void TLoginBaseForm::actOkExecute()
     QString address;
     ResolveServerAddress(cobIP->currentText(), QString::fromUtf8(kAddressLabel), address);
     TRemoteServerDataModule::ProcessPendingMessages();
-    try {
-        TestReachability(address);
-    } catch (const AppError&) {
-        cursor.Change(Qt::ArrowCursor);
-        QApplication::beep();
-        ShowLoginHelp(ShownVersion(), ConnectFailText(), GetServerPort());
-        throw SilentAbort();
+    if (!Reachable(address)) {
+        // The county's other addresses give way in the order the bureau's settings name them.
+        bool reached = false;
+        for (const QString& other : CountyFallbacks(cobIP->currentText())) {
+            QString candidate;
+            try {
+                ResolveServerAddress(other, QString::fromUtf8(kAddressLabel), candidate);
+            } catch (const AppError&) {
+                continue;
+            }
+            if (candidate != address && Reachable(candidate)) {
+                address = candidate;
+                reached = true;
+                break;
+            }
+        }
+        if (!reached) {
+            cursor.Change(Qt::ArrowCursor);
+            QApplication::beep();
+            ShowLoginHelp(ShownVersion(), ConnectFailText(), GetServerPort());
+            throw SilentAbort();
+        }
     }
 
     // From here every failure uses up one attempt.
@@ -407,6 +475,7 @@ void TLoginBaseForm::SignIn(const QString& Address)
     if (LoginHooks().CreateMainWindow)
         MainWindow = LoginHooks().CreateMainWindow();
 
+    KeepCountyServers();
     SaveLoginSettings(userName);
     accept();
 }

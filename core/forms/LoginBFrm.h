@@ -118,6 +118,12 @@ protected:
 
 private:
     void TestReachability(const QString& Address);
+    bool Reachable(const QString& Address);
+    // The county's other addresses to try, in order, when the server typed is one of them (or the
+    // entry they were learnt through) and cannot be reached; empty otherwise.
+    QStringList CountyFallbacks(const QString& ServerText);
+    // Keeps the county's addresses of the general settings and the county's external IP.
+    void KeepCountyServers();
     void SignIn(const QString& Address);
     // An account with its initial password changes it before anything else is loaded.
     void RequireChangedPassword();

@@ -8,7 +8,6 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/dataset/DataSource.h"
 #include "core/JbxxUtil.h"
-#include "protocol/PhoneNumbers.h"
 #include "core/MBDM.h"
 #include "core/MBDataIntf.h"
 #include "core/RmtSvrDm.h"
@@ -61,20 +60,6 @@ TClientDataSet* EditTable(TCcCustomEdit* edit)
 }
 
 } // namespace
-
-TCcDBEdit* BadPhoneEdit(QWidget* panel, QString& message)
-{
-    for (const protocol::PhoneField& f : protocol::kPhoneFields) {
-        TCcDBEdit* edit = panel->findChild<TCcDBEdit*>(QStringLiteral("cdbe") + QLatin1String(f.Field));
-        if (!edit)
-            continue;
-        if (QString fault = protocol::PhoneNumberFault(QString::fromUtf8(f.Label), edit->text()); !fault.isEmpty()) {
-            message = fault;
-            return edit;
-        }
-    }
-    return nullptr;
-}
 
 QString GetFirstRxfs(TClientDataSet* rxfsDataSet, bool useFirst)
 {

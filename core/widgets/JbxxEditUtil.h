@@ -16,10 +16,6 @@ class TCcDBEdit;
 class TClientDataSet;
 class TDataSource;
 
-// The first of the record's telephone edits (cdbeJTDH 家庭电话, cdbeJHRSJ 父母/监护人手机) under
-// panel whose text the server would refuse, with the refusal naming it; nullptr when all pass.
-TCcDBEdit* BadPhoneEdit(QWidget* panel, QString& message);
-
 // RXFSSM of the entry-mode table's first row when useFirst is set; else empty.
 QString GetFirstRxfs(TClientDataSet* rxfsDataSet, bool useFirst);
 

@@ -425,9 +425,9 @@ TEST_F(ImportWizard, NewStudentsAreCheckedFirstThenSentOneByOneAndARefusalIsList
     EXPECT_EQ(form.pgcMain->currentWidget(), form.tabThird);
 }
 
-// A bureau that switches the wizard's checks off still meets the server's: a sheet of names and
-// classes only, where the county requires identity numbers, sends nobody and ends with one account.
-TEST_F(ImportWizard, RowsTheServerWouldRefuseAreListedBeforeSavingWithOneAccount)
+// A bureau that switches the wizard's checks off imports names and classes alone, where the county
+// requires identity numbers: the required fields are lifted on the page as on the server.
+TEST_F(ImportWizard, TheBureausLightImportTakesRowsWithoutTheRequiredFields)
 {
     SignIn(server::demo::kBureauAdmin);
     TClientDataSet students, rules;
@@ -449,16 +449,11 @@ TEST_F(ImportWizard, RowsTheServerWouldRefuseAreListedBeforeSavingWithOneAccount
     messages.clear();
     UiSeams::Guard([&] { form.actSaveExecute(); });
     ASSERT_TRUE(failures.isEmpty()) << failures.join('|').toStdString();
-    ASSERT_EQ(form.cdsNotFind->RecordCount(), 2);
-    for (form.cdsNotFind->First(); !form.cdsNotFind->Eof(); form.cdsNotFind->Next())
-        EXPECT_TRUE(form.cdsNotFind->FieldByName("BZ")->AsString().endsWith(U("不能为空!")))
-            << form.cdsNotFind->FieldByName("BZ")->AsString().toStdString();
-    EXPECT_EQ(form.cdsSuc->FieldByName("Count")->AsInteger(), 1);
-    ASSERT_EQ(messages.size(), 1) << messages.join('|').toStdString();
-    EXPECT_TRUE(messages[0].startsWith(U("有2名学生未能导入"))) << messages[0].toStdString();
-    EXPECT_TRUE(messages[0].contains(U("(2名)"))) << messages[0].toStdString();
+    EXPECT_EQ(form.cdsNotFind->RecordCount(), 0) << form.cdsNotFind->FieldByName("BZ")->AsString().toStdString();
+    EXPECT_EQ(form.cdsSuc->FieldByName("Count")->AsInteger(), 3);
+    EXPECT_TRUE(messages.isEmpty()) << messages.join('|').toStdString();
     const auto names = Students();
-    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const auto& s) { return s.first.startsWith(U("无号")); }), 0);
+    EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const auto& s) { return s.first.startsWith(U("无号")); }), 2);
     EXPECT_EQ(std::count_if(names.begin(), names.end(), [](const auto& s) { return s.first == U("有号丙"); }), 1);
 }
 

@@ -114,9 +114,8 @@ TEST_F(ChildRegister, AChildAddedAtItsClassGetsTheServersNumbersAfterTheChecks)
     Set(page, "SFZ", good);
     EXPECT_EQ(SaveMessage(), U("邮政编码长度应为6位"));
     Set(page, "JTYM", QStringLiteral("470100"));
-    Set(page, "JHRSJ", QStringLiteral("13900001234s"));
-    EXPECT_EQ(SaveMessage(), U("父母/监护人手机有非法字符! 只能填数字，区号之间请用\"-\"分隔，多个号码用\",\"分隔!"));
-    Set(page, "JHRSJ", QStringLiteral("13900001234"));
+    // The guardian's mobile is free text: a note beside the number passes.
+    Set(page, "JHRSJ", U("13900001234（母）"));
     Set(page, "HKSXM", QStringLiteral("470100"));
     EXPECT_TRUE(SaveMessage().startsWith(U("户籍省县不符要求!")));
     Set(page, "HKSXM", QStringLiteral("470102"));

@@ -12,6 +12,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "protocol/Shell.h"
 #include "core/ProcCall.h"
+#include "core/widgets/CcEdit.h"
 #include "query/QryItems.h"
 #include "query/Query3Frm.h"
 #include "query/QueryDomains.h"
@@ -21,7 +22,6 @@
 #include <QAbstractItemModel>
 #include <QAction>
 #include <QComboBox>
-#include <QCompleter>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -245,9 +245,13 @@ protected:
                 q->actClearExecute();
                 q->cobField[0]->setCurrentIndex(c.Index);
                 QStringList offered;
-                if (const QCompleter* list = q->cedtValue[0]->completer())
-                    for (int r = 0; r < list->model()->rowCount(); ++r)
-                        offered << list->model()->index(r, 0).data().toString();
+                if (TClientDataSet* list = q->cedtValue[0]->CodeTable()) {
+                    const bool filtered = list->Filtered();
+                    list->SetFiltered(false);
+                    for (list->First(); !list->Eof(); list->Next())
+                        offered << list->FieldByName(q->cedtValue[0]->SMFieldName())->AsString().trimmed();
+                    list->SetFiltered(filtered);
+                }
                 const QString picked = item->UseSmValue == 1 ? c.Value : c.Shown;
                 if (!offered.contains(picked)) {
                     problems << QStringLiteral("%1: the value list does not offer \"%2\" (%3)").arg(field, picked, offered.join(u','));

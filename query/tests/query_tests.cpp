@@ -5,6 +5,7 @@
 
 #include "core/DataUtils.h"
 #include "core/forms/ProgressFrm.h"
+#include "core/widgets/CcEdit.h"
 #include "core/widgets/InputMethodUtils.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
@@ -645,7 +646,7 @@ TEST_F(StudentQuery, CodedValuesAreSentAsTheirCodes)
         query->cobField[0]->setCurrentText(U(c.Label));
         query->cobOp[0]->setCurrentText(QStringLiteral("="));
         query->cedtValue[0]->setText(U(c.Typed));
-        EXPECT_TRUE(query->cedtValue[0]->completer() && query->cedtValue[0]->completer()->model()->rowCount() > 1);
+        EXPECT_EQ(query->cedtValue[0]->KeyMode(), kmMB);
         query->actQuery->trigger();
         auto* list = Page<TQueryListForm>(1);
         if (!*c.Sent) {
@@ -665,6 +666,41 @@ TEST_F(StudentQuery, CodedValuesAreSentAsTheirCodes)
         EXPECT_EQ(list->ResultData()->RecordCount(), expected);
         list->actReturn->trigger();
     }
+}
+
+// A region is a county picked by its code (or drilled down to in the hint window); a name two
+// regions share is refused naming both, where one of them was queried before without a word.
+TEST_F(StudentQuery, ARegionValueIsItsCodeAndANameTwoRegionsShareIsRefused)
+{
+    gateway->Db().Exec(QStringLiteral("INSERT INTO MB_SX (SXM, SXSM, PY, SXSM2) VALUES ('320106', ?, 'GLQ', '0'), ('350102', ?, 'GLQ', '0')"),
+                       {U("鼓楼区"), U("鼓楼区")});
+    TQuery3Form* query = Open();
+    ASSERT_TRUE(query);
+    query->pgcCondition->setCurrentIndex(1);
+    query->cobField[0]->setCurrentText(U("籍贯"));
+    query->cobOp[0]->setCurrentText(QStringLiteral("="));
+    TCcEdit* value = query->cedtValue[0];
+    EXPECT_EQ(value->KeyMode(), kmSX);
+    EXPECT_TRUE(value->MustFilter());
+
+    value->setText(U("鼓楼区"));
+    query->actQuery->trigger();
+    EXPECT_EQ(failures.value(0), U("籍贯的代码表中有2个\"鼓楼区\"(代码320106、350102)，请输入要查询的代码!"));
+    EXPECT_EQ(panel->ActivePageIndex, 0) << "nothing was queried";
+
+    // The code typed and left: the edit shows the region's name and queries that region.
+    failures.clear();
+    value->clear();
+    value->setFocus();
+    QTest::keyClicks(value, QStringLiteral("350102"));
+    query->cobOp[0]->setFocus();
+    EXPECT_EQ(value->text(), U("鼓楼区"));
+    EXPECT_EQ(value->AcceptedValue(), QStringLiteral("350102"));
+    query->actQuery->trigger();
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    auto* list = Page<TQueryListForm>(1);
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->QueryData.WhereText.startsWith(QStringLiteral("(SXM='350102')"))) << list->QueryData.WhereText.toStdString();
 }
 
 // "导出" to Excel writes one .xlsx file whether the name was typed bare, with .xls or with .xlsx,

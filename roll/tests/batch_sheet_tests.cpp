@@ -149,13 +149,13 @@ TEST_F(BatchSheet, TheGuardiansMobilesOfTwoClassesInOneSave)
     TXsJbxxModForm form;
     Fill(form, {QStringLiteral("JHRSJ")}, {kClass, QStringLiteral("20241102")});
     ASSERT_EQ(form.Sheet.DataRows(), 60);
-    // A block copied from elsewhere: two cells down the column, blanks inside a number dropped.
+    // A block copied from elsewhere: two cells down the column, a free-text mobile kept as written.
     form.sheet->setCurrentIndex(form.Sheet.index(30, 2));
     QApplication::clipboard()->setText(QStringLiteral("139 0000 1111\r\n13900002222\r\n"));
     form.actPasteExecute();
     form.actSaveExecute();
     EXPECT_EQ(messages.last(), U("成功保存60条数据!"));
-    EXPECT_EQ(Stored(XhOfRow(form, 29), "JHRSJ"), QStringLiteral("13900001111"));
+    EXPECT_EQ(Stored(XhOfRow(form, 29), "JHRSJ"), QStringLiteral("139 0000 1111"));
     EXPECT_EQ(Stored(XhOfRow(form, 30), "JHRSJ"), QStringLiteral("13900002222"));
 
     // Saved and unchanged: saving again sends nothing and asks no checks.
@@ -220,32 +220,21 @@ TEST_F(BatchSheet, EachChangedStudentIsSavedAloneAndARefusedOneIsNamed)
     EXPECT_NE(Stored(later, "JTDZ"), U("新地址三"));
 }
 
-// The sheet's check leaves a telephone column as typed; the server, which holds the record's
-// telephone numbers for every page, refuses letters at the save, and nothing is saved until they
-// are put right.
-TEST_F(BatchSheet, TelephoneCellsAreLeftToTheServer)
+// The telephone columns are free text of one line: an extension, a blank or a note beside the
+// number is checked by nobody and stored as typed.
+TEST_F(BatchSheet, TelephoneCellsAreStoredAsTyped)
 {
     TXsJbxxModForm form;
     Fill(form, {QStringLiteral("JTDH"), QStringLiteral("JHRSJ")}, {kClass});
     const QString xh = XhOfRow(form, 1);
-    const QString stored = Stored(xh, "JTDH");
-    const struct {
-        int Col;
-        const char* Text;
-    } cases[] = {{2, "0471-12345abc，"}, {3, "13900001234s"}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.Text);
-        form.Sheet.SetCell(1, c.Col, U(c.Text));
-        EXPECT_NO_THROW(form.actCheckExecute());
-        // The refused student is named with the server's reason and sent again next time.
-        messages.clear();
-        form.actSaveExecute();
-        EXPECT_TRUE(messages.join(u'|').contains(U("有非法字符"))) << messages.join(u'|').toStdString();
-        EXPECT_EQ(Stored(xh, "JTDH"), stored);
-        form.Sheet.SetCell(1, c.Col, QStringLiteral("0471-1234567"));
-    }
+    form.Sheet.SetCell(1, 2, U("0571-8888 6666转12"));
+    form.Sheet.SetCell(1, 3, U("13900001234（父）"));
+    EXPECT_NO_THROW(form.actCheckExecute());
+    messages.clear();
     form.actSaveExecute();
-    EXPECT_EQ(Stored(xh, "JTDH"), QStringLiteral("0471-1234567"));
+    EXPECT_TRUE(messages.filter(U("非法字符")).isEmpty()) << messages.join(u'|').toStdString();
+    EXPECT_EQ(Stored(xh, "JTDH"), U("0571-8888 6666转12"));
+    EXPECT_EQ(Stored(xh, "JHRSJ"), U("13900001234（父）"));
 }
 
 TEST_F(BatchSheet, NumbersShowWholeAndTheWidthSetStillHoldsEveryColumn)

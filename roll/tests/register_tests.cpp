@@ -298,15 +298,10 @@ TEST_P(RegisterChecks, ANewStudentMeetsTheChecksInOrderAndGetsTheServersNumbers)
              Set(p, "JTYM", QStringLiteral("4710"));
          },
          U("邮政编码长度应为6位"), "cdbeJTYM", false},
-        {"the postcode, letters and a full-width comma in the home telephone",
+        {"the postcode and a home telephone with an extension, a city as household county",
          [](TXsJbxxManForm* p) {
              Set(p, "JTYM", QStringLiteral("471000"));
-             Set(p, "JTDH", U("0471-12345abc，"));
-         },
-         U("家庭电话有非法字符! 只能填数字，区号之间请用\"-\"分隔，多个号码用\",\"分隔!"), "cdbeJTDH", false},
-        {"the telephone, a city as household county",
-         [](TXsJbxxManForm* p) {
-             Set(p, "JTDH", QStringLiteral("0471-1234567,13900001234"));
+             Set(p, "JTDH", U("0471-1234567转12"));
              Set(p, "HKSXM", QStringLiteral("470100"));
          },
          U("户籍省县不符要求!"), nullptr, false},
@@ -449,18 +444,18 @@ TEST_F(Register, TheStudentImportOpensForTheClassAndPutsTheTownFiltersBack)
     EXPECT_FALSE(page->actImport->isEnabled());
 }
 
-// Names and addresses take Chinese; numbers, the postcode and the telephones turn the input method
-// off.
+// Names, addresses and the free-text telephones take Chinese; numbers and the postcode turn the
+// input method off.
 TEST_F(Register, NameAndAddressEditsTakeChineseAndNumberEditsDoNot)
 {
     auto* page = Open();
     ChooseNode(Class());
-    for (const char* name : {"cdbeXM", "cdbeCYM", "cdbeJTDZ", "cdbeFQ", "cdbeMQ", "cdbeJHR", "dmoBZ2"}) {
+    for (const char* name : {"cdbeXM", "cdbeCYM", "cdbeJTDZ", "cdbeFQ", "cdbeMQ", "cdbeJHR", "dmoBZ2", "cdbeJTDH", "cdbeJHRSJ"}) {
         QWidget* edit = page->findChild<QWidget*>(QLatin1String(name));
         ASSERT_TRUE(edit) << name;
         EXPECT_TRUE(InputMethodOn(edit)) << name;
     }
-    for (const char* name : {"cdbeSFZ", "cdbeBNBH", "cdbeJTYM", "cdbeJTDH", "cdbeJHRSJ", "cdbeSXZF", "cdbeCSRQ", "cdbeXB"}) {
+    for (const char* name : {"cdbeSFZ", "cdbeBNBH", "cdbeJTYM", "cdbeSXZF", "cdbeCSRQ", "cdbeXB"}) {
         QWidget* edit = page->findChild<QWidget*>(QLatin1String(name));
         ASSERT_TRUE(edit) << name;
         EXPECT_FALSE(InputMethodOn(edit)) << name;

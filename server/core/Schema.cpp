@@ -14,7 +14,8 @@ namespace {
 // column names (…MC a name, XM and …XM a person's name, …_NM, TITLE, …M a code but not …SM a
 // description, …BH and XH numbers, SFZ). A "…SM" column is prose (a note, a history, a change's
 // account) unless it is one of those that hold the text of a code, a name, a type or a reason
-// chosen from a list, or the certificate number BYZSH.
+// chosen from a list, or the certificate number BYZSH. A record's telephones (JTDH, JHRSJ) are free
+// text of one line.
 bool NamesOneLine(const QString& name)
 {
     static const QSet<QString> namedTexts{
@@ -25,7 +26,8 @@ bool NamesOneLine(const QString& name)
         QStringLiteral("SXSM"),    QStringLiteral("XZSM"),      QStringLiteral("JTXZSM"),  QStringLiteral("SYXZSM"),
         QStringLiteral("HKSZDSM"), QStringLiteral("JTHKSZDSM"), QStringLiteral("RXFSSM"),  QStringLiteral("JHRGXSM"),
         QStringLiteral("TNCSM"),   QStringLiteral("XXSCSM"),    QStringLiteral("XXYYSM"),  QStringLiteral("TXYYSM"),
-        QStringLiteral("SWYYSM"),  QStringLiteral("QTJSSM"),    QStringLiteral("QTZJSM"),  QStringLiteral("BYZSH")};
+        QStringLiteral("SWYYSM"),  QStringLiteral("QTJSSM"),    QStringLiteral("QTZJSM"),  QStringLiteral("BYZSH"),
+        QStringLiteral("JTDH"),    QStringLiteral("JHRSJ")};
     const QString n = name.toUpper();
     if (namedTexts.contains(n))
         return true;

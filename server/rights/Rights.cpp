@@ -613,6 +613,7 @@ void RequireKnownFunction(const RowValues& values)
 
 void CheckFunctionGrant(Store& db, const SessionContext& s, const ChangeRow& row)
 {
+    RequireSchoolRightsKeeper(s);
     for (const RowValues* values : Sides(row))
         CheckGrantTarget(db, s, *values, false);
     if (row.Kind == ukDelete)
@@ -670,6 +671,7 @@ void RequireCurrentClass(Store& db, const QString& xxdm, const QString& bjbh)
 
 void CheckClassGrant(Store& db, const SessionContext& s, const ChangeRow& row)
 {
+    RequireSchoolRightsKeeper(s);
     CheckUserGrant(db, s, row);
     if (row.Kind == ukDelete)
         return;
@@ -694,8 +696,9 @@ void CheckGradeGrant(Store& db, const SessionContext& s, const ChangeRow& row)
 
 // The group editor's sort dialog saves the new order; everything else about groups goes through
 // the administration procedures.
-void CheckGroupOrder(Store&, const SessionContext&, const ChangeRow& row)
+void CheckGroupOrder(Store&, const SessionContext& s, const ChangeRow& row)
 {
+    RequireSchoolRightsKeeper(s);
     if (row.Kind != ukModify)
         throw AppError(QStringLiteral("用户组只能在用户组管理中增加或删除"));
     for (auto it = row.OldValues.constBegin(); it != row.OldValues.constEnd(); ++it) {
@@ -709,13 +712,16 @@ void CheckGroupOrder(Store&, const SessionContext&, const ChangeRow& row)
 void RegisterRightsTables()
 {
     const QString admin = QLatin1String(kRightAdmin);
+    // A central school holds the school rights function as the administrators' functions give it;
+    // the checks let only those who keep a school's rights write them.
+    const QString keepers = admin + QStringLiteral(",") + Nodes({kSchoolRightsNode});
     const ScopeColumns none{QString(), QString()};
-    RegisterChangeSetTable(QLatin1String(kRightFuncTable), admin, none, CheckFunctionGrant);
+    RegisterChangeSetTable(QLatin1String(kRightFuncTable), keepers, none, CheckFunctionGrant);
     RegisterChangeSetTable(QLatin1String(kAdminFuncTable), admin, none, CheckAdminFunction);
     RegisterChangeSetTable(QLatin1String(kRightSchoolTable), admin, ScopeColumns(), CheckManagedSchool);
-    RegisterChangeSetTable(QLatin1String(kRightClassTable), admin, none, CheckClassGrant);
+    RegisterChangeSetTable(QLatin1String(kRightClassTable), keepers, none, CheckClassGrant);
     RegisterChangeSetTable(QLatin1String(kRightGradeTable), admin + QStringLiteral(",") + Nodes(kGradeGrantNodes), none, CheckGradeGrant);
-    RegisterChangeSetTable(QLatin1String(kGroupTable), admin, ScopeColumns(), CheckGroupOrder);
+    RegisterChangeSetTable(QLatin1String(kGroupTable), keepers, ScopeColumns(), CheckGroupOrder);
 }
 
 // "login_open_main_node": the caller's tree.
@@ -1071,6 +1077,17 @@ void RequireGradeGrantWriter(Store& db, const SessionContext& s, const QString& 
 void RequireAdministrator(const SessionContext& s)
 {
     if (!IsAdministrator(s))
+        throw AppError(QString::fromUtf8(kAdminOnly));
+}
+
+bool KeepsSchoolRights(const SessionContext& s)
+{
+    return IsAdministrator(s) || s.UserKind == kKindCentralSchool;
+}
+
+void RequireSchoolRightsKeeper(const SessionContext& s)
+{
+    if (!KeepsSchoolRights(s))
         throw AppError(QString::fromUtf8(kAdminOnly));
 }
 

@@ -182,6 +182,11 @@ void CheckGradeGrantRow(Store& db, const QString& xxdm, const QString& bjbh, con
 // Kinds "1" and "3".
 bool IsAdministrator(const SessionContext& session);
 void RequireAdministrator(const SessionContext& session);
+// Who keeps the users, groups and rights of the schools in his scope (function 821): the
+// administrators and a central school, which receives the school administrators' functions.
+bool KeepsSchoolRights(const SessionContext& session);
+// Refuses anyone else with kAdminOnly.
+void RequireSchoolRightsKeeper(const SessionContext& session);
 
 // ---- Change sets
 // Which tables a change set may name, with the function nodes whose pages save them and the

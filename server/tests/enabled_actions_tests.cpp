@@ -1,13 +1,16 @@
 // What a page lets its users do, the server lets them do, on both engines: the kindergarten's
 // classes set by a central school, a child deleted by whoever keeps the register, the first course
 // and sub-item a central school sets while the bureau sets its stage up, a module the bureau adds
-// for a school, a refused transfer in from another county taken off the list, and a school's own
-// entries of the system log pruned by its administrator. Beside each, who is still refused.
+// for a school, a refused transfer in from another county taken off the list, a school's own
+// entries of the system log pruned by its administrator, a system entry mode's text and stages, an
+// empty transferred candidate the bureau deletes, the rights a central school keeps for its
+// schools, and a telephone typed as the user writes it. Beside each, who is still refused.
 #include "server/tests/procs_fixture.h"
 
 #include "platform/dataset/AppError.h"
 #include "server/core/DemoData.h"
 #include "server/core/Guid.h"
+#include "server/rights/Rights.h"
 
 #include <QDate>
 
@@ -67,7 +70,18 @@ struct Engine {
             return e.message();
         }
     }
+    // One row of a change set (test::Change): its refusal, empty when applied.
+    QString Send(const SessionContext& s, const QString& table, const Change& change) const
+    {
+        try {
+            const TRowOutcome outcome = Resolver->Apply(s, table, ChangeSet({change}), true).Rows.value(0);
+            return outcome.Applied ? QString() : outcome.Message;
+        } catch (const AppError& e) {
+            return e.message();
+        }
+    }
     int Count(const QString& sql, const QVariantList& binds = {}) const { return Db->Scalar(sql, binds).toInt(); }
+    QString Text(const QString& sql, const QVariantList& binds = {}) const { return Db->Scalar(sql, binds).toString(); }
     void Set(const char* key, const QString& value) const
     {
         Db->Exec(QStringLiteral("DELETE FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {QLatin1String(key)});
@@ -221,6 +235,122 @@ TEST_F(EnabledActionsTest, ASchoolsAdministratorPrunesHisSchoolsLogEntries)
         EXPECT_EQ(e.Refusal(admin, QStringLiteral("open_sys_user_log"), Std(admin, 11, {QStringLiteral("是"), day, day})), QString());
         EXPECT_EQ(e.Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_LOG WHERE XXDM = ?"), {S1}), 1) << "the pruning's own entry";
         EXPECT_EQ(e.Count(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_LOG WHERE XXDM <> ?"), {S1}), others);
+    }
+}
+
+// The code editor offers a system entry mode's text and stage ticks: they are the county's to
+// change. Its code, its system mark and the row itself stay, as records use them.
+TEST_F(EnabledActionsTest, ASystemEntryModeTakesItsTextAndStagesButKeepsItsCode)
+{
+    const QString refused = QStringLiteral("该条记录不能删除或修改");
+    for (const Engine& e : Engines()) {
+        SCOPED_TRACE(e.Name);
+        const SessionContext bureau = e.As(demo::kBureauAdmin);
+        const QString table = QStringLiteral("MB_RXFS");
+        ASSERT_EQ(e.Text(QStringLiteral("SELECT CANM FROM MB_RXFS WHERE RXFSM = '01'")), QStringLiteral("0"));
+        QVariantMap stored{{"RXFSM", "01"}, {"RXFSSM", e.Text(QStringLiteral("SELECT RXFSSM FROM MB_RXFS WHERE RXFSM = '01'"))},
+                           {"XD", "111"}, {"CANM", "0"}};
+        const QVariantMap changed{{"RXFSM", "01"}, {"RXFSSM", QStringLiteral("施教区内就近")}, {"XD", "110"}, {"CANM", "0"}};
+        EXPECT_EQ(e.Send(bureau, table, {ukModify, stored, {{"RXFSSM", changed["RXFSSM"]}, {"XD", "110"}}}), QString());
+        EXPECT_EQ(e.Count(QStringLiteral("SELECT COUNT(*) FROM MB_RXFS WHERE RXFSM = '01' AND RXFSSM = ? AND XD = '110' AND CANM = '0'"),
+                          {changed["RXFSSM"]}),
+                  1);
+        const struct {
+            const char* What;
+            TUpdateKind Kind;
+            QVariantMap New;
+        } cases[] = {{"its code", ukModify, {{"RXFSM", "06"}}}, {"its mark", ukModify, {{"CANM", "1"}}}, {"the row", ukDelete, {}}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.What);
+            EXPECT_EQ(e.Send(bureau, table, {c.Kind, changed, c.New}), refused);
+        }
+        EXPECT_EQ(e.Count(QStringLiteral("SELECT COUNT(*) FROM MB_RXFS WHERE RXFSM = '01' AND CANM = '0'")), 1);
+        // Another table's system row stays whole.
+        const QVariantMap town{{"XZM", "997"}, {"XZSM", e.Text(QStringLiteral("SELECT XZSM FROM MB_XZ WHERE XZM = '997'"))}, {"CANM", "0"}};
+        EXPECT_EQ(e.Send(bureau, QStringLiteral("MB_XZ"), {ukModify, town, {{"XZSM", QStringLiteral("改名")}}}), refused);
+    }
+}
+
+// The registration's page enables the deletion of a candidate for the bureau as for the school:
+// an empty number with a transfer flag goes, any other candidate stays.
+TEST_F(EnabledActionsTest, TheBureauDeletesAnEmptyTransferredCandidate)
+{
+    for (const Engine& e : Engines()) {
+        SCOPED_TRACE(e.Name);
+        const QList<QVariantList> two =
+            e.Db->Rows(QStringLiteral("SELECT ID, KH, XXDM FROM HK_KS_JBXX WHERE SFKH = ? ORDER BY KH LIMIT 2"), {QStringLiteral("否")});
+        ASSERT_EQ(two.size(), 2);
+        e.Db->Exec(QStringLiteral("UPDATE HK_KS_JBXX SET SFKH = ?, SFZR = ? WHERE ID = ?"), {QStringLiteral("是"), QStringLiteral("是"), two[0][0]});
+        const auto remove = [&](const QVariantList& row) {
+            TDeltaPacket delta;
+            delta.Fields = {TFieldDef{QStringLiteral("ID"), ftLargeint, 0}, TFieldDef{QStringLiteral("XXDM"), ftString, 10}};
+            TDeltaRow r;
+            r.ChangeId = 1;
+            r.UpdateKind = ukDelete;
+            r.OldValues = {row[0], row[2]};
+            delta.Rows = {r};
+            const TRowOutcome out = e.Resolver->Apply(e.As(demo::kBureauAdmin), QStringLiteral("HK_KS_JBXX"), delta, true).Rows.value(0);
+            return out.Applied ? QString() : out.Message;
+        };
+        EXPECT_EQ(remove(two[0]), QString());
+        EXPECT_EQ(remove(two[1]), QStringLiteral("只能删除空号且有转入或转出标志的考生信息"));
+        EXPECT_EQ(e.Count(QStringLiteral("SELECT COUNT(*) FROM HK_KS_JBXX WHERE ID IN (?, ?)"), {two[0][0], two[1][0]}), 1);
+    }
+}
+
+// A central school holds the school rights function as the administrators' functions give it: it
+// reads and writes the users' function and class rights of the schools it manages, no others.
+TEST_F(EnabledActionsTest, ACentralSchoolKeepsTheRightsOfTheSchoolsItManages)
+{
+    for (const Engine& e : Engines()) {
+        SCOPED_TRACE(e.Name);
+        const SessionContext central = e.As(demo::kCentralSchoolAdmin);
+        const QString teacher = e.Text(QStringLiteral("SELECT USER_ID FROM SYS_USER WHERE USER_NM = ?"), {QLatin1String(demo::kSchool1User)});
+        const QString other = e.Text(QStringLiteral("SELECT USER_ID FROM SYS_USER WHERE USER_NM = ?"), {QLatin1String(demo::kSchool2User)});
+        const auto classValues = [&](const QString& xxdm, const QString& user) {
+            return QVariantList{xxdm, user, kYear, kTerm, QStringLiteral("2"), 0};
+        };
+        EXPECT_GT(e.Open(central, QStringLiteral("open_sys_right_class"), Std(central, 1, classValues(S1, teacher))).Count(), 0);
+        EXPECT_EQ(e.Refusal(central, QStringLiteral("open_sys_right_class"), Std(central, 1, classValues(QLatin1String(demo::kSchool2), other))),
+                  QString::fromUtf8(rights::kOtherSchool));
+        const auto grant = [&](const QString& user, const QString& function, const QString& bjbh = QString()) {
+            QVariantMap row{{"GUID_ID", NewGuid()}, {"GROUP_USER_ID", user}, {"SFUSER", QStringLiteral("是")}, {"CPN_ID", function}};
+            if (bjbh.isEmpty())
+                row.insert(QStringLiteral("APP_ID"), QStringLiteral("2"));
+            else
+                row.insert(QStringLiteral("BJBH"), bjbh);
+            return Change{ukInsert, {}, row};
+        };
+        EXPECT_EQ(e.Send(central, QStringLiteral("SYS_RIGHT_FUNC"), grant(teacher, QStringLiteral("22"))), QString());
+        EXPECT_EQ(e.Send(central, QStringLiteral("SYS_RIGHT_CLASS"), grant(teacher, QStringLiteral("20"), QStringLiteral("20241102"))),
+                  QString());
+        EXPECT_EQ(e.Send(central, QStringLiteral("SYS_RIGHT_FUNC"), grant(other, QStringLiteral("22"))), QString::fromUtf8(rights::kOtherSchool));
+        // A school's ordinary user keeps no rights, whatever function he is given.
+        const SessionContext user = e.As(demo::kSchool1User);
+        EXPECT_FALSE(e.Send(user, QStringLiteral("SYS_RIGHT_FUNC"), grant(teacher, QStringLiteral("22"))).isEmpty());
+    }
+}
+
+// The telephones of the batch sheet are free text of one line: its change set stores a number with
+// its blank and extension as typed, and still refuses a second line.
+TEST_F(EnabledActionsTest, TheBatchSheetStoresATelephoneAsTyped)
+{
+    for (const Engine& e : Engines()) {
+        SCOPED_TRACE(e.Name);
+        const SessionContext admin = e.As(demo::kSchool1Admin);
+        const QList<QVariantList> s =
+            e.Db->Rows(QStringLiteral("SELECT XH, XXDM, BJBH, JTDH, JHRSJ FROM XS_JBXX WHERE BJBH = ? ORDER BY XH LIMIT 1"),
+                       {QLatin1String(demo::kHeadTeacherClass)});
+        ASSERT_EQ(s.size(), 1);
+        const QVariantMap old{{"XH", s[0][0]}, {"XXDM", s[0][1]}, {"BJBH", s[0][2]}, {"JTDH", s[0][3]}, {"JHRSJ", s[0][4]}};
+        const QString phone = QStringLiteral("0571-8888 6666转12");
+        EXPECT_EQ(e.Send(admin, QStringLiteral("XS_JBXX"), {ukModify, old, {{"JTDH", phone}, {"JHRSJ", QStringLiteral("13900001234（父）")}}}),
+                  QString());
+        EXPECT_EQ(e.Text(QStringLiteral("SELECT JTDH FROM XS_JBXX WHERE XH = ?"), {s[0][0]}), phone);
+        QVariantMap now = old;
+        now[QStringLiteral("JTDH")] = phone;
+        now[QStringLiteral("JHRSJ")] = QStringLiteral("13900001234（父）");
+        EXPECT_FALSE(e.Send(admin, QStringLiteral("XS_JBXX"), {ukModify, now, {{"JTDH", QStringLiteral("0571-1\n0571-2")}}}).isEmpty());
     }
 }
 

@@ -1094,9 +1094,9 @@ TEST_F(KindergartenTest, SetupCarriesLastYearsClassesUpAGradeAndItsUndoPutsThemB
     EXPECT_EQ(Snapshot({QStringLiteral("YE_JBXX")}), before);
 }
 
-// A child's identity-card number is one the county's pupils do not hold, and his telephone
-// fields hold numbers only, whatever the page sent.
-TEST_F(KindergartenTest, AChildsNumberAndTelephonesAreCheckedByTheServer)
+// A child's identity-card number is one the county's pupils do not hold, and his record's rules
+// hold whatever the page sent; the telephones are free text of one line.
+TEST_F(KindergartenTest, AChildsNumberAndRecordRulesAreCheckedByTheServer)
 {
     const QString xh = Db().Scalar(QStringLiteral("SELECT MIN(XH) FROM YE_JBXX WHERE XXDM = ? AND YEZT = '01'"), {KG}).toString();
     const Answer child = Open(YeAdmin(), QStringLiteral("open_ye_jbxx"),
@@ -1114,10 +1114,8 @@ TEST_F(KindergartenTest, AChildsNumberAndTelephonesAreCheckedByTheServer)
         QString Message;
     } cases[] = {
         {"a pupil's number", {{"SFZ", held}, {"XBM", pupil[0][1]}, {"CSRQ", pupil[0][2]}, {"GATQM", "0"}}, procs::SfzCountText(1, held)},
-        {"letters in the home telephone", {{"JTDH", QStringLiteral("0471-12345abc")}},
-         QStringLiteral("家庭电话有非法字符! 只能填数字，区号之间请用\"-\"分隔，多个号码用\",\"分隔!")},
-        {"a full-width comma in the mobile", {{"JHRSJ", QStringLiteral("13900001234，")}},
-         QStringLiteral("父母/监护人手机有非法字符! 只能填数字，区号之间请用\"-\"分隔，多个号码用\",\"分隔!")},
+        {"a mobile of two lines", {{"JHRSJ", QStringLiteral("13900001234\n13900005678")}},
+         QStringLiteral("字段JHRSJ：") + protocol::OneLineMessage(QStringLiteral("内容"))},
         {"a short postcode", {{"JTYM", "3100"}}, QStringLiteral("邮政编码长度应为6位")},
         {"a city as household county", {{"HKSXM", "470100"}},
          QStringLiteral("户籍省县不符要求!\r\n\r\n本省内学生的户籍省县必须是县(市、区)级行政区划，\r\n不能为省、地级市、市辖区或市辖县")},
@@ -1140,7 +1138,8 @@ TEST_F(KindergartenTest, AChildsNumberAndTelephonesAreCheckedByTheServer)
         EXPECT_FALSE(out.Applied);
         EXPECT_EQ(out.Message, c.Message);
     }
-    EXPECT_TRUE(ModifyRow(YeAdmin(), QStringLiteral("YE_JBXX"), child, {{"JTDH", QStringLiteral("0471-1234567,0471 7654321")}}).Applied);
+    EXPECT_TRUE(ModifyRow(YeAdmin(), QStringLiteral("YE_JBXX"), child, {{"JTDH", QStringLiteral("0571-8888 6666转12")}, {"JHRSJ", QStringLiteral("13900001234，母")}}).Applied);
+    EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT JTDH FROM YE_JBXX WHERE XH = ?"), {xh}).toString(), QStringLiteral("0571-8888 6666转12"));
     const Answer again = Open(YeAdmin(), QStringLiteral("open_ye_jbxx"),
                               Std(YeAdmin(), 1, {xh, KG, QString(), QString(), QString(), QString(), QString(), QString()}));
     const TRowOutcome moved = ModifyRow(YeAdmin(), QStringLiteral("YE_JBXX"), again,

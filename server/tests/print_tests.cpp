@@ -640,6 +640,12 @@ TEST_F(PrintTest, CertificatesRostersAndLabelsCheckTheirStudents)
     EXPECT_EQ(roster("23", "ZHPJ"), QStringLiteral("语文优秀 数学良好"));
     EXPECT_EQ(roster("10", "FS"), QStringLiteral("语文75"));
     EXPECT_EQ(roster("21", "FS"), QString());
+    // The grade entry keeps whole-course grades under "*"; a county that keeps the last term's
+    // grades as term grades has no graduation grades, and the roll shows the term's instead.
+    Db().Exec(QStringLiteral("UPDATE XS_CJ SET FXM = '*' WHERE XH = ?"), {junior});
+    EXPECT_EQ(roster("23", "FS"), QStringLiteral("语文91 数学88"));
+    Db().Exec(QStringLiteral("DELETE FROM XS_CJ WHERE XH = ? AND KSLXM = '23'"), {junior});
+    EXPECT_EQ(roster("23", "FS"), QStringLiteral("语文75"));
     const int all = Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE BJBH = ?"), {juniorClass});
     Db().Exec(QStringLiteral("UPDATE XS_JBXX SET XSZT = '98' WHERE XH = ?"), {junior});
     const auto inScope = [&](const char* scope) {

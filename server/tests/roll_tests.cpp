@@ -395,13 +395,11 @@ TEST_F(RollTest, MainlandNumbersAreUniqueInTheCounty)
     EXPECT_EQ(Modify(admin, FirstOf(kSecondGrade), {{"SFZ", childs}, {"CSRQ", child[0][2].toDate()}, {"XBM", child[0][1]}}).Message,
               QStringLiteral("经检查，在本县区的幼儿园内已有1名幼儿使用身份证号码(%1)！").arg(childs));
 
-    // Telephone fields hold numbers only, on a new record and a changed one.
+    // Telephone fields are free text of one line, on a new record and a changed one.
     const auto [phoneXh, phoneXjfh] = NewNumbers(admin, kFirstGrade);
-    EXPECT_EQ(Insert(admin, kFirstGrade, phoneXh, phoneXjfh, {{"JTDH", QStringLiteral("0471-12345abc，")}}).Message,
-              QStringLiteral("家庭电话有非法字符! 只能填数字，区号之间请用\"-\"分隔，多个号码用\",\"分隔!"));
-    EXPECT_EQ(Modify(admin, FirstOf(kSecondGrade), {{"JHRSJ", QStringLiteral("13900001234s")}}).Message,
-              QStringLiteral("父母/监护人手机有非法字符! 只能填数字，区号之间请用\"-\"分隔，多个号码用\",\"分隔!"));
-    EXPECT_TRUE(Modify(admin, FirstOf(kSecondGrade), {{"JTDH", QStringLiteral("0471-1234567,0471-7654321")}}).Applied);
+    EXPECT_TRUE(Insert(admin, kFirstGrade, phoneXh, phoneXjfh, {{"JTDH", QStringLiteral("0571-8888 6666转12")}}).Applied);
+    EXPECT_TRUE(Modify(admin, FirstOf(kSecondGrade), {{"JHRSJ", QStringLiteral("13900001234（父）")}}).Applied);
+    EXPECT_FALSE(Modify(admin, FirstOf(kSecondGrade), {{"JTDH", QStringLiteral("0471-1234567\n0471-7654321")}}).Applied);
 
     // Other students' documents are not identity-card numbers: two may share one.
     const QVariantMap passport{{"GATQM", "1"}, {"SFZ", "H1234567"}};

@@ -6,6 +6,7 @@
 #include "server/core/DemoData.h"
 #include "server/procedures/admin/AdminConfig.h"
 #include "server/procedures/Procedures.h"
+#include "server/procedures/roll/Roll.h"
 #include "server/procedures/statuschange/StatusChange.h"
 #include "server/rights/Rights.h"
 #include "server/tests/ServerTestSupport.h"
@@ -339,6 +340,7 @@ TEST_F(SettingsConfig, EachSideSetsItsOwnPermissionsAndAForbiddenFieldIsRefusedB
 // Photo rights of pupils without a stored row, as the page saves them after a few boxes were
 // ticked: a new row per pupil with the school's column "1" or "0" and the bureau's unsaid, stored
 // on either engine and answered back; a new row that says nothing of the school's column is refused.
+// A pupil nobody has set a right for may have his photo changed, as the page shows him ticked.
 TEST_F(SettingsConfig, NewPhotoRightsRowsStoreWhatTheBoxesShowOnEitherEngine)
 {
     const auto pg = PostgresCounty::Create();
@@ -346,8 +348,9 @@ TEST_F(SettingsConfig, NewPhotoRightsRowsStoreWhatTheBoxesShowOnEitherEngine)
     if (pg)
         engines.emplace_back(&pg->Db(), &pg->Registry, pg->Resolver.get());
     const QString s1 = QLatin1String(demo::kSchool1), bjbh = QLatin1String(demo::kHeadTeacherClass);
-    const QList<QVariantList> pupils = Db().Rows(QStringLiteral("SELECT XH, NJM FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01' ORDER BY XH LIMIT 2"), {bjbh});
-    ASSERT_EQ(pupils.size(), 2);
+    QList<QVariantList> pupils = Db().Rows(QStringLiteral("SELECT XH, NJM FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01' ORDER BY XH LIMIT 3"), {bjbh});
+    ASSERT_EQ(pupils.size(), 3);
+    const QString untouched = pupils.takeLast()[0].toString();
     for (const auto& [db, registry, resolver] : engines) {
         SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
         const SessionContext admin = DemoSession(*db, QLatin1String(demo::kSchool1Admin));
@@ -372,6 +375,12 @@ TEST_F(SettingsConfig, NewPhotoRightsRowsStoreWhatTheBoxesShowOnEitherEngine)
                 if (shown.Value(r, "XH") == p[0])
                     rights << shown.Value(r, "RIGHT_USER").toString() + u'|' + shown.Value(r, "RIGHT_ADM").toString();
         EXPECT_EQ(rights, (QStringList{"1|", "0|"}));
+        // The class's grade forbids the ordinary user to add, so the pupils' own rights decide.
+        db->Exec(QStringLiteral("DELETE FROM XS_JBXX_CONFIG_ZP WHERE XH = ?"), {untouched});
+        const SessionContext user = DemoSession(*db, QLatin1String(demo::kSchool1User));
+        const auto mayChange = [&](const QString& xh) { return procs::roll::PhotoAllows(*db, user, s1, pupils[0][1].toString(), xh); };
+        EXPECT_EQ((QList<bool>{mayChange(pupils[0][0].toString()), mayChange(pupils[1][0].toString()), mayChange(untouched)}),
+                  (QList<bool>{true, false, true}));
     }
 }
 

@@ -10,7 +10,10 @@
 #include "core/widgets/CcEdit.h"
 #include "exchange/XsJbxxScanFrm.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "platform/grid/LineLimit.h"
 #include "platform/image/JpegStream.h"
+#include "server/core/Schema.h"
+#include "server/procedures/Procedures.h"
 #include "shell/SelectOneFrm.h"
 #include "statuschange/YdIncreaseDlgs.h"
 #include "statuschange/YdQtzjMFrm.h"
@@ -20,6 +23,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QRadioButton>
 
@@ -161,6 +165,45 @@ TEST_F(IncreasePages, ANewOtherIncreaseWaitsWithItsPhotoAndTheListShowsIt)
     EXPECT_TRUE(list->cdsPending->Locate(QStringLiteral("GUID_ID"), guid)) << "the list reloaded";
     list->UpdateActions();
     EXPECT_TRUE(list->actModify->isEnabled());
+}
+
+// The record's text edits keep as many characters as the student record's columns hold and refuse
+// one more, showing the limit, while the user types; a word from the input method arrives whole.
+TEST_F(IncreasePages, TheRecordsEditsStopAtTheirColumnsWidthsWhileTyping)
+{
+    auto* list = OpenList<TYdQTZJManForm>(12);
+    auto* entry = NewEntry(*list);
+    ASSERT_TRUE(entry->cdsXsJBXX.Active());
+    const server::TableDef* table = server::ServerSchema()->Table(QStringLiteral("XS_JBXX"));
+    ASSERT_TRUE(table);
+    const auto commit = [](QWidget* edit, const QString& text) {
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QCoreApplication::sendEvent(edit, &event);
+    };
+    int typed = 0;
+    for (TCcDBEdit* edit : entry->pnlRecord->findChildren<TCcDBEdit*>()) {
+        TField* f = entry->cdsXsJBXX.FindField(edit->DataField());
+        const server::ColumnDef* column = f ? table->Column(f->FieldName()) : nullptr;
+        // Typed text only: a code picked from its table, digits and numbers stop at their own forms.
+        if (!column || column->Type != server::ColumnType::Text || edit->ReadOnly() || !edit->isEnabled() || edit->KeySet() == ksNumber
+            || edit->KeySet() == ksReal || ((edit->KeyMode() == kmMB || edit->KeyMode() == kmSX) && edit->CodeTable()))
+            continue;
+        SCOPED_TRACE(edit->objectName().toStdString());
+        ++typed;
+        const QChar filler = edit->KeySet() == ksNone ? QChar(0x5B57) : u'1';
+        edit->setFocus(Qt::MouseFocusReason);
+        QFocusEvent in(QEvent::FocusIn, Qt::MouseFocusReason);
+        QCoreApplication::sendEvent(edit, &in);
+        edit->selectAll();
+        commit(edit, QString(column->Size, filler));
+        EXPECT_EQ(edit->text().size(), column->Size);
+        edit->end(false);
+        commit(edit, QString(filler));
+        EXPECT_EQ(edit->text().size(), column->Size);
+        EXPECT_FALSE(LimitTipText(edit).isEmpty());
+    }
+    EXPECT_GT(typed, 10);
 }
 
 TEST_F(IncreasePages, ATransferInFromACountyOfTheProvinceIsRefusedBeforeAnythingIsSent)

@@ -10,6 +10,7 @@
 #include "core/forms/tests/SeamAnswers.h"
 
 #include <QDialog>
+#include <QMap>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
@@ -46,8 +47,12 @@ public:
     }
     qint32 ServerLogOut(const TServerTarget&) override { return 0; }
     QByteArray OpenMidasProc(const TServerTarget&, const QString&, const QVariantList&) override { throw SilentAbort(); }
-    std::optional<QStringList> ExecMidasProc(const TServerTarget&, const QString&, const QVariantList&) override
+    // The county's general settings "pub_return_sys_config" answers, by key.
+    QMap<QString, QString> Settings;
+    std::optional<QStringList> ExecMidasProc(const TServerTarget&, const QString& name, const QVariantList& params) override
     {
+        if (name == QLatin1String("pub_return_sys_config") && !params.isEmpty())
+            return QStringList{Settings.value(params.last().toString())};
         return std::nullopt;
     }
     std::function<QByteArray(const QByteArray& delta)> SaveAnswer;

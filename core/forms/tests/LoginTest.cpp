@@ -128,6 +128,49 @@ TEST_F(FormsTest, UnreachableServerShowsTheHelpAndUsesNoAttempt)
     EXPECT_TRUE(messages.isEmpty());
 }
 
+// A sign-in keeps the county's addresses of the general settings; a later sign-in to one that
+// cannot be reached goes on to the others in the order the settings' explanation gives: the
+// intranet addresses, then the domain name.
+TEST_F(FormsTest, AnUnreachableCountyAddressGivesWayToTheNextInTheSettingsOrder)
+{
+    gateway->Settings = {{QStringLiteral("IP_LOCAL_1"), QStringLiteral("127.0.0.2")},
+                         {QStringLiteral("IP_LOCAL_2"), QStringLiteral("127.0.0.3:2120")},
+                         {QStringLiteral("IP_DOMAIN_NAME"), QStringLiteral("localhost")}};
+    LoginHooks().CreateMainWindow = [] { return nullptr; };
+    const auto signIn = [&](const char* server) {
+        WriteCommon({{"IP1", QLatin1String(server)}});
+        TLoginForm login;
+        TypeLogin(login, QString::fromLatin1(kUser), QString::fromLatin1(kPassword));
+        login.btnLogin->click();
+        EXPECT_EQ(login.result(), QDialog::Accepted) << server << messages.join('\n').toStdString();
+        return SysInfo.ServerIP;
+    };
+    EXPECT_EQ(signIn("127.0.0.1"), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(ReadCommon("CountyServers"), QStringLiteral("127.0.0.2\n127.0.0.3:2120\nlocalhost"));
+
+    // Nothing listens on 127.0.0.2; the second intranet address comes before the domain name.
+    QTcpServer second;
+    ASSERT_TRUE(second.listen(QHostAddress(QStringLiteral("127.0.0.3")), listener.serverPort()));
+    EXPECT_EQ(signIn("127.0.0.2"), QStringLiteral("127.0.0.3"));
+    second.close();
+    EXPECT_EQ(signIn("127.0.0.2"), QStringLiteral("127.0.0.1")); // by the domain name
+    EXPECT_EQ(gateway->Logins, 3);
+
+    // A server of another county keeps its own failure: no address of this one stands in for it.
+    QString helpTitle;
+    onModal = [&](QDialog& d) {
+        if (auto* help = qobject_cast<TShowHelpForm*>(&d))
+            helpTitle = help->lblTitle->text();
+        return int(QDialog::Rejected);
+    };
+    WriteCommon({{"IP1", "127.0.0.9"}});
+    TLoginForm other;
+    TypeLogin(other, QString::fromLatin1(kUser), QString::fromLatin1(kPassword));
+    other.btnLogin->click();
+    EXPECT_EQ(helpTitle, QStringLiteral("连接失败！"));
+    EXPECT_EQ(gateway->Logins, 3);
+}
+
 TEST_F(FormsTest, OkIsEnabledOnlyWithUserAndServer)
 {
     TLoginForm login;

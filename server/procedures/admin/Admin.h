@@ -61,8 +61,8 @@ inline constexpr const char* kSystemNotChanged = "system是缺省系统管理员
 inline constexpr const char* kRenameNeedsPassword = "修改登录名时必须同时设置新密码";
 inline constexpr const char* kGroupNotEmpty = "该组还有下级组或用户，不能删除";
 
-// The caller of an administration page: an administrator (kinds 1 and 3) whose scope holds the
-// school ("999990": the bureau's administrator only).
+// The caller of an administration page: an administrator (kinds 1 and 3) or a central school
+// whose scope holds the school ("999990": the bureau's administrator only).
 void RequireAdminOf(const ProcCall& call, const QString& xxdm);
 
 // The kind a user's groups give him (empty: they give none, the stored kind stays).

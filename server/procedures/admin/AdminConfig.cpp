@@ -498,7 +498,7 @@ ProcResult OpenPhotoRights(const ProcCall& call)
         // students' own rows decide.
         const QList<QVariantList> grade = db.Rows(
             QStringLiteral("SELECT SCHOOL_ADM_ADD, SCHOOL_USER_ADD FROM XS_JBXX_CONFIG_ADDDEL WHERE XXDM = ? AND NJM = ?"), {xxdm, njm});
-        const auto allowed = [&](int i) { return grade.isEmpty() || TextOf(grade[0][i]) != QLatin1String("0") ? QStringLiteral("1") : QStringLiteral("0"); };
+        const auto allowed = [&](int i) { return protocol::PermissionTick(grade.isEmpty() ? QString() : TextOf(grade[0][i])); };
         return ProcResult::FromPacket(Packet(db, {Field(QStringLiteral("SCHOOL_ADM"), T::Text, 1), Field(QStringLiteral("SCHOOL_USER"), T::Text, 1)},
                                              {T::Text, T::Text}, {{allowed(0), allowed(1)}}));
     }

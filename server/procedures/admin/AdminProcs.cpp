@@ -31,7 +31,7 @@ bool IsMemberOf(Store& db, const QString& userId, const QString& xxdm, const QSt
 
 void RequireAdminOf(const ProcCall& call, const QString& xxdm)
 {
-    rights::RequireAdministrator(call.Session);
+    rights::RequireSchoolRightsKeeper(call.Session);
     if (xxdm.trimmed().isEmpty())
         throw AppError(QStringLiteral("请先选择学校"));
     // A school administrator never reaches the bureau's tree, though it counts as every account's unit.

@@ -412,10 +412,11 @@ QString CodeLengthRefusal(Store& db, const QString& code, int size)
 // What the editors check before a row is posted, checked again here: a client may skip them.
 // stored: the code the changed row has now ("" for a new row), which stands apart from its own
 // description however the row is recoded.
-void CheckEditedCode(Store& db, const QString& code, const RowValues& values, const QString& stored)
+// markKept: the row is a stored one whose system mark the change leaves as it is.
+void CheckEditedCode(Store& db, const QString& code, const RowValues& values, const QString& stored, bool markKept)
 {
     const auto text = [&](const QString& column) { return values.value(column).toString().trimmed(); };
-    if (values.contains(QStringLiteral("CANM")) && text(QStringLiteral("CANM")) == QLatin1String("0"))
+    if (!markKept && values.contains(QStringLiteral("CANM")) && text(QStringLiteral("CANM")) == QLatin1String("0"))
         throw AppError(procs::kSystemRowRefused);
     const TableDef* def = db.GetSchema().Table(QStringLiteral("MB_") + code);
     const ColumnDef* column = def ? def->Column(code + u'M') : nullptr;
@@ -465,7 +466,8 @@ void CheckEditedCode(Store& db, const QString& code, const RowValues& values, co
 }
 
 // A changed or deleted code row as it is stored, whatever the change set says of it: a system row
-// stays as it is, and a code records use is neither deleted nor given another code.
+// keeps its code and mark and is not deleted (the tables of SystemRowsDescribed take its other
+// columns, the rest keep it whole), and a code records use is neither deleted nor given another code.
 void CheckStoredCode(Store& db, const QString& code, const ChangeRow& row)
 {
     const TableDef* def = db.GetSchema().Table(QStringLiteral("MB_") + code);
@@ -484,12 +486,14 @@ void CheckStoredCode(Store& db, const QString& code, const ChangeRow& row)
         sql += QStringLiteral(" AND XXDM = ?");
         binds << xxdm;
     }
-    for (const QVariantList& r : db.Rows(sql, binds)) {
-        if (r.value(0).toString().trimmed() == QLatin1String("0"))
-            throw AppError(procs::kSystemRowRefused);
-    }
     const bool recoded = row.Kind == ukModify && row.NewValues.contains(column->Name)
                          && row.NewValues.value(column->Name).toString().trimmed() != value;
+    const bool described = row.Kind == ukModify && !recoded && protocol::open_mb_code::SystemRowsDescribed(code)
+                           && !procs::ChangesColumn(row, QStringLiteral("CANM"));
+    for (const QVariantList& r : db.Rows(sql, binds)) {
+        if (r.value(0).toString().trimmed() == QLatin1String("0") && !described)
+            throw AppError(procs::kSystemRowRefused);
+    }
     if ((row.Kind == ukDelete || recoded) && procs::CodeInUse(db, code, value, xxdm))
         throw AppError(QString::fromUtf8(procs::kCodeInUse));
 }
@@ -525,7 +529,8 @@ void RegisterEditableCodeTable(const QString& code)
                                            CheckStoredCode(db, code, row);
                                        if (row.Kind != ukDelete)
                                            CheckEditedCode(db, code, row.NewValues,
-                                                       row.Kind == ukModify ? row.OldValues.value(code + u'M').toString().trimmed() : QString());
+                                                           row.Kind == ukModify ? row.OldValues.value(code + u'M').toString().trimmed() : QString(),
+                                                           row.Kind == ukModify && !procs::ChangesColumn(row, QStringLiteral("CANM")));
                                        if (!row.Memo || !std::exchange(row.Memo->State<bool>(QStringLiteral("codeVersion")), true))
                                            BumpCodeTableVersion(db, code);
                                    });

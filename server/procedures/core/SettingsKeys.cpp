@@ -107,4 +107,12 @@ void RegisterGeneralSettingKeys()
     RegisterSettingKeys(keys);
 }
 
+QStringList GeneralSettingKeys()
+{
+    QStringList keys;
+    for (const Key& k : kKeys)
+        keys << QString::fromUtf8(k.Name);
+    return keys;
+}
+
 } // namespace server::procs

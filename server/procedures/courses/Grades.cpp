@@ -12,6 +12,7 @@
 
 #include "protocol/GradeScores.h"
 #include "protocol/Grades.h"
+#include "protocol/SystemSettings.h"
 #include "protocol/Terms.h"
 #include "protocol/TextRules.h"
 #include "server/procedures/ProcSupport.h"
@@ -54,6 +55,51 @@ bool EntryExamType(const QString& kslxm)
 bool HasTable(Store& db, const char* table)
 {
     return db.GetSchema().Table(QLatin1String(table)) != nullptr;
+}
+
+// The type a grade of an exam is kept under, and the other type the same grades may stand under.
+// A graduating class's second-term grades are one set: the county's setting for the class's stage
+// keeps them as graduation grades ("23") or as term grades ("10"), whichever entry page typed
+// them, and both pages find them under either type, so that a changed setting hides nothing.
+struct ExamKind {
+    QString Stored;
+    QString Other; // empty: the exam's grades stand under its own type only
+};
+
+ExamKind ExamOfClassTerm(Store& db, const QString& bjbh, const QString& xn, const QString& xq, const QString& kslxm)
+{
+    const QString term = QStringLiteral("10"), graduation = QStringLiteral("23");
+    if ((kslxm != term && kslxm != graduation) || xq != protocol::SecondTerm())
+        return {kslxm, QString()};
+    const QList<QVariantList> rows =
+        db.Rows(QStringLiteral("SELECT NJM, BJLXM, SFBYB FROM XX_BJ WHERE BJBH = ? AND XN = ? AND XQ = ?"), {bjbh, xn, xq});
+    if (rows.isEmpty() || TextOf(rows[0][2]) != Yes())
+        return {kslxm, QString()};
+    const QString njm = TextOf(rows[0][0]), bjlxm = TextOf(rows[0][1]).trimmed();
+    const bool general = bjlxm.isEmpty() || bjlxm == QLatin1String("01") || bjlxm == QLatin1String("02") || bjlxm == QLatin1String("03");
+    const protocol::SystemFlag* setting = njm.startsWith(u'1')                ? &protocol::SystemSetting::GraduationGradesPrimary
+                                          : njm.startsWith(u'2')              ? &protocol::SystemSetting::GraduationGradesJunior
+                                          : njm.startsWith(u'3') && !general ? &protocol::SystemSetting::GraduationGradesVocational
+                                                                              : nullptr;
+    if (!setting)
+        return {kslxm, QString()};
+    return Flag(db, *setting) ? ExamKind{graduation, term} : ExamKind{term, graduation};
+}
+
+// The rows "c" of the exam: those of its stored type, and those of the other type where the
+// student has none of the stored one for the course and sub-item.
+QString ExamRows(const ExamKind& e)
+{
+    if (e.Other.isEmpty())
+        return QStringLiteral("c.KSLXM = ?");
+    return QStringLiteral("(c.KSLXM = ? OR (c.KSLXM = ? AND NOT EXISTS (SELECT 1 FROM %1 d WHERE d.XH = c.XH AND d.XKM = c.XKM "
+                          "AND d.FXM = c.FXM AND d.XN = c.XN AND d.XQ = c.XQ AND d.KSLXM = ?)))")
+        .arg(QLatin1String(records::kGrades));
+}
+
+QVariantList ExamBinds(const ExamKind& e)
+{
+    return e.Other.isEmpty() ? QVariantList{e.Stored} : QVariantList{e.Stored, e.Other, e.Stored};
 }
 
 // A student as the checks need him: school, class, grade and the school's name.
@@ -251,18 +297,25 @@ ProcResult StoreGrade(const ProcCall& call)
         cjlxm = QStringLiteral("0");
     grades::RequireGradeType(db, cjlxm);
 
-    const QVariantList key{xh, kslxm, xn, xq, xkm, fxm};
+    const ExamKind exam = ExamOfClassTerm(db, student.Bjbh, xn, xq, kslxm);
+    const QVariantList key{xh, exam.Stored, xn, xq, xkm, fxm};
     std::optional<QVariantList> stored;
     bool okId = false;
     const qint64 id = call.Text("ID").trimmed().toLongLong(&okId);
     if (okId && id > 0) {
         stored = StoredRow(db, QStringLiteral("ID = ?"), {id});
-        if (stored && QVariantList{TextOf((*stored)[cXh]), TextOf((*stored)[cKslxm]), TextOf((*stored)[cXn]), TextOf((*stored)[cXq]),
-                                   TextOf((*stored)[cXkm]), TextOf((*stored)[cFxm])} != key)
+        const QString storedType = stored ? TextOf((*stored)[cKslxm]) : QString();
+        if (stored && (QVariantList{TextOf((*stored)[cXh]), TextOf((*stored)[cXn]), TextOf((*stored)[cXq]), TextOf((*stored)[cXkm]),
+                                    TextOf((*stored)[cFxm])}
+                           != QVariantList{xh, xn, xq, xkm, fxm}
+                       || (storedType != exam.Stored && (exam.Other.isEmpty() || storedType != exam.Other))))
             throw AppError(QStringLiteral("成绩记录%1属于其他学生、课程或学期，不能用它保存该成绩").arg(id));
     }
+    const QString byKey = QStringLiteral("XH = ? AND KSLXM = ? AND XN = ? AND XQ = ? AND XKM = ? AND FXM = ?");
     if (!stored)
-        stored = StoredRow(db, QStringLiteral("XH = ? AND KSLXM = ? AND XN = ? AND XQ = ? AND XKM = ? AND FXM = ?"), key);
+        stored = StoredRow(db, byKey, key);
+    if (!stored && !exam.Other.isEmpty())
+        stored = StoredRow(db, byKey, {xh, exam.Other, xn, xq, xkm, fxm});
     if (stored) {
         const QString locked = grades::ChangeRefusal(db, kslxm, (*stored)[cId].toLongLong());
         if (!locked.isEmpty())
@@ -291,7 +344,7 @@ ProcResult StoreGrade(const ProcCall& call)
     QList<ChangeLogEntry> log;
     if (!stored) {
         const QString guid = NewGuid();
-        QVariantList binds{xh, student.Xxdm, kslxm, xn, xq, njm, xkm, xksm, fxm, fxsm, order};
+        QVariantList binds{xh, student.Xxdm, exam.Stored, xn, xq, njm, xkm, xksm, fxm, fxsm, order};
         for (const QString& v : values)
             binds << v;
         binds << session.SXM << session.FullName << today << guid << student.Xxmc;
@@ -318,9 +371,13 @@ ProcResult StoreGrade(const ProcCall& call)
     QVariantList binds;
     for (const QString& v : values)
         binds << v;
-    binds << xksm << fxsm << order << njm << student.Xxdm << student.Xxmc << session.FullName << today << storedId.toLongLong();
+    // A row found under the exam's other type moves to the type the setting keeps.
+    if (TextOf((*stored)[cKslxm]) != exam.Stored)
+        log.append({QStringLiteral("KSLXM"), TextOf((*stored)[cKslxm]), exam.Stored});
+    binds << xksm << fxsm << order << njm << student.Xxdm << student.Xxmc << session.FullName << today << exam.Stored
+          << storedId.toLongLong();
     db.ExecCount(QStringLiteral("UPDATE %1 SET CJLXM = ?, FS = ?, QTPJ = ?, ZHPJ = ?, KSXH = ?, BZ = ?, XKSM = ?, FXSM = ?, XKPXH = ?, "
-                           "NJM = ?, XXDM = ?, LRXXMC = ?, XGR = ?, XGRQ = ?, "
+                           "NJM = ?, XXDM = ?, LRXXMC = ?, XGR = ?, XGRQ = ?, KSLXM = ?, "
                            "BS = CASE WHEN BS = '1' THEN '1' ELSE '2' END, ISSEND = '1' WHERE ID = ?")
                 .arg(kGrades),
             binds);
@@ -391,12 +448,17 @@ ProcResult DeleteGrade(const ProcCall& call)
         const QString sent = call.Text(name).trimmed();
         return (always || !sent.isEmpty()) && sent != TextOf((*row)[column]);
     };
-    if (differs("KSLXM", cKslxm, true) || differs("XN", cXn, true) || differs("XQ", cXq, true) || differs("XH", cXh, false)
-        || differs("XKM", cXkm, false))
-        throw AppError(QStringLiteral("成绩记录%1不属于所选的考试类型、学期、学生或课程，不能删除").arg(id));
+    const QString notOfThese = QStringLiteral("成绩记录%1不属于所选的考试类型、学期、学生或课程，不能删除").arg(id);
+    if (differs("XN", cXn, true) || differs("XQ", cXq, true) || differs("XH", cXh, false) || differs("XKM", cXkm, false))
+        throw AppError(notOfThese);
     const std::optional<Student> student = FindStudent(call.Db, TextOf((*row)[cXh]));
     if (!student)
         throw AppError(QStringLiteral("学号为%1的学生不存在").arg(Shown(TextOf((*row)[cXh]))));
+    // The page lists a graduating class's second-term grades under either type.
+    const ExamKind exam = ExamOfClassTerm(call.Db, student->Bjbh, TextOf((*row)[cXn]), TextOf((*row)[cXq]), call.Text("KSLXM").trimmed());
+    const QString rowType = TextOf((*row)[cKslxm]);
+    if (differs("KSLXM", cKslxm, true) && rowType != exam.Stored && (exam.Other.isEmpty() || rowType != exam.Other))
+        throw AppError(notOfThese);
     RequireGradeWrite(call, *student, TextOf((*row)[cXkm]), TextOf((*row)[cXn]), TextOf((*row)[cXq]));
     DeleteRow(call, *row);
     return ProcResult::FromStrings({QString::number(id)});
@@ -479,13 +541,13 @@ QByteArray StoredRowsOf(const ProcCall& call, const QString& xh)
     QString item = call.Text("item").trimmed();
     if (item.isEmpty())
         item = kWhole;
+    const QString xn = call.Text("year").trimmed(), xq = call.Text("term").trimmed();
+    const ExamKind e = ExamOfClassTerm(call.Db, s.Bjbh, xn, xq, call.Text("exam").trimmed());
     return GradeRows(call.Db,
-                     QStringLiteral("FROM %1 c WHERE c.XH = ? AND c.XKM = ? AND c.FXM = ? AND c.KSLXM = ? AND c.XN = ? AND c.XQ = ? "
+                     QStringLiteral("FROM %1 c WHERE c.XH = ? AND c.XKM = ? AND c.FXM = ? AND %2 AND c.XN = ? AND c.XQ = ? "
                                     "ORDER BY c.ID")
-                         .arg(kGrades),
-                     {s.Xh, call.Text("course").trimmed(), item, call.Text("exam").trimmed(), call.Text("year").trimmed(),
-                      call.Text("term").trimmed()},
-                     false);
+                         .arg(kGrades, ExamRows(e)),
+                     QVariantList{s.Xh, call.Text("course").trimmed(), item} + ExamBinds(e) + QVariantList{xn, xq}, false);
 }
 
 ProcResult OpenGrades(const ProcCall& call)
@@ -498,12 +560,13 @@ ProcResult OpenGrades(const ProcCall& call)
         // row carries, so rows of other courses and sub-items stay out of its reach.
         const ClassOf c = RequireClass(call);
         const QString xh = call.Text("node").trimmed();
+        const ExamKind e = ExamOfClassTerm(db, c.Bjbh, c.Xn, c.Xq, exam);
         return ProcResult::FromPacket(GradeRows(
             db,
-            QStringLiteral("FROM %1 c WHERE c.XH = ? AND c.XH IN (%2) AND c.KSLXM = ? AND c.XN = ? AND c.XQ = ? AND c.FXM = '*' "
+            QStringLiteral("FROM %1 c WHERE c.XH = ? AND c.XH IN (%2) AND %3 AND c.XN = ? AND c.XQ = ? AND c.FXM = '*' "
                            "AND c.XKM IN (SELECT XKM FROM XX_BJKC WHERE BJBH = ? AND XN = ? AND XQ = ?) ORDER BY c.XKPXH, c.XKM, c.ID")
-                .arg(kGrades, kClassStudents),
-            {xh, c.Xxdm, c.Bjbh, exam, c.Xn, c.Xq, c.Bjbh, c.Xn, c.Xq}, false));
+                .arg(kGrades, kClassStudents, ExamRows(e)),
+            QVariantList{xh, c.Xxdm, c.Bjbh} + ExamBinds(e) + QVariantList{c.Xn, c.Xq, c.Bjbh, c.Xn, c.Xq}, false));
     }
     case cj::ClassCourses:
     case cj::CoursesOfClass:
@@ -522,12 +585,13 @@ ProcResult OpenGrades(const ProcCall& call)
     }
     case cj::CourseGrades: {
         const ClassOf c = RequireClassCourse(call);
+        const ExamKind e = ExamOfClassTerm(db, c.Bjbh, c.Xn, c.Xq, exam);
         return ProcResult::FromPacket(GradeRows(db,
                                                 QStringLiteral("FROM %1 c JOIN XS_JBXX s ON s.XH = c.XH WHERE s.XXDM = ? AND s.BJBH = ? "
-                                                               "AND s.XSZT = '01' AND c.XKM = ? AND c.KSLXM = ? AND c.XN = ? "
+                                                               "AND s.XSZT = '01' AND c.XKM = ? AND %2 AND c.XN = ? "
                                                                "AND c.XQ = ? AND c.FXM = '*' ORDER BY s.BNBH, c.XH, c.ID")
-                                                    .arg(kGrades),
-                                                {c.Xxdm, c.Bjbh, course, exam, c.Xn, c.Xq}, true));
+                                                    .arg(kGrades, ExamRows(e)),
+                                                QVariantList{c.Xxdm, c.Bjbh, course} + ExamBinds(e) + QVariantList{c.Xn, c.Xq}, true));
     }
     case cj::SubItems: {
         const ClassOf c = RequireClass(call);
@@ -538,12 +602,14 @@ ProcResult OpenGrades(const ProcCall& call)
     case cj::SubItemGrades: {
         // Only the course's sub-items: the page deletes the duplicates of what it lists.
         const ClassOf c = RequireClassCourse(call);
+        const ExamKind e = ExamOfClassTerm(db, c.Bjbh, c.Xn, c.Xq, exam);
         return ProcResult::FromPacket(GradeRows(db,
                                                 QStringLiteral("FROM %1 c JOIN XS_JBXX s ON s.XH = c.XH WHERE s.XXDM = ? AND s.BJBH = ? "
-                                                               "AND s.XSZT = '01' AND c.XKM = ? AND c.KSLXM = ? AND c.XN = ? "
+                                                               "AND s.XSZT = '01' AND c.XKM = ? AND %3 AND c.XN = ? "
                                                                "AND c.XQ = ? AND c.FXM IN (%2) ORDER BY s.BNBH, c.XH, c.ID")
-                                                    .arg(kGrades, kSubItemsOfClass),
-                                                {c.Xxdm, c.Bjbh, course, exam, c.Xn, c.Xq, c.Xxdm, c.Njm, c.Bjlxm, course, c.Xn, c.Xq},
+                                                    .arg(kGrades, kSubItemsOfClass, ExamRows(e)),
+                                                QVariantList{c.Xxdm, c.Bjbh, course} + ExamBinds(e)
+                                                    + QVariantList{c.Xn, c.Xq, c.Xxdm, c.Njm, c.Bjlxm, course, c.Xn, c.Xq},
                                                 true));
     }
     case cj::ImportCourses: {
@@ -634,11 +700,12 @@ ProcResult DeleteClassGrades(const ProcCall& call)
     QStringList columns;
     for (const QString& name : RowColumns())
         columns << QStringLiteral("c.") + name;
+    const ExamKind e = ExamOfClassTerm(call.Db, c.Bjbh, c.Xn, c.Xq, exam);
     const QList<QVariantList> rows =
-        call.Db.Rows(QStringLiteral("SELECT %1 FROM %2 c WHERE c.XH IN (%3) AND c.XKM = ? AND c.KSLXM = ? AND c.XN = ? AND c.XQ = ? "
+        call.Db.Rows(QStringLiteral("SELECT %1 FROM %2 c WHERE c.XH IN (%3) AND c.XKM = ? AND %4 AND c.XN = ? AND c.XQ = ? "
                                     "ORDER BY c.ID")
-                         .arg(columns.join(QStringLiteral(", ")), kGrades, kClassStudents),
-                     {c.Xxdm, c.Bjbh, course, exam, c.Xn, c.Xq});
+                         .arg(columns.join(QStringLiteral(", ")), kGrades, kClassStudents, ExamRows(e)),
+                     QVariantList{c.Xxdm, c.Bjbh, course} + ExamBinds(e) + QVariantList{c.Xn, c.Xq});
     for (const QVariantList& row : rows)
         DeleteRow(call, row);
     return ProcResult::FromPacket(Packet(call.Db, {Field(QStringLiteral("DELETED"), ColumnType::Integer)}, {ColumnType::Integer},

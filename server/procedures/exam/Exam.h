@@ -111,7 +111,7 @@ QString RegionCode2(Store& db);
 // A change set of the candidates from the bureau's grade extraction: the caller a bureau user
 // holding 950001. Its rows take only the letters (DD_) and sat subjects (KSCS_ other than 0 and 3),
 // the other columns keep their stored values; a new number must be at one of the county's exam
-// schools; nothing is deleted.
+// schools. The extraction deletes nothing: a deleted row is checked as the registration's.
 bool IsExtraction(Store& db, const SessionContext& session);
 void CheckExtractedRow(Store& db, const SessionContext& session, const ChangeRow& row);
 

@@ -99,8 +99,6 @@ bool IsExtraction(Store& db, const SessionContext& session)
 
 void CheckExtractedRow(Store& db, const SessionContext&, const ChangeRow& row)
 {
-    if (row.Kind == ukDelete)
-        throw AppError(QStringLiteral("提取会考成绩时不能删除考生"));
     const bool insert = row.Kind == ukInsert;
     if (insert) {
         static const QRegularExpression number(QStringLiteral("^\\d{12}$"));

@@ -1152,12 +1152,13 @@ void AddExamProcedures(ProcedureRegistry& registry)
 
     // Candidates are checked by their school (an empty number's student may be gone), subject
     // rows by their exam school code in the row check. The bureau's grade extraction writes the
-    // candidates' results alone, at any of the county's exam schools.
+    // candidates' results alone, at any of the county's exam schools; it deletes nothing, so a
+    // deletion by the bureau is the registration's, under its own rule.
     rights::ScopeColumns byExamCode;
     byExamCode.School.clear();
     rights::RegisterChangeSetTable(kCandidates, rights::Nodes({kSchoolNode, kExtractionNode}), byExamCode,
                                    [](Store& db, const SessionContext& s, const ChangeRow& row) {
-                                       if (IsExtraction(db, s))
+                                       if (row.Kind != ukDelete && IsExtraction(db, s))
                                            return CheckExtractedRow(db, s, row);
                                        const auto requireSchool = [&](const RowValues& side) {
                                            const QString xxdm = TextOf(side.value(QStringLiteral("XXDM"))).trimmed();

@@ -517,12 +517,6 @@ void CheckChildRow(Store& db, const SessionContext& s, const ChangeRow& row)
             if (const QString fault = protocol::NamedDateFault(QString::fromUtf8(label), date, today); !fault.isEmpty())
                 throw AppError(fault);
     }
-    QStringList phones;
-    for (const char* column : {"JTDH", "JHRSJ"}) {
-        if (row.Kind == ukInsert || Changes(row, column))
-            phones.append(QLatin1String(column));
-    }
-    RequirePhoneNumbers([&](const QString& c) { return TextOf(row.NewValues.value(c)); }, &phones);
     RequireChildRules(db, s, row);
     const bool withSexBirth = Flag(db, protocol::SystemSetting::SameSexBirth);
     const IdCardVerdict verdict = CheckIdCardNumber(v("GATQM"), v("SFZ"), v("XM"), withSexBirth ? v("XBM") : QString(),

@@ -403,20 +403,26 @@ const char* const kRosterState =
 
 // The roster's score cell: the student's grades of the chosen kind ("23" graduation, "10" the last
 // term's final, "20" proficiency, "21" senior-entrance) of the graduation school year, as exam
-// scores ("FS") or overall grades ("ZHPJ"), subject by subject in the subjects' order: the
-// whole-course grades ("*"), never a divided course's parts.
+// scores ("FS") or overall grades ("ZHPJ"), subject by subject in the subjects' order. The county
+// keeps the last term's grades as graduation grades or as term grades: a student with none of the
+// kind chosen shows those of the other. Whole-course grades only ("*" as the grade entry stores them).
 QString RosterScores(Store& db, const QString& xh, const QString& kind, const QString& column, const QString& year)
 {
     // The column is one of two names of this file, never the request's text.
     const QString value = column == QLatin1String("ZHPJ") ? QStringLiteral("ZHPJ") : QStringLiteral("FS");
-    QStringList parts;
-    for (const QVariantList& r :
-         db.Rows(QStringLiteral("SELECT XKSM, %1 FROM XS_CJ WHERE XH = ? AND KSLXM = ? AND XN = ? AND (XQ = '下' OR KSLXM <> '10') "
-                                "AND COALESCE(FXM, '') IN ('', '*') AND COALESCE(%1, '') <> '' ORDER BY XKPXH, XKM")
-                     .arg(value),
-                 {xh, kind, year})) {
-        parts.append(r[0].toString().trimmed() + r[1].toString().trimmed());
-    }
+    const auto scores = [&](const QString& k) {
+        QStringList parts;
+        for (const QVariantList& r :
+             db.Rows(QStringLiteral("SELECT XKSM, %1 FROM XS_CJ WHERE XH = ? AND KSLXM = ? AND XN = ? AND (XQ = '下' OR KSLXM <> '10') "
+                                    "AND COALESCE(FXM, '') IN ('', '*') AND COALESCE(%1, '') <> '' ORDER BY XKPXH, XKM")
+                         .arg(value),
+                     {xh, k, year}))
+            parts.append(r[0].toString().trimmed() + r[1].toString().trimmed());
+        return parts;
+    };
+    QStringList parts = scores(kind);
+    if (parts.isEmpty() && (kind == QLatin1String("23") || kind == QLatin1String("10")))
+        parts = scores(kind == QLatin1String("23") ? QStringLiteral("10") : QStringLiteral("23"));
     return parts.join(QLatin1Char(' '));
 }
 

@@ -22,8 +22,8 @@ inline IdCardVerdict CheckIdCardNumber(const QString& gatqm, const QString& numb
     return protocol::CheckIdCardNumber(gatqm, number, name, sex, birth.isValid() ? birth.toString(QStringLiteral("yyyy/MM/dd")) : QString());
 }
 
-// The record's telephone fields, or only those among columns (a modified row's changed ones);
-// AppError on the first that fails. value gives a column's new text.
+// The telephone fields of an increase's record, or only those among columns; AppError on the first
+// that fails. value gives a column's new text.
 void RequirePhoneNumbers(const std::function<QString(const QString& column)>& value, const QStringList* columns = nullptr);
 
 } // namespace server::procs

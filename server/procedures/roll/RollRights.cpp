@@ -4,6 +4,7 @@
 
 #include "server/core/SessionContext.h"
 #include "server/core/Store.h"
+#include "protocol/Admin.h"
 #include "protocol/UserKind.h"
 
 namespace server::procs::roll {
@@ -12,7 +13,7 @@ namespace {
 
 bool Allows(const QVariant& value)
 {
-    return value.isNull() || value.toString().trimmed() != QLatin1String("0");
+    return protocol::PermissionAllows(value.toString());
 }
 
 } // namespace

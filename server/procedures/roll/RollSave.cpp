@@ -378,7 +378,6 @@ void CheckInsert(Store& db, const SessionContext& s, const ChangeRow& change, bo
     if (checksEnabled)
         RequireFields(db, change, cls.Njm, cls.Bjlxm, row, nullptr);
     RequireBirthDate(row.value(QStringLiteral("CSRQ")), false);
-    RequirePhoneNumbers([&](const QString& c) { return TextOf(row.value(c)); });
     RequireValidNumber(db, change, row);
     RequireRecordRules(db, s, change, [&](const char* c) { return Value(row, c); }, cls.Njm, cls.Bjlxm, checksEnabled);
     if (IsMainland(Value(row, "GATQM")))
@@ -484,7 +483,6 @@ void CheckModify(Store& db, const SessionContext& s, const ChangeRow& row)
     });
     // Only changed fields are asked for, and those the record takes from the row.
     RequireFields(db, row, njm, bjlxm, row.NewValues, &changed);
-    RequirePhoneNumbers([&](const QString& c) { return TextOf(row.NewValues.value(c)); }, &changed);
     RequireChangedRecordRules(db, s, row, changed, njm, bjlxm);
     if (changed.contains(QStringLiteral("SFZ")) || changed.contains(QStringLiteral("GATQM")) || changed.contains(QStringLiteral("XBM"))
         || changed.contains(QStringLiteral("CSRQ"))) {
