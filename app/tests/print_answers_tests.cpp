@@ -575,8 +575,10 @@ struct InertOption {
     const char* Option; // "dialog: option"
     const char* Why;
 };
-// None at present: every option the dialogs show for the demo's pupils changes the print.
-const std::vector<InertOption> kInertOptions = {};
+const std::vector<InertOption> kInertOptions = {
+    {"毕业名册: 期末成绩", "A graduating class's last-term grades are kept under one kind only, as the county's setting says: the "
+                           "demo's graduates hold them as graduation grades, so 期末成绩 prints those same grades"},
+};
 
 // Every option of the print dialogs, printed both ways for a pupil with a full record: each
 // changes what is printed.

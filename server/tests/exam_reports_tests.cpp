@@ -174,7 +174,7 @@ TEST_F(ExamReportsTest, AnExtractionTakesTheProvincesRowButNotItsNumberStudentOr
             {"the province's row over the county's; its student and school are not taken", county, ukModify, kh, {{"DD_020", "A"}, {"XM", "改名"}, {"KSCS_020", 1}, {"KSCS_041", 3}, {"XXDM", QLatin1String(demo::kSchool7)}, {"XH", QLatin1String(demo::kSchool3) + QStringLiteral("999")}}, nullptr, copied.join(u'/')},
             {"a number the county lacks at one of its exam schools: named, with no student", county, ukInsert, "224701239990", {{"KH", "224701239990"}, {"XM", "省里的考生"}, {"DD_041", "B"}, {"XH", QLatin1String(demo::kSchool3) + QStringLiteral("999")}}, nullptr, U("省里的考生/-/B/-/-")},
             {"a number of another county's school", county, ukInsert, "224703019990", {{"KH", "224703019990"}, {"DD_020", "C"}}, "不是本县会考学校的考号", QString()},
-            {"a deletion", county, ukDelete, other, {}, "不能删除", before},
+            {"a deletion of a candidate who is neither an empty number nor transferred", county, ukDelete, other, {}, "只能删除空号且有转入或转出标志的考生信息", before},
             {"a school's own user writing a letter", DemoSession(*db, QLatin1String(demo::kSchool3Admin)), ukModify, other, {{"DD_020", "A"}}, "不能在此修改", before},
         };
         for (const auto& c : cases) {
