@@ -325,7 +325,7 @@ protected:
             from = printed.size();
             print();
             if (PrintedSince(from) == first)
-                inert << QLatin1String(dialog) + QStringLiteral(": ") + U(o.Name);
+                inert << U(dialog) + QStringLiteral(": ") + U(o.Name);
             o.Set(false);
         }
         failures.clear();
