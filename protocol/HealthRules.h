@@ -7,7 +7,9 @@
 
 #include <QString>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -27,8 +29,11 @@ inline QString NumberFault(const QString& label, const QString& text, double min
     }
     if (v && *v >= min && *v <= max)
         return QString();
+    const QString kind = whole ? QStringLiteral("整数") : QStringLiteral("浮点数");
+    if (std::isinf(min) && std::isinf(max))
+        return QStringLiteral("%1应是一个%2!").arg(label, kind);
     return QStringLiteral("%1应是一个不大于%2且不小于%3的%4!")
-        .arg(label, QString::number(max), QString::number(min), whole ? QStringLiteral("整数") : QStringLiteral("浮点数"));
+        .arg(label, QString::number(max), QString::number(min), kind);
 }
 
 // ---- The fitness record
@@ -62,7 +67,9 @@ struct ExamNumber {
 inline constexpr const char* kTermValues[] = {"ShengGao", "TiZhong", "LuoYanLeft", "JiaoZhengLeft", "JiaoZhengDSLeft",
                                               "LuoYanRight", "JiaoZhengRight", "JiaoZhengDSRight"};
 
-// Vision on the five-point chart (at most 5.3), corrections in degrees.
+// Vision on the five-point chart (at most 5.3); corrections in degrees, any number: a very strong
+// myopia goes far beyond the usual figures.
+inline constexpr double kAny = std::numeric_limits<double>::infinity();
 inline constexpr ExamNumber kExamNumbers[] = {
     {"ShengGaoS", "上学期身高", ExamKind::Decimal, 0, 0, "ShengGao"},
     {"TiZhongS", "上学期体重", ExamKind::Decimal, 0, 0, "TiZhong"},
@@ -71,16 +78,16 @@ inline constexpr ExamNumber kExamNumbers[] = {
     {"XiongWei", "胸围", ExamKind::Decimal, 30, 200, nullptr},
     {"LuoYanLeftS", "上学期左裸视", ExamKind::Decimal, 0, 5.3, nullptr},
     {"JiaoZhengLeftS", "上学期左矫正视力", ExamKind::Decimal, 0, 5.3, nullptr},
-    {"JiaoZhengDSLeftS", "上学期左矫正度数", ExamKind::Decimal, -2000, 2000, nullptr},
+    {"JiaoZhengDSLeftS", "上学期左矫正度数", ExamKind::Decimal, -kAny, kAny, nullptr},
     {"LuoYanRightS", "上学期右裸视", ExamKind::Decimal, 0, 5.3, nullptr},
     {"JiaoZhengRightS", "上学期右矫正视力", ExamKind::Decimal, 0, 5.3, nullptr},
-    {"JiaoZhengDSRightS", "上学期右矫正度数", ExamKind::Decimal, -2000, 2000, nullptr},
+    {"JiaoZhengDSRightS", "上学期右矫正度数", ExamKind::Decimal, -kAny, kAny, nullptr},
     {"LuoYanLeftX", "下学期左裸视", ExamKind::Decimal, 0, 5.3, nullptr},
     {"JiaoZhengLeftX", "下学期左矫正视力", ExamKind::Decimal, 0, 5.3, nullptr},
-    {"JiaoZhengDSLeftX", "下学期左矫正度数", ExamKind::Decimal, -2000, 2000, nullptr},
+    {"JiaoZhengDSLeftX", "下学期左矫正度数", ExamKind::Decimal, -kAny, kAny, nullptr},
     {"LuoYanRightX", "下学期右裸视", ExamKind::Decimal, 0, 5.3, nullptr},
     {"JiaoZhengRightX", "下学期右矫正视力", ExamKind::Decimal, 0, 5.3, nullptr},
-    {"JiaoZhengDSRightX", "下学期右矫正度数", ExamKind::Decimal, -2000, 2000, nullptr},
+    {"JiaoZhengDSRightX", "下学期右矫正度数", ExamKind::Decimal, -kAny, kAny, nullptr},
     {"FeiHuoLiang", "肺活量", ExamKind::Whole, 0, 0, "FHL"},
     {"MeiBo", "脉搏", ExamKind::Whole, 30, 250, nullptr},
 };

@@ -12,8 +12,7 @@
 #include "server/core/Store.h"
 #include "server/procedures/termrecords/Fitness.h"
 #include "server/rights/Rights.h"
-
-#include <QTemporaryDir>
+#include "server/tests/ServerTestSupport.h"
 
 #include <cmath>
 
@@ -263,11 +262,13 @@ TEST_F(FitnessTest, TheExaminationRefusesImpossibleValuesAndTheSecondTermInTheFi
     const QString pupil = StudentOf(S1, QStringLiteral("13"), QStringLiteral("1"));
     Db().Exec(QStringLiteral("DELETE FROM XS_TZJK WHERE XH = ? AND XN = ?"), {pupil, kYear});
     ASSERT_EQ(kTerm, QStringLiteral("上"));
-    const QVariantMap good{{"ShengGaoS", "131.5"}, {"TiZhongS", "30"}, {"LuoYanLeftS", "4.9"}, {"JiaoZhengDSLeftS", "-150"},
+    const QVariantMap good{{"ShengGaoS", "131.5"}, {"TiZhongS", "30"}, {"LuoYanLeftS", "4.9"}, {"JiaoZhengDSLeftS", "-2500"},
                            {"MeiBo", "80"}, {"XueYa", "110/70"}, {"FeiHuoLiang", "1500"}};
     Open(admin, QStringLiteral("open_xs_tzjk_edit"), ExamStore(admin, pupil, good, true));
     const QString rated = Text(QStringLiteral("SELECT FYSM FROM XS_TZJK WHERE XH = ? AND XN = ?"), {pupil, kYear});
     ASSERT_FALSE(rated.isEmpty());
+    // A very strong myopia is stored as measured.
+    EXPECT_EQ(Text(QStringLiteral("SELECT JiaoZhengDSLeftS FROM XS_TZJK WHERE XH = ? AND XN = ?"), {pupil, kYear}), QStringLiteral("-2500"));
     struct Case {
         const char* Field;
         QString Value;
@@ -277,7 +278,7 @@ TEST_F(FitnessTest, TheExaminationRefusesImpossibleValuesAndTheSecondTermInTheFi
         {"ShengGaoS", "300", "上学期身高应是一个不大于220且不小于80的浮点数!"},
         {"TiZhongS", "abc", "上学期体重应是一个不大于200且不小于10的浮点数!"},
         {"LuoYanLeftS", "9.9", "上学期左裸视应是一个不大于5.3且不小于0的浮点数!"},
-        {"JiaoZhengDSRightS", "5000", "上学期右矫正度数应是一个不大于2000且不小于-2000的浮点数!"},
+        {"JiaoZhengDSRightS", "abc", "上学期右矫正度数应是一个浮点数!"},
         {"MeiBo", "abc", "脉搏应是一个不大于250且不小于30的整数!"},
         {"MeiBo", "72.5", "脉搏应是一个不大于250且不小于30的整数!"},
         {"XueYa", QString(21, QChar(0x6B63)), "血压的长度不能超过20个字"}, // free text, its width held
@@ -497,23 +498,43 @@ TEST_F(FitnessTest, ExportRowsAndStandardsWithinScope)
 }
 
 // A county's database made without the demo rates examinations and fitness tests from its start:
-// the standards are there before any fitness save, the university band among them.
+// the standards are there before any fitness save, the university band among them; a database
+// that held the standards before that band had any gets them at its next start, nothing twice.
 TEST(FitnessStandards, EveryDatabaseHoldsTheStandardsFromItsCreation)
 {
-    QTemporaryDir dir;
-    std::unique_ptr<Store> db = Store::Open(dir.filePath(QStringLiteral("plain.db")), ServerSchema());
-    CreateSchema(*db, db->GetSchema());
-    for (const char* table : {fitness::kItems, fitness::kScores, fitness::kHeightWeight, fitness::kGrowth})
-        EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt(), 0) << table;
-    EnsureAreaBaseRows(*db);
-    for (const char* table : {fitness::kItems, fitness::kScores, fitness::kHeightWeight, fitness::kGrowth})
-        EXPECT_GT(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt(), 0) << table;
-    EXPECT_GT(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NJD = '41'").arg(QLatin1String(fitness::kScores))).toInt(), 0);
-    EXPECT_GT(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE NJD = '41'").arg(QLatin1String(fitness::kHeightWeight))).toInt(), 0);
-    // A second start adds nothing.
-    const int rows = db->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(fitness::kScores))).toInt();
-    EnsureAreaBaseRows(*db);
-    EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(fitness::kScores))).toInt(), rows);
+    const QList<const char*> tables{fitness::kItems, fitness::kScores, fitness::kHeightWeight, fitness::kGrowth};
+    for (const Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
+        const std::unique_ptr<TestDatabase> made = TestDatabase::Create(engine, ServerSchema());
+        if (!made) continue;
+        SCOPED_TRACE(engine == Engine::PostgreSQL ? "PostgreSQL" : "SQLite");
+        Store& db = made->Db();
+        CreateSchema(db, db.GetSchema());
+        const auto count = [&](const char* table, const QString& where = QStringLiteral("1 = 1")) {
+            return db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(QLatin1String(table), where)).toInt();
+        };
+        for (const char* table : tables) EXPECT_EQ(count(table), 0) << table;
+        EnsureAreaBaseRows(db);
+        QList<int> full;
+        for (const char* table : tables) {
+            full << count(table);
+            EXPECT_GT(full.last(), 0) << table;
+        }
+        const QString university = QStringLiteral("NJD = '41'");
+        EXPECT_GT(count(fitness::kScores, university), 0);
+        EXPECT_GT(count(fitness::kHeightWeight, university), 0);
+
+        // The standards as an older start left them: no university band, an item and a sex's
+        // growth bounds missing, the rest as loaded.
+        db.Exec(QStringLiteral("DELETE FROM XS_STSZ_BZ WHERE NJD = '41' OR (NJD = '21' AND XBM = '1' AND CSXM = 'M800')"));
+        db.Exec(QStringLiteral("DELETE FROM XS_STSZ_SGBZ WHERE NJD = '41'"));
+        db.Exec(QStringLiteral("DELETE FROM XS_STSZ_XM WHERE CSXM = 'ZSXQ'"));
+        db.Exec(QStringLiteral("DELETE FROM XS_TZJK_FYBZ WHERE NL = 12 AND XBM = '1'"));
+        EXPECT_EQ(count(fitness::kScores, university), 0);
+        for (int pass = 0; pass < 2; ++pass) {
+            EnsureAreaBaseRows(db);
+            for (int i = 0; i < tables.size(); ++i) EXPECT_EQ(count(tables[i]), full[i]) << tables[i] << " pass " << pass;
+        }
+    }
 }
 
 TEST_F(FitnessTest, TheFitnessImportFindsStudentsByBoundKeysUnderItsFunction)

@@ -42,22 +42,40 @@ QList<QStringList> ReadCsv(const QString& name)
     return rows;
 }
 
-bool Empty(Store& db, const char* table)
+// The standard files, read once: every fitness store makes sure the standards are complete.
+const QList<QStringList>& StandardRows(const QString& name)
 {
-    return db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt() == 0;
+    static const QHash<QString, QList<QStringList>> files = [] {
+        QHash<QString, QList<QStringList>> f;
+        for (const char* n : {"item_scores.csv", "height_weight.csv", "growth.csv"}) f.insert(QLatin1String(n), ReadCsv(QLatin1String(n)));
+        return f;
+    }();
+    return *files.find(name);
 }
 
-void Load(Store& db, const char* table, const QString& columns, const QString& file)
+QString KeyOf(const QVariantList& row, int n)
 {
-    if (!Empty(db, table)) return;
-    const int n = int(columns.count(QLatin1Char(',')) + 1);
+    QStringList parts;
+    for (int i = 0; i < n; ++i) parts << row.value(i).toString();
+    return parts.join(QLatin1Char('|'));
+}
+
+// Adds the file's rows of every group (its first keyColumns values: band, sex, item) the table
+// does not hold yet, so a database made before a band had standards gets that band's rows
+// without doubling the ones it has.
+void Load(Store& db, const char* table, const QString& columns, int keyColumns, const QString& file)
+{
+    const QStringList names = columns.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    QSet<QString> have;
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT DISTINCT %1 FROM %2").arg(names.mid(0, keyColumns).join(QLatin1Char(',')), QLatin1String(table))))
+        have.insert(KeyOf(r, keyColumns));
     QStringList marks;
-    for (int i = 0; i < n; ++i) marks << QStringLiteral("?");
+    for (int i = 0; i < names.size(); ++i) marks << QStringLiteral("?");
     QSqlQuery insert = db.Prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(QLatin1String(table), columns, marks.join(QLatin1Char(','))));
-    for (const QStringList& row : ReadCsv(file)) {
+    for (const QStringList& row : StandardRows(file)) {
         QVariantList values;
         for (const QString& v : row) values << v;
-        db.Run(insert, values);
+        if (!have.contains(KeyOf(values, keyColumns))) db.Run(insert, values);
     }
 }
 
@@ -188,14 +206,15 @@ void AddTables(Schema& schema)
 
 void EnsureStandards(Store& db)
 {
-    if (Empty(db, kItems)) {
-        QSqlQuery insert = db.Prepare(QStringLiteral("INSERT INTO XS_STSZ_XM (CSXM, CSXMSM, DataType, MMin, MMax) VALUES (?, ?, ?, ?, ?)"));
-        for (const pf::Item& i : pf::kItems)
+    QSet<QString> items;
+    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT CSXM FROM XS_STSZ_XM"))) items.insert(r[0].toString());
+    QSqlQuery insert = db.Prepare(QStringLiteral("INSERT INTO XS_STSZ_XM (CSXM, CSXMSM, DataType, MMin, MMax) VALUES (?, ?, ?, ?, ?)"));
+    for (const pf::Item& i : pf::kItems)
+        if (!items.contains(QLatin1String(i.Code)))
             db.Run(insert, {QLatin1String(i.Code), Text(i.Name), QString::number(i.Type), i.Min, i.Max});
-    }
-    Load(db, kScores, QStringLiteral("NJD, XBM, CSXM, CJ, DF, DJ"), QStringLiteral("item_scores.csv"));
-    Load(db, kHeightWeight, QStringLiteral("NJD, XBM, SGMIN, SGMAX, YYBL, JDTZ, ZCTZ, CZ"), QStringLiteral("height_weight.csv"));
-    Load(db, kGrowth, QStringLiteral("NL, XBM, SHOU, CHAOZHONG, FEIPANG"), QStringLiteral("growth.csv"));
+    Load(db, kScores, QStringLiteral("NJD, XBM, CSXM, CJ, DF, DJ"), 3, QStringLiteral("item_scores.csv"));
+    Load(db, kHeightWeight, QStringLiteral("NJD, XBM, SGMIN, SGMAX, YYBL, JDTZ, ZCTZ, CZ"), 2, QStringLiteral("height_weight.csv"));
+    Load(db, kGrowth, QStringLiteral("NL, XBM, SHOU, CHAOZHONG, FEIPANG"), 2, QStringLiteral("growth.csv"));
 }
 
 void EnsureConfig(Store& db, const QString& school)
