@@ -414,7 +414,8 @@ TEST_F(ExamTest, TransferListsTakeBoundNumbersOfTheOwnExamSchool)
 
 // A transfer the school adds from the pick dialog takes from the candidate's status change why,
 // how and when he left or came, and for one who came his former school and number, so that the
-// lists, the report and the former-number check read them; without a change they stay empty.
+// lists, the report and the former-number check read them; without a change they stay empty. The
+// kinds are the county's own codes: here 省内转入 is "3".
 TEST_F(ExamTest, AnAddedTransferTakesItsStatusChange)
 {
     OnBothEngines([&](Store& engine, ProcedureRegistry& calls) {
@@ -426,14 +427,17 @@ TEST_F(ExamTest, AnAddedTransferTakesItsStatusChange)
             return db->FromDb(ColumnType::Date, db->Scalar(QStringLiteral("SELECT ydrq FROM %1 WHERE KH = ?").arg(table), {kh})).toDate();
         };
         // A change that took effect, with its registration where it has one.
-        const auto changed = [&](const QString& xh, const char* ydm, const char* reason, const QDate& on, const QString& from, const QString& xjfh) {
+        // The registration keeps the sending school's name as its registration writes it.
+        const auto changed = [&](const QString& xh, const char* ydm, const char* reason, const QDate& on, const QString& from, const QString& xjfh,
+                                 const QString& fromName = QString()) {
             const QString guid = NewGuid();
             db->Exec(QStringLiteral("INSERT INTO XS_YD (XH, XN, XQ, NJM, YDM, YY, LRRQ, GUID_ID) VALUES (?, '2024/2025', ?, '32', ?, ?, ?, ?)"),
                      {xh, U("上"), QLatin1String(ydm), U(reason), db->ToDb(ColumnType::Date, on), guid});
             if (!from.isEmpty())
-                db->Exec(QStringLiteral("INSERT INTO XS_YD_ZX_TMP (XH, YDM, ZXLXM, YXXDM, XXXDM, XJFH, YDRQ, SPLXM, XN, XQ, GUID_ID) "
-                                        "VALUES (?, ?, '43', ?, ?, ?, ?, '33333333', '2024/2025', ?, ?)"),
-                         {xh, QLatin1String(ydm), from, kFirst, xjfh, db->ToDb(ColumnType::Date, on.addDays(-3)), U("上"), guid});
+                db->Exec(QStringLiteral("INSERT INTO XS_YD_ZX_TMP (XH, YDM, ZXLXM, YXXDM, XXXDM, XJFH, YDRQ, SPLXM, XN, XQ, GUID_ID, LRXXMC) "
+                                        "VALUES (?, ?, '43', ?, ?, ?, ?, '33333333', '2024/2025', ?, ?, ?)"),
+                         {xh, QLatin1String(ydm), from, kFirst, xjfh, db->ToDb(ColumnType::Date, on.addDays(-3)), U("上"), guid,
+                          fromName.isEmpty() ? QVariant() : QVariant(fromName)});
         };
         const QList<QVariantList> empty = db->Rows(QStringLiteral("SELECT KH, XH FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '23470123' AND SFKH = ? "
                                                                   "AND COALESCE(SFZC, '') <> ? ORDER BY KH"),
@@ -445,10 +449,22 @@ TEST_F(ExamTest, AnAddedTransferTakesItsStatusChange)
         ASSERT_EQ(sitting.size(), 3);
         db->Exec(QStringLiteral("DELETE FROM XS_YD WHERE XH = ?"), {sitting[2][1]});
         const QString exemptName = text(QStringLiteral("SELECT XXMC FROM XX_XX WHERE XXDM = ?"), {kExempt});
+        db->Exec(QStringLiteral("UPDATE MB_HKZRLX SET HKZRLXM = '3' WHERE HKZRLXSM = ?"), {U("省内转入")});
         changed(empty[0][1].toString(), "22", "", QDate(2024, 10, 20), kFirst, QString());
         changed(empty[1][1].toString(), "51", "出国(境)", QDate(2024, 11, 2), QString(), QString());
         changed(sitting[0][1].toString(), "04", "", QDate(2024, 9, 9), kExempt, QStringLiteral("234701240077"));
-        changed(sitting[1][1].toString(), "04", "", QDate(2024, 9, 10), kExempt, QString());
+        // One from a school of another county of the province, which this county's schools lack.
+        const QString otherCounty = U("邻县第二中学");
+        ASSERT_TRUE(db->Scalar(QStringLiteral("SELECT 1 FROM XX_XX WHERE XXDM = '305002'")).isNull());
+        changed(sitting[1][1].toString(), "04", "", QDate(2024, 9, 10), QStringLiteral("305002"), QString(), otherCounty);
+        const Answer offered = Decode(registry->Call(*db, admin, QStringLiteral("open_hk_kjbg"),
+                                                     Std(admin, 5, {kFirst, kFirstCode, QString(), QString(), QString(), QString(), QString(), "32"}))
+                                          .Data);
+        QString offeredName;
+        for (int i = 0; i < offered.Count(); ++i)
+            if (offered.Value(i, QStringLiteral("KH")).toString() == sitting[1][0].toString())
+                offeredName = offered.Value(i, QStringLiteral("YXXMC")).toString();
+        EXPECT_EQ(offeredName, otherCounty);
         const auto add = [&](const QList<QVariantList>& rows, int count, const char* table) {
             QStringList keys;
             for (int i = 0; i < count; ++i)
@@ -465,8 +481,9 @@ TEST_F(ExamTest, AnAddedTransferTakesItsStatusChange)
         EXPECT_EQ(day(QStringLiteral("HK_KS_ZCXX"), empty[1][0].toString()), QDate(2024, 11, 2));
         const QString in = QStringLiteral("SELECT COALESCE(HKZRYYM, '') || '/' || COALESCE(HKZRLXM, '') || '/' || COALESCE(YXXMC, '') || '/' || "
                                           "COALESCE(YKH, '') FROM HK_KS_ZRXX WHERE KH = ?");
-        EXPECT_EQ(text(in, {sitting[0][0]}), QStringLiteral("01/1/%1/234701240077").arg(exemptName));
+        EXPECT_EQ(text(in, {sitting[0][0]}), QStringLiteral("01/3/%1/234701240077").arg(exemptName));
         EXPECT_EQ(day(QStringLiteral("HK_KS_ZRXX"), sitting[0][0].toString()), QDate(2024, 9, 6));
+        EXPECT_EQ(text(in, {sitting[1][0]}), QStringLiteral("01/3/%1/").arg(otherCounty));
         EXPECT_EQ(text(in, {sitting[2][0]}), QStringLiteral("///"));
         EXPECT_TRUE(day(QStringLiteral("HK_KS_ZRXX"), sitting[2][0].toString()).isNull());
         // The one who came from inside the province without his former number holds the report.
@@ -476,6 +493,13 @@ TEST_F(ExamTest, AnAddedTransferTakesItsStatusChange)
             numbers << missing.Value(i, QStringLiteral("KH")).toString();
         EXPECT_TRUE(numbers.contains(sitting[1][0].toString())) << numbers.join(' ').toStdString();
         EXPECT_FALSE(numbers.contains(sitting[0][0].toString()));
+        QString refusal;
+        try {
+            registry->Call(*db, admin, QStringLiteral("open_hk_bmxx_tj"), Summary(admin, 5));
+        } catch (const AppError& e) {
+            refusal = e.message();
+        }
+        EXPECT_EQ(refusal, U("入表中有部分省内转入的学生，原考号没有填写,请到第二步：核对考籍变更信息中进行填写"));
     });
 }
 

@@ -115,6 +115,12 @@ QString RegionCode2(Store& db);
 bool IsExtraction(Store& db, const SessionContext& session);
 void CheckExtractedRow(Store& db, const SessionContext& session, const ChangeRow& row);
 
+// The kind of a transfer in from another county of the province is the county's code whose text
+// is this, so that a county's own codes serve.
+inline constexpr const char* kFromProvinceKind = "省内转入";
+// The condition that the transfer-in kind in column is one from inside the province.
+QString FromProvinceKindSql(const QString& column);
+
 // A date as the exam settings write it.
 QString SettingDate(const QDate& date);
 // Whether the server's date lies within the registration period; a period not set is closed.

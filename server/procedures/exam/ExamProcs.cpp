@@ -364,16 +364,20 @@ TransferFacts FactsOfChange(Store& db, const QString& xh, bool out)
     const QString ydm = TextOf(change[0].value(0)), guid = TextOf(change[0].value(1));
     f.Date = change[0].value(3);
     QString formerSchool;
+    QVariant formerName;
     if (const yd::Kind* kind = yd::KindOf(ydm); kind && !guid.isEmpty()) {
         const bool move = QLatin1String(kind->Table) == QLatin1String(yd::kTransfers);
+        // A move's registration keeps the sending school's name, which is all this county knows of
+        // a school of another county.
         const QList<QVariantList> reg = db.Rows(QStringLiteral("SELECT YDRQ, YXXDM, %1 FROM %2 WHERE GUID_ID = ?")
-                                                    .arg(move ? QStringLiteral("XJFH") : QStringLiteral("NULL"), QLatin1String(kind->Table)),
+                                                    .arg(move ? QStringLiteral("XJFH, LRXXMC") : QStringLiteral("NULL, NULL"), QLatin1String(kind->Table)),
                                                 {guid});
         if (!reg.isEmpty()) {
             if (!reg[0].value(0).isNull())
                 f.Date = reg[0].value(0);
             formerSchool = TextOf(reg[0].value(1));
             f.FormerNumber = reg[0].value(2);
+            formerName = reg[0].value(3);
         }
     }
     const bool transfer = ydm == QLatin1String("12") || ydm == QLatin1String("22") || ydm == QLatin1String("61") || ydm == QLatin1String("11")
@@ -397,10 +401,13 @@ TransferFacts FactsOfChange(Store& db, const QString& xh, bool out)
         reason = "复学";
     f.Reason = ExamCode(db, QStringLiteral("HKZRYY"), reason);
     if (transfer)
-        f.Kind = ExamCode(db, QStringLiteral("HKZRLX"), outsideProvince ? "省外转入" : "省内转入");
+        f.Kind = ExamCode(db, QStringLiteral("HKZRLX"), outsideProvince ? "省外转入" : kFromProvinceKind);
     // One who came from outside the province or from outside the roll has no former school here.
-    if (!outsideProvince && ydm != QLatin1String(protocol::change_kind::OtherIncrease) && !formerSchool.isEmpty())
+    if (!outsideProvince && ydm != QLatin1String(protocol::change_kind::OtherIncrease) && !formerSchool.isEmpty()) {
         f.FormerSchool = db.Scalar(QStringLiteral("SELECT XXMC FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {formerSchool});
+        if (TextOf(f.FormerSchool).isEmpty() && !TextOf(formerName).isEmpty())
+            f.FormerSchool = formerName;
+    }
     return f;
 }
 
@@ -589,8 +596,8 @@ ProcResult CheckRows(const ProcCall& call)
 
 QString MissingFormerSql()
 {
-    return QStringLiteral("FROM %1 WHERE SUBSTR(KH, 3, 6) = ? AND XN = ? AND HKZRLXM = '1' AND COALESCE(YKH, '') = ''")
-        .arg(QLatin1String(kTransfersIn));
+    return QStringLiteral("FROM %1 WHERE SUBSTR(KH, 3, 6) = ? AND XN = ? AND %2 AND COALESCE(YKH, '') = ''")
+        .arg(QLatin1String(kTransfersIn), FromProvinceKindSql(QStringLiteral("HKZRLXM")));
 }
 
 // The exam school's rows of a table this term, by grade, subject and combination.

@@ -198,9 +198,9 @@ ProcResult Open(const ProcCall& call)
     case sb::InCounty:
         return TransferOp(call);
     case sb::MissingFormer:
-        return packet(QStringLiteral("SELECT DISTINCT s.XXMC FROM %1 t JOIN %2 s ON s.QTDM = SUBSTR(t.KH, 3, 6) WHERE t.XN = ? AND t.HKZRLXM = '1' "
+        return packet(QStringLiteral("SELECT DISTINCT s.XXMC FROM %1 t JOIN %2 s ON s.QTDM = SUBSTR(t.KH, 3, 6) WHERE t.XN = ? AND %3 "
                                      "AND COALESCE(t.YKH, '') = '' ORDER BY s.QTDM")
-                          .arg(QLatin1String(kTransfersIn), QLatin1String(core::kSchoolTable)),
+                          .arg(QLatin1String(kTransfersIn), QLatin1String(core::kSchoolTable), FromProvinceKindSql(QStringLiteral("t.HKZRLXM"))),
                       {xn});
     case sb::OrderList: {
         const auto [xkm, category] = Subject(call);

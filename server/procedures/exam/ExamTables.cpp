@@ -127,6 +127,11 @@ QString ExamSchoolCode(Store& db, const QString& xxdm)
     return code.size() == 6 ? code : QString();
 }
 
+QString FromProvinceKindSql(const QString& column)
+{
+    return QStringLiteral("%1 IN (SELECT HKZRLXM FROM MB_HKZRLX WHERE HKZRLXSM = '%2')").arg(column, QString::fromUtf8(kFromProvinceKind));
+}
+
 QString SettingDate(const QDate& date)
 {
     return date.toString(QStringLiteral("yyyy/MM/dd"));
