@@ -132,11 +132,17 @@ std::vector<teqa::ColumnDesc> QueryColumns()
 {
     std::vector<teqa::ColumnDesc> columns{{"BNBH"}, {"XM"}, {"XNDF"}, {"JFDJSM"}, {"ShengGao", "身高"}, {"TiZhong", "体重"},
                                           {"SGTZ_FZ"}, {"SGTZ_DJ"}};
-    // The items in the order the year's results are read, not the catalogue's.
-    for (const char* code : {"FHL", "LWTQQ", "M50", "WL", "YWQZ", "TJSY", "LDTY", "M1000", "M800", "M508", "M400", "TS", "TJZ",
-                             "TSB", "LQYQ", "ZQYQ", "PQDQ", "YTXS", "ZSXQ", "M252", "ZQDQ"}) {
+    // The items in the order the year's results are read, not the catalogue's, under the sheet's
+    // short titles.
+    static const std::pair<const char*, const char*> items[] = {
+        {"FHL", "肺活量"},     {"LWTQQ", "坐位体前屈"}, {"M50", "50米"},     {"WL", "握力"},        {"YWQZ", "仰卧起坐"},
+        {"TJSY", "台阶试验"},  {"LDTY", "立定跳远"},    {"M1000", "1000米"}, {"M800", "800米"},     {"M508", "50*8往返跑"},
+        {"M400", "400米"},     {"TS", "跳绳"},          {"TJZ", "踢毽子"},   {"TSB", "投沙包"},     {"LQYQ", "篮球运球"},
+        {"ZQYQ", "足球运球"},  {"PQDQ", "排球垫球"},    {"YTXS", "引体向上"}, {"ZSXQ", "掷实心球"}, {"M252", "25*2"},
+        {"ZQDQ", "足球颠球"}};
+    for (const auto& [code, title] : items) {
         const auto i = pf::FindItem(code) - pf::kItems;
-        columns.push_back({code, pf::kItems[i].Name});
+        columns.push_back({code, title});
         columns.push_back({ScoreNames()[2 * i].c_str()});
         columns.push_back({ScoreNames()[2 * i + 1].c_str()});
     }
@@ -614,6 +620,6 @@ void TXsTZManForm::actHistoryExecute()
 
 void TXsTZManForm::actPrintExecute()
 {
-    ShowPrintTjConfig(5, QStringLiteral("学生体质健康标准登记卡"), CurNode.Level1Code, CurNode.GradeCode.left(1), QString(), 23,
+    ShowPrintTjConfig(5, QStringLiteral("学生体质健康标准登记卡"), CurNode.Level1Code, QStringLiteral("%"), QStringLiteral("%"), 23,
                       ImeName, QStringLiteral("01"), CurNode.Level3Code, CurNode.Level2Code, CurNode.Level2Name);
 }

@@ -327,14 +327,15 @@ TEST_F(FitnessPage, ASchoolUserIsRefusedTheOptionalItemsAndTheQuerySheetShowsAYe
     EXPECT_FALSE(page->cobXQ->isVisibleTo(page));
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
 
-    // The items' results follow one another in the order the year's results are read.
+    // The items' results follow one another in the order the year's results are read, under the
+    // sheet's own titles.
     QStringList items;
     for (int c = 0; c < page->dbgQuery->ColumnCount(); ++c)
         if (const protocol::fitness::Item* item = protocol::fitness::FindItem(page->dbgQuery->Column(c)->FieldName.toLatin1().constData()); item && item->Scored)
-            items << QString::fromUtf8(item->Name);
-    EXPECT_EQ(items, (QStringList{U("肺活量"), U("坐位体前屈"), U("50米跑"), U("握力"), U("仰卧起坐"), U("台阶试验"), U("立定跳远"),
-                                  U("1000米跑"), U("800米跑"), U("50米×8往返跑"), U("400米跑"), U("跳绳"), U("30秒踢键子"), U("投沙包"),
-                                  U("篮球运球"), U("足球运球"), U("排球垫球"), U("引体向上"), U("掷实心球"), U("25米*2往返跑"),
+            items << page->dbgQuery->Column(c)->Title.Caption;
+    EXPECT_EQ(items, (QStringList{U("肺活量"), U("坐位体前屈"), U("50米"), U("握力"), U("仰卧起坐"), U("台阶试验"), U("立定跳远"),
+                                  U("1000米"), U("800米"), U("50*8往返跑"), U("400米"), U("跳绳"), U("踢毽子"), U("投沙包"),
+                                  U("篮球运球"), U("足球运球"), U("排球垫球"), U("引体向上"), U("掷实心球"), U("25*2"),
                                   U("足球颠球")}));
 }
 
