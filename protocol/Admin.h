@@ -96,6 +96,15 @@ inline constexpr Procedure Proc{"open_sys_userinfo_jz",
                                 {Accounts, Students, Insert, Edit, Remove}};
 } // namespace open_sys_userinfo_jz
 
+// The bureau's user-and-rights function keeps the bureau's own accounts, groups and grants: its
+// pages serve the bureau's administrators alone, who hold every function anyway. A grant of it
+// would give anyone else pages that refuse every save, so it is neither offered nor accepted.
+inline constexpr int kBureauRightsFunction = 822;
+inline bool IsGrantableFunction(int cpnId)
+{
+    return cpnId != kBureauRightsFunction;
+}
+
 // "a" and "b" are the operation's two arguments; "school" 1 for a school's page, 0 the bureau's.
 namespace open_sys_right_func {
 enum Op {

@@ -16,6 +16,20 @@ inline bool IsModuleScore(const QString& score)
     return form.match(score).hasMatch() && score.toInt() <= 100;
 }
 
+// The credit types whose module score is such a number: compulsory, elective IA and elective IB.
+inline bool IsScoredCreditType(const QString& xflxm)
+{
+    return xflxm == QLatin1String("1") || xflxm == QLatin1String("2") || xflxm == QLatin1String("3");
+}
+
+// Whether a module score may be stored under the credit type that judges it: the grade entry and
+// its import judge by the module's own type, the make-up page by the type the pupil's row holds.
+// An empty score is always allowed.
+inline bool ModuleScoreAllowed(const QString& xflxm, const QString& score)
+{
+    return score.isEmpty() || !IsScoredCreditType(xflxm) || IsModuleScore(score);
+}
+
 // A course grade's score is free text, a number of any size or a grade level's name, as the
 // teacher writes it: only what its column holds is refused (more than kScoreSize characters, a
 // line break). Empty when it may be stored; else the refusal naming the field ("考试成绩").

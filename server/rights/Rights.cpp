@@ -13,6 +13,7 @@
 
 #include "platform/dataset/AppError.h"
 #include "platform/remoting/ServiceInterface.h"
+#include "protocol/Admin.h"
 #include "protocol/Shell.h"
 #include "protocol/UserKind.h"
 #include "protocol/SchoolCode.h"
@@ -604,8 +605,11 @@ void CheckGrantTarget(Store& db, const SessionContext& s, const RowValues& value
 
 void RequireKnownFunction(const RowValues& values)
 {
-    if (!FindFunction(Value(values, "CPN_ID").toInt()))
+    const FunctionNode* f = FindFunction(Value(values, "CPN_ID").toInt());
+    if (!f)
         throw AppError(QStringLiteral("功能%1不存在").arg(Value(values, "CPN_ID")));
+    if (!protocol::IsGrantableFunction(f->Id))
+        throw AppError(QStringLiteral("功能\"%1\"只供教育局管理员使用，不能授权").arg(f->Name));
     if (values.contains(QStringLiteral("APP_ID")) && !Value(values, "APP_ID").isEmpty()
         && Value(values, "APP_ID") != QLatin1String(kAppId))
         throw AppError(QStringLiteral("应用程序编号不正确"));
@@ -1041,6 +1045,9 @@ QByteArray MainNodePacket(Store& db, const SessionContext& s)
 {
     QSet<int> held = EffectiveFunctions(db, s);
     QSet<int> unusable = UnusableNodes(db, s);
+    // A grant of the bureau's rights function made before it was refused opens nothing.
+    if (!protocol::IsBureauAdmin(s.UserKind))
+        unusable.insert(protocol::kBureauRightsFunction);
     if (KindergartenOnly(db, s.XXDM))
         unusable += kPupilRecordNodes;
     if (!unusable.isEmpty())

@@ -71,6 +71,11 @@ protected:
     // A change set of several rows of one kind under the table's name.
     TRowOutcome SendRows(const SessionContext& s, const QString& table, TUpdateKind kind, const QList<QVariantMap>& rows)
     {
+        return SendRows(Resolver(), s, table, kind, rows);
+    }
+    static TRowOutcome SendRows(ChangeSetResolver& resolver, const SessionContext& s, const QString& table, TUpdateKind kind,
+                                const QList<QVariantMap>& rows)
+    {
         TDeltaPacket delta;
         for (const QString& f : rows.value(0).keys())
             delta.Fields.append(TFieldDef{f, ftString, 100});
@@ -85,7 +90,7 @@ protected:
         }
         // The refused row's outcome: the others of a refused change set only say they were not applied.
         try {
-            const TApplyAnswer answer = Resolver().Apply(s, table, delta, true);
+            const TApplyAnswer answer = resolver.Apply(s, table, delta, true);
             for (const TRowOutcome& o : answer.Rows)
                 if (o.ErrorCode != 0)
                     return o;
@@ -136,9 +141,9 @@ TEST_F(AdminRightsTest, RefusesGrantsOutsideTheCallersReach)
         QList<QVariantMap> Rows;
         QString Message;
     } cases[] = {
-        {"a function the administrators' set lacks", admin, rights::kRightFuncTable, {FunctionGrant(headTeachers, kNo, 822)}, U(rights::kNoFunctionRight)},
+        {"a function the administrators' set lacks", admin, rights::kRightFuncTable, {FunctionGrant(headTeachers, kNo, 851)}, U(rights::kNoFunctionRight)},
         {"one refused row among good ones", admin, rights::kRightFuncTable,
-         {FunctionGrant(headTeachers, kNo, 12), FunctionGrant(headTeachers, kNo, 822)}, U(rights::kNoFunctionRight)},
+         {FunctionGrant(headTeachers, kNo, 12), FunctionGrant(headTeachers, kNo, 851)}, U(rights::kNoFunctionRight)},
         {"another application", admin, rights::kRightFuncTable, {FunctionGrant(headTeachers, kNo, 12, QStringLiteral("3"))},
          QStringLiteral("应用程序编号不正确")},
         {"a user of school 2", admin, rights::kRightFuncTable, {FunctionGrant(otherTeacher, kYes, 20)}, U(rights::kOtherSchool)},
@@ -170,6 +175,64 @@ TEST_F(AdminRightsTest, RefusesGrantsOutsideTheCallersReach)
     EXPECT_EQ(Refusal(user, kFunc, Std(user, rf::Copy, FuncValues(S1, teacher, teacher))), U(rights::kNoFunctionRight));
     EXPECT_EQ(Refusal(admin, kFunc, Std(admin, rf::Copy, FuncValues(S1, teacher, otherTeacher))), U(rights::kOtherSchool));
     EXPECT_EQ(Refusal(admin, kFunc, Std(admin, rf::Grantable, FuncValues(kBureau, admin.UserId))), U(rights::kOtherSchool));
+}
+
+// The bureau's rights function serves its administrators alone: the bureau's administrator is
+// neither offered it nor let grant it, to a bureau user or to the administrators' set, while the
+// functions beside it go through; a grant of it stored earlier opens nothing for its holder.
+TEST_F(AdminRightsTest, TheBureauRightsFunctionIsNeitherOfferedNorGranted)
+{
+    const auto pg = PostgresCounty::Create();
+    struct Engine {
+        const char* Name;
+        Store* Db;
+        ProcedureRegistry* Registry;
+        ChangeSetResolver* Resolver;
+    };
+    QList<Engine> engines{{"SQLite", &Db(), &Registry(), &Resolver()}};
+    if (pg)
+        engines.append({"PostgreSQL", &pg->Db(), &pg->Registry, pg->Resolver.get()});
+    const QString rights822 = QStringLiteral("功能\"用户与权限管理(教育局)\"只供教育局管理员使用，不能授权");
+    for (const Engine& e : engines) {
+        SCOPED_TRACE(e.Name);
+        const SessionContext bureau = DemoSession(*e.Db, QLatin1String(demo::kBureauAdmin));
+        const QString user = e.Db->Scalar(QStringLiteral("SELECT USER_ID FROM SYS_USER WHERE USER_NM = ?"), {QLatin1String(demo::kBureauUser)}).toString();
+        const Answer offered = Decode(e.Registry->Call(*e.Db, bureau, kFunc, Std(bureau, rf::Grantable, FuncValues(kBureau, bureau.UserId))).Data);
+        QStringList ids;
+        for (int r = 0; r < offered.Count(); ++r)
+            ids << offered.Value(r, QStringLiteral("CPN_ID")).toString();
+        EXPECT_FALSE(ids.contains(QStringLiteral("822")));
+        EXPECT_TRUE(ids.contains(QStringLiteral("821")) && ids.contains(QStringLiteral("851")));
+
+        const QVariantMap adminSet822{{QStringLiteral("GUID_ID"), Guid()}, {QStringLiteral("CPN_ID"), QStringLiteral("822")}, {QStringLiteral("APP_ID"), kApp}};
+        QVariantMap adminSet851 = adminSet822;
+        adminSet851[QStringLiteral("CPN_ID")] = QStringLiteral("851");
+        const struct {
+            const char* What;
+            const char* Table;
+            QVariantMap Row;
+            QString Message; // empty: applied
+        } cases[] = {
+            {"822 to a bureau user", rights::kRightFuncTable, FunctionGrant(user, kYes, 822), rights822},
+            {"822 to the administrators' set", rights::kAdminFuncTable, adminSet822, rights822},
+            {"851 to a bureau user", rights::kRightFuncTable, FunctionGrant(user, kYes, 851), {}},
+            {"851 to the administrators' set", rights::kAdminFuncTable, adminSet851, {}},
+        };
+        for (const auto& c : cases) {
+            const TRowOutcome o = SendRows(*e.Resolver, bureau, QLatin1String(c.Table), ukInsert, {c.Row});
+            EXPECT_EQ(o.Applied ? QString() : o.Message, c.Message) << c.What;
+        }
+        EXPECT_EQ(e.Db->Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_FUNC WHERE CPN_ID = 822")).toInt(), 0);
+
+        rights::GrantFunctions(*e.Db, user, true, {822});
+        const SessionContext holder = DemoSession(*e.Db, QLatin1String(demo::kBureauUser));
+        QStringList tree;
+        for (const QVariantList& r : Decode(e.Registry->Call(*e.Db, holder, QStringLiteral("login_open_main_node"),
+                                                             {holder.UserId, holder.UserKind, kApp, holder.SXM, 1}).Data).Rows)
+            tree << r.value(0).toString();
+        EXPECT_TRUE(tree.contains(QStringLiteral("851")));
+        EXPECT_FALSE(tree.contains(QStringLiteral("822")));
+    }
 }
 
 // A folder granted to a group reaches its members' trees with its ancestors, and leaves them again.

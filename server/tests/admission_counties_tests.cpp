@@ -158,6 +158,22 @@ protected:
         FAIL() << name;
     }
 
+    // An admission another user of the graduate's county allowed meanwhile is neither refused nor
+    // forbidden from an old list, on either server.
+    void ExpectAnAllowedAdmissionKept(const QString& xh)
+    {
+        Run("admit", xh);
+        Run("allow", xh);
+        for (const char* step : {"refuse there", "forbid"})
+            for (const Step& st : Steps())
+                if (QLatin1String(st.Name) == QLatin1String(step)) {
+                    EXPECT_THROW(st.First(*this, xh), AppError) << step;
+                    EXPECT_THROW(st.Second(*this, xh), AppError) << step;
+                }
+        EXPECT_EQ(StateOn(*s, xh), QStringLiteral("1100/是"));
+        EXPECT_EQ(StateOn(*a, xh), QStringLiteral("1100/是"));
+    }
+
     std::unique_ptr<CountyServer> a, s;
     SessionContext school, bureauA, bureauS, schoolS;
     QByteArray record;
@@ -199,19 +215,30 @@ TEST_F(CrossAdmission, ReviewStatesOnBothServersStepByStep)
                       {approved}));
     // The forbidden graduate stays forbidden in his county with the reason.
     EXPECT_EQ(s->Count(QStringLiteral("SELECT COUNT(*) FROM XS_BYXX WHERE SFJZ = '是' AND SPBZ = '须在本县就读'")), 1);
-    // An admission another user of the graduate's county allowed meanwhile is neither refused nor
-    // forbidden from an old list, on either server.
-    const QString allowed = free[next++];
-    Run("admit", allowed);
-    Run("allow", allowed);
-    for (const char* step : {"refuse there", "forbid"})
-        for (const Step& st : Steps())
-            if (QLatin1String(st.Name) == QLatin1String(step)) {
-                EXPECT_THROW(st.First(*this, allowed), AppError) << step;
-                EXPECT_THROW(st.Second(*this, allowed), AppError) << step;
-            }
-    EXPECT_EQ(StateOn(*s, allowed), QStringLiteral("1100/是"));
-    EXPECT_EQ(StateOn(*a, allowed), QStringLiteral("1100/是"));
+    ExpectAnAllowedAdmissionKept(free[next++]);
+}
+
+// With the graduate's county on PostgreSQL, whose bureau refuses and forbids: an admission another
+// of its users allowed meanwhile is neither refused nor forbidden from an old list, on either
+// server, while one still awaiting the review is.
+TEST_F(CrossAdmission, OnlyAPendingAdmissionIsRefusedOrForbiddenOnPostgres)
+{
+    std::unique_ptr<CountyServer> pgS = CountyServer::OnPostgres(S);
+    if (!pgS)
+        GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
+    a->Trust(*pgS, S);
+    std::swap(s, pgS);
+    bureauS = DemoSession(*s->Db, QLatin1String(demo::kBureauUser));
+    const QStringList free = FreeGraduates();
+    ASSERT_GE(free.size(), 3);
+    ExpectAnAllowedAdmissionKept(free[0]);
+    Run("admit", free[1]);
+    Run("refuse there", free[1]);
+    Run("admit", free[2]);
+    Run("forbid", free[2]);
+    EXPECT_EQ(StateOn(*a, free[1]) + QLatin1Char(' ') + StateOn(*a, free[2]), QStringLiteral("2200/否 2200/否"));
+    EXPECT_EQ(StateOn(*s, free[1]) + QLatin1Char(' ') + StateOn(*s, free[2]), QStringLiteral("/否 /否"));
+    std::swap(s, pgS);
 }
 
 // Each two-server step stopped after its first server and run again from the start ends as the

@@ -417,6 +417,60 @@ TEST_F(ModuleGradesTest, TheMinimumCreditsAreTheCoursesModuleSetUp)
     });
 }
 
+// The grade entry judges a module score by the module's own credit type, as its page and import
+// do; the make-up page by the type the pupil's row took. A module without a numeric score (type
+// 4) whose pupil was moved to elective IB keeps a letter from the entry and refuses it from the
+// make-up; the same pupil on a compulsory module has the letter refused by the entry too.
+TEST_F(ModuleGradesTest, TheEntryJudgesAScoreByTheModulesTypeAndTheMakeUpByTheRows)
+{
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry) {
+        const SessionContext admin = DemoSession(db, QLatin1String(demo::kSchool3Admin));
+        // 体育 (a course whose credit type may change) of this term's opening, no records yet.
+        const QString xh = DemoRow(db, kClass, "020", false, false).Xh;
+        ASSERT_FALSE(xh.isEmpty());
+        Row r{0, 0, 0, xh, kYear, kTerm, QStringLiteral("090"), QStringLiteral("003")};
+        const auto moduleType = [&](const char* kclxm) {
+            db.Exec(QStringLiteral("UPDATE XX_KC_MK SET KCLXM = ? WHERE XXDM = ? AND XKM = ? AND MKM = ?"),
+                    {QLatin1String(kclxm), S3, r.Xkm, r.Mkm});
+        };
+        const auto outcome = [&](const QString& proc, const QVariantList& params) {
+            try {
+                registry.Call(db, admin, proc, params);
+                return QString();
+            } catch (const AppError& e) {
+                return e.message();
+            }
+        };
+        const QString store = QStringLiteral("open_xs_cj_gz_save"), makeUp = QStringLiteral("open_xs_cj_bk_save");
+        const auto entry = [&](const QString& fs) {
+            QVariantList p = SaveCall(admin, save::Store, r, fs);
+            p[4 + 28] = QStringLiteral("3"); // XFLXM: the pupil's row as elective IB
+            return outcome(store, p);
+        };
+        const auto makeUpOf = [&](const char* fs) { return outcome(makeUp, MakeUp(admin, bks::Module, r.IdCj, r.IdXx, r.IdXf, "1", fs)); };
+        const QString refusedA = QStringLiteral("模块测试成绩\"A\"须是0到100的整数");
+
+        moduleType("4");
+        EXPECT_EQ(entry(QStringLiteral("A")), QString()) << "a letter on a type-4 module whose row is elective IB";
+        const auto id = [&](const char* table, const char* module) {
+            return db.Scalar(QStringLiteral("SELECT ID FROM %1 WHERE XH = ? AND XKM = ? AND %2 = ?").arg(QLatin1String(table), QLatin1String(module)),
+                             {xh, r.Xkm, r.Mkm})
+                .toLongLong();
+        };
+        r.IdCj = id("XS_CJ", "FXM");
+        r.IdXx = id("XS_KCXX", "MKM");
+        r.IdXf = id("XS_ZHSJ_XF", "MKM");
+        ASSERT_GT(r.IdXf, 0);
+        EXPECT_EQ(makeUpOf("A"), refusedA) << "the make-up's letter on that row";
+        EXPECT_EQ(makeUpOf("85"), QString()) << "the make-up's number on that row";
+        moduleType("1");
+        EXPECT_EQ(entry(QStringLiteral("A")), refusedA) << "a letter on a compulsory module";
+        EXPECT_EQ(entry(QStringLiteral("90")), QString()) << "a number on a compulsory module";
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT FS FROM XS_CJ WHERE ID = ?"), {r.IdCj}).toString(), QStringLiteral("90"));
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT XFLXM FROM XS_ZHSJ_XF WHERE ID = ?"), {r.IdXf}).toString(), QStringLiteral("3"));
+    });
+}
+
 // The proficiency exam's letters by subject or by student; a subject is one of the exam's.
 TEST_F(ModuleGradesTest, ProficiencyLettersBySubjectOrStudent)
 {

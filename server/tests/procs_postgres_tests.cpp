@@ -5,6 +5,7 @@
 
 #include "platform/dataset/AppError.h"
 #include "protocol/Courses.h"
+#include "protocol/Exam.h"
 #include "server/core/DemoData.h"
 #include "server/core/PasswordHash.h"
 #include "server/procedures/Procedures.h"
@@ -15,6 +16,8 @@
 #include "protocol/UserKind.h"
 
 #include <QRegularExpression>
+
+#include <functional>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace procs_postgres_tests {
@@ -726,6 +729,159 @@ TEST_F(ProceduresOnPostgreSQL, ReadersFindsRefuseAndStoreAlike)
         EXPECT_EQ(settle("46", "86"), QStringLiteral("您不能对成绩进行修改，只有学校管理员或录入该成绩的用户(另一录入员)才能修改"));
         EXPECT_EQ(settle("45", "85"), QString());
         EXPECT_EQ(db.Scalar(QStringLiteral("SELECT ZF FROM HK_MK_FS2 WHERE KH = ?"), {kh}).toString(), QStringLiteral("85"));
+    }
+}
+
+// While the county's ticks are on, the save holds the sports year levels (2100 to 2300), the
+// sports domain total (2000), information technology (3400) and the labour total (3000) to what
+// the pupil's stored rows derive, naming that level, and stores the level they derive.
+TEST_F(ProceduresOnPostgreSQL, DerivedSportAndLabourLevelsRefuseAndStoreAlike)
+{
+    const auto pg = PostgresCounty::Create();
+    if (!pg)
+        GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
+    const QString year = QLatin1String(demo::kSchoolYear), term = QString::fromUtf8(demo::kTerm), s3 = QLatin1String(demo::kSchool3);
+    for (const Engine& e : Engines(*pg)) {
+        SCOPED_TRACE(e.Name);
+        Store& db = *e.Db;
+        const SessionContext senior = DemoSession(db, QLatin1String(demo::kSchool3Admin));
+        const auto setting = [&](const char* key, const char* value) {
+            const QString k = QStringLiteral("SF_GZPJ_RESULT_CHECK_") + QLatin1String(key);
+            db.Exec(QStringLiteral("DELETE FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {k});
+            db.Exec(QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)"), {k, QString::fromUtf8(value)});
+        };
+        const auto pupil = [&](int at) {
+            return db.Scalar(QStringLiteral("SELECT XH FROM XS_JBXX WHERE BJBH = '20223302' AND XBM = '0' AND XSZT = '01' ORDER BY BNBH, XH "
+                                            "LIMIT 1 OFFSET %1")
+                                 .arg(at))
+                .toString();
+        };
+        const auto save = [&](const QString& xh, const QString& table, const char* key, const char* code, const char* level) {
+            db.Exec(QStringLiteral("DELETE FROM %1 WHERE XH = ? AND %2 = ? AND XN = ?").arg(table, QLatin1String(key)), {xh, QLatin1String(code), year});
+            const QVariantMap row{{"XH", xh},        {"XXDM", s3},  {QLatin1String(key), QLatin1String(code)}, {"JFDJSM", QString::fromUtf8(level)},
+                                  {"SFSH", QStringLiteral("否")}, {"XN", year}, {"XQ", term}, {"NJM", "33"}, {"BS", "1"}, {"ISSEND", "1"},
+                                  {"GUID_ID", NewGuid()}};
+            return e.Apply(senior, table, {ukInsert, {}, row});
+        };
+        const auto item = [&](const QString& xh, const char* code, const char* level) {
+            return save(xh, QStringLiteral("XS_PJ_DD"), "PJFLGZM", code, level);
+        };
+        const auto nameOf = [&](const QString& xh) { return db.Scalar(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {xh}).toString(); };
+
+        // Sport: one result of each test class, the second under 60; A in both earlier years.
+        const QString sport = pupil(3), sportName = nameOf(sport);
+        db.Exec(QStringLiteral("DELETE FROM XS_PJ_YDJK_TNCS WHERE XH = ?"), {sport});
+        db.Exec(QStringLiteral("DELETE FROM XS_PJ_YDJK WHERE XH = ?"), {sport});
+        db.Exec(QStringLiteral("DELETE FROM XS_PJ_DD WHERE XH = ? AND PJFLGZM LIKE '2%'"), {sport});
+        for (const auto& [test, df] : {std::pair{"01", 70}, {"23", 40}, {"41", 80}})
+            db.Exec(QStringLiteral("INSERT INTO XS_PJ_YDJK_TNCS (XH, XXDM, TNCSM, CJ, DF, XN, XQ, NJM, SFSH) VALUES (?, ?, ?, '1', ?, ?, ?, '33', '否')"),
+                    {sport, s3, QLatin1String(test), df, year, term});
+        db.Exec(QStringLiteral("UPDATE XS_STSZ SET JFDJSM = '良好' WHERE XH = ? AND XN = ?"), {sport, year});
+        for (const auto& [code, xn] : {std::pair{"2100", "2022/2023"}, {"2200", "2023/2024"}})
+            db.Exec(QStringLiteral("INSERT INTO XS_PJ_DD (XH, XXDM, PJFLGZM, JFDJSM, XN, XQ, NJM, SFSH) VALUES (?, ?, ?, 'A', ?, ?, '33', '否')"),
+                    {sport, s3, QLatin1String(code), QLatin1String(xn), term});
+        for (const char* key : {"TNCS", "2100", "2000"})
+            setting(key, "是");
+        const auto kind = [&](const char* ydjkm, const char* level) { return save(sport, QStringLiteral("XS_PJ_YDJK"), "YDJKM", ydjkm, level); };
+
+        // Information technology: compulsory credits and a proficiency letter of B.
+        const QString it = pupil(4), itName = nameOf(it);
+        db.Exec(QStringLiteral("DELETE FROM XS_PJ_DD WHERE XH = ? AND PJFLGZM IN ('3400', '3500')"), {it});
+        const auto credit = [&](const char* module, const char* type, const char* xf) {
+            db.Exec(QStringLiteral("INSERT INTO XS_ZHSJ_XF (XH, XN, XQ, NJM, MKSM, XFLXM, XF) VALUES (?, ?, ?, '33', ?, ?, ?)"),
+                    {it, year, term, QString::fromUtf8(module), QLatin1String(type), QLatin1String(xf)});
+        };
+        credit("信息技术必修一", "1", "4");
+        db.Exec(QStringLiteral("UPDATE HK_KS_JBXX SET DD_101 = 'B' WHERE XH = ?"), {it});
+        setting("3400", "是");
+
+        // Labour: its five parts stored while their own ticks are off, then the total's tick on.
+        const QString labour = pupil(5);
+        db.Exec(QStringLiteral("DELETE FROM XS_PJ_DD WHERE XH = ? AND PJFLGZM LIKE '3%'"), {labour});
+        for (const char* key : {"3100", "3200", "3300", "3500", "3510"})
+            setting(key, "否");
+        setting("3400", "否");
+        for (const auto& [code, level] : {std::pair{"3100", "P"}, {"3200", "P"}, {"3300", "P"}, {"3400", "A"}, {"3500", "A"}})
+            ASSERT_EQ(item(labour, code, level), QString()) << code;
+        setting("3400", "是");
+        setting("3000", "是");
+
+        const auto derived = [](const QString& name, const char* what, const char* is, const char* asked) {
+            return QStringLiteral("学生%1的%2按认定条件应为'%3'，不能是'%4'").arg(name, QString::fromUtf8(what), QLatin1String(is), QLatin1String(asked));
+        };
+        const struct {
+            const char* Case;
+            std::function<QString()> Save;
+            QString Refusal; // empty: stored
+        } cases[] = {
+            {"the fitness total of the scores", [&] { return kind("2", "合格"); }, {}},
+            {"a year level without extracurricular sport", [&] { return item(sport, "2300", "P"); },
+             QStringLiteral("学生%1的运动与健康学年评价(高三)缺少组成等第，不能认定等第").arg(sportName)},
+            {"extracurricular sport, given by hand", [&] { return kind("1", "合格"); }, {}},
+            {"a year level above a result under 60", [&] { return item(sport, "2300", "A"); }, derived(sportName, "运动与健康学年评价(高三)", "P", "A")},
+            {"the year's level", [&] { return item(sport, "2300", "P"); }, {}},
+            {"a domain total below two years of A", [&] { return item(sport, "2000", "P"); }, derived(sportName, "运动与健康总等第", "A", "P")},
+            {"the domain total", [&] { return item(sport, "2000", "A"); }, {}},
+            {"information technology without elective credits", [&] { return item(it, "3400", "A"); },
+             QStringLiteral("学生%1的信息技术测评缺少组成等第，不能认定等第").arg(itName)},
+            {"information technology above a letter B", [&] { credit("信息技术选修一", "3", "2"); return item(it, "3400", "A"); },
+             derived(itName, "信息技术测评", "P", "A")},
+            {"information technology of its parts", [&] { return item(it, "3400", "P"); }, {}},
+            {"the labour total below its parts", [&] { return item(labour, "3000", "P"); }, derived(nameOf(labour), "劳动与技能总等第合成", "A", "P")},
+            {"the labour total of its parts", [&] { return item(labour, "3000", "A"); }, {}},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(c.Save(), c.Refusal) << c.Case;
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT JFDJSM FROM XS_PJ_DD WHERE XH = ? AND PJFLGZM = '3000' AND XN = ?"), {labour, year}).toString(),
+                  QStringLiteral("A"));
+    }
+}
+
+// The exam's subject choices keep their rules on save, and registering a grade in a subject (op 3)
+// takes only what the school's saved choices of the term hold: one of 信息技术 and 通用技术, a
+// subject this term offers the grade.
+TEST_F(ProceduresOnPostgreSQL, RegisteringAGradeKeepsToTheSavedChoicesAlike)
+{
+    const auto pg = PostgresCounty::Create();
+    if (!pg)
+        GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
+    const QString code = QStringLiteral("470123"), s3 = QLatin1String(demo::kSchool3), down = QStringLiteral("下");
+    const QString proc = QStringLiteral("open_hk_xx_xk");
+    for (const Engine& e : Engines(*pg)) {
+        SCOPED_TRACE(e.Name);
+        Store& db = *e.Db;
+        const SessionContext admin = DemoSession(db, QLatin1String(demo::kSchool3Admin));
+        db.Exec(QStringLiteral("UPDATE SYS_CONFIG SET CONFIG_VALUE = ? WHERE CONFIG_KEY = 'DQXQ'"), {down});
+        db.Exec(QStringLiteral("DELETE FROM hk_xx_xk WHERE HKXXDM = ? AND XN = '2024/2025' AND XQ = ?"), {code, down});
+        const auto choice = [&](const char* njm, const char* xkm) {
+            return Change{ukInsert, {},
+                          {{"HKXXDM", code}, {"NJM", QLatin1String(njm)}, {"XKM", QLatin1String(xkm)}, {"ZXZHLB", "*"}, {"XN", "2024/2025"},
+                           {"XQ", down}, {"BS", "0"}, {"GUID_ID", NewGuid()}}};
+        };
+        const auto save = [&](const QList<Change>& rows) {
+            const TApplyAnswer answer = e.Resolver->Apply(admin, QStringLiteral("hk_xx_xk"), ChangeSet(rows), true);
+            for (const TRowOutcome& o : answer.Rows)
+                if (!o.Applied && o.Message != QString::fromUtf8(kNotAppliedMessage))
+                    return o.Message;
+            return QString();
+        };
+        const auto registerGrade = [&](const char* xkm, const char* entry) {
+            return e.Call(admin, proc, Head(admin, protocol::open_hk_xx_xk::RegisterGrade, {s3, QString(), QLatin1String(xkm), QLatin1String(entry)}));
+        };
+        const struct {
+            const char* Case;
+            std::function<QString()> Run;
+            QString Refusal; // empty: done
+        } cases[] = {
+            {"both technologies for 高二", [&] { return save({choice("32", "101"), choice("32", "103")}); }, QStringLiteral("信息技术与通用技术只能选报一门！")},
+            {"a technology the save refused", [&] { return registerGrade("101", "23"); }, QStringLiteral("本校本学期没有选报高二的信息技术，不能报名")},
+            {"a subject this term does not offer 高二", [&] { return registerGrade("041", "23"); }, QStringLiteral("本校本学期没有选报高二的英语，不能报名")},
+            {"one technology for 高二", [&] { return save({choice("32", "103")}); }, {}},
+            {"the technology saved", [&] { return registerGrade("103", "23"); }, {}},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(c.Run(), c.Refusal) << c.Case;
+        EXPECT_GT(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '23470123' AND KSCS_103 = 3")).toInt(), 0);
     }
 }
 

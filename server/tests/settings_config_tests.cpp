@@ -463,6 +463,73 @@ TEST_F(SettingsConfig, ACentralSchoolHoldingTheSettingsCopiesApprovalLevelsToIts
     }
 }
 
+// A central school granted the bureau's settings keeps its own schools' pupil limits (listed and
+// saved; another school's row stays the bureau's) and copies its senior school's evaluation shares
+// to another of its schools, on both engines.
+TEST_F(SettingsConfig, ACentralSchoolHoldingTheSettingsKeepsItsOwnSchoolsLimitsAndShares)
+{
+    const auto pg = PostgresCounty::Create();
+    struct Engine {
+        Store* Db;
+        ProcedureRegistry* Registry;
+        ChangeSetResolver* Resolver;
+    };
+    std::vector<Engine> engines{{&Db(), &Registry(), &Resolver()}};
+    if (pg)
+        engines.push_back({&pg->Db(), &pg->Registry, pg->Resolver.get()});
+    const QString xn = QString::fromUtf8(demo::kSchoolYear), s3 = QLatin1String(demo::kSchool3), s7 = QLatin1String(demo::kSchool7);
+    for (const Engine& e : engines) {
+        Store& db = *e.Db;
+        SCOPED_TRACE(db.Engine() == DbEngine::PostgreSQL ? "PostgreSQL" : "SQLite");
+        const QString centralId = db.Scalar(QStringLiteral("SELECT USER_ID FROM SYS_USER WHERE USER_NM = ?"), {QLatin1String(demo::kCentralSchoolAdmin)}).toString();
+        rights::GrantFunctions(db, centralId, true, {851});
+        const SessionContext central = DemoSession(db, QLatin1String(demo::kCentralSchoolAdmin));
+        const SessionContext bureau = DemoSession(db, QLatin1String(demo::kBureauAdmin));
+        const auto open = [&](const SessionContext& s) {
+            return Decode(e.Registry->Call(db, s, kLimits, Std(s, 1, {"11", xn})).Data);
+        };
+        const auto lower = [&](const SessionContext& s, const QString& guid) {
+            const QList<QVariantList> r = db.Rows(QStringLiteral("SELECT GUID_ID, XXDM, NJM, XN, MaxStu, MAXZG FROM XS_JBXX_CONFIG_ZS WHERE GUID_ID = ?"), {guid});
+            const QStringList columns{"GUID_ID", "XXDM", "NJM", "XN", "MaxStu", "MAXZG"};
+            QVariantMap old;
+            for (int i = 0; i < columns.size(); ++i)
+                old.insert(columns[i], r.value(0).value(i).toString());
+            const QString lowered = QString::number(qMax(0, old.value(QStringLiteral("MaxStu")).toInt() - 1));
+            const TRowOutcome o =
+                e.Resolver->Apply(s, QStringLiteral("XS_JBXX_CONFIG_ZS"), ChangeSet({{ukModify, old, {{"MaxStu", lowered}}}}), true).Rows.value(0);
+            return o.Applied ? QString() : o.Message;
+        };
+        // A school beyond its reach with the grade: the bureau lists it, the central school not.
+        const QString outside = db.Scalar(QStringLiteral("SELECT MIN(XXDM) FROM XX_XX WHERE XXDM NOT IN (SELECT XXDM FROM SYS_RIGHT_SCHOOL "
+                                                         "WHERE GROUP_USER_ID = ? AND SFUSER = '是')"),
+                                          {centralId})
+                                    .toString();
+        const QString source = db.Scalar(QStringLiteral("SELECT MIN(XXDM) FROM XX_NJ WHERE NJM = '11'")).toString();
+        CopyRows(db, QStringLiteral("XX_NJ"), QStringLiteral("XXDM = ? AND NJM = '11'"), {source},
+                 {{QStringLiteral("XXDM"), outside}, {QStringLiteral("GUID_ID"), NewGuid()}});
+        const Answer all = open(bureau), own = open(central);
+        QString others;
+        for (int i = 0; i < all.Count(); ++i)
+            if (!rights::InSchoolScope(db, central, all.Value(i, QStringLiteral("XXDM")).toString()))
+                others = all.Value(i, QStringLiteral("GUID_ID")).toString();
+        ASSERT_FALSE(others.isEmpty());
+        db.Exec(QStringLiteral("UPDATE XS_JBXX_CONFIG_ZS SET MaxStu = 0 WHERE GUID_ID = ?"), {others}); // within the city's limit
+        ASSERT_GT(own.Count(), 0);
+        EXPECT_EQ(own.Count(), all.Count() - 1);
+        for (int i = 0; i < own.Count(); ++i)
+            EXPECT_TRUE(rights::InSchoolScope(db, central, own.Value(i, QStringLiteral("XXDM")).toString()));
+        EXPECT_EQ(lower(central, own.Value(0, QStringLiteral("GUID_ID")).toString()), QString());
+        EXPECT_FALSE(lower(central, others).isEmpty());
+
+        // Its two general senior schools: the copy of one's shares reaches the other.
+        for (const QString& school : {s3, s7})
+            db.Exec(QStringLiteral("INSERT INTO SYS_RIGHT_SCHOOL (GUID_ID, GROUP_USER_ID, SFUSER, XXDM) VALUES (?, ?, '是', ?)"), {NewGuid(), centralId, school});
+        const SessionContext managing = DemoSession(db, QLatin1String(demo::kCentralSchoolAdmin));
+        e.Registry->Call(db, managing, kShares, Std(managing, 11, {s3, "31"}));
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT MAX(A_MAX) FROM SYS_PJ_BL WHERE XXDM = ? AND NJM = '31'"), {s7}).toString(), QStringLiteral("30"));
+    }
+}
+
 // A county's database made without the demo holds the change and move kinds and the approval
 // states from its start, and the bureau's approval page gets a row of every kind for a school's
 // grade, which a registration then reads; on both engines.

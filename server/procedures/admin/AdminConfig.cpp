@@ -41,6 +41,12 @@ void RequireBureau(const SessionContext& s)
         throw AppError(QString::fromUtf8(kBureauOnly));
 }
 
+void RequireSchoolSettingsKeeper(const SessionContext& s)
+{
+    if (!protocol::IsBureau(s.UserKind) && !protocol::IsCentralSchool(s.UserKind))
+        throw AppError(QString::fromUtf8(kSchoolSettingsKeepers));
+}
+
 QString GradeName(Store& db, const QString& njm)
 {
     const QString name = TextOf(db.Scalar(QStringLiteral("SELECT NJSM FROM MB_NJ WHERE NJM = ?"), {njm}));
@@ -215,7 +221,7 @@ ProcResult OpenShares(const ProcCall& call)
 
 ProcResult CopyShares(const ProcCall& call)
 {
-    RequireBureau(call.Session);
+    RequireSchoolSettingsKeeper(call.Session);
     Store& db = call.Db;
     const QString xxdm = call.Text("school"), njm = call.Text("grade");
     rights::RequireSchoolScope(call, xxdm);
@@ -245,10 +251,11 @@ ProcResult CopyShares(const ProcCall& call)
 
 namespace zs = protocol::open_xs_jbxx_config_zs;
 
-// Every school having the grade has its row of the year; a new one sets no limit.
+// Every school having the grade has its row of the year; a new one sets no limit. A central
+// school sees and sets its own schools' rows; the county's totals are the whole county's.
 ProcResult OpenLimits(const ProcCall& call)
 {
-    RequireBureau(call.Session);
+    RequireSchoolSettingsKeeper(call.Session);
     Store& db = call.Db;
     const QString njm = call.Text("grade");
     const QString xn = call.Text("year").isEmpty() ? SchoolYear(db) : call.Text("year");
@@ -260,8 +267,11 @@ ProcResult OpenLimits(const ProcCall& call)
         return ProcResult::FromPacket(Packet(db, {Field(QStringLiteral("MaxStu"), T::Integer), Field(QStringLiteral("MaxZG"), T::Integer)},
                                              {T::Integer, T::Integer}, {{l.General, l.Vocational}}));
     }
+    const bool wholeCounty = protocol::IsBureau(call.Session.UserKind);
+    const QStringList own = wholeCounty ? QStringList() : rights::SchoolScope(db, call.Session);
     for (const QString& school : SchoolsOfGrade(db, njm)) {
-        if (!db.Scalar(QStringLiteral("SELECT 1 FROM XS_JBXX_CONFIG_ZS WHERE XXDM = ? AND NJM = ? AND XN = ?"), {school, njm, xn}).isNull())
+        if ((!wholeCounty && !own.contains(school))
+            || !db.Scalar(QStringLiteral("SELECT 1 FROM XS_JBXX_CONFIG_ZS WHERE XXDM = ? AND NJM = ? AND XN = ?"), {school, njm, xn}).isNull())
             continue;
         const QString guid = NewGuid();
         db.Exec(QStringLiteral("INSERT INTO XS_JBXX_CONFIG_ZS (GUID_ID, XXDM, NJM, XN, MaxStu, MAXZG, BS, ISSEND, LRR, LRRQ) "
@@ -269,6 +279,16 @@ ProcResult OpenLimits(const ProcCall& call)
                 {guid, school, njm, xn, call.Session.FullName, Today(db)});
         LogRow(db, call.Session, QStringLiteral("XS_JBXX_CONFIG_ZS"), guid, QStringLiteral("I"),
                {{QStringLiteral("XXDM"), school}, {QStringLiteral("NJM"), njm}, {QStringLiteral("XN"), xn}});
+    }
+    QString ownOnly;
+    QVariantList binds{njm, xn};
+    if (!wholeCounty) {
+        QStringList marks;
+        for (const QString& school : own) {
+            marks << QStringLiteral("?");
+            binds << school;
+        }
+        ownOnly = marks.isEmpty() ? QStringLiteral(" AND 1 = 0") : QStringLiteral(" AND XXDM IN (%1)").arg(marks.join(u','));
     }
     return ProcResult::FromPacket(SelectPacket(db,
                                                {{"GUID_ID", "GUID_ID", T::Text, 36},
@@ -283,13 +303,14 @@ ProcResult OpenLimits(const ProcCall& call)
                                                 {"XGRQ", "XGRQ", T::Date},
                                                 {"BS", "BS", T::Text, 1},
                                                 {"ISSEND", "ISSEND", T::Text, 1}},
-                                               QStringLiteral("FROM XS_JBXX_CONFIG_ZS WHERE NJM = ? AND XN = ? ORDER BY XXDM"), {njm, xn}));
+                                               QStringLiteral("FROM XS_JBXX_CONFIG_ZS WHERE NJM = ? AND XN = ?%1 ORDER BY XXDM").arg(ownOnly),
+                                               binds));
 }
 
 // The page sends it before its change set; the change set's own check does the work.
 ProcResult BeforeLimits(const ProcCall& call)
 {
-    RequireBureau(call.Session);
+    RequireSchoolSettingsKeeper(call.Session);
     return ProcResult::FromStrings({});
 }
 

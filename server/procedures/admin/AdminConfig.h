@@ -21,6 +21,10 @@ inline constexpr const char* kNoPermissionRight = "只有教育局用户和学�
 QString ConfigRight();     // node 851
 QString PermissionRight(); // node 851 or 852
 void RequireBureau(const SessionContext& s);
+// The settings a bureau keeps for each of its schools (pupil limits, evaluation shares): its own
+// accounts, and a central school holding the bureau's settings for the schools it manages.
+inline constexpr const char* kSchoolSettingsKeepers = "只有教育局和中心校用户才能进行此操作";
+void RequireSchoolSettingsKeeper(const SessionContext& s);
 QString GradeName(Store& db, const QString& njm);
 // A grade of the senior stage (codes beginning with "3").
 inline bool IsSeniorGrade(const QString& njm) { return njm.startsWith(QLatin1Char('3')); }

@@ -186,7 +186,7 @@ void CheckTotal(const QList<int>& values, int county, const QString& gradeName, 
 
 void CheckLimitRow(Store& db, const SessionContext& s, const ChangeRow& row)
 {
-    RequireBureau(s);
+    RequireSchoolSettingsKeeper(s);
     if (row.Kind != ukModify)
         throw AppError(QStringLiteral("学生人数设置的行由系统生成，不能增加或删除"));
     RequireOnlyChanged(row, {QStringLiteral("MaxStu"), QStringLiteral("MAXZG")},

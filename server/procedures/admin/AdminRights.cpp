@@ -138,7 +138,7 @@ void CopyFunctions(const ProcCall& call, const QString& xxdm)
     const QSet<int> has = GrantedTo(db, target, sfuser);
     const QString table = QLatin1String(rights::kRightFuncTable);
     for (int id : GrantedTo(db, source, Yes())) {
-        if (!held.contains(id) || has.contains(id))
+        if (!held.contains(id) || has.contains(id) || !protocol::IsGrantableFunction(id))
             continue;
         const QString guid = NewGuid();
         const QVariantMap row{{QStringLiteral("GUID_ID"), guid},     {QStringLiteral("GROUP_USER_ID"), target},
@@ -160,8 +160,11 @@ ProcResult RightFunc(const ProcCall& call)
     RequireApp(call);
     const QString a = call.Text("a").trimmed();
     switch (call.OpCode) {
-    case rf::Grantable:
-        return ProcResult::FromPacket(FunctionRows(db, rights::EffectiveFunctions(db, call.Session)));
+    case rf::Grantable: {
+        QSet<int> grantable = rights::EffectiveFunctions(db, call.Session);
+        grantable.removeIf([](int id) { return !protocol::IsGrantableFunction(id); });
+        return ProcResult::FromPacket(FunctionRows(db, grantable));
+    }
     case rf::Granted:
         return ProcResult::FromPacket(FunctionRows(db, GrantedTo(db, a, RequireTarget(db, xxdm, a))));
     case rf::ViaGroups:

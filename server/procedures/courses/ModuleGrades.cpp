@@ -334,11 +334,13 @@ QString CreditType(const QString& sent, const std::optional<Stored>& stored, con
 // A score of the compulsory and elective I types is a whole number from 0 to 100.
 void RequireScore(const QString& fs, const QString& xflxm)
 {
-    if (fs.isEmpty() || (xflxm != QLatin1String("1") && xflxm != QLatin1String("2") && xflxm != QLatin1String("3")))
-        return;
-    if (!protocol::IsModuleScore(fs))
+    if (!protocol::ModuleScoreAllowed(xflxm, fs))
         throw AppError(QStringLiteral("模块测试成绩\"%1\"须是0到100的整数").arg(Shown(fs)));
 }
+
+// Which credit type judges the score: the module's own for the grade entry and its import, the
+// pupil's row's (as changed) for the make-up page.
+enum class ScoreJudge { ModuleType, RowType };
 
 QStringList Answer(const Records& r)
 {
@@ -350,7 +352,7 @@ QStringList Answer(const Records& r)
 
 // Stores the row's three records after the checks; the credit's review stays as it is.
 QStringList StoreRecords(const ProcCall& call, const Ids& ids, const QString& xh, const QString& xkm, const QString& mkm,
-                         const QVariantMap& values, const QString& xn, const QString& xq)
+                         const QVariantMap& values, const QString& xn, const QString& xq, ScoreJudge judge)
 {
     const Pupil p = RequireWritablePupil(call, xh);
     RequireModuleEntry(call, p, xkm, mkm);
@@ -365,7 +367,7 @@ QStringList StoreRecords(const ProcCall& call, const Ids& ids, const QString& xh
     QVariantMap all = values;
     all.insert(QStringLiteral("XF"), Credits(values.value(QStringLiteral("XF")).toString(), r.Of[2], m));
     all.insert(QStringLiteral("XFLXM"), CreditType(values.value(QStringLiteral("XFLXM")).toString(), r.Of[2], m));
-    RequireScore(all.value(QStringLiteral("FS")).toString(), all.value(QStringLiteral("XFLXM")).toString());
+    RequireScore(all.value(QStringLiteral("FS")).toString(), judge == ScoreJudge::ModuleType ? m.Type : all.value(QStringLiteral("XFLXM")).toString());
     for (int i = 0; i < 3; ++i) {
         const qint64 id = Write(call, *kKinds[i], r.Of[i], p, m, xn, xq, all);
         if (!r.Of[i])
@@ -392,7 +394,7 @@ ProcResult StoreModuleRow(const ProcCall& call)
     grades::RequireGradeType(call.Db, values.value(QStringLiteral("CJLXM")).toString());
     return ProcResult::FromStrings(StoreRecords(call, IdsOf(call), call.Text("XH").trimmed(), call.Text("XKM").trimmed(),
                                                 call.Text("FXM").trimmed(), values, TermOf(call, "XN", core::kCfgSchoolYear),
-                                                TermOf(call, "XQ", core::kCfgTerm)));
+                                                TermOf(call, "XQ", core::kCfgTerm), ScoreJudge::ModuleType));
 }
 
 // Deletes the records of the ids sent, the student's entry checked. The grade entry's delete (its
@@ -869,7 +871,7 @@ ProcResult SaveModuleMakeUp(const ProcCall& call)
     ids.Of[0] = grade ? grade->Id : 0;
     ids.Of[1] = call.Text("IDXX").trimmed().toLongLong();
     ids.Of[2] = credit ? credit->Id : 0;
-    const QStringList stored = StoreRecords(call, ids, anchor->Xh, anchor->Xkm, anchor->Mkm, values, anchor->Xn, anchor->Xq);
+    const QStringList stored = StoreRecords(call, ids, anchor->Xh, anchor->Xkm, anchor->Mkm, values, anchor->Xn, anchor->Xq, ScoreJudge::RowType);
     const Pupil p = RequireWritablePupil(call, anchor->Xh);
     Write(call, kCreditRemark, ById(call.Db, kCreditRemark, stored.value(2).toLongLong()), p,
           RequireModule(call.Db, p.Xxdm, anchor->Xkm, anchor->Mkm), anchor->Xn, anchor->Xq, {{QStringLiteral("BZ"), bz}});
