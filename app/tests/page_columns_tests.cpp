@@ -265,8 +265,6 @@ const char* const kNotYetToldApart[] = {
     "TPjYyBxManForm XXTD",
     "TPjYyBxManForm ZYQK",
     "TXsCFManForm CXRQ",
-    "TXsSqfwManForm SFSHLOOK",
-    "TXsYjxxxManForm SFSHLOOK",
     "TXsZhsjRdManForm RDRQ",
     "TXsZhsjRdManForm RDUSER",
     "TXsZhsjRdManForm SHRQ",

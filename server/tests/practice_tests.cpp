@@ -249,6 +249,29 @@ TEST_F(PracticeTest, ListsKeepToTheGrantedClass)
     EXPECT_FALSE(Refusal(teacher, proc, call(3, kClass, kYear)).isEmpty()); // community service is not his
 }
 
+// The review states name every student of the class: one without a credit of the kind and year
+// is not reviewed, one with a reviewed credit is.
+TEST_F(PracticeTest, TheReviewStatesNameEveryStudentOfTheClass)
+{
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry) {
+        const SessionContext teacher = DemoSession(db, QLatin1String(demo::kSchool3User));
+        const QString first = procs::TextOf(db.Scalar(QStringLiteral("SELECT XH FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01' ORDER BY XH"), {kClass}));
+        db.Exec(QStringLiteral("INSERT INTO XS_ZHSJ_XF (XH, XN, XQ, NJM, TJSJM, XF, SFSH) VALUES (?, ?, ?, '32', '1', '3', '是')"),
+                {first, kYear, kTerm});
+        const Answer states = Decode(registry.Call(db, teacher, QLatin1String(protocol::open_xs_zhsj::Proc.Name),
+                                                   Std(teacher, 21, {S3, kClass, kYear, kTerm, "32", QString()}))
+                                         .Data);
+        ASSERT_EQ(states.Count(), 40);
+        QStringList reviewed;
+        for (int r = 0; r < states.Count(); ++r) {
+            EXPECT_FALSE(states.Value(r, "SFSH").toString().isEmpty()) << r;
+            if (states.Value(r, "SFSH").toString() == QStringLiteral("是"))
+                reviewed << states.Value(r, "XH").toString();
+        }
+        EXPECT_EQ(reviewed, QStringList{first});
+    });
+}
+
 // A teacher's long texts travel whole through a change set: the evaluation and remark of a
 // record and of a credit (400), a topic's members and tasks (300).
 TEST_F(PracticeTest, LongTextsAreStoredWhole)

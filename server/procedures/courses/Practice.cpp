@@ -244,10 +244,15 @@ ProcResult OpenPractice(const ProcCall& call)
             binds + students + QVariantList{xn, xq}));
     }
     if (group == 2)
+        // Every student of the class: one whose credit of the year is not yet recognised is not
+        // reviewed either.
         return ProcResult::FromPacket(SelectPacket(
-            db, {{QStringLiteral("f.XH"), QStringLiteral("XH"), ColumnType::Text, 21}, {QStringLiteral("f.SFSH"), QStringLiteral("SFSH"), ColumnType::Text, 2}},
-            QStringLiteral("FROM %1 f WHERE f.XH IN (%2) AND f.TJSJM = ? AND f.XN = ? ORDER BY f.XH").arg(credits, kClassStudents),
-            students + QVariantList{QLatin1String(k.Code), xn}));
+            db,
+            {{QStringLiteral("s.XH"), QStringLiteral("XH"), ColumnType::Text, 21},
+             {QStringLiteral("COALESCE((SELECT MAX(f.SFSH) FROM %1 f WHERE f.XH = s.XH AND f.TJSJM = ? AND f.XN = ?), '否')").arg(credits),
+              QStringLiteral("SFSH"), ColumnType::Text, 2}},
+            QStringLiteral("FROM XS_JBXX s WHERE s.XXDM = ? AND s.BJBH = ? AND s.XSZT = '01' ORDER BY s.XH"),
+            QVariantList{QLatin1String(k.Code), xn} + students));
     if (group == 4)
         return ProcResult::FromPacket(SelectPacket(
             db, DeclaredColumns(db, credits, QStringLiteral("f"), {QStringLiteral("*")}),
