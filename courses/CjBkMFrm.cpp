@@ -265,10 +265,8 @@ void TCjBkManForm::SaveData()
                 complete = complete && !Text(r, f).isEmpty();
             Check(!complete, QStringLiteral("学生%1的成绩和课程修习情况不完整，无法保存！").arg(name), nullptr);
             const QString xflxm = Text(r, "XFLXM"), fs = Text(r, "FS");
-            if ((xflxm == QLatin1String("1") || xflxm == QLatin1String("2") || xflxm == QLatin1String("3")) && !fs.isEmpty()) {
-                Check(!protocol::IsModuleScore(fs.trimmed()),
-                      QStringLiteral("学生%1的成绩\"%2\"不对：必修课和选修IA,IB模块成绩必须输入0-100之间的分数！").arg(name, fs), nullptr);
-            }
+            Check(!protocol::ModuleScoreAllowed(xflxm, fs.trimmed()),
+                  QStringLiteral("学生%1的成绩\"%2\"不对：必修课和选修IA,IB模块成绩必须输入0-100之间的分数！").arg(name, fs), nullptr);
             teqa::execProc(bks::Proc, bks::Module,
                            protocol::Values<bks::Proc>{{"ID", ModuleRowId(r, "IDCJ")}, {"IDXX", ModuleRowId(r, "IDXX")},
                                                        {"IDXF", ModuleRowId(r, "IDXF")}, {"XF", Text(r, "XF")},

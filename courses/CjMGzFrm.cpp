@@ -85,11 +85,6 @@ void ProtectColumns(TDBGridEh* grid)
     grid->ColumnsChanged();
 }
 
-// Types whose module score is a number from 0 to 100: compulsory, elective IA and IB.
-bool ScoredType(const QString& xflxm)
-{
-    return xflxm == QLatin1String("1") || xflxm == QLatin1String("2") || xflxm == QLatin1String("3");
-}
 
 
 const char* const kEntered[] = {"FS", "XXTD", "ZYQK", "XXKS", "QQKS", "QQQK"};
@@ -183,7 +178,8 @@ bool TCjManGzForm::CheckModuleRows()
         // The refusal names the pupil and what was typed: the grid stays on his row.
         const QString name = FieldText(Rows, "XM");
         const QString fs = FieldText(Rows, "FS");
-        Check(ScoredType(Xflxm) && !fs.isEmpty() && !protocol::IsModuleScore(fs.trimmed()),
+        // The module node's credit type judges the score, whatever type the pupil's row took.
+        Check(!protocol::ModuleScoreAllowed(Xflxm, fs.trimmed()),
               QStringLiteral("学生%1的成绩\"%2\"不对：必修课和选修IA,IB模块成绩必须输入0-100之间的分数！").arg(name, fs), nullptr);
         const QString xf = FieldText(Rows, "XF");
         Check(xf != QLatin1String("0") && xf != FieldText(Rows, "XF_MAX"),

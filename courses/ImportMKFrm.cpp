@@ -7,6 +7,7 @@
 #include "core/StdUtils.h"
 #include "core/forms/UiSeams.h"
 #include "courses/CjGzBaseFrm.h"
+#include "protocol/GradeScores.h"
 #include "protocol/Modules.h"
 
 #include "platform/dataset/AppError.h"
@@ -241,7 +242,7 @@ void TImportMKForm::CheckData()
         if (item->Kind == ikZeroOrValue)
             Excel().CheckZeroOrValue(c, ModuleCredit);
         // Only the compulsory and elective IA and IB modules are scored 0 to 100.
-        else if (item->Kind == ikPercent && (ModuleKind == QLatin1String("1") || ModuleKind == QLatin1String("2") || ModuleKind == QLatin1String("3")))
+        else if (item->Kind == ikPercent && protocol::IsScoredCreditType(ModuleKind))
             Excel().CheckPercent(c);
     }
 }

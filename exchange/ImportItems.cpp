@@ -4,6 +4,7 @@
 #include "core/StdUtils.h"
 #include "platform/dataset/AppError.h"
 #include "platform/dataset/ClientDataSet.h"
+#include "protocol/GradeScores.h"
 #include "protocol/TextRules.h"
 
 #include <QDate>
@@ -435,11 +436,9 @@ void TExcelList::CheckZeroOrValue(int col, const QString& value)
 
 void TExcelList::CheckPercent(int col)
 {
-    CheckCells(col, [](const QString& t) {
-        bool ok = false;
-        const int n = t.toInt(&ok);
-        return IsDigits(t) && ok && n >= 0 && n <= 100;
-    }, QStringLiteral("%s%s格式不正确，不能为空或且只能是0-100之间的整型数!"));
+    // The module score's form, as the entry page and the server hold it.
+    CheckCells(col, [](const QString& t) { return protocol::IsModuleScore(t); },
+               QStringLiteral("%s%s格式不正确，不能为空或且只能是0-100之间的整型数!"));
 }
 
 void TExcelList::CheckInteger(int col)

@@ -123,6 +123,9 @@ TEST_F(BureauRights, TheBureauGroupsFunctions)
     auto* page = OpenPage<TRightFuncManForm>("lblFunc", 4);
     EXPECT_EQ(IndexLevels.NaviLevel3, 350);
     EXPECT_GT(page->tvAppFunc->topLevelItemCount(), 0);
+    // The bureau's own rights function serves its administrators alone: nobody is offered it.
+    EXPECT_FALSE(FuncTree::Ids(page->tvAppFunc).contains(822));
+    EXPECT_TRUE(FuncTree::Ids(page->tvAppFunc).contains(821));
     TNaviNode group = MemberNode("教育局普通用户组", "jyjuser");
     group.Level = 2;
     ChooseNode(group);
@@ -149,6 +152,7 @@ TEST_F(BureauRights, TheAdministratorsFunctionSet)
     const QSet<int> before = stored();
     const QList<int> shown = FuncTree::Ids(page->tvUserFunc); // at once, without an index node
     EXPECT_EQ(QSet<int>(shown.begin(), shown.end()), before);
+    EXPECT_FALSE(FuncTree::Ids(page->tvAppFunc).contains(822));
 
     // A function not in the set, granted with its subtree and revoked again.
     QTreeWidgetItem* top = nullptr;

@@ -369,6 +369,44 @@ TEST_F(AdminSettings, PupilLimitsShowTheCountysAndAreCheckedBeforeTheSave)
               0);
 }
 
+// A central school granted the bureau's settings lists and sets its own schools' pupil limits.
+TEST_F(AdminSettings, ACentralSchoolHoldingTheSettingsSetsItsSchoolsPupilLimits)
+{
+    server::Store& db = gateway->Db();
+    const QString id =
+        db.Scalar(QStringLiteral("SELECT USER_ID FROM SYS_USER WHERE USER_NM = ?"), {QLatin1String(server::demo::kCentralSchoolAdmin)}).toString();
+    server::rights::GrantFunctions(db, id, true, {851});
+    SignIn(server::demo::kCentralSchoolAdmin);
+    OpenFunction({QStringLiteral("TConfigSelectForm"), QStringLiteral("TConfigYdManForm"), QStringLiteral("TConfigRSManForm")},
+                 QStringLiteral("系统设置(教育局)"), 851);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblZS"), Qt::LeftButton);
+    auto* page = Page<TConfigRSManForm>(2);
+    TNaviNode grade;
+    grade.Level = 1;
+    grade.Level0Code = QString::fromLatin1(server::demo::kCounty);
+    grade.Level1Code = QStringLiteral("11");
+    grade.Level1Name = QStringLiteral("一年级");
+    ChooseNode(grade);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    const int own = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX_CONFIG_ZS z JOIN SYS_RIGHT_SCHOOL r ON r.XXDM = z.XXDM "
+                                             "WHERE r.GROUP_USER_ID = ? AND z.NJM = '11' AND z.XN = ?"),
+                              {id, kYear})
+                        .toInt();
+    ASSERT_GT(own, 0);
+    EXPECT_EQ(page->cdsSysZS.RecordCount(), own);
+    page->cdsSysZS.First();
+    const QString school = FieldText(page->cdsSysZS, "XXDM");
+    const int lowered = qMax(0, FieldText(page->cdsSysZS, "MaxStu").toInt() - 1);
+    page->cdsSysZS.Edit();
+    page->cdsSysZS.FieldByName(QStringLiteral("MaxStu"))->SetAsInteger(lowered);
+    page->cdsSysZS.Post();
+    answers = {QMessageBox::Yes};
+    ShortCut(Qt::Key_S);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(db.Scalar(QStringLiteral("SELECT MaxStu FROM XS_JBXX_CONFIG_ZS WHERE XXDM = ? AND NJM = '11' AND XN = ?"), {school, kYear}).toInt(),
+              lowered);
+}
+
 TEST_F(AdminSettings, TheBureauEditsTheAdministratorsPermissions)
 {
     TNaviNode grade = SchoolNode();
