@@ -200,6 +200,7 @@ TConfigCommonForm::TConfigCommonForm(QWidget* parent) : TDialogForm(parent)
         if (k.Edit) {
             auto* edit = new QLineEdit(grid->parentWidget());
             edit->setObjectName(QLatin1String(k.Control));
+            edit->setMaxLength(protocol::kAddressSettingWidth);
             grid->addWidget(new QLabel(QString::fromUtf8(k.Caption), grid->parentWidget()), row, 0);
             grid->addWidget(edit, row, 1);
             const int page = k.Page;
@@ -335,15 +336,6 @@ void TConfigCommonForm::UpdateSave()
 
 void TConfigCommonForm::actSaveExecute()
 {
-    // An address the server would refuse is named before anything is written.
-    for (const TConfigKey& k : ConfigKeys())
-        if (k.Edit && PageDirty[k.Page])
-            if (const QString fault = protocol::SettingAddressFault(QString::fromUtf8(k.Key), ValueOf(k)); !fault.isEmpty()) {
-                pgcMain->setCurrentIndex(k.Page);
-                LineEdit(k.Control)->setFocus();
-                LineEdit(k.Control)->selectAll();
-                throw AppError(fault);
-            }
     for (int page = 0; page < kPages; ++page) {
         if (!PageDirty[page])
             continue;

@@ -119,22 +119,18 @@ TEST_F(AdminSettings, AFreshCountyShowsTheDefaultsAndASaveWritesOnlyTheChangedPa
     form.hide();
 }
 
-// A mistyped address is named at the save and nothing is written; a field typed into and emptied
-// back leaves nothing to save, so closing asks nothing.
-TEST_F(AdminSettings, AnAddressIsCheckedAtTheSaveAndAFieldChangedBackLeavesNothingToSave)
+// The server's addresses take any text a county names its server by (an intranet host name, an
+// IPv6 address), up to the column's width; a field typed into and emptied back leaves nothing to
+// save, so closing asks nothing.
+TEST_F(AdminSettings, AnAddressTakesAnyNameAndAFieldChangedBackLeavesNothingToSave)
 {
-    gateway->Db().Exec(QStringLiteral("DELETE FROM SYS_CONFIG WHERE CONFIG_KEY = 'IP_LOCAL_2'"));
+    gateway->Db().Exec(QStringLiteral("DELETE FROM SYS_CONFIG WHERE CONFIG_KEY IN ('IP_LOCAL_1', 'IP_LOCAL_2')"));
     TConfigCommonForm form;
     form.show();
     QLineEdit* edit = form.LineEdit("cedtLocalIP2");
     ASSERT_TRUE(edit->text().isEmpty());
-    QTest::keyClicks(edit, QStringLiteral("999.300.1.abc"));
-    ASSERT_TRUE(form.actSave->isEnabled()) << "the save is offered, to say what is wrong";
-    QTest::mouseClick(form.findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
-    EXPECT_EQ(failures.value(0), QStringLiteral("内网地址2\"999.300.1.abc\"不是有效的IP地址（应如 192.168.1.10 或 192.168.1.10:2120，每段0到255）"));
-    EXPECT_TRUE(gateway->Db().Scalar(QStringLiteral("SELECT 1 FROM SYS_CONFIG WHERE CONFIG_KEY = 'IP_LOCAL_2'")).isNull());
+    QTest::keyClicks(edit, QStringLiteral("xjserver"));
     EXPECT_TRUE(form.PageDirty[0]);
-
     edit->selectAll();
     QTest::keyClick(edit, Qt::Key_Backspace);
     EXPECT_FALSE(form.PageDirty[0]);
@@ -144,12 +140,16 @@ TEST_F(AdminSettings, AnAddressIsCheckedAtTheSaveAndAFieldChangedBackLeavesNothi
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(messages.size(), asked) << "nothing to save, nothing asked";
 
-    // A good address with its port is written.
     TConfigCommonForm again;
     again.show();
-    QTest::keyClicks(again.LineEdit("cedtLocalIP2"), QStringLiteral("192.168.1.10:2120"));
+    QTest::keyClicks(again.LineEdit("cedtLocalIP1"), QStringLiteral("xjserver"));
+    QTest::keyClicks(again.LineEdit("cedtLocalIP2"), QStringLiteral("[fe80::20c:29ff:fe12:3456]:2120"));
+    QTest::keyClicks(again.LineEdit("cedtDomainName"), QString(120, u'x'));
     again.actSaveExecute();
-    EXPECT_EQ(Stored(QStringLiteral("IP_LOCAL_2")), QStringLiteral("192.168.1.10:2120"));
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_EQ(Stored(QStringLiteral("IP_LOCAL_1")), QStringLiteral("xjserver"));
+    EXPECT_EQ(Stored(QStringLiteral("IP_LOCAL_2")), QStringLiteral("[fe80::20c:29ff:fe12:3456]:2120"));
+    EXPECT_EQ(Stored(QStringLiteral("IP_DOMAIN_NAME")), QString(100, u'x')) << "the edit holds the column's width";
     again.hide();
 }
 

@@ -178,12 +178,9 @@ void RegisterSettingCheck(SettingCheck check)
 void CheckSettingValue(Store& db, const QString& key, const QString& value)
 {
     const std::optional<SettingKey> k = FindSettingKey(key);
-    static const QRegularExpression address(QStringLiteral("^[A-Za-z0-9.:-]{0,100}$"));
     if (!k || (k->Kind == SettingKind::YesNo && value != QStringLiteral("是") && value != QStringLiteral("否"))
-        || (k->Kind == SettingKind::Address && !address.match(value).hasMatch()))
+        || (k->Kind == SettingKind::Address && !protocol::AddressSettingFits(value)))
         throw AppError(QStringLiteral("系统设置的名称或值不正确"));
-    if (const QString fault = protocol::SettingAddressFault(key, value); !fault.isEmpty())
-        throw AppError(fault);
     QList<SettingCheck> checks;
     {
         std::lock_guard<std::mutex> lock(settingChecksMutex);

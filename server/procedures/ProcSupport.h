@@ -108,7 +108,7 @@ void ListServerFile(Store& db, const QString& name);
 // registered (the term and county keys among them, which only the rollover writes) is refused.
 enum class SettingKind {
     YesNo,   // "是" or "否"
-    Address, // empty, or at most 100 letters, digits, ".", "-" and ":"
+    Address, // free text of at most 100 characters on one line (protocol::AddressSettingFits)
     Checked, // judged by the owning area's SettingCheck
 };
 struct SettingKey {

@@ -43,16 +43,16 @@ TEST_F(SettingsKeys, OnlyRegisteredKeysInTheirFormFromTheBureauAdministrator)
         {demo::kBureauAdmin, "DQXQ", "下", "系统设置的名称或值不正确"},
         {demo::kBureauAdmin, "BX_SXM", "470103", "系统设置的名称或值不正确"},
         {demo::kBureauAdmin, "SHENG_SXM", "460000", "系统设置的名称或值不正确"},
+        // The server's addresses are free text on one line: an IPv4 or IPv6 address, an intranet
+        // host name or a domain name, with or without a port.
         {demo::kBureauAdmin, "IP_LOCAL_1", "192.168.1.10:2120", nullptr},
-        {demo::kBureauAdmin, "IP_DOMAIN_NAME", "records.example; DROP", "系统设置的名称或值不正确"},
+        {demo::kBureauAdmin, "IP_LOCAL_1", "xjserver", nullptr},
+        {demo::kBureauAdmin, "IP_LOCAL_2", "[fe80::20c:29ff:fe12:3456]:2120", nullptr},
         {demo::kBureauAdmin, "IP_LOCAL_2", "", nullptr},
-        // An intranet address is a dotted IPv4 address; a domain address a host name.
-        {demo::kBureauAdmin, "IP_LOCAL_2", "999.300.1.abc",
-         "内网地址2\"999.300.1.abc\"不是有效的IP地址（应如 192.168.1.10 或 192.168.1.10:2120，每段0到255）"},
-        {demo::kBureauAdmin, "IP_LOCAL_1", "192.168.1.10:70000",
-         "内网地址1\"192.168.1.10:70000\"不是有效的IP地址（应如 192.168.1.10 或 192.168.1.10:2120，每段0到255）"},
         {demo::kBureauAdmin, "IP_DOMAIN_NAME", "xj.example.cn:2120", nullptr},
-        {demo::kBureauAdmin, "IP_DOMAIN_NAME", "10.0.0.300", "域名地址\"10.0.0.300\"不是有效的域名（应如 xj.example.cn 或 xj.example.cn:2120）"},
+        {demo::kBureauAdmin, "IP_DOMAIN_NAME", "records.example\nDROP", "系统设置的名称或值不正确"},
+        {demo::kBureauAdmin, "IP_DOMAIN_NAME", "x123456789x123456789x123456789x123456789x123456789x123456789x123456789x123456789x123456789x123456789x",
+         "系统设置的名称或值不正确"},
         // An area's own key keeps its own check.
         {demo::kBureauAdmin, "HK_BKXNXQ", "2008/2009", "系统设置HK_BKXNXQ的值2008/2009不正确，应为学年加“上”或“下”，如2024/2025上"},
         {demo::kSchool1Admin, "SF_MOD_BYZS", "是", "只有教育局管理员才能修改系统设置!"},
