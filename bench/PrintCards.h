@@ -14,7 +14,7 @@
 #include "platform/dataset/ClientDataSet.h"
 #include "platform/report/PrintReportFrm.h"
 #include "server/core/Store.h"
-#include "server/host/DemoTemplates.h"
+#include "server/host/ShippedTemplates.h"
 
 #include <QElapsedTimer>
 
@@ -49,7 +49,7 @@ public:
     void Start()
     {
         SetUp();
-        server::WriteDemoTemplates(dir.filePath(QStringLiteral("server_files")));
+        server::WriteShippedTemplates(dir.filePath(QStringLiteral("server_files")));
         CreateProgressForms();
         if (m_run.Grow)
             m_run.Grow(gateway->Db());

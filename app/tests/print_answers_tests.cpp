@@ -32,7 +32,7 @@
 #include "protocol/Exchange.h"
 #include "protocol/Print.h"
 #include "server/core/Store.h"
-#include "server/host/DemoTemplates.h"
+#include "server/host/ShippedTemplates.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -77,7 +77,7 @@ const Blank kBlanks[] = {
      "the demo schools chose not to test 立定跳远 and 跳绳"},
     {"cjd cjdsm", "cdsMaster.CD cdsMaster.QK cdsMaster.ZT",
      "the pupil was never late, truant or gone early this term, and the attendance leaves those cells blank"},
-    {"byzs", "cdsMaster.ZP", "last year's graduates of the demo county were registered without photos"},
+    {"byzs byzszz", "cdsMaster.ZP", "last year's graduates of the demo county were registered without photos"},
     {"hksc", "cdsMaster.KHLB", "a room's unused candidate numbers: the demo's rooms use every number"},
     {"hkzt hkztwzp", "cdsMaster.SJLX", "without \"A/B卷\" chosen the labels carry no paper letter (the labels with it are printed too)"},
 };
@@ -123,7 +123,7 @@ protected:
         registerExchangePages(Pages());
         registerExamPages(Pages());
         CreateProgressForms();
-        server::WriteDemoTemplates(dir.filePath(QStringLiteral("server_files")));
+        server::WriteShippedTemplates(dir.filePath(QStringLiteral("server_files")));
         SetPrintReportHook([this](const TPrintRun& run) { Show(run); });
         TReportUi ui;
         ui.RunModal = [this](QDialog& d) {
@@ -402,6 +402,10 @@ TEST_F(PrintAnswers, TheGraduatesCertificatesAndRollPrintTheirRecords)
     for (const QString& overprint : {kNo, kYes})
         PrintByzs(sel, 8, kSchool, kSchoolName, QStringLiteral("16"), bjbh, year, U("下"), QStringLiteral("1111"),
                   QStringLiteral("%10701").arg(first), kNo, kNo, kNo, overprint, kNo);
+    // The vocational school's certificate names the class's major, as a vocational class keeps it.
+    db.Exec(QStringLiteral("UPDATE XX_BJ SET ZYSM = ? WHERE BJBH = ?"), {U("计算机应用"), bjbh});
+    PrintByzs(sel, 8, kSchool, kSchoolName, QStringLiteral("16"), bjbh, year, U("下"), QStringLiteral("1111"),
+              QStringLiteral("%10701").arg(first), kYes, kNo, kYes, kNo, kNo);
     TClientDataSet classes;
     AddTickField(classes.FieldDefs());
     classes.FieldDefs().Add(QStringLiteral("BJBH"), ftString, 8);
@@ -418,7 +422,8 @@ TEST_F(PrintAnswers, TheGraduatesCertificatesAndRollPrintTheirRecords)
     QStringList files;
     for (const Output& o : printed)
         files << o.Template;
-    EXPECT_EQ(files, (QStringList{"byzs.fr3", "byzs.fr3", "bymc.fr3", "bymc.xlsx"}));
+    EXPECT_EQ(files, (QStringList{"byzs.fr3", "byzs.fr3", "byzszz.fr3", "bymc.fr3", "bymc.xlsx"}));
+    EXPECT_TRUE(printed[2].Texts.contains(U("计算机应用"))) << printed[2].Texts.join(u'|').toStdString();
     const QStringList faults = Faults();
     EXPECT_TRUE(faults.isEmpty()) << faults.join(u'\n').toStdString();
 }
@@ -561,7 +566,7 @@ TEST_F(PrintAnswers, EveryTemplateOfTheTableIsPrintedAbove)
     QStringList printedAbove;
     for (const char* t : {"xsxxk", "xsjbxx", "yjk", "xjk", "tjb", "tzjk", "xsmc", "bjhmc", "cjd", "cjdsm", "cjdfm", "hkzkz"})
         printedAbove << QLatin1String(t) + QStringLiteral(".fr3") << QLatin1String(t) + QStringLiteral("16k.fr3");
-    printedAbove << QStringLiteral("byzs.fr3") << QStringLiteral("bymc.fr3") << QStringLiteral("bymc.xlsx") << QStringLiteral("hksc.fr3")
+    printedAbove << QStringLiteral("byzs.fr3") << QStringLiteral("byzszz.fr3") << QStringLiteral("bymc.fr3") << QStringLiteral("bymc.xlsx") << QStringLiteral("hksc.fr3")
                  << QStringLiteral("hkzt.fr3") << QStringLiteral("hkztwzp.fr3");
     for (const char* d : {"xxsp", "txsp", "zxsp", "zxspxqw", "txzs", "xxzs", "zxzs"})
         printedAbove << QLatin1String(d) + QStringLiteral(".docx");
@@ -647,12 +652,21 @@ TEST_F(PrintAnswers, EveryOptionOfAPrintDialogChangesThePrint)
         ASSERT_TRUE(roll.cdsBJ.Active()) << failures.join(u'\n').toStdString();
         // A pupil seated out of his number's order, so the two orders differ.
         db.Exec(QStringLiteral("UPDATE XS_JBXX SET BNBH = '99' WHERE XH = ?"), {graduate[0].toString()});
+        // He sat the proficiency exam: 会考成绩 prints his results.
+        db.Exec(QStringLiteral("INSERT INTO HK_KS_JBXX (XH, KH, XM, DD_020, DD_030, GUID_ID) VALUES (?, '230000010001', ?, 'A', 'B', 'G-HK')"),
+                {graduate[0].toString(), Scalar(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {graduate[0].toString()})});
         BothWays("毕业名册", [&] { roll.actOkExecute(); },
                  {Radio("期末成绩", roll.rabQMCJ, roll.rabBYCJ), Radio("会考成绩", roll.rabHKCJ, roll.rabBYCJ),
                   Radio("中考成绩", roll.rabZKCJ, roll.rabBYCJ), Radio("总评(等第)成绩", roll.rabZP, roll.rabFS),
                   Radio("达到毕业标准的学生名单", roll.rabBY, roll.rabAll), Radio("未达到毕业标准的学生名单", roll.rabJY, roll.rabAll),
                   Radio("班级名称", roll.RadioButton2, roll.rabXJFH), Check("打印空表", roll.ckbKB)},
                  inert);
+        roll.rabHKCJ->setChecked(true);
+        const qsizetype before = printed.size();
+        roll.actOkExecute();
+        roll.rabBYCJ->setChecked(true);
+        ASSERT_GT(printed.size(), before);
+        EXPECT_TRUE(printed.last().Texts.join(u'\n').contains(U("语文A 数学B"))) << printed.last().Texts.join(u'|').toStdString();
     }
     EXPECT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
     QStringList unexplained;

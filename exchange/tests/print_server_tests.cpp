@@ -24,7 +24,7 @@
 #include "platform/report/ReportTemplate.h"
 #include "protocol/Exchange.h"
 #include "server/core/Store.h"
-#include "server/host/DemoTemplates.h"
+#include "server/host/ShippedTemplates.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -365,7 +365,7 @@ TEST_F(PrintServer, SchoolAndClassPicksOfACentralSchool)
 TEST_F(PrintServer, TemplatesComeFromTheServersFolder)
 {
     // The templates the demo server carries, in this server's file area.
-    server::WriteDemoTemplates(dir.filePath(QStringLiteral("server_files")));
+    server::WriteShippedTemplates(dir.filePath(QStringLiteral("server_files")));
     bool design = false, pivot = false;
     QString name;
     GetPrintTemplate(1, {kSchool, QStringLiteral("11"), QStringLiteral("1"), kYear, kTerm, QStringLiteral("%"),
@@ -382,7 +382,7 @@ TEST_F(PrintServer, TemplatesComeFromTheServersFolder)
 // placeholder is left in either.
 TEST_F(PrintServer, EveryStatusChangeDocumentPrintsBlankAndFilled)
 {
-    server::WriteDemoTemplates(dir.filePath(QStringLiteral("server_files")));
+    server::WriteShippedTemplates(dir.filePath(QStringLiteral("server_files")));
     QStringList opened;
     TOfficeUi office;
     office.GetSystemFile = [](const QString& serverPath, const QString& name, const QString& local) {

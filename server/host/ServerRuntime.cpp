@@ -1,10 +1,10 @@
 #include "server/host/ServerRuntime.h"
 
 #include "server/host/DelegationTicket.h"
-#include "server/host/DemoTemplates.h"
 #include "server/host/FileArea.h"
 #include "server/host/HostServices.h"
 #include "server/host/LoginThrottle.h"
+#include "server/host/ShippedTemplates.h"
 #include "server/host/SigningKey.h"
 #include "server/host/UpgradeSigner.h"
 
@@ -471,7 +471,6 @@ void ServerRuntime::Impl::settleBesideServing(const SchemaPtr& schema)
                          if (schema->Table(QLatin1String(procs::admin::kCopyListTable)))
                              procs::admin::WriteCopyTemplate(root, schema);
                          WriteAreaDemoFiles(root);
-                         WriteDemoTemplates(root);
                          if (backup) { // the county's server, not the upper exam server
                              const QString county = procs::Setting(*store, QLatin1String(core::kCfgCounty));
                              QString name;
@@ -658,6 +657,9 @@ void ServerRuntime::start()
     d->files->setFolderLimit(QStringLiteral("News"), d->options.maxNewsFileBytes);
     // The database's backups stay in the data folder, beside a SQLite database.
     procs::admin::SetBackupFolder(*d->db, dir + QStringLiteral("/backup"));
+    // Every county prints with the templates the system ships with; those a county replaced stay.
+    if (!d->options.examUpper)
+        WriteShippedTemplates(d->files->root());
     // The term-data copy's template follows the schema this server runs (a demo's: see
     // settleBesideServing).
     if (!d->options.demo && schema->Table(QLatin1String(procs::admin::kCopyListTable)))

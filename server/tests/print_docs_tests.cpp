@@ -1,10 +1,13 @@
 // The printed documents' server side: the status-change documents' data ("pub_open_print_yd") and
-// the demo templates that the file area lists and serves.
+// the shipped templates that every server's file area lists and serves.
 #include "server/tests/procs_fixture.h"
 
 #include "server/core/DemoData.h"
-#include "server/host/DemoTemplates.h"
 #include "server/host/FileArea.h"
+#include "server/host/ServerRuntime.h"
+#include "server/host/ShippedTemplates.h"
+#include "server/procedures/Procedures.h"
+#include "server/tests/ServerTestSupport.h"
 
 #include <QDate>
 #include <QDir>
@@ -109,10 +112,10 @@ TEST_F(PrintDocsTest, TheDemoServerListsAndServesItsTemplates)
     ASSERT_TRUE(own.open(QIODevice::WriteOnly));
     own.write("own");
     own.close();
-    WriteDemoTemplates(area.root());
+    WriteShippedTemplates(area.root());
 
     // The program carries every template of the source tree's report folders.
-    const QStringList carried = DemoTemplateFiles();
+    const QStringList carried = ShippedTemplateFiles();
     const QString source = QString::fromLocal8Bit(qgetenv("TEQA_SOURCE_DIR")) + QStringLiteral("/resources/report/");
     QStringList shipped;
     for (const QString& folder : {QStringLiteral("fr3"), QStringLiteral("xs"), QString()})
@@ -134,6 +137,94 @@ TEST_F(PrintDocsTest, TheDemoServerListsAndServesItsTemplates)
         ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
         EXPECT_EQ(data, name == QLatin1String("xsmc.fr3") ? QByteArray("own") : expected.readAll());
         EXPECT_EQ(size, data.size());
+    }
+}
+
+// A county's server started without the demo prints with the templates the system ships with: the
+// template rows are there from the database's creation (added once), and every start writes the
+// files its area misses, never over one the county replaced; on both engines.
+TEST(ShippedTemplates, ACountyWithoutTheDemoPrintsAndKeepsTheTemplateItReplaced)
+{
+    for (const Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
+        SCOPED_TRACE(engine == Engine::SQLite ? "SQLite" : "PostgreSQL");
+        QTemporaryDir dir;
+        std::unique_ptr<TestDatabase> database;
+        ServerOptions o;
+        o.db = dir.filePath(QStringLiteral("county.db"));
+        if (engine == Engine::PostgreSQL) {
+            database = TestDatabase::Create(engine, ServerSchema());
+            if (!database)
+                continue; // no PostgreSQL cluster named
+            o.db = database->Target();
+        }
+        o.dataDir = dir.filePath(QStringLiteral("data"));
+        o.filesDir = dir.filePath(QStringLiteral("files"));
+        o.bindAddress = QStringLiteral("127.0.0.1");
+        o.port = 0;
+        o.httpPort = -1;
+        o.workerThreads = 1;
+        const QString replaced = o.filesDir + QStringLiteral("/Report/fr3/xjk.fr3");
+        const QString removed = o.filesDir + QStringLiteral("/Report/xs/zxsp.docx");
+        // The files are the host's, alike on both engines: the restart runs on SQLite.
+        for (const bool restart : {false, true}) {
+            if (restart && engine == Engine::PostgreSQL)
+                break;
+            SCOPED_TRACE(restart ? "restarted" : "first start");
+            ServerRuntime runtime(o);
+            runtime.start();
+            Store& db = runtime.db();
+            ASSERT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX")).toInt(), 0) << "no demo";
+            ProcedureRegistry registry;
+            RegisterAllProcedures(registry);
+            SessionContext bureau;
+            bureau.UserId = QStringLiteral("bureau");
+            bureau.UserKind = QStringLiteral("1");
+            bureau.SXM = QStringLiteral("470102");
+            // [name, kind, id, county, school, NJM, stage, XN, XQ, double, cover, vocational, vocational template, blank, 16K]
+            const auto file = [&](const char* name, const char* vocationalTemplate, const char* blank) {
+                return registry
+                    .Call(db, bureau, QStringLiteral("pub_open_print_template"),
+                          {QLatin1String(name), bureau.UserKind, bureau.UserId, bureau.SXM, QString(), QStringLiteral("33"),
+                           QStringLiteral("3"), QStringLiteral("2024/2025"), QStringLiteral("上"), QStringLiteral("%"), QStringLiteral("%"),
+                           QStringLiteral("%"), QString::fromUtf8(vocationalTemplate), QString::fromUtf8(blank), QStringLiteral("否")})
+                    .Values.value(0);
+            };
+            // The record card, the transfer form, the graduation roll (filled and blank), the
+            // certificate and the vocational school's.
+            const struct {
+                const char* Name;
+                const char* VocationalTemplate;
+                const char* Blank;
+                const char* File;
+            } prints[] = {{"xjk", "%", "否", "Report/fr3/xjk.fr3"},        {"zxsp", "%", "否", "Report/xs/zxsp.docx"},
+                          {"bymc", "否", "否", "Report/fr3/bymc.fr3"},     {"bymc", "否", "是", "Report/xs/bymc.xlsx"},
+                          {"byzs", "否", "否", "Report/fr3/byzs.fr3"},     {"byzs", "是", "否", "Report/fr3/byzszz.fr3"}};
+            for (const auto& p : prints) {
+                SCOPED_TRACE(p.File);
+                const QString name = QFileInfo(QString::fromLatin1(p.File)).fileName();
+                EXPECT_EQ(file(p.Name, p.VocationalTemplate, p.Blank), name);
+                EXPECT_TRUE(QFile::exists(runtime.files().root() + u'/' + QLatin1String(p.File)));
+                EXPECT_FALSE(db.Scalar(QStringLiteral("SELECT Ver FROM SYS_FILE WHERE LFileName = ?"), {name}).isNull());
+            }
+            EnsureAreaBaseRows(db);
+            EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_DYMB WHERE MBMC = 'xjk'")).toInt(), 2) << "added once";
+            EXPECT_FALSE(db.Scalar(QStringLiteral("SELECT 1 FROM SYS_FILE WHERE LFileName = 'xsimport3.xls'")).isNull());
+            if (!restart) {
+                // The county replaces the record card (an upload raises its version) and loses a form.
+                QFile own(replaced);
+                ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+                own.write("own");
+                own.close();
+                db.Exec(QStringLiteral("UPDATE SYS_FILE SET Ver = Ver + 1 WHERE LFileName = 'xjk.fr3'"));
+                ASSERT_TRUE(QFile::remove(removed));
+            } else {
+                QFile own(replaced);
+                ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+                EXPECT_EQ(own.readAll(), QByteArray("own"));
+                EXPECT_EQ(db.Scalar(QStringLiteral("SELECT Ver FROM SYS_FILE WHERE LFileName = 'xjk.fr3'")).toInt(), 2);
+            }
+            runtime.stop();
+        }
     }
 }
 

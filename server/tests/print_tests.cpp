@@ -661,7 +661,8 @@ TEST_F(PrintTest, CertificatesRostersAndLabelsCheckTheirStudents)
 
 // The graduation and transfer prints answer what the record holds, alike on both engines: the
 // graduation roll's classes come to be ticked, its score cell holds the whole-course grades and
-// never a divided course's part, the record card names the class of an earlier term, and the
+// never a divided course's part, or the proficiency exam's results from the exam's candidates; the
+// record card names the class of an earlier term, and the
 // school a pupil left prints his transfer's form once he stands at his new school.
 TEST_F(PrintTest, GraduationAndTransferPrintsAnswerTheRecordOnBothEngines)
 {
@@ -686,6 +687,19 @@ TEST_F(PrintTest, GraduationAndTransferPrintsAnswerTheRecordOnBothEngines)
         const Answer roll = open(admin, QStringLiteral("pub_open_print_bymc"), 11,
                                  {graduate, S1, QString(), bjbh, lastYear, QStringLiteral("下"), "1", kNo, "23", "FS", "*"});
         out << QStringLiteral("scores: ") + roll.Value(0, "CJ").toString();
+        // The proficiency exam's results are the candidate's letters; an exempt school's proofread
+        // total stands for the exam score.
+        db.Exec(QStringLiteral("INSERT INTO HK_KS_JBXX (XH, KH, XM, DD_020, DD_041, DD_999, ZXZHLB, GUID_ID) "
+                               "VALUES (?, '210000010001', '考生', 'A', '', 'B', '1', 'G-HK-1')"),
+                {graduate});
+        db.Exec(QStringLiteral("INSERT INTO HK_MK_FS1 (KH, XKM, ZXZHLB, ZF, ISJD) VALUES ('210000010001', '020', '*', '86', '1'), "
+                               "('210000010001', '999', '1', '-1', '1')"));
+        for (const char* column : {"FS", "ZHPJ"})
+            out << QStringLiteral("proficiency %1: ").arg(QLatin1String(column))
+                       + open(admin, QStringLiteral("pub_open_print_bymc"), 11,
+                              {graduate, S1, QString(), bjbh, lastYear, QStringLiteral("下"), "1", kNo, "20", QLatin1String(column), "*"})
+                             .Value(0, "CJ")
+                             .toString();
 
         // The roll the rollover kept of last year's second term; the county's copy on PostgreSQL
         // holds the schema's tables only.
@@ -720,7 +734,8 @@ TEST_F(PrintTest, GraduationAndTransferPrintsAnswerTheRecordOnBothEngines)
                                            {S1})
                                      .toString();
     ASSERT_FALSE(sixthClass.isEmpty());
-    EXPECT_EQ(onSqlite, (QStringList{QStringLiteral("ticks: 1 of 2"), onSqlite.value(1), QStringLiteral("earlier class: ") + sixthClass,
+    EXPECT_EQ(onSqlite, (QStringList{QStringLiteral("ticks: 1 of 2"), onSqlite.value(1), QStringLiteral("proficiency FS: 语文86 自选综合B"),
+                                     QStringLiteral("proficiency ZHPJ: 语文A 自选综合B"), QStringLiteral("earlier class: ") + sixthClass,
                                      QStringLiteral("left school: 示范县实验小学"), QStringLiteral("another school: ") + kOtherSchool}))
         << onSqlite.join(u'|').toStdString();
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^scores: 语文\\d+ 数学\\d+ 英语\\d+$")).match(onSqlite.value(1)).hasMatch()) << onSqlite.value(1).toStdString();

@@ -13,7 +13,8 @@ namespace server::procs {
 // ---- The printed documents: the status-change documents' data ("pub_open_print_yd") and the import templates the server serves
 void AddPrintDocsTables(Schema& schema);
 void AddPrintDocsProcedures(ProcedureRegistry& registry);
-// Demo rows of the area, inside the demo county's transaction.
-void SeedPrintDocsDemo(Store& db);
+// Lists the import templates shipped with the system among the server's files: every database
+// holds them, demo or not.
+void ListShippedImportTemplates(Store& db);
 
 } // namespace server::procs

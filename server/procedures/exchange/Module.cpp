@@ -4,6 +4,8 @@
 #include "server/procedures/exchange/Exchange.h"
 #include "server/procedures/Procedures.h"
 
+#include "server/core/Store.h"
+
 namespace server {
 
 AreaModule ExchangeModule()
@@ -12,7 +14,11 @@ AreaModule ExchangeModule()
     m.Name = "exchange";
     m.AddTables = procs::AddPrintDocsTables;
     m.AddProcedures = procs::AddPrintDocsProcedures;
-    m.SeedDemo = procs::SeedPrintDocsDemo;
+    m.SeedDemo = procs::ListShippedImportTemplates;
+    m.EnsureBaseRows = [](Store& db) {
+        if (db.GetSchema().Table(QStringLiteral("SYS_FILE")))
+            procs::ListShippedImportTemplates(db);
+    };
     return m;
 }
 

@@ -22,9 +22,9 @@ namespace {
 
 namespace docs = protocol::pub_open_print_yd;
 
-// The import templates and the fitness export's of the demo county in "Report\"; the host
-// copies the files into its folder. The print templates are the print area's (print/).
-const char* const kDemoTemplates[] = {"xsimport3.xls", "xs3.xls", "xsstsz.xls"};
+// The import templates and the fitness export's in "Report\", shipped with the system; the host
+// writes the files into its folder. The print templates are the print area's (print/).
+const char* const kShippedTemplates[] = {"xsimport3.xls", "xs3.xls", "xsstsz.xls"};
 
 QString CodeText(Store& db, const QString& table, const QString& keyColumn, const QString& textColumn,
                  const QString& value)
@@ -145,9 +145,9 @@ void AddPrintDocsProcedures(ProcedureRegistry& registry)
     registry.Add(Procedure(docs::Proc, QLatin1String(rights::kRightLogin)).Open({docs::ApprovalForm, docs::Certificate, docs::TransferForm}, PrintYd));
 }
 
-void SeedPrintDocsDemo(Store& db)
+void ListShippedImportTemplates(Store& db)
 {
-    for (const char* file : kDemoTemplates)
+    for (const char* file : kShippedTemplates)
         ListServerFile(db, QString::fromLatin1(file));
 }
 

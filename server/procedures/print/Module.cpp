@@ -1,6 +1,8 @@
 #include "server/procedures/Procedures.h"
 #include "server/procedures/print/Print.h"
 
+#include "server/core/Store.h"
+
 namespace server {
 
 namespace procs {
@@ -21,7 +23,7 @@ void AddPrintProcedures(ProcedureRegistry& registry)
 
 void SeedPrintDemo(Store& db)
 {
-    print::SeedTemplateDemo(db);
+    print::EnsureShippedTemplates(db);
     print::SeedCjdDemo(db);
     print::SeedFullRecordsDemo(db);
 }
@@ -35,6 +37,10 @@ AreaModule PrintModule()
     m.AddTables = procs::AddPrintTables;
     m.AddProcedures = procs::AddPrintProcedures;
     m.SeedDemo = procs::SeedPrintDemo;
+    m.EnsureBaseRows = [](Store& db) {
+        if (db.GetSchema().Table(QLatin1String(procs::print::kTemplates)))
+            procs::print::EnsureShippedTemplates(db);
+    };
     return m;
 }
 

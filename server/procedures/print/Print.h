@@ -36,7 +36,9 @@ void AddTemplateProcedure(ProcedureRegistry& registry);
 void AddPrintDataProcedures(ProcedureRegistry& registry);
 void AddCjdProcedures(ProcedureRegistry& registry);
 void AddPrintSelectProcedure(ProcedureRegistry& registry);
-void SeedTemplateDemo(Store& db);
+// The template rows the system ships with, the missing ones added, and their files listed: every
+// database holds them, demo or not.
+void EnsureShippedTemplates(Store& db);
 void SeedCjdDemo(Store& db);
 // Every tenth pupil's record also names his parents' employers, a talent and a remark, so that the
 // cards and forms have pupils whose every item prints.

@@ -6,6 +6,8 @@
 // graduation and exam areas fill those records.
 #include "server/procedures/print/Print.h"
 
+#include "protocol/ExamExempt.h"
+#include "protocol/ExamRules.h"
 #include "protocol/Print.h"
 #include "protocol/Terms.h"
 
@@ -363,6 +365,8 @@ ProcResult OpenByzs(const ProcCall& call)
         {QStringLiteral("?"), QStringLiteral("BYNY"), kText, 10},
         {QStringLiteral("(SELECT MAX(c.XZ) FROM XX_BJ c WHERE c.XXDM = s.XXDM AND c.BJBH = s.BJBH)"), QStringLiteral("XZ"), ColumnType::Integer},
         {QStringLiteral("(SELECT MAX(d.XDSM) FROM MB_XD d WHERE d.XDM = SUBSTR(s.NJM, 1, 1))"), QStringLiteral("XDSM"), kText, 20},
+        // The vocational school's certificate names the class's major.
+        {QStringLiteral("(SELECT MAX(c.ZYSM) FROM XX_BJ c WHERE c.XXDM = s.XXDM AND c.BJBH = s.BJBH)"), QStringLiteral("ZYSM"), kText, 60},
         {QStringLiteral("(SELECT MAX(z.XZXM) FROM XX_CJDSZ z WHERE z.XXDM = s.XXDM)"), QStringLiteral("XZXM"), kText, 30},
         {QStringLiteral("?"), QStringLiteral("FZRQ"), kText, 8},
         GraduationColumn("BYZSH", "BYZSH"),
@@ -401,15 +405,56 @@ ProcResult OpenHk(const ProcCall& call)
 const char* const kRosterState =
     "COALESCE((SELECT MAX(b.XSZTM) FROM XS_BYXX b WHERE b.XH = s.XH AND b.XDM = SUBSTR(s.NJM, 1, 1)), s.XSZT)";
 
+// The proficiency exam's results of a student, subject by subject in the exam's order: the letter
+// (等第) each subject earned, as the exam's candidate table keeps it (the province supplies letters,
+// an exempt school grades its own totals into them); as exam scores ("FS") an exempt school's
+// proofread total stands where it has one.
+QStringList ProficiencyResults(Store& db, const QString& xh, bool totals)
+{
+    QStringList letters;
+    for (const char* code : records::kExamSubjects)
+        letters << QStringLiteral("DD_") + QLatin1String(code);
+    // The columns are the exam's own subject codes, never the request's text.
+    const QList<QVariantList> rows = db.Rows(QStringLiteral("SELECT KH, COALESCE(ZXZHLB, ''), %1 FROM %2 WHERE XH = ? ORDER BY KH")
+                                                 .arg(letters.join(QStringLiteral(", ")), QLatin1String(records::kProficiency)),
+                                             {xh});
+    QStringList parts;
+    if (rows.isEmpty())
+        return parts;
+    const QVariantList& r = rows.last();
+    for (int i = 0; i < letters.size(); ++i) {
+        QString value = r.value(2 + i).toString().trimmed();
+        if (value.isEmpty())
+            continue;
+        const QString xkm = QLatin1String(records::kExamSubjects[i]);
+        if (totals) {
+            const QString category = xkm == QLatin1String("999") ? r.value(1).toString().trimmed() : QStringLiteral("*");
+            const QString total = db.Scalar(QStringLiteral("SELECT ZF FROM %1 WHERE KH = ? AND XKM = ? AND ZXZHLB = ? AND ISJD = '1' "
+                                                           "AND ZF NOT IN ('-1', '-2')")
+                                                .arg(QLatin1String(protocol::open_hk_mkdf::kFirstEntry)),
+                                            {r.value(0), xkm, category})
+                                      .toString()
+                                      .trimmed();
+            if (!total.isEmpty())
+                value = total;
+        }
+        parts << protocol::hkrules::SubjectName(xkm) + value;
+    }
+    return parts;
+}
+
 // The roster's score cell: the student's grades of the chosen kind ("23" graduation, "10" the last
-// term's final, "20" proficiency, "21" senior-entrance) of the graduation school year, as exam
-// scores ("FS") or overall grades ("ZHPJ"), subject by subject in the subjects' order. The county
-// keeps the last term's grades as graduation grades or as term grades: a student with none of the
-// kind chosen shows those of the other. Whole-course grades only ("*" as the grade entry stores them).
+// term's final, "21" senior-entrance) of the graduation school year, as exam scores ("FS") or
+// overall grades ("ZHPJ"), subject by subject in the subjects' order; "20" the proficiency exam's
+// results. The county keeps the last term's grades as graduation grades or as term grades: a
+// student with none of the kind chosen shows those of the other. Whole-course grades only ("*" as
+// the grade entry stores them).
 QString RosterScores(Store& db, const QString& xh, const QString& kind, const QString& column, const QString& year)
 {
     // The column is one of two names of this file, never the request's text.
     const QString value = column == QLatin1String("ZHPJ") ? QStringLiteral("ZHPJ") : QStringLiteral("FS");
+    if (kind == QLatin1String("20"))
+        return ProficiencyResults(db, xh, value == QLatin1String("FS")).join(QLatin1Char(' '));
     const auto scores = [&](const QString& k) {
         QStringList parts;
         for (const QVariantList& r :

@@ -83,38 +83,41 @@ ProcResult Template(const ProcCall& call)
                                     found.Pivot == Yes() ? Yes() : QStringLiteral("否")});
 }
 
-// ---- Demo rows: every request of the card, form and list kinds, the report card's sides.
-struct DemoRow {
+// ---- The templates the system ships with: every request of the card, form and list kinds, the
+// report card's sides, the vocational school's certificate.
+struct ShippedRow {
     const char* Name;
     const char* File;
-    const char* Double; // report card: double-sided
-    const char* Cover;  // report card: cover pages
+    const char* Double;     // report card: double-sided
+    const char* Cover;      // report card: cover pages
+    const char* Vocational; // certificate: the vocational school's
     const char* Blank;
     const char* Paper16K;
     const char* Pivot;
 };
 
-const DemoRow kDemoRows[] = {
-    {"xsxxk", "xsxxk.fr3", "%", "%", "%", "%", "否"},       {"xsxxk", "xsxxk16k.fr3", "%", "%", "%", "是", "否"},
-    {"xsjbxx", "xsjbxx.fr3", "%", "%", "%", "%", "否"},     {"xsjbxx", "xsjbxx16k.fr3", "%", "%", "%", "是", "否"},
-    {"xjk", "xjk.fr3", "%", "%", "%", "%", "否"},           {"xjk", "xjk16k.fr3", "%", "%", "%", "是", "否"},
-    {"tjb", "tjb.fr3", "%", "%", "%", "%", "否"},           {"tjb", "tjb16k.fr3", "%", "%", "%", "是", "否"},
-    {"cjd", "cjd.fr3", "%", "否", "%", "%", "是"},          {"cjd", "cjd16k.fr3", "%", "否", "%", "是", "是"},
-    {"cjd", "cjdsm.fr3", "是", "否", "%", "%", "是"},       {"cjd", "cjdsm16k.fr3", "是", "否", "%", "是", "是"},
-    {"cjd", "cjdfm.fr3", "%", "是", "%", "%", "否"},        {"cjd", "cjdfm16k.fr3", "%", "是", "%", "是", "否"},
-    {"tzjk", "tzjk.fr3", "%", "%", "%", "%", "否"},         {"tzjk", "tzjk16k.fr3", "%", "%", "%", "是", "否"},
-    {"bymc", "bymc.fr3", "%", "%", "%", "%", "否"},         {"bymc", "bymc.xlsx", "%", "%", "是", "%", "否"},
-    {"yjk", "yjk.fr3", "%", "%", "%", "%", "否"},
-    {"yjk", "yjk16k.fr3", "%", "%", "%", "是", "否"},       {"byzs", "byzs.fr3", "%", "%", "%", "%", "否"},
-    {"xsmc", "xsmc.fr3", "%", "%", "%", "%", "否"},         {"xsmc", "xsmc16k.fr3", "%", "%", "%", "是", "否"},
-    {"hkzkz", "hkzkz.fr3", "%", "%", "%", "%", "否"},       {"hkzkz", "hkzkz16k.fr3", "%", "%", "%", "是", "否"},
-    {"bjhmc", "bjhmc.fr3", "%", "%", "%", "%", "否"},       {"bjhmc", "bjhmc16k.fr3", "%", "%", "%", "是", "否"},
-    {"xxsp", "xxsp.docx", "%", "%", "%", "%", "否"},       {"txsp", "txsp.docx", "%", "%", "%", "%", "否"},
-    {"zxsp", "zxsp.docx", "%", "%", "%", "%", "否"},       {"zxspxqw", "zxspxqw.docx", "%", "%", "%", "%", "否"},
-    {"txzs", "txzs.docx", "%", "%", "%", "%", "否"},       {"xxzs", "xxzs.docx", "%", "%", "%", "%", "否"},
-    {"zxzs", "zxzs.docx", "%", "%", "%", "%", "否"},
-    {"hksc", "hksc.fr3", "%", "%", "%", "%", "否"},         {"hkzt", "hkzt.fr3", "%", "%", "%", "%", "否"},
-    {"hkztwzp", "hkztwzp.fr3", "%", "%", "%", "%", "否"},
+const ShippedRow kShippedRows[] = {
+    {"xsxxk", "xsxxk.fr3", "%", "%", "%", "%", "%", "否"},       {"xsxxk", "xsxxk16k.fr3", "%", "%", "%", "%", "是", "否"},
+    {"xsjbxx", "xsjbxx.fr3", "%", "%", "%", "%", "%", "否"},     {"xsjbxx", "xsjbxx16k.fr3", "%", "%", "%", "%", "是", "否"},
+    {"xjk", "xjk.fr3", "%", "%", "%", "%", "%", "否"},           {"xjk", "xjk16k.fr3", "%", "%", "%", "%", "是", "否"},
+    {"tjb", "tjb.fr3", "%", "%", "%", "%", "%", "否"},           {"tjb", "tjb16k.fr3", "%", "%", "%", "%", "是", "否"},
+    {"cjd", "cjd.fr3", "%", "否", "%", "%", "%", "是"},          {"cjd", "cjd16k.fr3", "%", "否", "%", "%", "是", "是"},
+    {"cjd", "cjdsm.fr3", "是", "否", "%", "%", "%", "是"},       {"cjd", "cjdsm16k.fr3", "是", "否", "%", "%", "是", "是"},
+    {"cjd", "cjdfm.fr3", "%", "是", "%", "%", "%", "否"},        {"cjd", "cjdfm16k.fr3", "%", "是", "%", "%", "是", "否"},
+    {"tzjk", "tzjk.fr3", "%", "%", "%", "%", "%", "否"},         {"tzjk", "tzjk16k.fr3", "%", "%", "%", "%", "是", "否"},
+    {"bymc", "bymc.fr3", "%", "%", "%", "%", "%", "否"},         {"bymc", "bymc.xlsx", "%", "%", "%", "是", "%", "否"},
+    {"yjk", "yjk.fr3", "%", "%", "%", "%", "%", "否"},
+    {"yjk", "yjk16k.fr3", "%", "%", "%", "%", "是", "否"},       {"byzs", "byzs.fr3", "%", "%", "%", "%", "%", "否"},
+    {"byzs", "byzszz.fr3", "%", "%", "是", "%", "%", "否"},
+    {"xsmc", "xsmc.fr3", "%", "%", "%", "%", "%", "否"},         {"xsmc", "xsmc16k.fr3", "%", "%", "%", "%", "是", "否"},
+    {"hkzkz", "hkzkz.fr3", "%", "%", "%", "%", "%", "否"},       {"hkzkz", "hkzkz16k.fr3", "%", "%", "%", "%", "是", "否"},
+    {"bjhmc", "bjhmc.fr3", "%", "%", "%", "%", "%", "否"},       {"bjhmc", "bjhmc16k.fr3", "%", "%", "%", "%", "是", "否"},
+    {"xxsp", "xxsp.docx", "%", "%", "%", "%", "%", "否"},       {"txsp", "txsp.docx", "%", "%", "%", "%", "%", "否"},
+    {"zxsp", "zxsp.docx", "%", "%", "%", "%", "%", "否"},       {"zxspxqw", "zxspxqw.docx", "%", "%", "%", "%", "%", "否"},
+    {"txzs", "txzs.docx", "%", "%", "%", "%", "%", "否"},       {"xxzs", "xxzs.docx", "%", "%", "%", "%", "%", "否"},
+    {"zxzs", "zxzs.docx", "%", "%", "%", "%", "%", "否"},
+    {"hksc", "hksc.fr3", "%", "%", "%", "%", "%", "否"},         {"hkzt", "hkzt.fr3", "%", "%", "%", "%", "%", "否"},
+    {"hkztwzp", "hkztwzp.fr3", "%", "%", "%", "%", "%", "否"},
 };
 
 } // namespace
@@ -136,16 +139,23 @@ void AddTemplateProcedure(ProcedureRegistry& registry)
     registry.Add(Procedure(protocol::pub_open_print_template::Proc, Right()).ExecReads(0, Template));
 }
 
-void SeedTemplateDemo(Store& db)
+void EnsureShippedTemplates(Store& db)
 {
-    QSqlQuery q = db.Prepare(QStringLiteral("INSERT INTO %1 (MBMC, SFSM, SFFM, SFKB, SF16K, WJM, SFSJ, SFZH, LRR) "
-                                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+    QSqlQuery q = db.Prepare(QStringLiteral("INSERT INTO %1 (MBMC, SFSM, SFFM, SFZXMB, SFKB, SF16K, WJM, SFSJ, SFZH, LRR) "
+                                            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                                  .arg(QLatin1String(kTemplates)));
-    for (const DemoRow& r : kDemoRows)
-        db.Run(q, {QLatin1String(r.Name), QString::fromUtf8(r.Double), QString::fromUtf8(r.Cover), QString::fromUtf8(r.Blank),
-                   QString::fromUtf8(r.Paper16K), QLatin1String(r.File), Yes(), QString::fromUtf8(r.Pivot), QStringLiteral("系统")});
-    // The files (the host copies them into its folders).
-    for (const DemoRow& r : kDemoRows)
+    for (const ShippedRow& r : kShippedRows) {
+        // A row of the same template and file stands: the county's own rows and choices are kept.
+        if (!db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE MBMC = ? AND WJM = ?").arg(QLatin1String(kTemplates)),
+                       {QLatin1String(r.Name), QLatin1String(r.File)})
+                 .isNull())
+            continue;
+        db.Run(q, {QLatin1String(r.Name), QString::fromUtf8(r.Double), QString::fromUtf8(r.Cover), QString::fromUtf8(r.Vocational),
+                   QString::fromUtf8(r.Blank), QString::fromUtf8(r.Paper16K), QLatin1String(r.File), Yes(), QString::fromUtf8(r.Pivot),
+                   QStringLiteral("系统")});
+    }
+    // The files (the host writes them into its folders).
+    for (const ShippedRow& r : kShippedRows)
         ListServerFile(db, QLatin1String(r.File));
 }
 

@@ -1,4 +1,4 @@
-#include "server/host/DemoTemplates.h"
+#include "server/host/ShippedTemplates.h"
 
 #include "platform/dataset/AppError.h"
 
@@ -10,11 +10,11 @@
 namespace server {
 
 namespace {
-// The resources mirror the file area: ":/demo-files/Report/fr3/xsmc.fr3".
-const QString kResourceRoot = QStringLiteral(":/demo-files/");
+// The resources mirror the file area: ":/shipped-files/Report/fr3/xsmc.fr3".
+const QString kResourceRoot = QStringLiteral(":/shipped-files/");
 } // namespace
 
-QStringList DemoTemplateFiles()
+QStringList ShippedTemplateFiles()
 {
     QStringList files;
     QDirIterator it(kResourceRoot, QDir::Files, QDirIterator::Subdirectories);
@@ -24,20 +24,20 @@ QStringList DemoTemplateFiles()
     return files;
 }
 
-void WriteDemoTemplates(const QString& filesRoot)
+void WriteShippedTemplates(const QString& filesRoot)
 {
     const QDir root(filesRoot);
-    for (const QString& relative : DemoTemplateFiles()) {
+    for (const QString& relative : ShippedTemplateFiles()) {
         const QString target = root.filePath(relative);
         if (QFile::exists(target))
             continue;
         if (!root.mkpath(QFileInfo(relative).path()))
-            throw AppError(QStringLiteral("无法创建演示文件目录：%1").arg(QFileInfo(target).path()));
+            throw AppError(QStringLiteral("无法创建模板目录：%1").arg(QFileInfo(target).path()));
         QFile source(kResourceRoot + relative);
         QSaveFile out(target);
         if (!source.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly) || out.write(source.readAll()) < 0
             || !out.commit())
-            throw AppError(QStringLiteral("无法写入演示文件：%1").arg(target));
+            throw AppError(QStringLiteral("无法写入模板文件：%1").arg(target));
     }
 }
 
