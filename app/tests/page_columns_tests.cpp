@@ -303,20 +303,6 @@ const char* const kNotYetToldApart[] = {
     "TYdZrSwManForm XGR",
     "TYdZrSwManForm XGRQ",
     "TYdZrXqnManForm SPBZ",
-    "TZsFBManForm JTDZ",
-    "TZsFBManForm XZSM",
-    "TZsLQManForm HKSXLOOK",
-    "TZsLQManForm JTDZ",
-    "TZsLQManForm XZSM",
-    "TZsShBys2ManForm HKSXLOOK",
-    "TZsShBys2ManForm JTDZ",
-    "TZsShBys2ManForm XZSM",
-    "TZsShBysManForm HKSXLOOK",
-    "TZsShBysManForm JTDZ",
-    "TZsShBysManForm XZSM",
-    "TZsShLqManForm HKSXLOOK",
-    "TZsShLqManForm JTDZ",
-    "TZsShLqManForm XZSM",
 };
 
 // What the walk saw of one column of a page.

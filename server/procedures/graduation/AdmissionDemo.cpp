@@ -61,11 +61,12 @@ void InsertCrossAdmission(Store& db, const graduation::DemoGraduate& g, const QS
     const QString lastYear = graduation::DestinationYear(db);
     const QString by = QStringLiteral("系统");
     db.Exec(QStringLiteral("INSERT INTO XS_BYXX (XH, XN, XDM, XSZTM, BYRQ, BYXXMC, BYBJMC, SFLQ, BYSXM, LQXXDM, LQXXMC, LQNJM, LQXN, LQSXM, "
-                           "LQR, LQRQ, ZSSPM, SFRK, LQBJBH, LQBJMC, SYXM, SYXBM, SYSFZ, SYHKSXM, SXM, GUID_ID, BS, ISSEND, LRR, LRRQ) "
-                           "VALUES (?, ?, '1', '98', ?, ?, ?, '是', ?, ?, ?, '21', ?, ?, ?, ?, ?, '否', ?, ?, ?, ?, ?, ?, ?, ?, '0', '0', ?, ?)"),
+                           "LQR, LQRQ, ZSSPM, SFRK, LQBJBH, LQBJMC, SYXM, SYXBM, SYSFZ, SYHKSXM, SYXZSM, SYJTDZ, SXM, GUID_ID, BS, ISSEND, LRR, "
+                           "LRRQ) VALUES (?, ?, '1', '98', ?, ?, ?, '是', ?, ?, ?, '21', ?, ?, ?, ?, ?, '否', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '0', '0', ?, "
+                           "?)"),
             {g.Xh, lastYear, db.ToDb(ColumnType::Date, QDate(year.left(4).toInt(), 7, 1)), sourceSchoolName, g.Bjmc, source, school,
              schoolName, year, Setting(db, QLatin1String(core::kCfgCounty)), by, admittedOn, state, klass.value(0), klass.value(1), g.Name,
-             g.Male ? QStringLiteral("0") : QStringLiteral("1"), g.Sfz, source, source, DemoGuid(QStringLiteral("ZS:") + g.Xh), by,
+             g.Male ? QStringLiteral("0") : QStringLiteral("1"), g.Sfz, source, g.Town, g.Address, source, DemoGuid(QStringLiteral("ZS:") + g.Xh), by,
              admittedOn});
 }
 

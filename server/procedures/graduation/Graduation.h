@@ -42,6 +42,7 @@ inline constexpr int kNeighbourGraduateCount = 30;
 // what both demo counties know of him, the one that keeps his record and the one that admits him.
 struct DemoGraduate {
     QString Xh, Name, Sfz, Bjbh, Bjmc;
+    QString Town, Address; // his household's township and his home, in his own county
     QDate Birth;
     bool Male = false;
     int Seat = 0;

@@ -60,6 +60,8 @@ const char* const kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "赵"
 const char* const kGiven[] = {"子涵", "浩然", "雨桐", "思远", "欣怡", "宇轩", "梓萱", "俊杰", "诗琪", "博文"};
 // The neighbour county's: no graduate of one county shares his name with one of the other's.
 const char* const kNeighbourGiven[] = {"嘉怡", "明轩", "子墨", "若汐", "一诺", "浩宇", "佳琪", "晨曦", "雅静", "天佑"};
+// The townships the graduates' households are in, and a street of each.
+const char* const kTowns[][2] = {{"城关镇", "人民路"}, {"东风镇", "东风街"}, {"南湖街道", "湖滨路"}, {"西山乡", "西山村"}, {"北岭镇", "向阳路"}};
 
 // What sets a demo graduate apart: his state, diploma, remark, destination.
 struct GraduateShape {
@@ -87,6 +89,9 @@ DemoGraduate DemoGraduateOf(const QString& county, const QString& school, int fi
     g.Male = n % 2 == 0;
     g.Birth = QDate(first - 13, 9, 3).addDays(n * 6);
     g.Sfz = DemoSfz(county, g.Birth, 700 + n * 2, g.Male);
+    const auto& town = kTowns[n % int(std::size(kTowns))];
+    g.Town = QString::fromUtf8(town[0]);
+    g.Address = g.Town + QString::fromUtf8(town[1]) + QStringLiteral("%1号").arg(n * 3 % 97 + 1);
     return g;
 }
 
@@ -117,8 +122,8 @@ void SeedGraduatedClasses(Store& db, const QString& school, const QString& schoo
         "INSERT INTO XX_BJ (GUID_ID, XXDM, BJBH, BJMC, NJM, BJLXM, XSS, XZ, SFBYB, SFBY, SFFSB, SFZYB, XN, XQ, BS, ISSEND, LRR, LRRQ) "
         "VALUES (?, ?, ?, ?, '16', '01', ?, 6, '是', '是', '否', '否', ?, '下', '0', '0', ?, ?)"));
     QSqlQuery student = db.Prepare(QStringLiteral(
-        "INSERT INTO XS_JBXX (XH, XXDM, NJM, BJBH, BJMC, SFZ, XM, XBM, CSRQ, BNBH, XJFH, XNBH, SXM, RXNF, JYJSXM, XSZT, SFZR, BS, ISSEND, "
-        "GUID_ID, LRR, LRRQ) VALUES (?, ?, '16', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '否', '0', '0', ?, ?, ?)"));
+        "INSERT INTO XS_JBXX (XH, XXDM, NJM, BJBH, BJMC, SFZ, XM, XBM, CSRQ, BNBH, XJFH, XNBH, SXM, RXNF, JYJSXM, XSZT, SFZR, HKSXM, XZSM, "
+        "JTDZ, BS, ISSEND, GUID_ID, LRR, LRRQ) VALUES (?, ?, '16', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '否', ?, ?, ?, '0', '0', ?, ?, ?)"));
     // Each came from the county's kindergarten, as the primary pupils did.
     QSqlQuery stay = db.Prepare(QStringLiteral("INSERT INTO XS_GRJL (XH, QSRQ, JSRQ, SZXX, JDBJ, XN, LRR, LRRQ, BS, GUID_ID) "
                                                "VALUES (?, ?, ?, ?, '大班', ?, ?, ?, '0', ?)"));
@@ -147,7 +152,7 @@ void SeedGraduatedClasses(Store& db, const QString& school, const QString& schoo
                          db.ToDb(ColumnType::Date, g.Birth), QStringLiteral("%1").arg(g.Seat, 2, 10, QLatin1Char('0')),
                          QStringLiteral("X") + prefix + entryYear.right(2) + QStringLiteral("001") + serialText,
                          QStringLiteral("Y") + prefix + entryYear.right(2) + QStringLiteral("001") + serialText, county, entryYear, county,
-                         shaped.State, DemoGuid(QStringLiteral("XS:") + g.Xh), by, entered});
+                         shaped.State, county, g.Town, g.Address, DemoGuid(QStringLiteral("XS:") + g.Xh), by, entered});
         for (int k = 0; home && k < 3; ++k) {
             const int score = 70 + (n * 7 + k * 11) % 30;
             const QString subject = QString::fromUtf8(subjects[k][1]);
