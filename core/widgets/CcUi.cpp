@@ -15,6 +15,8 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace CcUi {
 namespace {
 
@@ -55,6 +57,47 @@ void BelongToWorkingWindow(QDialog& dialog)
     dialog.winId(); // the window handle the transient parent is set on
     if (QWindow* handle = dialog.windowHandle())
         handle->setTransientParent(owner->window()->windowHandle());
+}
+
+// Qt centres a dialog by where the window system last reported its owner. Under a window
+// manager a borderless window just mapped (the start-up login) may still be reported at the
+// screen's origin although it stands in the middle: the login's refusal then stood at the
+// screen's corner. The owner's own geometry is right: the dialog is centred on it, within the
+// owner's screen. A dialog that placed itself is left where it put itself.
+void CentreOverOwner(QWidget& dialog, const QWidget* owner)
+{
+    static const char* const kPlaced = "CentredOverOwner";
+    if (!owner || (dialog.testAttribute(Qt::WA_Moved) && !dialog.property(kPlaced).toBool()))
+        return;
+    const QWidget* window = owner->window();
+    if (!window || window == &dialog || !window->isVisible())
+        return;
+    if (!dialog.testAttribute(Qt::WA_Resized))
+        dialog.adjustSize();
+    QRect placed(QPoint(), dialog.size());
+    placed.moveCenter(window->geometry().center());
+    if (const QScreen* screen = window->screen()) {
+        const QRect area = screen->availableGeometry();
+        placed.moveLeft(std::clamp(placed.left(), area.left(), std::max(area.left(), area.right() + 1 - placed.width())));
+        placed.moveTop(std::clamp(placed.top(), area.top(), std::max(area.top(), area.bottom() + 1 - placed.height())));
+    }
+    dialog.move(placed.topLeft());
+    dialog.setProperty(kPlaced, true);
+}
+
+// The window a dialog belongs to: its parent's, else the one it was made transient for.
+const QWidget* OwnerOf(const QDialog& dialog)
+{
+    if (dialog.parentWidget())
+        return dialog.parentWidget();
+    const QWindow* handle = dialog.windowHandle();
+    const QWindow* owner = handle ? handle->transientParent() : nullptr;
+    if (!owner)
+        return nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->windowHandle() == owner)
+            return w;
+    return nullptr;
 }
 
 TExceptionHook& ExceptionHook()
@@ -112,6 +155,7 @@ QMessageBox::StandardButton MessageDlg(const QString& text, TMsgDlgType type, QM
         grid->addItem(new QSpacerItem(WindowWidthForTitle(box, title) - 40, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
                       grid->columnCount());
     }
+    CentreOverOwner(box, parent);
     if (!parent) {
         // No window to belong to: the middle of the screen, not its corner.
         box.adjustSize();
@@ -137,6 +181,7 @@ int ExecModal(QDialog& dialog)
 {
     BeforeModal();
     BelongToWorkingWindow(dialog);
+    CentreOverOwner(dialog, OwnerOf(dialog));
     if (ModalHook())
         return ModalHook()(dialog);
     return dialog.exec();

@@ -34,6 +34,8 @@
 #include <QTemporaryFile>
 #include <QWindow>
 
+#include <functional>
+
 // Its own namespace: the test files of a binary are compiled together.
 namespace dialogs_tests {
 
@@ -286,6 +288,45 @@ TEST(MessageBoxes, AParentlessDialogStandsOverTheActiveWindow)
     CcUi::SetModalHook({});
     ASSERT_NE(main.windowHandle(), nullptr);
     EXPECT_EQ(owner, main.windowHandle());
+}
+
+// Under a window manager a borderless dialog just mapped may still be reported at the screen's
+// origin although it stands in the middle: the start-up login's refusal, and a dialog opened from
+// it, then stood at the screen's corner. Both stand within the dialog and belong to it.
+TEST(MessageBoxes, ARefusalAndADialogStandOverTheirDialogWhereverTheWindowSystemLastSawIt)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const std::function<void(QWidget&)> openers[] = {
+        [](QWidget& login) {
+            UiSeams::MessageDlg(QStringLiteral("用户名或口令不正确!"), CcUi::mtError, QMessageBox::Ok, QString(), &login);
+        },
+        [](QWidget& login) {
+            QDialog proxy(&login);
+            proxy.resize(300, 160);
+            UiSeams::ExecModal(proxy);
+        },
+    };
+    for (const auto& open : openers) {
+        QDialog login;
+        login.setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+        login.setGeometry(QRect(screen.center() - QPoint(190, 128), QSize(380, 256)));
+        login.show();
+        QCoreApplication::processEvents();
+        const QRect where = login.geometry();
+        login.windowHandle()->setPosition(screen.topLeft()); // as the window system may still report it
+        QRect shown;
+        QWindow* owner = nullptr;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            shown = dialog->geometry();
+            owner = dialog->windowHandle()->transientParent();
+            dialog->reject();
+        });
+        open(login);
+        EXPECT_TRUE(where.contains(shown)) << shown.x() << ',' << shown.y() << " not within " << where.x() << ',' << where.y();
+        EXPECT_EQ(owner, login.windowHandle());
+    }
 }
 
 // A short text in a box with a long title: the box is wide enough for the title.
