@@ -394,6 +394,14 @@ void TYdXqnBaseManForm::OpenRecords()
     SetDataSource(&Lists[size_t(page)]->Source);
 }
 
+void TYdXqnBaseManForm::ReopenAt(const QString& AXh)
+{
+    OpenRecords();
+    SetGridEnabled(Lists[pgMain]->Grid, true);
+    UpdatePanelState();
+    List(pgMain).Locate(QStringLiteral("XH"), AXh);
+}
+
 void TYdXqnBaseManForm::NodeChanged(const TNaviNode* ANode, int AParam)
 {
     if (AParam == -1 || AskSaveOnNodeChange(true))

@@ -74,6 +74,9 @@ public:
 
     // Loads the shown page's list.
     virtual void OpenRecords();
+    // After a registration: the list read again and left on the registered student, so that the
+    // form printed next is his, not the first row's.
+    void ReopenAt(const QString& AXh);
     // "open_xs_yd_zx_delete" with the form's own op (5 sending, 6 receiving; between counties 7
     // and 8) for the current row, on the server at AAddress (empty: the own one).
     void DeleteTransfer(TClientDataSet& DataSet, const QString& AAddress = QString());

@@ -127,9 +127,7 @@ void TYdZcSnManForm::SaveData()
     const QString state = SideState(true, QString(), GetLevel1Code(), CurNode.GradeCode, MakeTransferTypeCode(true, ysxm, xsxm))
                           + SideState(false, OtherAddress(ds), FieldText(ds, "XXXDM"), CurNode.GradeCode, MakeTransferTypeCode(false, ysxm, xsxm));
     RegisterOnBoth(ds, state, GetLevel1Name(), FieldText(ds, "XBJ"));
-    OpenRecords();
-    SetGridEnabled(Lists[pgMain]->Grid, true);
-    UpdatePanelState();
+    ReopenAt(FieldText(ds, "XH"));
     UiSeams::MessageDlg(QStringLiteral("已保存%1登记, 本次学籍变更需要先经过对方学校同意!").arg(KindWord()), CcUi::mtInformation, QMessageBox::Yes);
 }
 

@@ -109,9 +109,7 @@ void TYdZcXqnManForm::SaveData()
     if (ds.State() == dsEdit || ds.State() == dsInsert)
         ds.Post();
     InsertTransfer(ds);
-    OpenRecords();
-    SetGridEnabled(Lists[pgMain]->Grid, true);
-    UpdatePanelState();
+    ReopenAt(FieldText(ds, "XH"));
     UiSeams::MessageDlg(QStringLiteral("已保存%1登记, 本次学籍变更需要先经过对方学校同意!").arg(KindWord()), CcUi::mtInformation, QMessageBox::Yes);
 }
 

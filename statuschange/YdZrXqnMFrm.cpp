@@ -170,10 +170,7 @@ void TYdZrXqnManForm::SaveData()
     } else {
         InsertTransfer(ds);
     }
-    OpenRecords();
-    SetGridEnabled(Lists[pgMain]->Grid, true);
-    UpdatePanelState();
-    List(pgMain).Locate(QStringLiteral("XH"), xh);
+    ReopenAt(xh);
     UiSeams::MessageDlg(QStringLiteral("已保存%1登记, 本次学籍变更需要先经过对方学校同意!").arg(KindWord()), CcUi::mtInformation, QMessageBox::Yes);
 }
 

@@ -159,6 +159,9 @@ TEST_F(CountyMoves, TheSendingSchoolRegistersAMoveOfAStudentToAnotherSchool)
     ShortCut(Qt::Key_S);
     EXPECT_EQ(messages, (QStringList{U("您确实同意%1同学转出吗? ").arg(st[1].toString()), U("已保存转出登记, 本次学籍变更需要先经过对方学校同意!")}));
     EXPECT_EQ(State(st[0].toString()), QStringLiteral("31131333"));
+    // The list read again stays on him among the school's other waiting moves: 表格打印 prints his form.
+    EXPECT_GT(ds.RecordCount(), 1);
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("XH"))->AsString(), st[0].toString());
     ASSERT_TRUE(ds.Locate(QStringLiteral("XH"), st[0]));
     // The state names the party it waits for: the receiving school, as the message said.
     EXPECT_EQ(ds.FieldByName(QStringLiteral("SPLXLook"))->AsString(), U("待转入方学校审批"));
