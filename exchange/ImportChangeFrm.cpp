@@ -115,9 +115,12 @@ void TImportChangeForm::Propose(const QString& oldValue)
 {
     TClientDataSet* ds = m_source ? m_source->DataSet() : nullptr;
     m_chosen = ds && ds->Active() && ds->FieldCount() > 1 && ds->Locate(ds->Fields(1)->FieldName(), oldValue, loPartialKey);
-    // A list left on its first entry would convert the cell into a value nobody chose.
-    if (!m_chosen)
+    // A list left on its first entry would convert the cell into a value nobody chose. The search,
+    // holding the cell's text, takes the focus: the list's first entry is not drawn as chosen.
+    if (!m_chosen) {
         dbgNew->clearSelection();
+        edtSM->setFocus();
+    }
     ShowCurrent();
     UpdateActions();
 }

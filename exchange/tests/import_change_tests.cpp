@@ -85,17 +85,19 @@ TEST(ImportChange, ACellThatBeginsNoEntryIsGivenNoneUntilTheUserChooses)
 {
     auto classes = List("BJBH", {{"0101", "一年级(1)班"}, {"0102", "一年级(2)班"}});
     TDataSource source(classes.get());
-    bool offered = true;
+    bool offered = true, searching = false;
     QString proposed = "?";
     ModalScript script([&](TImportChangeForm& f) {
         offered = f.bbtnChange->isEnabled() || f.bbtnOk2->isEnabled();
         proposed = f.dbtNew->text();
+        searching = f.focusWidget() == f.edtSM;
         return int(mrOk);
     });
     QString text, code;
     EXPECT_EQ(ShowImportChange("", "Excel文件第6行B列", text, code, "一年级(9)班", &source), mrAbort);
     EXPECT_FALSE(offered) << "转换 waits for a choice";
     EXPECT_TRUE(proposed.isEmpty());
+    EXPECT_TRUE(searching) << "the list's first entry has not the focus, as if it were chosen";
     EXPECT_TRUE(code.isEmpty() && text.isEmpty());
 
     // A row the user picks is taken.
