@@ -241,6 +241,30 @@ TEST_F(QueryTest, NameStartsWithinTheSchoolThroughItsIndex)
     }
 }
 
+// 学籍变更审批查询 numbers a student not yet on the roll (another increase waiting for the bureau)
+// from the record his registration keeps, and finds him by that number.
+TEST_F(QueryTest, AnApplicantNotOnTheRollIsNumberedFromHisRegistration)
+{
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry) {
+        const QVariantList applicant =
+            db.Rows(QStringLiteral("SELECT A.XH, J.SFZ FROM XS_YD_SP_TMP A JOIN XS_YD_JBXX J ON J.GUID_ID = A.GUID_ID "
+                                   "WHERE NOT EXISTS (SELECT 1 FROM XS_JBXX S WHERE S.XH = A.XH) AND J.SFZ <> '' ORDER BY A.ID"))
+                .value(0);
+        ASSERT_EQ(applicant.size(), 2) << "the demo county holds applicants not on the roll";
+        const SessionContext bureau = DemoSession(db, QLatin1String(demo::kBureauAdmin));
+        const QString view = QStringLiteral("VQ_XS_YD_SP_TMP");
+        const auto page = [&](const QString& where) {
+            return Decode(registry.Call(db, bureau, kPage, {view, QStringLiteral("XH,SFZ"), QStringLiteral("ID"), 100, 1, 0, where}).Data);
+        };
+        const Answer byNumber = page(QStringLiteral("XH='%1'").arg(applicant[0].toString()));
+        ASSERT_EQ(byNumber.Count(), 1);
+        EXPECT_EQ(byNumber.Value(0, QStringLiteral("SFZ")).toString(), applicant[1].toString());
+        const Answer bySfz = page(QStringLiteral("SFZ='%1'").arg(applicant[1].toString()));
+        ASSERT_EQ(bySfz.Count(), 1);
+        EXPECT_EQ(bySfz.Value(0, QStringLiteral("XH")).toString(), applicant[0].toString());
+    });
+}
+
 TEST_F(QueryTest, TheViewsFunctionIsRequired)
 {
     const SessionContext user = Session(QLatin1String(demo::kSchool1User));

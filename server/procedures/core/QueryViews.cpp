@@ -213,6 +213,7 @@ struct ExprDef {
     const char* Name;
     const char* Sql;
     ColumnType Type = ColumnType::Text;
+    int Width = 0; // a text's width; 0: 60
 };
 
 struct DomainDef {
@@ -259,7 +260,7 @@ QueryView DomainView(const Schema& schema, const DomainDef& d)
             label = fallback.constData();
         const char* ds = CodeTableOf(name);
         if (const ExprDef* e = exprs.value(name)) {
-            b.Expr(name, QString::fromUtf8(e->Sql), e->Type, e->Type == ColumnType::Text ? 60 : 0, label, ds);
+            b.Expr(name, QString::fromUtf8(e->Sql), e->Type, e->Type != ColumnType::Text ? 0 : e->Width > 0 ? e->Width : 60, label, ds);
         } else if (own && own->Column(name)) {
             b.Col(table, QStringLiteral("A"), name, label, ds);
         } else if (d.PerStudent && student->Column(name)) {
@@ -446,15 +447,17 @@ QList<QueryView> DomainViews(const Schema& schema)
                   "A.ID", "S.XXDM", "XH SFZ XJFH XM XXMC ZXLXM YBJ XBJ BNBH XNBH NJM XN XQ XSZT LRR LRRQ",
                   {{"ZXLXM", "A.ZXLXM"}, {"YBJ", "A.YBJ"}, {"XBJ", "A.XBJ"}},
                   true, true}));
-    // The approval register (653): every request in approval, refused or approved, with its state's text.
+    // The approval register (653): every request in approval, refused or approved, with its state's
+    // text. A student not yet on the roll (another increase, a transfer in) is numbered from the
+    // record his registration keeps, as the approval page shows him.
     views.append(DomainView(
         schema,
         DomainDef{NamesOf("Q_XS_YD_SP_TMP", false), "Q_XS_YD_SP_TMP", {653}, "XS_YD_SP_TMP",
                   "XS_YD_SP_TMP A LEFT JOIN XS_JBXX S ON S.XH = A.XH LEFT JOIN MB_SPLX P ON P.SPLXM = A.SPLXM "
-                  "LEFT JOIN XX_XX X ON X.XXDM = A.YXXDM",
+                  "LEFT JOIN XS_YD_JBXX J ON J.GUID_ID = A.GUID_ID LEFT JOIN XX_XX X ON X.XXDM = A.YXXDM",
                   "A.ID", "COALESCE((SELECT Z.XXDM FROM XX_XX Z WHERE Z.XXDM = A.YXXDM), A.XXXDM)",
                   "ID XH XXMC XM SFZ NJM BJMC YDM SPLXSM YDSM SPBZ SQR SQRQ XN XQ BZ",
-                  {{"SPLXSM", "P.SPLXSM"}}, true, false}));
+                  {{"SPLXSM", "P.SPLXSM"}, {"SFZ", "COALESCE(S.SFZ, J.SFZ)", ColumnType::Text, 18}}, true, false}));
     return views;
 }
 } // namespace
