@@ -152,6 +152,9 @@ void TPrintGraduatesBaseForm::OpenPrintSelect(int Operation, const QString& Scho
                                     {"vocational", Vocational}, {"report", QString::fromLatin1(ReportNames[PrintKind])},
                                     {"node", NavId}, {"key", Key}}));
     LabelPrintPicks(Data, &Data == &cdsXX);
+    // Sized by what the rows show: the fields' widths pushed 班主任 and 毕业学年 off the dialog.
+    if (&Data == &cdsSelection)
+        dbgBY->FitColumnsToContents();
 }
 
 void TPrintGraduatesBaseForm::FormShow()

@@ -9,9 +9,12 @@
 #include "platform/dataset/AppError.h"
 #include "platform/office/ExcelFiles.h"
 #include "platform/office/OfficeUi.h"
+#include "platform/grid/DBGridEhVorend.h"
+#include "platform/grid/DataSetModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
@@ -221,6 +224,19 @@ TEST_F(GraduationPrint, TheRollPassesTheOptionCodesOfItsChoices)
     }
     form.actNotAll->trigger();
     EXPECT_EQ(Message([&] { form.actOkExecute(); }), U("请先选择班级!"));
+}
+
+// The roll's class list shows its last column, 毕业学年, without scrolling sideways.
+TEST_F(GraduationPrint, TheRollsClassListShowsEveryColumn)
+{
+    TPrintBymcConfigForm form(nullptr, 6, U("毕业名册"), "X1", "2", U("否"), 35, "2");
+    form.FormShow();
+    form.show();
+    QCoreApplication::processEvents();
+    TDBGridEhVorendEx* grid = form.dbgBY;
+    const int last = grid->Model()->ColumnOfField(QStringLiteral("XN"));
+    ASSERT_GE(last, 0);
+    EXPECT_LE(grid->columnViewportPosition(last) + grid->columnWidth(last), grid->viewport()->width());
 }
 
 // "打印空表" opens the roster's blank spreadsheet from the server's "xs" folder for the school to
