@@ -31,11 +31,6 @@ void registerOrganisationPages(PageRegistry& registry)
     registry.registerPage<TXxBjManForm, TManBase3Form>();
 }
 
-QString NoClassTypesText()
-{
-    return QStringLiteral("学校信息不全(附设教育类型不正确)。\r\n\r\n请咨询本地教育局学籍管理员，在[学校代码管理]中登记相应信息");
-}
-
 protocol::school::SchoolStages StagesOfSchool(const TSchoolInfoResult& school)
 {
     protocol::school::SchoolStages s;

@@ -11,5 +11,3 @@ protocol::school::SchoolStages StagesOfSchool(const TSchoolInfoResult& school);
 // What grades and classes need of the school's own record and it lacks: the message naming it,
 // empty when nothing is missing.
 QString MissingSchoolInfo(const TSchoolInfoResult& school);
-// A school whose record names no kind of class its type allows: the bureau sets them.
-QString NoClassTypesText();

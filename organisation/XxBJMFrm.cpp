@@ -270,7 +270,7 @@ void TXxBjManForm::LoadData(const TNaviNode* ANode)
     list->SetFiltered(!filter.isEmpty());
     if (list->IsEmpty()) {
         cdsXxBJ.Close();
-        Check(true, NoClassTypesText(), nullptr);
+        Check(true, protocol::school::NoClassKindsText(), nullptr);
     }
 }
 

@@ -67,14 +67,7 @@ TXxNjManForm::~TXxNjManForm() = default;
 
 QStringList TXxNjManForm::StagesOf(const TSchoolInfoResult& ASchool)
 {
-    QStringList stages;
-    if (ASchool.SFXXB)
-        stages << QStringLiteral("1");
-    if (ASchool.SFCZB || ASchool.SFZCB)
-        stages << QStringLiteral("2");
-    if (ASchool.SFZGB || ASchool.SFGZB)
-        stages << QStringLiteral("3");
-    return stages;
+    return protocol::school::StagesOf(StagesOfSchool(ASchool));
 }
 
 QString TXxNjManForm::GradeFilter(const QString& AStage, const TSchoolInfoResult& ASchool)
@@ -100,7 +93,7 @@ void TXxNjManForm::LoadData(const TNaviNode* ANode)
     }
     if (Stages.isEmpty()) {
         cdsXxNJ.Close();
-        Check(true, NoClassTypesText(), nullptr);
+        Check(true, protocol::school::NoClassKindsText(), nullptr);
     }
     SetGridEnabled(dbgResult, true);
 }

@@ -159,7 +159,7 @@ void TXxXXCodeManForm::AfterOpen()
     ExamCodesLocked = protocol::FlagText(teqa::systemFlag(protocol::SystemSetting::ExamCodesLocked));
     // A school type of 98 cannot be chosen.
     if (TClientDataSet* types = CodeTable(QStringLiteral("XXLX"))) {
-        types->SetFilter(QStringLiteral("XXLXM<>'98'"));
+        types->SetFilter(QStringLiteral("XXLXM<>'%1'").arg(QLatin1String(protocol::kUnofferedSchoolType)));
         types->SetFiltered(true);
     }
     connect(findChild<QLineEdit*>(QStringLiteral("cdbeXXLX")), &QLineEdit::textChanged, this,
@@ -244,6 +244,12 @@ void TXxXXCodeManForm::DataSetBeforePost(TClientDataSet& DataSet)
         }
     }
     const QString t = DataSet.FieldByName(QStringLiteral("XXLXM"))->AsString();
+    // A box the type disables keeps its value; a kind ticked under another type before the type
+    // changed is refused here, while the type can still be changed back.
+    const QString notOffered = protocol::ClassKindNotOfferedFault(t, [&](const char* field) {
+        return is(field) && (NewSchool || DataSet.FieldByName(QLatin1String(field))->OldValue().toString() != kYes);
+    });
+    Check(!notOffered.isEmpty(), notOffered, NewSchool ? Edit("cdbeXXLX") : nullptr);
     const QString typeFault = protocol::SchoolTypeFault(t, is);
     Check(!typeFault.isEmpty(), typeFault, nullptr);
     // The edit takes up to 3 digits; only the lock asks for all 3 (a number that sorts).

@@ -39,6 +39,31 @@ inline QStringList AllowedClassTypes(const QString& t)
     return allowed;
 }
 
+// The one school type the school-code page never offers: no new school takes it.
+inline constexpr const char* kUnofferedSchoolType = "98";
+
+// The kinds of class by their flag fields, with the names the school-code page gives them.
+struct ClassKind {
+    const char* Flag;
+    const char* Label;
+};
+inline constexpr ClassKind kClassKinds[] = {{"SFYEB", "幼儿班"}, {"SFXQB", "学前班"}, {"SFXXB", "小学班"}, {"SFCZB", "初中班"},
+                                            {"SFZCB", "职初班"}, {"SFGZB", "高中班"}, {"SFZGB", "职高班"}, {"SFLYB", "聋哑班"},
+                                            {"SFRZB", "弱智儿童班"}, {"SFMRB", "盲生班"}};
+
+// A school of type t ticks only the kinds its type offers; a kind ticked before stays, as a box
+// its type disables keeps its value. `ticked` answers whether a kind (its flag field) is ticked
+// now and was not before. The refusal names the first such kind the type does not offer; "" when none.
+template <typename Ticked>
+QString ClassKindNotOfferedFault(const QString& t, Ticked ticked)
+{
+    const QStringList allowed = AllowedClassTypes(t);
+    for (const ClassKind& k : kClassKinds)
+        if (ticked(k.Flag) && !allowed.contains(QLatin1String(k.Flag)))
+            return QStringLiteral("该学校类型不能附设%1!").arg(QString::fromUtf8(k.Label));
+    return QString();
+}
+
 // The kinds of class a school of type t must run: a special or reform school a regular stage,
 // another institution any kind, another special school two kinds of special class; any other
 // school may be saved with none ticked. `has` answers whether the school runs a kind (its flag field, "SFXXB"). Empty: it passes.

@@ -247,6 +247,43 @@ inline QString MissingSchoolInfoFault(const SchoolStages& s)
     return QString();
 }
 
+// The stages (XDM) whose grades the school sets up, by the kinds of class it runs: "1" with
+// 小学班, "2" with 初中班 or 职初班, "3" with 高中班 or 职高班.
+inline QStringList StagesOf(const SchoolStages& s)
+{
+    QStringList stages;
+    if (s.SFXXB)
+        stages << QStringLiteral("1");
+    if (s.SFCZB || s.SFZCB)
+        stages << QStringLiteral("2");
+    if (s.SFGZB || s.SFZGB)
+        stages << QStringLiteral("3");
+    return stages;
+}
+
+// A school that runs none of the stages' kinds of class sets up no grade.
+inline QString NoClassKindsText()
+{
+    return QStringLiteral("学校信息不全(附设教育类型不正确)。\r\n\r\n请咨询本地教育局学籍管理员，在[学校代码管理]中登记相应信息");
+}
+
+// A grade of the stage (XDM) the school runs no class of: refused naming the kinds of class the
+// stage needs; "" when the school runs it.
+inline QString StageNotRunFault(const QString& stage, const SchoolStages& s)
+{
+    const QStringList stages = StagesOf(s);
+    if (stages.isEmpty())
+        return NoClassKindsText();
+    if (stages.contains(stage))
+        return QString();
+    const char* kinds = stage == QLatin1String("1")   ? "小学班"
+                        : stage == QLatin1String("2") ? "初中班或职初班"
+                        : stage == QLatin1String("3") ? "高中班或职高班"
+                                                      : "";
+    return *kinds ? QStringLiteral("本校没有附设%1，不能设置该学段的年级").arg(QString::fromUtf8(kinds))
+                  : QStringLiteral("学段“%1”不是本校的学段").arg(stage);
+}
+
 // The grade of a stage the school's year system or senior classes leave out (a sixth primary
 // year under 5+4... "16", a fourth junior year under 6+3 "24", a fourth senior year where the
 // senior classes are not vocational "34"); "" when the stage has all its grades.

@@ -120,6 +120,35 @@ TEST_F(OrganisationPages, SchoolTypeDecidesTheClassTypeBoxes)
         EXPECT_EQ(TXxXXCodeManForm::AllowedClassTypes(QLatin1String(c.Type)).join(u' '), QLatin1String(c.Allowed)) << c.Type;
 }
 
+// A kind ticked under one type stays in its disabled box when the new school's type changes, and
+// the save refuses it while the type can still be changed back; a kind the type offers saves.
+TEST_F(OrganisationPages, ANewSchoolSavesOnlyTheKindsOfClassItsTypeOffers)
+{
+    SignIn(server::demo::kBureauAdmin);
+    auto* page = Open<TXxXXCodeManForm>("TXxXXCodeManForm");
+    TClientDataSet& ds = page->cdsXxXxCode;
+    ShortCut(Qt::Key_I);
+    ASSERT_EQ(ds.State(), dsInsert);
+    Set(ds, "XXDM", kNewSchool);
+    Set(ds, "XXMC", U("示范县第六小学"));
+    Set(ds, "PXH", QStringLiteral("006"));
+    Set(ds, "XXLXM", QStringLiteral("11"));
+    Set(ds, "SFYEB", U("是"));
+    Set(ds, "XXLXM", QStringLiteral("21"));
+    auto* kindergarten = page->findChild<TDBCheckBox*>(QStringLiteral("dckYEB"));
+    EXPECT_FALSE(kindergarten->isEnabled());
+    EXPECT_EQ(ds.FieldByName(QStringLiteral("SFYEB"))->AsString(), U("是"));
+    EXPECT_EQ(SaveMessage(page), U("该学校类型不能附设幼儿班!"));
+    ASSERT_EQ(ds.State(), dsInsert);
+    Set(ds, "XXLXM", QStringLiteral("11"));
+    Set(ds, "SFYEB", U("否"));
+    Set(ds, "XXLXM", QStringLiteral("21"));
+    Set(ds, "SFXXB", U("是"));
+    EXPECT_EQ(SaveMessage(page), QString());
+    EXPECT_EQ(Server(QStringLiteral("SELECT XXLXM || SFYEB || SFXXB FROM XX_XX WHERE XXDM = ?"), {kNewSchool}).toString(),
+              QStringLiteral("21") + U("否") + U("是"));
+}
+
 // A school code has six digits. The demo's school accounts sign in to schools of such codes; a
 // new school's code one digit short is refused by the page on saving, one digit over is cut to six
 // by its field, and the server called as the page calls it refuses both.
@@ -191,7 +220,7 @@ TEST_F(OrganisationPages, SchoolCodesChecksAddsASchoolAndLocksSortNumbers)
     };
     const Rule rules[] = {
         {"74", {"SFMRB"}, "其他特教学校必须有两类以上的特教班!"},
-        {"71", {"SFMRB", "SFLYB"}, "特教学校必须有附设小学班或初中班或高中班!"},
+        {"71", {}, "特教学校必须有附设小学班或初中班或高中班!"},
         {"81", {}, "工读学校必须有附设小学班、初中班、高中班或职业班!"},
         {"99", {}, "其他办学机构至少必须附设有一类基础教育类型!"},
         {"74", {"SFMRB", "SFLYB"}, nullptr},

@@ -339,28 +339,36 @@ TEST_F(StudentImportTest, TheRecordRulesOfTheWizardAreTheServersToo)
     }
 }
 
-TEST_F(StudentImportTest, AnImportedPupilTakesTheNextFreeClassNumberAndAWholeOneLineName)
+// The sheet's number within the class wins, a number another pupil of the class holds and one
+// that is no number too, on both engines; a pupil the sheet gives none takes the next free one.
+TEST_F(StudentImportTest, AnImportedPupilKeepsTheSheetsClassNumberOrTakesTheNextFreeOne)
+{
+    int n = 0;
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry) {
+        const SessionContext admin = DemoSession(db, QLatin1String(demo::kSchool1Admin));
+        const QString bjbh = FirstClass(S1);
+        QStringList held;
+        for (const QVariantList& r : db.Rows(QStringLiteral("SELECT BNBH FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01' AND BNBH <> ''"), {bjbh}))
+            held << r[0].toString().trimmed();
+        ASSERT_FALSE(held.isEmpty());
+        const auto import = [&](const QString& bnbh) {
+            QVariantMap pupil = NewStudent(S1, IdCard(QStringLiteral("4701022017030%1").arg(110 + 2 * n++) + u'3'));
+            pupil.insert(QStringLiteral("BJBH"), bjbh);
+            pupil.insert(QStringLiteral("BNBH"), bnbh);
+            const ProcResult r = registry.Call(db, admin, QStringLiteral("open_xs_jbxx_import"), Student(admin, pupil));
+            return db.Scalar(QStringLiteral("SELECT BNBH FROM XS_JBXX WHERE XH = ?"), {r.Values.value(0)}).toString();
+        };
+        EXPECT_EQ(import(held.first()), held.first());
+        EXPECT_EQ(import(QStringLiteral("A01")), QStringLiteral("A01"));
+        EXPECT_EQ(import(QString()), protocol::NextClassNumber(held + QStringList{held.first(), QStringLiteral("A01")}));
+    });
+}
+
+// A name of several lines or past its size is refused whole.
+TEST_F(StudentImportTest, AnImportedPupilsNameIsWholeAndOnOneLine)
 {
     const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
-    const QString bjbh = FirstClass(S1);
-    const auto highest = [&] {
-        QStringList held;
-        for (const QVariantList& r : Db().Rows(QStringLiteral("SELECT BNBH FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01'"), {bjbh}))
-            held << r[0].toString();
-        return protocol::NextClassNumber(held);
-    };
-    // Without a number, and with one the class holds: the next free one each time.
-    const QString held = Db().Scalar(QStringLiteral("SELECT MIN(BNBH) FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01' AND BNBH <> ''"), {bjbh}).toString();
     int n = 0;
-    for (const QString& wanted : {QString(), held}) {
-        const QString next = highest();
-        QVariantMap pupil = NewStudent(S1, IdCard(QStringLiteral("470102201703011") + QString::number(n++) + u'3'));
-        pupil.insert(QStringLiteral("BNBH"), wanted);
-        const QStringList answer = Exec(admin, QStringLiteral("open_xs_jbxx_import"), Student(admin, pupil));
-        ASSERT_EQ(answer.size(), 1);
-        EXPECT_EQ(Db().Scalar(QStringLiteral("SELECT BNBH FROM XS_JBXX WHERE XH = ?"), {answer[0]}).toString(), next) << wanted.toStdString();
-    }
-    // A name of several lines or past its size is refused whole.
     for (const QString& name : {QStringLiteral("张三\n李四"), QString(31, QChar(0x5F20))}) {
         QVariantMap pupil = NewStudent(S1, IdCard(QStringLiteral("470102201703011") + QString::number(n++) + u'3'));
         pupil.insert(QStringLiteral("XM"), name);

@@ -330,8 +330,8 @@ TEST_F(OrganisationTest, ASchoolsTypeGetsTheKindsOfClassItAsksFor)
         const char* Refusal;
     };
     const QList<Case> cases{
-        {"71", {"SFMRB"}, "特教学校必须有附设小学班或初中班或高中班!"},
-        {"81", {"SFMRB"}, "工读学校必须有附设小学班、初中班、高中班或职业班!"},
+        {"71", {}, "特教学校必须有附设小学班或初中班或高中班!"},
+        {"81", {}, "工读学校必须有附设小学班、初中班、高中班或职业班!"},
         {"99", {}, "其他办学机构至少必须附设有一类基础教育类型!"},
         {"74", {"SFMRB"}, "其他特教学校必须有两类以上的特教班!"},
         {"74", {"SFMRB", "SFLYB"}, ""},
@@ -357,9 +357,70 @@ TEST_F(OrganisationTest, ASchoolsTypeGetsTheKindsOfClassItAsksFor)
         EXPECT_EQ(refusal, QString::fromUtf8(c.Refusal)) << c.Type;
     }
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE XXDM = ? AND XXLXM = '74'"), {kNewSchool}), 1);
-    // The record's own change set: the first school, with primary classes only, made another special school.
-    EXPECT_EQ(ModifyRow(Bureau(), QStringLiteral("XX_XX"), SchoolRow(Bureau(), S1), {{"XXLXM", "74"}}).Message,
+    // The record's own change set: the first school, another special school with primary classes
+    // only, given one special class.
+    Db().Exec(QStringLiteral("UPDATE XX_XX SET XXLXM = '74' WHERE XXDM = ?"), {S1});
+    EXPECT_EQ(ModifyRow(Bureau(), QStringLiteral("XX_XX"), SchoolRow(Bureau(), S1), {{"SFMRB", kYes}}).Message,
               QStringLiteral("其他特教学校必须有两类以上的特教班!"));
+}
+
+// A school ticks only the kinds of class its type offers, a kind stored before stays, its type is
+// fixed once it is added and type 98 is never given, whoever calls, on both engines: the
+// school-code procedure and the record's change set alike.
+TEST_F(OrganisationTest, ASchoolTicksTheKindsItsTypeOffersAndKeepsItsType)
+{
+    const auto pg = PostgresCounty::Create();
+    std::vector<std::tuple<Store*, ProcedureRegistry*, ChangeSetResolver*>> engines{{&Db(), &Registry(), &Resolver()}};
+    if (pg)
+        engines.emplace_back(&pg->Db(), &pg->Registry, pg->Resolver.get());
+    for (const auto& [db, registry, resolver] : engines) {
+        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
+        const SessionContext bureau = DemoSession(*db, QLatin1String(demo::kBureauAdmin));
+        db->Exec(QStringLiteral("INSERT INTO MB_XXLX (XXLXM, XXLXSM) VALUES ('98', '其他')"));
+        // "open_xx_xx_insertedit" as the page sends it: type 21 unless another is given.
+        const auto save = [&, db = db, registry = registry](int op, const QStringList& flags, const char* type = "21") {
+            QVariantList params = SchoolValues(bureau, op, kNewSchool, QStringLiteral("006"), flags);
+            params[5] = QLatin1String(type);
+            try {
+                registry->Call(*db, bureau, QStringLiteral("open_xx_xx_insertedit"), params);
+            } catch (const AppError& e) {
+                return e.message();
+            }
+            return QString();
+        };
+        const auto stored = [&, db = db](const char* column) {
+            return db->Scalar(QStringLiteral("SELECT %1 FROM XX_XX WHERE XXDM = ?").arg(QLatin1String(column)), {kNewSchool}).toString();
+        };
+        EXPECT_EQ(save(1, {"SFXXB"}, "98"), QStringLiteral("学校类型“98”不能选择"));
+        EXPECT_EQ(save(1, {"SFXXB", "SFYEB"}), QStringLiteral("该学校类型不能附设幼儿班!"));
+        EXPECT_EQ(save(1, {"SFXXB"}), QString());
+        // An edit: the type stays, a kind newly ticked is one the type offers.
+        EXPECT_EQ(save(2, {"SFXXB"}, "31"), QStringLiteral("学校类型只能在增加学校时设置"));
+        EXPECT_EQ(save(2, {"SFXXB", "SFCZB"}), QStringLiteral("该学校类型不能附设初中班!"));
+        EXPECT_EQ(save(2, {"SFXXB", "SFZCB"}), QString());
+        EXPECT_EQ(stored("XXLXM") + stored("SFCZB") + stored("SFZCB"), QStringLiteral("21") + kNo + kYes);
+        // A kind stored before its type stopped offering it stays while the school is saved.
+        db->Exec(QStringLiteral("UPDATE XX_XX SET SFCZB = ? WHERE XXDM = ?"), {kYes, kNewSchool});
+        EXPECT_EQ(save(2, {"SFXXB", "SFZCB", "SFCZB"}), QString());
+        EXPECT_EQ(stored("SFCZB"), kYes);
+
+        // The record's change set, sent by the bureau.
+        const auto modify = [&, db = db, registry = registry, resolver = resolver](const QVariantMap& changes) {
+            const Answer page = Decode(registry->Call(*db, bureau, QStringLiteral("open_xx_xx"), Std(bureau, 2, {S1, QString(), QString()})).Data);
+            try {
+                const TRowOutcome o = resolver->Apply(bureau, QStringLiteral("XX_XX"), RowModified(page.Fields, page.Rows.value(0), changes), true)
+                                          .Rows.value(0);
+                return o.Applied ? QString() : o.Message;
+            } catch (const AppError& e) {
+                return e.message();
+            }
+        };
+        EXPECT_EQ(modify({{"XXLXM", "31"}}), QStringLiteral("学校类型只能在增加学校时设置"));
+        EXPECT_EQ(modify({{"SFYEB", kYes}}), QStringLiteral("该学校类型不能附设幼儿班!"));
+        EXPECT_EQ(modify({{"SFMRB", kYes}}), QString());
+        EXPECT_EQ(db->Scalar(QStringLiteral("SELECT XXLXM || COALESCE(SFYEB, '否') || SFMRB FROM XX_XX WHERE XXDM = ?"), {S1}).toString(),
+                  QStringLiteral("21") + kNo + kYes);
+    }
 }
 
 TEST_F(OrganisationTest, ANewSchoolGetsAnAdministratorWhoMustChangeTheInitialPasswordFirst)
@@ -373,11 +434,11 @@ TEST_F(OrganisationTest, ANewSchoolGetsAnAdministratorWhoMustChangeTheInitialPas
     // Taken codes, and sort numbers of an existing school while they are locked.
     EXPECT_FALSE(Refusal(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 1, kNewSchool, QStringLiteral("007"))).isEmpty());
     EXPECT_FALSE(Refusal(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 2, kNewSchool, QStringLiteral("007"), {"SFXXB"})).isEmpty());
-    Exec(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 2, kNewSchool, QStringLiteral("016"), {"SFXXB", "SFCZB"}));
+    Exec(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 2, kNewSchool, QStringLiteral("016"), {"SFXXB", "SFZCB"}));
     // A school of an ordinary type may be kept with no kind of class ticked.
     Exec(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 2, kNewSchool, QStringLiteral("016"), {}));
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE XXDM = ? AND SFXXB = ? AND SFCZB = ?"), {kNewSchool, kNo, kNo}), 1);
-    Exec(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 2, kNewSchool, QStringLiteral("016"), {"SFXXB", "SFCZB"}));
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XX_XX WHERE XXDM = ? AND SFXXB = ? AND SFZCB = ?"), {kNewSchool, kNo, kNo}), 1);
+    Exec(Bureau(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Bureau(), 2, kNewSchool, QStringLiteral("016"), {"SFXXB", "SFZCB"}));
     // Only the bureau's accounts keep the school list.
     EXPECT_FALSE(Refusal(Admin(), QStringLiteral("open_xx_xx_insertedit"), SchoolValues(Admin(), 1, demo::SchoolCode(QLatin1String(demo::kCounty), 8), QString())).isEmpty());
 
@@ -626,6 +687,52 @@ TEST_F(OrganisationTest, GradesAndClassesHoldTheSchoolRecordsChoices)
     Db().Exec(QStringLiteral("UPDATE XX_XX SET YJNZM = '' WHERE XXDM = ?"), {S1});
     EXPECT_EQ(addGrade("14", "11111111-2222-3333-4444-555555555563"), missing);
     EXPECT_EQ(saveClass(QStringLiteral("01")), missing);
+}
+
+// A grade is of a stage whose kinds of class the school runs, as the page offers the stages,
+// whoever sends the change set, on both engines; a grade kept from before the school gave up the
+// kind stays editable.
+TEST_F(OrganisationTest, AGradeIsOfAStageTheSchoolRunsClassesOf)
+{
+    const auto pg = PostgresCounty::Create();
+    std::vector<std::tuple<Store*, ProcedureRegistry*, ChangeSetResolver*>> engines{{&Db(), &Registry(), &Resolver()}};
+    if (pg)
+        engines.emplace_back(&pg->Db(), &pg->Registry, pg->Resolver.get());
+    for (const auto& [db, registry, resolver] : engines) {
+        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
+        const SessionContext admin = DemoSession(*db, QLatin1String(demo::kSchool1Admin));
+        const Answer grades = Decode(registry->Call(*db, admin, QStringLiteral("open_xx_nj"),
+                                                    Std(admin, 1, {S1, QString(), QLatin1String(demo::kSchoolYear), QString::fromUtf8(demo::kTerm)}))
+                                         .Data);
+        ASSERT_GT(grades.Count(), 0);
+        const auto send = [&, resolver = resolver](TUpdateKind kind, const QVariantMap& values, const QVariantMap& changes = {}) {
+            try {
+                const TDeltaPacket delta = kind == ukInsert ? ChangeSet({{ukInsert, {}, values}})
+                                                            : RowModified(grades.Fields, grades.Rows[0], changes);
+                const TRowOutcome o = resolver->Apply(admin, QStringLiteral("XX_NJ"), delta, true).Rows.value(0);
+                return o.Applied ? QString() : o.Message;
+            } catch (const AppError& e) {
+                return e.message();
+            }
+        };
+        const auto grade = [&](const char* njm) {
+            QVariantMap row;
+            for (int i = 0; i < grades.Fields.size(); ++i)
+                row.insert(grades.Fields[i], grades.Rows[0][i]);
+            row.insert(QStringLiteral("XN"), QStringLiteral("2030/2031"));
+            row.insert(QStringLiteral("NJM"), QLatin1String(njm));
+            row.insert(QStringLiteral("XDM"), QLatin1String(njm).left(1));
+            row.insert(QStringLiteral("GUID_ID"), NewGuid());
+            return row;
+        };
+        // The primary school sets up no senior grade; its own stage's grade is stored.
+        EXPECT_EQ(send(ukInsert, grade("31")), QStringLiteral("本校没有附设高中班或职高班，不能设置该学段的年级"));
+        EXPECT_EQ(send(ukInsert, grade("12")), QString());
+        // Without any kind of class, no grade at all; the grades it has keep their remarks.
+        db->Exec(QStringLiteral("UPDATE XX_XX SET SFXXB = ? WHERE XXDM = ?"), {kNo, S1});
+        EXPECT_EQ(send(ukInsert, grade("13")), protocol::school::NoClassKindsText());
+        EXPECT_EQ(send(ukModify, {}, {{"BZ", QStringLiteral("保留")}}), QString());
+    }
 }
 
 // The class page's choices are judged from the school's stored record on PostgreSQL as on SQLite.

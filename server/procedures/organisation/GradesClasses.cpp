@@ -113,6 +113,12 @@ void CheckGradeRow(Store& db, const SessionContext&, const ChangeRow& row)
     if (const QString fault = protocol::school::GradeStageFault(after("NJM"), after("XDM")); !fault.isEmpty())
         throw AppError(fault);
     RequireGradeOfSchool(db, after("XXDM"), after("NJM"));
+    // A stage the school runs classes of, as the page offers: asked where the row sets the grade
+    // (a grade kept from before the bureau took a kind away stays editable).
+    const bool setsGrade = row.Kind == ukInsert || ChangesColumn(row, QStringLiteral("NJM")) || ChangesColumn(row, QStringLiteral("XDM"));
+    if (setsGrade)
+        if (const QString fault = protocol::school::StageNotRunFault(after("XDM"), StoredStages(db, after("XXDM"))); !fault.isEmpty())
+            throw AppError(fault);
 }
 
 // ---- Classes

@@ -274,6 +274,23 @@ const QStringList& InsertEditFlags()
     return flags;
 }
 
+// The kinds of class the save sends, against the school's type: a kind newly ticked is one its
+// type offers (stored is empty for a new school, whose every tick is new), and the type has the
+// kinds it asks for.
+void RequireClassKinds(const QString& type, const QStringList& flags, const QStringList& stored)
+{
+    const auto is = [&](const QStringList& values, const char* flag) {
+        return values.value(InsertEditFlags().indexOf(QLatin1String(flag))) == Yes();
+    };
+    const QString notOffered =
+        protocol::ClassKindNotOfferedFault(type, [&](const char* flag) { return is(flags, flag) && !is(stored, flag); });
+    if (!notOffered.isEmpty())
+        throw AppError(notOffered);
+    const QString typeFault = protocol::SchoolTypeFault(type, [&](const char* flag) { return is(flags, flag); });
+    if (!typeFault.isEmpty())
+        throw AppError(typeFault);
+}
+
 // A sort number or exam code is digits up to its column's width; all 3 or 6 of them only the
 // locks ask for (protocol/SchoolCodeLocks.h).
 void CheckSortNumber(const QString& pxh)
@@ -334,6 +351,12 @@ void InsertSchool(const ProcCall& call, const QString& xxdm, const QStringList& 
     const QString name = call.Text("XXMC").trimmed();
     if (type.isEmpty() || name.isEmpty())
         throw AppError(QStringLiteral("学校类型和学校名称不能为空"));
+    // The page offers the county's school types but one.
+    if (db.Scalar(QStringLiteral("SELECT COUNT(*) FROM MB_XXLX WHERE XXLXM = ?"), {type}).toInt() == 0)
+        throw AppError(QStringLiteral("学校类型的值“%1”不是代码表中的值").arg(Shown(type)));
+    if (type == QLatin1String(protocol::kUnofferedSchoolType))
+        throw AppError(QStringLiteral("学校类型“%1”不能选择").arg(type));
+    RequireClassKinds(type, flags, {});
     QStringList columns{QStringLiteral("XXDM"), QStringLiteral("XXLXM"), QStringLiteral("XXMC"), QStringLiteral("PXH"),
                         QStringLiteral("QTDM"), QStringLiteral("JYJSXM"), QStringLiteral("SZSXM"), QStringLiteral("GUID_ID"),
                         QStringLiteral("LRR"), QStringLiteral("LRRQ")};
@@ -367,17 +390,25 @@ void UpdateSchool(const ProcCall& call, const QString& xxdm, const QStringList& 
     Store& db = call.Db;
     RequireCountySchool(call, xxdm);
     const QList<QVariantList> old =
-        db.Rows(QStringLiteral("SELECT PXH, QTDM, %1 FROM %2 WHERE XXDM = ?").arg(InsertEditFlags().join(QStringLiteral(", ")), Schools()),
+        db.Rows(QStringLiteral("SELECT PXH, QTDM, %1, XXLXM FROM %2 WHERE XXDM = ?").arg(InsertEditFlags().join(QStringLiteral(", ")), Schools()),
                 {xxdm});
+    // The type is fixed once the school is added: its kinds of class and numbers hang on it.
+    const QString type = TextOf(old[0][2 + InsertEditFlags().size()]).trimmed();
+    if (call.Text("XXLXM").trimmed() != type)
+        throw AppError(QStringLiteral("学校类型只能在增加学校时设置"));
+    QStringList stored;
+    for (int i = 0; i < InsertEditFlags().size(); ++i)
+        stored.append(TextOf(old[0][2 + i]).trimmed());
+    RequireClassKinds(type, flags, stored);
     const QString pxh = call.Text("PXH").trimmed();
     const QString qtdm = call.Text("QTDM").trimmed();
     if (pxh != TextOf(old[0][0]) && Flag(db, protocol::SystemSetting::SortNumbersLocked))
         throw AppError(QStringLiteral("排序号已锁定，不能修改"));
     if (qtdm != TextOf(old[0][1]) && Flag(db, protocol::SystemSetting::ExamCodesLocked))
         throw AppError(QStringLiteral("会考学校代码已锁定，不能修改"));
-    QStringList sets{QStringLiteral("XXLXM = ?"), QStringLiteral("XXMC = ?"), QStringLiteral("PXH = ?"), QStringLiteral("QTDM = ?"),
-                     QStringLiteral("XGR = ?"), QStringLiteral("XGRQ = ?")};
-    QVariantList values{call.Text("XXLXM").trimmed(), call.Text("XXMC").trimmed(), pxh, qtdm, call.Session.FullName,
+    QStringList sets{QStringLiteral("XXMC = ?"), QStringLiteral("PXH = ?"), QStringLiteral("QTDM = ?"), QStringLiteral("XGR = ?"),
+                     QStringLiteral("XGRQ = ?")};
+    QVariantList values{call.Text("XXMC").trimmed(), pxh, qtdm, call.Session.FullName,
                         db.ToDb(ColumnType::Date, QDate::currentDate())};
     for (int i = 0; i < InsertEditFlags().size(); ++i) {
         if (TextOf(old[0][2 + i]) == Yes() && flags[i] != Yes())
@@ -397,18 +428,9 @@ ProcResult SaveSchoolCode(const ProcCall& call)
     if (name.isEmpty())
         throw AppError(QStringLiteral("学校名称不能为空"));
     CheckNumbers(call.Text("PXH").trimmed(), call.Text("QTDM").trimmed());
-    // The page offers the county's school types: the record's own change set holds the same.
-    const QString type = call.Text("XXLXM").trimmed();
-    if (!type.isEmpty() && call.Db.Scalar(QStringLiteral("SELECT COUNT(*) FROM MB_XXLX WHERE XXLXM = ?"), {type}).toInt() == 0)
-        throw AppError(QStringLiteral("学校类型的值“%1”不是代码表中的值").arg(Shown(type)));
     QStringList flags;
     for (int i = 0; i < InsertEditFlags().size(); ++i)
         flags.append(FlagValue(call.Text(InsertEditFlags()[i])));
-    const QString typeFault = protocol::SchoolTypeFault(call.Text("XXLXM").trimmed(), [&](const char* flag) {
-        return flags.value(InsertEditFlags().indexOf(QLatin1String(flag))) == Yes();
-    });
-    if (!typeFault.isEmpty())
-        throw AppError(typeFault);
     if (call.OpCode == 1)
         InsertSchool(call, xxdm, flags);
     else
@@ -528,13 +550,16 @@ void CheckSchoolRow(Store& db, const SessionContext& s, const ChangeRow& row)
     }
     const bool bureau = protocol::IsBureau(s.UserKind);
     if (!bureau) {
-        QStringList bureauColumns{QStringLiteral("XXLXM"), QStringLiteral("PXH"), QStringLiteral("QTDM")};
+        QStringList bureauColumns{QStringLiteral("PXH"), QStringLiteral("QTDM")};
         bureauColumns += ClassTypeFlags();
         for (const QString& column : bureauColumns) {
             if (Changes(row, column))
                 throw AppError(QStringLiteral("学校用户不能修改学校代码、类型、排序号、会考代码和附设教育类型(%1)").arg(column));
         }
     }
+    // Fixed once the school is added, for the bureau too: no page changes it after.
+    if (Changes(row, QStringLiteral("XXLXM")))
+        throw AppError(QStringLiteral("学校类型只能在增加学校时设置"));
     if (Changes(row, QStringLiteral("PXH")) && Flag(db, protocol::SystemSetting::SortNumbersLocked))
         throw AppError(QStringLiteral("排序号已锁定，不能修改"));
     if (Changes(row, QStringLiteral("QTDM")) && Flag(db, protocol::SystemSetting::ExamCodesLocked))
@@ -550,17 +575,15 @@ void CheckSchoolRow(Store& db, const SessionContext& s, const ChangeRow& row)
     RequireRecordChoices(db, s, row);
     RequireEntryFields(row, protocol::school::kSchoolEntryFields);
     RequireRecordRules(db, row);
-    // The kinds of class its type asks for, where the row changes the type or a kind.
-    QStringList typed{QStringLiteral("XXLXM")};
-    typed += InsertEditFlags();
-    if (std::any_of(typed.begin(), typed.end(), [&](const QString& c) { return row.NewValues.contains(c); })) {
-        const auto value = [&](const QString& c) {
-            return TextOf(row.NewValues.contains(c) ? row.NewValues.value(c) : row.OldValues.value(c)).trimmed();
-        };
-        const QString fault =
-            protocol::SchoolTypeFault(value(QStringLiteral("XXLXM")), [&](const char* flag) { return value(QLatin1String(flag)) == Yes(); });
-        if (!fault.isEmpty())
-            throw AppError(fault);
+    // The kinds of class its type offers and asks for, where the row changes a kind.
+    const QStringList& kinds = InsertEditFlags();
+    if (std::any_of(kinds.begin(), kinds.end(), [&](const QString& c) { return row.NewValues.contains(c); })) {
+        QStringList flags, stored;
+        for (const QString& c : kinds) {
+            stored.append(TextOf(row.OldValues.value(c)).trimmed());
+            flags.append(row.NewValues.contains(c) ? TextOf(row.NewValues.value(c)).trimmed() : stored.last());
+        }
+        RequireClassKinds(TextOf(row.OldValues.value(QStringLiteral("XXLXM"))).trimmed(), flags, stored);
     }
     BumpCodeTableVersion(db, QStringLiteral("XX"));
 }

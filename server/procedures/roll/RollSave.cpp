@@ -685,8 +685,10 @@ ProcResult ImportStudent(const ProcCall& call)
     for (const char* c : {"XJFH", "XNBH", "LRR", "LRRQ", "XGR", "XGRQ", "GUID_ID", "BS", "ISSEND", "XSZT", "SFZR", "JYJSXM"})
         row.remove(QLatin1String(c));
     row.insert(QStringLiteral("XH"), xh);
-    // An imported pupil without a number (or with one the class holds) takes the next free one.
-    row.insert(QStringLiteral("BNBH"), FreeClassNumber(call.Db, xxdm, bjbh, xh, Value(row, "BNBH")));
+    // The sheet's number wins, one another pupil of the class holds too (the register only asks
+    // before it keeps such a number); a pupil the sheet gives none takes the next free one.
+    if (Value(row, "BNBH").isEmpty())
+        row.insert(QStringLiteral("BNBH"), FreeClassNumber(call.Db, xxdm, bjbh, xh, QString()));
     if (!xjfh.isEmpty()) row.insert(QStringLiteral("XJFH"), xjfh);
     if (const QString xnbh = CardNumberOf(cls.Njm, xjfh); !xnbh.isEmpty()) row.insert(QStringLiteral("XNBH"), xnbh);
     row.insert(QStringLiteral("NJM"), cls.Njm);
