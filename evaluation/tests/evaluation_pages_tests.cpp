@@ -366,18 +366,18 @@ INSTANTIATE_TEST_SUITE_P(Inquiry, EveryPage,
                          ::testing::Values(PageCase{{"TPjTjYjxxxSelectForm", "TPjTjsjManForm"}, 1441, "lblYJ", "4100", "TJSJCount"},
                                            PageCase{{"TPjTjShsjSelectForm", "TPjTjsjManForm"}, 1442, "lblSJ", "4200", "TJSJCount"},
                                            PageCase{{"TPjTjSqfwSelectForm", "TPjTjsjManForm"}, 1443, "lblFW", "4300", "TJSJCount"},
-                                           PageCase{{"TPjTjsjZhSelectForm", "TPjTjsjZhManForm"}, 1444, "lblZH", "4000", "DD_SHSJ", false}));
+                                           PageCase{{"TPjTjsjZhSelectForm", "TPjTjsjZhManForm"}, 1444, "lblZH", "4000", "DD_SHSJ"}));
 
 const QStringList kPhysics{"TPjLjwlSelectForm", "TPjLdjnManForm", "TPjLjwlzpManForm"};
 const QStringList kTechnology{"TPjLjtySelectForm", "TPjLjtycpManForm", "TPjLjtyManForm"};
 
 INSTANTIATE_TEST_SUITE_P(Labour, EveryPage,
-                         ::testing::Values(PageCase{kPhysics, 1431, "lblJN", "3120", "BNBH"}, PageCase{kPhysics, 1431, "lblZP", "3100", "DD_GC", false},
+                         ::testing::Values(PageCase{kPhysics, 1431, "lblJN", "3120", "BNBH"}, PageCase{kPhysics, 1431, "lblZP", "3100", "DD_GC"},
                                            PageCase{{"TPjLjhxSelectForm", "TPjLdjnManForm"}, 1432, "lblHX", "3200", "BNBH"},
-                                           PageCase{{"TPjLjxxSelectForm", "TPjLjxxManForm"}, 1434, "lblXX", "3400", "HJQK", false},
+                                           PageCase{{"TPjLjxxSelectForm", "TPjLjxxManForm"}, 1434, "lblXX", "3400", "HJQK"},
                                            PageCase{kTechnology, 1435, "lblCP", "3510", "BNBH", false},
-                                           PageCase{kTechnology, 1435, "lblRD", "3500", "HJQK", false},
-                                           PageCase{{"TPjLdjnZhSelectForm", "TPjLdjnZhManForm"}, 1436, "lblZH", "3000", "DD_HX", false}));
+                                           PageCase{kTechnology, 1435, "lblRD", "3500", "HJQK"},
+                                           PageCase{{"TPjLdjnZhSelectForm", "TPjLdjnZhManForm"}, 1436, "lblZH", "3000", "DD_HX"}));
 
 TEST_F(EvaluationPages, SocialPracticeShowsItsRecordsTakesOnlyPOrEAndSavesUnderItsItem)
 {

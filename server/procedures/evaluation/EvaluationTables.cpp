@@ -6,6 +6,7 @@
 #include "server/core/DemoData.h"
 #include "server/core/Store.h"
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/courses/Modules.h"
 #include "server/procedures/records/Records.h"
 #include "server/rights/Rights.h"
 #include "protocol/SchoolCode.h"
@@ -182,8 +183,10 @@ void SeedQualityEvaluationDemo(Store& db)
     DemoWriter writer(db);
 
     // Last school year's second term: every senior general student of the second and third year
-    // has his sports-and-health level of that year.
+    // has his sports-and-health level of that year; the third year his first year's too, of the
+    // year before.
     static const char* const ape[] = {"A", "P", "P", "P", "E"};
+    const QString yearBefore = QStringLiteral("%1/%2").arg(firstYear - 2).arg(firstYear - 1);
     for (const Student& s : SeniorGeneralStudents(db, QString(), {year, term})) {
         if (s.Njm == QLatin1String("31"))
             continue;
@@ -191,6 +194,10 @@ void SeedQualityEvaluationDemo(Store& db)
         then.Njm = QString::number(s.Njm.toInt() - 1);
         writer.Level(then, then.Njm == QLatin1String("31") ? QStringLiteral("2100") : QStringLiteral("2200"),
                      QLatin1String(LevelOf(qHash(s.Xh), ape, 5)), lastYear, QStringLiteral("下"));
+        if (s.Njm != QLatin1String("33"))
+            continue;
+        then.Njm = QStringLiteral("31");
+        writer.Level(then, QStringLiteral("2100"), QLatin1String(LevelOf(qHash(s.Xh) + 2100u, ape, 5)), yearBefore, QStringLiteral("下"));
     }
 
     if (Setting(db, QLatin1String(core::kCfgCounty)) != QLatin1String(demo::kCounty))
@@ -232,12 +239,47 @@ void SeedQualityEvaluationDemo(Store& db)
     const QString county = QLatin1String(demo::kCounty);
     static const char* const pe[] = {"P", "P", "P", "E"};
     const QStringList flags{QStringLiteral("111"), QStringLiteral("110"), QStringLiteral("101"), QStringLiteral("011")};
-    // The module grade of 音乐必修1 and 美术必修1, taken in the first term of the first year (the
-    // appreciation items show it; senior classes keep no term grades of these courses).
+    // A module a student took, with its grade, credit and study record as the module grade page
+    // keeps them (senior classes keep no term grades of the arts and technology courses).
     QSqlQuery moduleGrade = db.Prepare(QStringLiteral(
         "INSERT INTO XS_CJ (XH, XXDM, KSLXM, XN, XQ, NJM, XKM, XKSM, FXM, FXSM, CJLXM, FS, SXM, LRR, LRRQ, BS, ISSEND, GUID_ID, LRXXMC) "
-        "SELECT ?, ?, '24', ?, '上', '31', m.XKM, ?, m.MKM, m.MKSM, '0', ?, ?, ?, ?, '0', '0', ?, ? FROM XX_KC_MK m "
-        "WHERE m.XXDM = ? AND m.XKM = ? AND m.MKM = '001'"));
+        "VALUES (?, ?, '24', ?, ?, ?, ?, ?, ?, ?, '0', ?, ?, ?, ?, '0', '0', ?, ?)"));
+    QSqlQuery moduleCredit = db.Prepare(QStringLiteral(
+        "INSERT INTO %1 (XH, XN, XQ, NJM, XKM, MKM, MKSM, XFLXM, XFLXSM, XF, SFSH, SXM, LRR, LRRQ, BS, ISSEND, GUID_ID, LRXXMC) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '0', '0', ?, ?)").arg(QLatin1String(records::kCredits)));
+    QSqlQuery moduleStudy = db.Prepare(QStringLiteral(
+        "INSERT INTO %1 (XH, XXDM, XKM, MKM, MKSM, XXTD, ZYQK, XXKS, QQKS, QQQK, XN, XQ, NJM, SXM, LRR, LRRQ, BS, ISSEND, GUID_ID, LRXXMC) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, 36, ?, ?, ?, ?, ?, ?, ?, ?, '0', '0', ?, ?)").arg(QLatin1String(modules::kStudyRecords)));
+    // The grade alone, or with the credit and study record too (records).
+    const auto takeModule = [&](const Student& s, const char* xkm, const char* mkm, const QString& subject, const QString& xn,
+                                const QString& xq, const QString& njm, bool records) {
+        const QList<QVariantList> m = db.Rows(QStringLiteral("SELECT m.MKSM, m.KCLXM, m.XF, t.XFLXSM FROM %1 m LEFT JOIN MB_XFLX t "
+                                                             "ON t.XFLXM = m.KCLXM WHERE m.XXDM = ? AND m.XKM = ? AND m.MKM = ?")
+                                                  .arg(QLatin1String(modules::kModules)),
+                                              {s.Xxdm, QLatin1String(xkm), QLatin1String(mkm)});
+        if (m.isEmpty())
+            return;
+        const QString id = QStringLiteral("%1:%2:%3").arg(s.Xh, QLatin1String(xkm), QLatin1String(mkm));
+        const uint key = qHash(id);
+        const QString by = QString::fromUtf8(DemoWriter::kBy);
+        db.Run(moduleGrade, {s.Xh, s.Xxdm, xn, xq, njm, QLatin1String(xkm), subject, QLatin1String(mkm), m[0][0],
+                             QString::number(70 + Pick(key, 29)), county, by, today, DemoGuid(QStringLiteral("PJMKCJ:") + id), s.School});
+        if (!records)
+            return;
+        db.Run(moduleCredit, {s.Xh, xn, xq, njm, QLatin1String(xkm), QLatin1String(mkm), m[0][0], m[0][1], m[0][3],
+                              TextOf(m[0][2]), No(), county, by, today, DemoGuid(QStringLiteral("PJMKXF:") + id), s.School});
+        static const char* const attitudes[] = {"认真", "较认真", "一般"};
+        static const char* const homework[] = {"按时完成", "基本完成"};
+        const int absent = Pick(key + 1, 3);
+        db.Run(moduleStudy, {s.Xh, s.Xxdm, QLatin1String(xkm), QLatin1String(mkm), m[0][0], QString::fromUtf8(attitudes[Pick(key + 2, 3)]),
+                             QString::fromUtf8(homework[Pick(key + 3, 2)]), absent,
+                             absent == 0 ? QStringLiteral("无缺勤") : QStringLiteral("病假"), xn, xq, njm, county, by,
+                             today, DemoGuid(QStringLiteral("PJMKXX:") + id), s.School});
+    };
+    QSqlQuery project = db.Prepare(QStringLiteral("INSERT INTO %1 (XH, XXDM, SFZ, JFDJSM, NR_FXWT, NR_ZDFA, NR_GZTY, NR_ZZMX, NR_JSBG, "
+                                                  "SFSH, XN, XQ, NJM, SXM, LRR, LRRQ, BS, ISSEND, GUID_ID, LRXXMC) "
+                                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, '否', ?, ?, ?, ?, ?, ?, '0', '0', ?, ?)")
+                                       .arg(QLatin1String(kProject)));
     int a1110 = 0;
     int n = 0;
     // Every class keeps within its maxima: at most ten A and two E a class and item.
@@ -259,12 +301,16 @@ void SeedQualityEvaluationDemo(Store& db)
         a1110 += select == QLatin1String("111") && firstClass;
         db.Run(criteria, {s.Xh, select, year, term, s.Njm, county, QString::fromUtf8(DemoWriter::kBy), today,
                           DemoGuid(QStringLiteral("PJYY:%1").arg(s.Xh)), s.School});
+        // 音乐必修1 and 美术必修1 in the first term of the first year; the second class has taken
+        // 必修2 this term, whose study the appreciation items show, and keeps both modules' credits
+        // and study records (the first class's are still to be entered).
         const int entered = firstYear - (s.Njm.right(1).toInt() - 1);
-        for (const auto& [xkm, subject] : {std::pair{"120", "音乐"}, std::pair{"110", "美术"}})
-            db.Run(moduleGrade, {s.Xh, s.Xxdm, QStringLiteral("%1/%2").arg(entered).arg(entered + 1), QString::fromUtf8(subject),
-                                 QString::number(70 + Pick(key + uint(QByteArray(xkm).toInt()), 29)), county,
-                                 QString::fromUtf8(DemoWriter::kBy), today, DemoGuid(QStringLiteral("PJMKCJ:%1:%2").arg(s.Xh, QLatin1String(xkm))),
-                                 s.School, s.Xxdm, QLatin1String(xkm)});
+        const QString firstYearOf = QStringLiteral("%1/%2").arg(entered).arg(entered + 1);
+        for (const auto& [xkm, subject] : {std::pair{"120", "音乐"}, std::pair{"110", "美术"}}) {
+            takeModule(s, xkm, "001", QString::fromUtf8(subject), firstYearOf, QStringLiteral("上"), QStringLiteral("31"), !firstClass);
+            if (!firstClass)
+                takeModule(s, xkm, "002", QString::fromUtf8(subject), year, term, s.Njm, true);
+        }
         const QString music = DeriveLevel(QStringLiteral("1110"), {select});
         const QString musicElective = within(s, "1120", QLatin1String(LevelOf(key + 1, ape, 4)));
         const QString art = within(s, "1210", QLatin1String(LevelOf(key + 2, ape, 4)));
@@ -282,11 +328,41 @@ void SeedQualityEvaluationDemo(Store& db)
                                                        {"1000", DeriveLevel(QStringLiteral("1000"), {musicLevel, artLevel})}};
         for (const auto& [code, value] : levels)
             writer.Level(s, QLatin1String(code), value, year, term, reviewed && QLatin1String(code) == QLatin1String("1110"));
-        if (!firstClass)
+        if (!firstClass) {
+            // The second class's general technology projects, their level as the rule derives it.
+            static const char* const nm[] = {"N", "M", "M", "N"};
+            QStringList parts;
+            for (int i = 0; i < 5; ++i)
+                parts << QLatin1String(LevelOf(key + 3510u + uint(i), nm, 4));
+            db.Run(project, {s.Xh, s.Xxdm, s.Sfz, DeriveLevel(QStringLiteral("3510"), parts), parts[0], parts[1], parts[2], parts[3],
+                             parts[4], year, term, s.Njm, county, QString::fromUtf8(DemoWriter::kBy), today,
+                             DemoGuid(QStringLiteral("PJTYJS:%1").arg(s.Xh)), s.School});
             continue;
+        }
+        QHash<QString, QString> levelOf;
+        const auto keep = [&](const char* code, const QString& value) {
+            const QString kept = within(s, code, value);
+            levelOf.insert(QLatin1String(code), kept);
+            writer.Level(s, QLatin1String(code), kept, year, term);
+        };
         for (const char* code : {"4100", "4200", "4300", "3110", "3120", "3200", "3300"})
-            writer.Level(s, QLatin1String(code), within(s, code, QLatin1String(LevelOf(key + uint(QByteArray(code).toInt()), pe, 4))),
-                         year, term);
+            keep(code, QLatin1String(LevelOf(key + uint(QByteArray(code).toInt()), pe, 4)));
+        // 体育必修1, 信息技术's two compulsory modules of the first year and its elective of the
+        // second; the subject and domain levels as their rules derive them where the class's
+        // maxima allow (those of 信息技术 and 通用技术 are given).
+        takeModule(s, "090", "001", QStringLiteral("体育"), firstYearOf, QStringLiteral("上"), QStringLiteral("31"), true);
+        takeModule(s, "130", "001", QStringLiteral("信息技术"), firstYearOf, QStringLiteral("上"), QStringLiteral("31"), true);
+        takeModule(s, "130", "002", QStringLiteral("信息技术"), firstYearOf, QStringLiteral("下"), QStringLiteral("31"), true);
+        takeModule(s, "130", "101", QStringLiteral("信息技术"), QStringLiteral("%1/%2").arg(entered + 1).arg(entered + 2),
+                   QStringLiteral("上"), QStringLiteral("32"), true);
+        keep("3100", DeriveLevel(QStringLiteral("3100"), {levelOf.value(QStringLiteral("3110")), levelOf.value(QStringLiteral("3120"))}));
+        for (const char* code : {"3400", "3500"})
+            keep(code, QLatin1String(LevelOf(key + uint(QByteArray(code).toInt()), ape, 4)));
+        keep("3000", DeriveLevel(QStringLiteral("3000"), {levelOf.value(QStringLiteral("3100")), levelOf.value(QStringLiteral("3200")),
+                                                           levelOf.value(QStringLiteral("3300")), levelOf.value(QStringLiteral("3400")),
+                                                           levelOf.value(QStringLiteral("3500"))}));
+        keep("4000", DeriveLevel(QStringLiteral("4000"), {levelOf.value(QStringLiteral("4100")), levelOf.value(QStringLiteral("4200")),
+                                                           levelOf.value(QStringLiteral("4300")), awards}));
         // The first class's students evaluated themselves and each other on the web site, in every
         // item.
         for (const protocol::EvaluationItem& i : protocol::kEvaluationItems) {

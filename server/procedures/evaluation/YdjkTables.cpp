@@ -203,7 +203,7 @@ void SeedYdjkDemo(Store& db)
                                                "GUID_ID, LRXXMC) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, '0', '0', ?, ?)")
                                     .arg(QLatin1String(kKindLevels)));
     QSqlQuery level = db.Prepare(QStringLiteral("INSERT INTO %1 (XH, XXDM, PJFLGZM, JFDJSM, SFSH, XN, XQ, NJM, SXM, LRR, LRRQ, BS, "
-                                                "ISSEND, GUID_ID, LRXXMC) VALUES (?, ?, '2300', ?, '否', ?, ?, ?, ?, ?, ?, '0', '0', ?, ?)")
+                                                "ISSEND, GUID_ID, LRXXMC) VALUES (?, ?, ?, ?, '否', ?, ?, ?, ?, ?, ?, '0', '0', ?, ?)")
                                      .arg(QLatin1String(records::kSeniorEvaluations)));
     const QString schoolName = TextOf(db.Scalar(QStringLiteral("SELECT XXMC FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)),
                                                 {school}));
@@ -227,9 +227,13 @@ void SeedYdjkDemo(Store& db)
     // Both classes have the first and second class's results and their extracurricular sport;
     // every second student of 高三(1)班 (20 of them) his own item too, and with it his fitness
     // total and his level of the year as the rules derive them. The first three of 高三(1)班 are
-    // reviewed.
-    for (const QString& bjbh : {QStringLiteral("20223301"), QStringLiteral("20223302")}) {
-        const bool firstClass = bjbh.endsWith(QLatin1Char('1'));
+    // reviewed. 高一's first class has taken the first test class's item, and nothing more yet.
+    const QString firstYearClass = TextOf(db.Scalar(QStringLiteral("SELECT MIN(BJBH) FROM XX_BJ WHERE XXDM = ? AND NJM = '31' AND XN = ? "
+                                                                   "AND XQ = ? AND BJLXM = '01'"),
+                                                    {school, year, term}));
+    for (const QString& bjbh : {QStringLiteral("20223301"), QStringLiteral("20223302"), firstYearClass}) {
+        const bool firstYear = bjbh == firstYearClass;
+        const bool firstClass = bjbh.endsWith(QLatin1Char('1')) && !firstYear;
         int index = 0;
         QHash<QString, int> given; // the class keeps within its maxima of 12 A and 2 E
         for (const QVariantList& s : db.Rows(QStringLiteral("SELECT s.XH, s.XBM, s.NJM, h.JFDJSM FROM XS_JBXX s LEFT JOIN %1 h "
@@ -242,7 +246,9 @@ void SeedYdjkDemo(Store& db)
             const uint key = qHash(xh);
             const bool reviewed = firstClass && index < 3;
             const bool own = firstClass && index % 2 == 0;
-            QStringList codes{sex == QLatin1String("0") ? QStringLiteral("01") : QStringLiteral("02"), prescribed.value(sex)};
+            QStringList codes{sex == QLatin1String("0") ? QStringLiteral("01") : QStringLiteral("02")};
+            if (!firstYear)
+                codes << prescribed.value(sex);
             if (own)
                 codes << QStringLiteral("4%1").arg(1 + index / 2 % 3);
             QStringList scores;
@@ -263,6 +269,8 @@ void SeedYdjkDemo(Store& db)
                 db.Run(result, {xh, school, code, cj, scored.Score, scored.Grade, reviewed ? Yes() : No(), year, term, njm, county, by,
                                 today, DemoGuid(QStringLiteral("TNCS:%1:%2:%3").arg(xh, code, year)), schoolName});
             }
+            if (firstYear)
+                continue;
             const QString sport = Pick(key + 7, 20) == 0 ? QStringLiteral("不合格") : QStringLiteral("合格");
             db.Run(kind, {xh, school, QStringLiteral("1"), sport, reviewed ? Yes() : No(), year, term, njm, county, by, today,
                           DemoGuid(QStringLiteral("YDJK:%1:1:%2").arg(xh, year)), schoolName});
@@ -275,9 +283,22 @@ void SeedYdjkDemo(Store& db)
             const QString levelOfYear = DeriveYdjkLevel(QStringLiteral("2300"), QString(),
                                                         {QString(), TextOf(s[3]), sport, total, QString::number(lowest), QStringLiteral("无")});
             const int most = levelOfYear == QLatin1String("A") ? 12 : levelOfYear == QLatin1String("E") ? 2 : 40;
-            if (!levelOfYear.isEmpty() && given[levelOfYear]++ < most)
-                db.Run(level, {xh, school, levelOfYear, year, term, njm, county, by, today,
-                               DemoGuid(QStringLiteral("PJ:%1:2300:%2%3").arg(xh, year, term)), schoolName});
+            if (levelOfYear.isEmpty() || given[levelOfYear]++ >= most)
+                continue;
+            db.Run(level, {xh, school, QStringLiteral("2300"), levelOfYear, year, term, njm, county, by, today,
+                           DemoGuid(QStringLiteral("PJ:%1:2300:%2%3").arg(xh, year, term)), schoolName});
+            // The domain's total of the three years, as its rule derives it within the class's maxima.
+            QStringList years;
+            for (const char* item : {"2100", "2200"})
+                years << TextOf(db.Scalar(QStringLiteral("SELECT JFDJSM FROM %1 WHERE XH = ? AND PJFLGZM = ?")
+                                              .arg(QLatin1String(records::kSeniorEvaluations)),
+                                          {xh, QLatin1String(item)}));
+            const QString domain = DeriveYdjkLevel(QStringLiteral("2000"), QString(),
+                                                   {years[0], years[1], levelOfYear, TextOf(s[3]), QStringLiteral("无")});
+            const int domainMost = domain == QLatin1String("A") ? 12 : domain == QLatin1String("E") ? 2 : 40;
+            if (!domain.isEmpty() && given[QStringLiteral("2000") + domain]++ < domainMost)
+                db.Run(level, {xh, school, QStringLiteral("2000"), domain, year, term, njm, county, by, today,
+                               DemoGuid(QStringLiteral("PJ:%1:2000:%2%3").arg(xh, year, term)), schoolName});
         }
     }
 }

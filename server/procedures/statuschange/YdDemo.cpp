@@ -195,10 +195,11 @@ void SeedRegistrations(Store& db)
             if (n % 3 == 0)
                 r.Bz = QStringLiteral("家长已签字确认");
             if (kindYdm == QLatin1String("01")) {
-                // A sick leave names its illness.
-                r.Columns = {"XXYYSM", "XXSCSM", "SFFX", "BXBZ"};
-                r.Values = {r.Reason, QStringLiteral("1年"), QStringLiteral("否"),
-                            r.Reason == QStringLiteral("患病") ? QVariant(QStringLiteral("肺炎")) : QVariant()};
+                // A sick leave names its illness and hospital (the county asks for no history).
+                const bool sick = r.Reason == QStringLiteral("患病");
+                r.Columns = {"XXYYSM", "XXSCSM", "SFFX", "BXBZ", "BXJYYY"};
+                r.Values = {r.Reason, QStringLiteral("1年"), QStringLiteral("否"), sick ? QVariant(QStringLiteral("肺炎")) : QVariant(),
+                            sick ? QVariant(QStringLiteral("示范县人民医院")) : QVariant()};
             } else if (kindYdm == QLatin1String("31")) {
                 r.Columns = {"TXYYSM"};
                 r.Values = {r.Reason};
@@ -209,11 +210,37 @@ void SeedRegistrations(Store& db)
                 r.Columns = {"QTJSSM"};
                 r.Values = {QStringLiteral("出国(境)")};
             }
-            WriteRegistration(db, system, *kind, r);
-            if (c == 4)
+            // Every level above the school decided as the approval decides: the request written as
+            // it waited and each decision (its approver, date and the refusal's opinion) taken on
+            // it. A decided level these settings do not ask keeps their state; a refused request is
+            // refused by the last level they ask.
+            const QString waited = InitialState(db, *kind, xxdm, njm);
+            const QString refusal = QStringLiteral("材料不全，不同意");
+            QString target = state;
+            for (int p = 0; p < target.size() && p < waited.size(); ++p)
+                if (waited[p] != QLatin1Char('1') && state[p] != QLatin1Char('1'))
+                    target[p] = waited[p];
+            if (state.contains(QLatin1Char('2')) && !target.contains(QLatin1Char('2')) && waited.contains(QLatin1Char('1')))
+                target[waited.lastIndexOf(QLatin1Char('1'))] = QLatin1Char('2');
+            if (state.contains(QLatin1Char('2')) != target.contains(QLatin1Char('2'))) {
+                // A refusal where nobody approves: written as it is.
+                WriteRegistration(db, system, *kind, r);
                 for (const char* table : {kRegister, kind->Table})
-                    db.ExecCount(QStringLiteral("UPDATE %1 SET SPBZ = ? WHERE GUID_ID = ?").arg(QLatin1String(table)),
-                                 {QStringLiteral("材料不全，不同意"), r.Guid});
+                    db.ExecCount(QStringLiteral("UPDATE %1 SET SPBZ = ? WHERE GUID_ID = ?").arg(QLatin1String(table)), {refusal, r.Guid});
+                continue;
+            }
+            QList<int> decided;
+            r.State = target;
+            for (int p = 0; p < target.size() && p < waited.size(); ++p)
+                if (waited[p] == QLatin1Char('1') && target[p] != QLatin1Char('1')) {
+                    decided << p;
+                    r.State[p] = QLatin1Char('1');
+                }
+            WriteRegistration(db, system, *kind, r);
+            for (int p : decided) {
+                const bool agreed = target[p] == QLatin1Char('3');
+                r.State = ApplyDecision(db, system, r.Guid, r.State, p + 1, agreed ? 3 : 2, agreed ? QString() : refusal);
+            }
         }
     }
 }

@@ -64,6 +64,11 @@ void SeedSuspensions(Store& db, const SessionContext& system, const QString& cou
             r.Reason = i % 2 ? QStringLiteral("家庭困难") : QStringLiteral("患病");
             r.Columns = {"XXYYSM", "XXSCSM", "SFFX"};
             r.Values = {r.Reason, QStringLiteral("1年"), QStringLiteral("否")};
+            if (i % 2 == 0) {
+                // A sick leave names its illness and hospital (the county asks for no history).
+                r.Columns << QStringLiteral("BXBZ") << QStringLiteral("BXJYYY");
+                r.Values << QStringLiteral("肺炎") << QStringLiteral("示范县人民医院");
+            }
             WriteRegistration(db, system, *KindOf(QStringLiteral("01")), r);
         }
     }
