@@ -65,7 +65,7 @@ const EmptyColumns kEmptyColumns[] = {
     {"Q_XS_KQ", "QK ZT", "no demo pupil was absent a whole day without leave or left early"},
     {"Q_SYS_USERINFO", "USER_RIGHT", "a user's rights are those of his groups and his own grants, shown on 用户管理: no one text holds them"},
     {"Q_SYS_USERINFO", "EMAIL USER_REMARK", "the demo accounts give no e-mail or description"},
-    {"Q_XS_YD_FX", "XXRQ YDRQ XBJ BZ", "no pupil of the demo county has come back from a suspension yet"},
+    {"Q_XS_YD_FX", "BZ", "the demo's pupils came back from their suspensions without a remark on the change"},
     {"Q_XS_YD_QTZJ", "BNBH", "a pupil added by 其它增加 is numbered in his class later, by his class teacher"},
     {"Q_XS_YD_QTZJ", "BZ", "the demo's pupils added by 其它增加 were registered without remarks"},
 };

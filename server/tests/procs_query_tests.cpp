@@ -1,10 +1,14 @@
 // The query engine's server side: catalogues, paged queries over the registered views only,
 // conditions through the condition grammar, and the caller's scope outside the condition.
 #include "server/tests/procs_fixture.h"
+#include "server/tests/ServerTestSupport.h"
 
 #include "server/core/DemoData.h"
+#include "server/procedures/Procedures.h"
 #include "server/core/Schema.h"
 #include "server/procedures/core/QueryViews.h"
+
+#include <QDateTime>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace procs_query_tests {
@@ -273,6 +277,112 @@ TEST_F(QueryTest, TheViewsFunctionIsRequired)
     EXPECT_EQ(Refusal(user, kCount, {kStudents, QString()}), QStringLiteral("您没有使用该功能的权限"));
     EXPECT_EQ(Refusal(user, kPage, {kStudents, QStringLiteral("*"), QStringLiteral("XH2"), 100, 1, 0, QString()}),
               QStringLiteral("您没有使用该功能的权限"));
+}
+
+// A move within the county is one completed change, 11 when the school entered registered it, 12
+// when the school left did: each is a transfer in at the school entered (638) and a transfer out
+// at the school left (639), and a request for either shows in the approval query (653) at both
+// schools; the bureau sees each once.
+TEST_F(QueryTest, AMoveWithinTheCountyShowsAtBothItsSchools)
+{
+    OnBothEngines([](Store& db, ProcedureRegistry& registry) {
+        const QString s1 = QLatin1String(demo::kSchool1), s5 = QLatin1String(demo::kSchool5);
+        const QString pupil = db.Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE XXDM = ? AND NJM = '13' AND XSZT = '01'"), {s1}).toString();
+        ASSERT_FALSE(pupil.isEmpty());
+        const QString mark = QStringLiteral("转学查询样例");
+        // From school 5 into school 1: registered by school 1 (11), by school 5 (12), and one request still waiting.
+        const struct {
+            const char* Ydm;
+            const char* Zxlxm;
+            const char* State;
+        } moves[] = {{"11", "41", "33333333"}, {"12", "71", "33333333"}, {"11", "41", "33110000"}};
+        int n = 0;
+        for (const auto& m : moves) {
+            const QString guid = QStringLiteral("00000000-0000-4000-8000-0000000099%1").arg(++n, 2, 10, QLatin1Char('0'));
+            const QVariantList common{pupil, QLatin1String(m.Ydm), QLatin1String(m.State), s5, s1, mark, QLatin1String(demo::kSchoolYear),
+                                      QString::fromUtf8(demo::kTerm), QStringLiteral("13"), guid};
+            db.Exec(QStringLiteral("INSERT INTO XS_YD_SP_TMP (XH, YDM, SPLXM, YXXDM, XXXDM, BZ, XN, XQ, NJM, GUID_ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    common);
+            db.Exec(QStringLiteral("INSERT INTO XS_YD_ZX_TMP (XH, YDM, SPLXM, YXXDM, XXXDM, BZ, XN, XQ, NJM, GUID_ID, ZXLXM, YSXM, XSXM) "
+                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                    common + QVariantList{QLatin1String(m.Zxlxm), QLatin1String(demo::kCounty), QLatin1String(demo::kCounty)});
+            if (n < 3)
+                db.Exec(QStringLiteral("INSERT INTO XS_YD (XH, YDM, BZ, XN, XQ, NJM, GUID_ID) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                        {pupil, QLatin1String(m.Ydm), mark, QLatin1String(demo::kSchoolYear), QString::fromUtf8(demo::kTerm), QStringLiteral("13"), guid});
+        }
+        const auto count = [&](const char* login, const char* view, const QString& school) {
+            const SessionContext s = DemoSession(db, QLatin1String(login));
+            // The school piece the page of a school's user adds.
+            const QString where = QStringLiteral("BZ = '%1'").arg(mark) + (school.isEmpty() ? QString() : QStringLiteral(" AND XXDM='%1'").arg(school));
+            return Decode(registry.Call(db, s, kCount, {QLatin1String(view), where}).Data).Rows.value(0).value(0).toInt();
+        };
+        const struct {
+            const char* Login;
+            const char* View;
+            QString School;
+            int Rows;
+        } cases[] = {
+            {demo::kSchool1Admin, "VQ_XS_YD_ZR_USER", s1, 2}, {demo::kSchool5Admin, "VQ_XS_YD_ZR_USER", s5, 0},
+            {demo::kSchool5Admin, "VQ_XS_YD_ZC_USER", s5, 2}, {demo::kSchool1Admin, "VQ_XS_YD_ZC_USER", s1, 0},
+            {demo::kBureauAdmin, "VQ_XS_YD_ZR", QString(), 2}, {demo::kBureauAdmin, "VQ_XS_YD_ZC", QString(), 2},
+            {demo::kSchool1Admin, "VQ_XS_YD_SP_TMP", s1, 3}, {demo::kSchool5Admin, "VQ_XS_YD_SP_TMP", s5, 3},
+            {demo::kSchool2Admin, "VQ_XS_YD_SP_TMP", QLatin1String(demo::kSchool2), 0}, {demo::kBureauAdmin, "VQ_XS_YD_SP_TMP", QString(), 3},
+            {demo::kCentralSchoolAdmin, "VQ_XS_YD_SP_TMP", QString(), 3},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(count(c.Login, c.View, c.School), c.Rows) << c.Login << ' ' << c.View;
+        // The move kind as the school entered sees it, whoever registered the move.
+        const SessionContext admin = DemoSession(db, QLatin1String(demo::kSchool1Admin));
+        const Answer in = Decode(registry.Call(db, admin, kPage, {QStringLiteral("VQ_XS_YD_ZR_USER"), QStringLiteral("ZXLXM, XXMC"), QStringLiteral("ID"), 10, 1, 0,
+                                                                  QStringLiteral("BZ = '%1' AND XXDM='%2'").arg(mark, s1)})
+                                     .Data);
+        ASSERT_EQ(in.Count(), 2);
+        for (int i = 0; i < in.Count(); ++i) {
+            EXPECT_EQ(in.Value(i, QStringLiteral("ZXLXM")).toString(), QStringLiteral("41"));
+            EXPECT_EQ(in.Value(i, QStringLiteral("XXMC")).toString(), QString::fromUtf8(demo::kSchool1Name));
+        }
+    });
+}
+
+// 学段 of a graduate is the stage he graduated from, whatever stage he is in now.
+TEST_F(QueryTest, AGraduatesStageIsTheOneHeGraduatedFrom)
+{
+    OnBothEngines([](Store& db, ProcedureRegistry& registry) {
+        const SessionContext bureau = DemoSession(db, QLatin1String(demo::kBureauAdmin));
+        for (const char* stage : {"1", "2", "3"}) {
+            const int graduated = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_BYXX B JOIN XS_JBXX A ON A.XH = B.XH WHERE B.XDM = ?"),
+                                            {QLatin1String(stage)})
+                                      .toInt();
+            const int found = Decode(registry.Call(db, bureau, kCount, {QStringLiteral("VQ_XS_JBXX_BY"), QStringLiteral("XDM = '%1'").arg(QLatin1String(stage))}).Data)
+                                  .Rows.value(0)
+                                  .value(0)
+                                  .toInt();
+            EXPECT_EQ(found, graduated) << stage;
+        }
+        EXPECT_GT(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_BYXX B JOIN XS_JBXX A ON A.XH = B.XH WHERE B.XDM = '1' AND A.NJM NOT LIKE '1%'")).toInt(), 0)
+            << "the demo's primary graduates are in junior school now";
+    });
+}
+
+// The user log's events are a code table on a database made without the demo, as on the demo's.
+TEST(QueryOfANewCounty, TheLogsEventsAreACodeTableFromItsCreation)
+{
+    for (const Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
+        SCOPED_TRACE(engine == Engine::SQLite ? "SQLite" : "PostgreSQL");
+        const auto database = TestDatabase::Create(engine, ServerSchema());
+        if (!database)
+            continue; // no PostgreSQL cluster named
+        Store& db = database->Db();
+        CreateSchema(db, db.GetSchema());
+        EnsureAreaBaseRows(db);
+        EnsureAreaBaseRows(db);
+        ASSERT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_MB WHERE CODE = 'EVENT'")).toInt(), 1);
+        db.Exec(QStringLiteral("INSERT INTO SYS_USER_LOG (USER_NM, EVENTSM, EVENT_TIME) VALUES ('admin', '登录', ?)"),
+                {db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime())});
+        const auto events = db.Rows(db.Scalar(QStringLiteral("SELECT MBSQL FROM SYS_MB WHERE CODE = 'EVENT'")).toString());
+        ASSERT_EQ(events.size(), 1);
+        EXPECT_EQ(events[0].value(1).toString(), QStringLiteral("登录"));
+    }
 }
 
 } // namespace

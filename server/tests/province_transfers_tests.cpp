@@ -777,11 +777,12 @@ TEST_F(ProvinceTransfers, AStudentWhoseNumberTheReceivingCountyHoldsIsRefusedNam
 } // namespace
 
 // The demo's moves between the two counties: every one on both servers under one key and in one
-// state, in each state but moved (a move is completed live).
+// state, in each state but moved (a move is completed live). The moves the pupils' records hold
+// from before, whose archives moved, are each county's own history.
 TEST_F(ProvinceTransfers, TheDemoMovesAreTheSameOnBothServers)
 {
     const QString rows = QStringLiteral("SELECT GUID_ID, SPLXM, COALESCE(SFQY, '') FROM XS_YD_ZX_TMP WHERE ZXLXM IN ('72', '73', '42', '43') "
-                                        "ORDER BY GUID_ID");
+                                        "AND COALESCE(SFQY, '') <> '是' ORDER BY GUID_ID");
     const auto onA = a->Db->Rows(rows), onB = b->Db->Rows(rows);
     ASSERT_EQ(onA.size(), 14);
     EXPECT_EQ(onB, onA);

@@ -1,8 +1,10 @@
 // The statistics reports on the server: the schools a report lists for each kind of user, the
 // counts of a school row checked against the records, the backup of a school year, and refusals.
 #include "server/tests/procs_fixture.h"
+#include "server/tests/ServerTestSupport.h"
 
 #include "server/core/DemoData.h"
+#include "server/procedures/Procedures.h"
 #include "server/rights/Rights.h"
 
 #include <QMap>
@@ -310,6 +312,80 @@ TEST_F(StatisticsTest, TheReportListIsTheJjfuncCodeTable)
     EXPECT_EQ(numbers.value(711), (QStringList{"11", "12", "13", "14", "15"}));
     EXPECT_EQ(numbers.value(714), (QStringList{"31", "32", "33", "34"}));
     EXPECT_EQ(numbers.value(718), (QStringList{"61", "62", "63", "66", "71", "72", "73", "76"}));
+}
+
+// Reports 41 to 44: a move within the county (one completed change, whichever school registered
+// it) is a decrease "转往县区内" at the school left and an increase "县区内转入" at the school
+// entered; a pupil who dropped out and whose archive is restored (其它增加) counts under 退学复学.
+TEST_F(StatisticsTest, ChangesCountAtTheSchoolTheyLeaveOrEnter)
+{
+    OnBothEngines([this](Store& db, ProcedureRegistry& registry) {
+        const SessionContext bureau = DemoSession(db, QLatin1String(demo::kBureauAdmin));
+        const auto row = [&](const QString& school) {
+            const Answer a = Decode(registry.Call(db, bureau, kRows, KvjParams(bureau, 1, 41, school, 2)).Data);
+            QList<int> x;
+            for (int c = 1; c <= 17; ++c)
+                x.append(X(a, c));
+            return x;
+        };
+        const QString term = QString::fromUtf8(demo::kTerm);
+        int n = 0;
+        const auto change = [&](const QString& xh, const char* ydm, const QString& from, const QString& to) {
+            const QString guid = QStringLiteral("00000000-0000-4000-8000-0000000098%1").arg(++n, 2, 10, QLatin1Char('0'));
+            db.Exec(QStringLiteral("INSERT INTO XS_YD (XH, YDM, XN, XQ, NJM, GUID_ID) VALUES (?, ?, ?, ?, '13', ?)"),
+                    {xh, QLatin1String(ydm), kYear, term, guid});
+            db.Exec(QStringLiteral("INSERT INTO XS_YD_SP_TMP (XH, YDM, SPLXM, YXXDM, XXXDM, XN, XQ, NJM, GUID_ID) "
+                                   "VALUES (?, ?, '33333333', ?, ?, ?, ?, '13', ?)"),
+                    {xh, QLatin1String(ydm), from, to.isEmpty() ? QVariant() : QVariant(to), kYear, term, guid});
+        };
+        const auto pupil = [&](const QString& school, int k) {
+            return db.Scalar(QStringLiteral("SELECT XH FROM XS_JBXX WHERE XXDM = ? AND NJM = '13' AND XSZT = '01' ORDER BY XH LIMIT 1 OFFSET %1").arg(k),
+                             {school})
+                .toString();
+        };
+        const QList<int> left = row(S1), entered = row(S5);
+        // Now at school 5, moved there from school 1 by school 1's registration.
+        change(pupil(S5, 0), "12", S1, S5);
+        // Dropped out of school 1 and brought back there.
+        const QString back = pupil(S1, 0);
+        change(back, "31", S1, QString());
+        change(back, "52", S1, QString());
+        const QList<int> leftNow = row(S1), enteredNow = row(S5);
+        const auto diff = [](const QList<int>& before, const QList<int>& after, int column) { return after[column - 1] - before[column - 1]; };
+        EXPECT_EQ(diff(left, leftNow, 15), 1) << "转往县区内 at the school left";
+        EXPECT_EQ(diff(entered, enteredNow, 7), 1) << "县区内转入 at the school entered";
+        EXPECT_EQ(diff(entered, enteredNow, 15), 0);
+        EXPECT_EQ(diff(entered, enteredNow, 9), 0);
+        EXPECT_EQ(diff(left, leftNow, 7), 0);
+        EXPECT_EQ(diff(left, leftNow, 5), 1) << "退学复学";
+        EXPECT_EQ(diff(left, leftNow, 8), 0) << "not 其它增加";
+        EXPECT_EQ(diff(left, leftNow, 12), 1) << "退学";
+        EXPECT_EQ(diff(left, leftNow, 2), 1);
+        EXPECT_EQ(diff(left, leftNow, 9), 2);
+    });
+}
+
+// A county's database made without the demo offers every statistics function its reports, as the
+// code table JJFUNC, from its creation; a second start adds nothing.
+TEST(StatisticsOfANewCounty, EveryFunctionOffersItsReportsWithoutTheDemo)
+{
+    for (const Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
+        SCOPED_TRACE(engine == Engine::SQLite ? "SQLite" : "PostgreSQL");
+        const auto database = TestDatabase::Create(engine, ServerSchema());
+        if (!database)
+            continue; // no PostgreSQL cluster named
+        Store& db = database->Db();
+        CreateSchema(db, db.GetSchema());
+        EnsureAreaBaseRows(db);
+        EnsureAreaBaseRows(db);
+        ASSERT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_MB WHERE CODE = 'JJFUNC'")).toInt(), 1);
+        QMap<int, QStringList> numbers;
+        for (const QVariantList& r : db.Rows(db.Scalar(QStringLiteral("SELECT MBSQL FROM SYS_MB WHERE CODE = 'JJFUNC'")).toString()))
+            numbers[r.value(3).toInt()].append(r.value(0).toString());
+        EXPECT_EQ(numbers.keys(), (QList<int>{711, 712, 713, 714, 715, 716, 717, 718, 719}));
+        EXPECT_EQ(numbers.value(711), (QStringList{"11", "12", "13", "14", "15"}));
+        EXPECT_EQ(numbers.value(716), (QStringList{"41", "42", "43", "44"}));
+    }
 }
 
 } // namespace

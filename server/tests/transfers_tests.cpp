@@ -451,6 +451,8 @@ TEST_F(ResumptionTest, RefusesAResumptionTooEarlyIntoAnotherGradeOrOfAnotherScho
     const QVariantList early = Suspended(QStringLiteral("13"), true), last = Suspended(QStringLiteral("13"), false);
     ASSERT_FALSE(early.isEmpty());
     const QString name = early[1].toString();
+    // The demo's resumptions done before.
+    const int resumptions = Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD_FX_TMP"));
     const struct {
         const char* Case;
         QVariantList Sus;
@@ -468,7 +470,7 @@ TEST_F(ResumptionTest, RefusesAResumptionTooEarlyIntoAnotherGradeOrOfAnotherScho
         SCOPED_TRACE(c.Case);
         EXPECT_EQ(Refusal(*c.By, QStringLiteral("open_xs_yd_fx_insert"), InsertParams(*c.By, c.School, c.Sus, c.Class, NewGuid())), c.Message);
     }
-    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD_FX_TMP")), 0);
+    EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_YD_FX_TMP")), resumptions);
 }
 
 } // namespace

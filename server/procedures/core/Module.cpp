@@ -8,7 +8,8 @@
 namespace server {
 
 namespace procs {
-void SeedQueryDemo(Store& db); // Query.cpp
+void SeedQueryDemo(Store& db);        // Query.cpp
+void EnsureEventCodeTable(Store& db); // Query.cpp
 }
 
 AreaModule CoreModule()
@@ -23,6 +24,8 @@ AreaModule CoreModule()
         procs::RegisterCodeTableChangeSets();
     };
     m.SeedDemo = procs::SeedQueryDemo;
+    // The user log's events are a code table on every database, as page 650 shows them.
+    m.EnsureBaseRows = procs::EnsureEventCodeTable;
     return m;
 }
 

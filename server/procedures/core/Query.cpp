@@ -168,7 +168,30 @@ SqlCondition CallerScope(const ProcCall& call, const QueryView& view)
 {
     if (protocol::IsBureauAdmin(call.Session.UserKind))
         return SqlCondition();
-    return InList(view.SchoolSql, QuerySchoolScope(call));
+    const QStringList schools = QuerySchoolScope(call);
+    SqlCondition scope = InList(view.SchoolSql, schools);
+    if (view.OtherSchoolSql.isEmpty() || schools.isEmpty())
+        return scope;
+    const SqlCondition other = InList(view.OtherSchoolSql, schools);
+    scope.Sql = QStringLiteral("(%1 OR %2)").arg(scope.Sql, other.Sql);
+    scope.Binds += other.Binds;
+    return scope;
+}
+
+// A row that concerns two schools answers XXDM (the school piece a school's page adds) as the
+// caller's own of the two, so that each finds it under his school.
+QString CallersSchoolOfRow(const ProcCall& call, const QueryView& view)
+{
+    if (protocol::IsBureauAdmin(call.Session.UserKind))
+        return QString();
+    static const QRegularExpression code(QStringLiteral("^[0-9A-Za-z]{1,16}$"));
+    QStringList quoted;
+    for (const QString& c : QuerySchoolScope(call))
+        if (code.match(c).hasMatch())
+            quoted.append(u'\'' + c + u'\'');
+    if (quoted.isEmpty())
+        return QString();
+    return QStringLiteral("CASE WHEN %1 IN (%2) THEN %1 ELSE %3 END").arg(view.OtherSchoolSql, quoted.join(QStringLiteral(", ")), view.SchoolSql);
 }
 
 ColumnKind ConditionKind(ColumnType type)
@@ -214,6 +237,11 @@ ColumnCatalogue Catalogue(const ProcCall& call, const QueryView& view)
             catalogue.Add(c.Name, u'\'' + call.Session.UserId + u'\'');
         else
             catalogue.Add(c.Name, QStringLiteral("NULL"));
+    }
+    if (!view.OtherSchoolSql.isEmpty()) {
+        const QString school = CallersSchoolOfRow(call, view);
+        if (!school.isEmpty())
+            catalogue.Add(QStringLiteral("XXDM"), school, ColumnKind::Text);
     }
     return catalogue;
 }
@@ -646,6 +674,18 @@ ProcResult QueryDistricts(const ProcCall& call)
 
 } // namespace
 
+void EnsureEventCodeTable(Store& db)
+{
+    if (!db.GetSchema().Table(QLatin1String(rights::kSystemLogTable)) || !db.GetSchema().Table(QLatin1String(core::kCodeTableList)))
+        return;
+    if (!db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE CODE = 'EVENT'").arg(QLatin1String(core::kCodeTableList))).isNull())
+        return;
+    // The events of the log as a code table, each its own code: the log keeps their texts.
+    ListCodeTable(db, QStringLiteral("EVENT"), QStringLiteral("事件"), false,
+                  QStringLiteral("SELECT DISTINCT EVENTSM AS EVENTM, EVENTSM, '' AS PY FROM %1 ORDER BY EVENTSM")
+                      .arg(QLatin1String(rights::kSystemLogTable)));
+}
+
 // Demo rows the query functions find beyond the records of the areas: each account's sign-ins
 // and sign-outs of the last days, and the primary-school graduation of the junior schools' first
 // grade (their graduates' records of the previous school year).
@@ -668,9 +708,7 @@ void SeedQueryDemo(Store& db)
             }
         }
     }
-    // The events of the log as a code table, each its own code: the log keeps their texts.
-    ListCodeTable(db, QStringLiteral("EVENT"), QStringLiteral("事件"), false,
-                  QStringLiteral("SELECT DISTINCT EVENTSM AS EVENTM, EVENTSM, '' AS PY FROM SYS_USER_LOG ORDER BY EVENTSM"));
+    EnsureEventCodeTable(db);
     const QString year = db.Scalar(QStringLiteral("SELECT MAX(XN) FROM XX_BJ")).toString();
     const int first = year.left(4).toInt();
     const QString previous = QStringLiteral("%1/%2").arg(first - 1).arg(first);

@@ -90,7 +90,9 @@ QueryView StudentView(const Schema& schema, bool graduates = false)
         .Col(s, a, QStringLiteral("XBM"), "性别", "dsXB")
         .Col(s, a, QStringLiteral("CSRQ"), "出生日期")
         .Col(s, a, QStringLiteral("NJM"), "年级", "dsNJ")
-        .Expr(QStringLiteral("XDM"), QStringLiteral("substr(A.NJM, 1, 1)"), ColumnType::Text, 1, "学段", "dsXD")
+        // A graduate's stage is the one he graduated from, not the one he is in now.
+        .Expr(QStringLiteral("XDM"), graduates ? QStringLiteral("B.XDM") : QStringLiteral("substr(A.NJM, 1, 1)"), ColumnType::Text, 1,
+              "学段", "dsXD")
         .Col(x, QStringLiteral("X"), QStringLiteral("XXMC"), "学校名称")
         .Col(s, a, QStringLiteral("BJMC"), "班级名称")
         .Col(s, a, QStringLiteral("XNBH"), "义教卡号")
@@ -385,14 +387,19 @@ QList<QueryView> DomainViews(const Schema& schema)
         int Node;
         const char* Codes;
         const char* Registration;
-        const char* School; // the row's school: a transfer out belongs to the school it left
+        const char* School; // the row's school: a transfer in belongs to the school entered, one out to the school left
         const char* Columns;
+        const char* MoveKind = ""; // the move kind as this side sees it (empty: the registration's)
     };
+    // A move within the county is one completed change, 11 or 12 by the school that registered
+    // it: it is a transfer in for the school entered and a transfer out for the school left.
     const QList<Change> changes{
-        {"Q_XS_YD_ZR", 638, "'11', '04', '62'", "XS_YD_ZX_TMP", "S.XXDM",
-         "XH SFZ XJFH XM ZXLXM XXLXM ZXYY YBJ XBJ YSXM XXMC NJM YDRQ XNBH XN XQ BZ LRR LRRQ"},
-        {"Q_XS_YD_ZC", 639, "'12', '22', '61'", "XS_YD_ZX_TMP", "COALESCE(R.YXXDM, S.XXDM)",
-         "XH SFZ XJFH XM ZXLXM XXLXM ZXYY YBJ XBJ XSXM XXMC NJM YDRQ XNBH XN XQ BZ LRR LRRQ"},
+        {"Q_XS_YD_ZR", 638, "'11', '12', '04', '62'", "XS_YD_ZX_TMP", "COALESCE(R.XXXDM, S.XXDM)",
+         "XH SFZ XJFH XM ZXLXM XXLXM ZXYY YBJ XBJ YSXM XXMC NJM YDRQ XNBH XN XQ BZ LRR LRRQ",
+         "CASE WHEN R.ZXLXM = '71' THEN '41' ELSE R.ZXLXM END"},
+        {"Q_XS_YD_ZC", 639, "'11', '12', '22', '61'", "XS_YD_ZX_TMP", "COALESCE(R.YXXDM, S.XXDM)",
+         "XH SFZ XJFH XM ZXLXM XXLXM ZXYY YBJ XBJ XSXM XXMC NJM YDRQ XNBH XN XQ BZ LRR LRRQ",
+         "CASE WHEN R.ZXLXM = '41' THEN '71' ELSE R.ZXLXM END"},
         {"Q_XS_YD_TX", 642, "'31'", "XS_YD_TX_TMP", "S.XXDM", "XH SFZ XJFH XM YBJ TXYYSM YDRQ XNBH BNBH XN XQ XXMC NJM BZ LRR LRRQ"},
         {"Q_XS_YD_XX", 643, "'01'", "XS_YD_XX_TMP", "S.XXDM",
          "XH SFZ XJFH XM YBJ XXYYSM BXBZ SFFX YDRQ XXMC NJM XNBH BNBH XSZT XN XQ BZ LRRQ LRR"},
@@ -427,6 +434,8 @@ QList<QueryView> DomainViews(const Schema& schema)
         QList<ExprDef> exprs{{"XXRQ", "(SELECT P.YDRQ FROM XS_YD_XX_TMP P WHERE P.GUID_ID = R.GUID_XX)", ColumnType::Date}};
         for (int i = 0; i < reasons.size(); ++i)
             exprs.append(ExprDef{reasons[i].constData(), reasonSql[i].constData()});
+        if (*c.MoveKind)
+            exprs.append(ExprDef{"ZXLXM", c.MoveKind});
         // The join carries the kind of change, so a condition ORed by the client never widens it.
         const QByteArray from = QByteArray("XS_YD A JOIN XS_JBXX S ON S.XH = A.XH AND A.YDM IN (") + c.Codes + ") LEFT JOIN "
                                 + c.Registration + " R ON R.GUID_ID = A.GUID_ID LEFT JOIN XX_XX X ON X.XXDM = " + c.School;
@@ -448,16 +457,22 @@ QList<QueryView> DomainViews(const Schema& schema)
                   {{"ZXLXM", "A.ZXLXM"}, {"YBJ", "A.YBJ"}, {"XBJ", "A.XBJ"}},
                   true, true}));
     // The approval register (653): every request in approval, refused or approved, with its state's
-    // text. A student not yet on the roll (another increase, a transfer in) is numbered from the
-    // record his registration keeps, as the approval page shows him.
-    views.append(DomainView(
-        schema,
-        DomainDef{NamesOf("Q_XS_YD_SP_TMP", false), "Q_XS_YD_SP_TMP", {653}, "XS_YD_SP_TMP",
-                  "XS_YD_SP_TMP A LEFT JOIN XS_JBXX S ON S.XH = A.XH LEFT JOIN MB_SPLX P ON P.SPLXM = A.SPLXM "
-                  "LEFT JOIN XS_YD_JBXX J ON J.GUID_ID = A.GUID_ID LEFT JOIN XX_XX X ON X.XXDM = A.YXXDM",
-                  "A.ID", "COALESCE((SELECT Z.XXDM FROM XX_XX Z WHERE Z.XXDM = A.YXXDM), A.XXXDM)",
-                  "ID XH XXMC XM SFZ NJM BJMC YDM SPLXSM YDSM SPBZ SQR SQRQ XN XQ BZ",
-                  {{"SPLXSM", "P.SPLXSM"}, {"SFZ", "COALESCE(S.SFZ, J.SFZ)", ColumnType::Text, 18}}, true, false}));
+    // text. A request is the school's that made it (a 县区内转入 the receiving school's, others the
+    // sending school's when it is of this county); a move within the county also shows at the
+    // other school, which has to agree to it. A student not yet on the roll (another increase, a
+    // transfer in) is numbered from the record his registration keeps, as the approval page shows him.
+    static const char* const requester = "CASE WHEN A.YDM = '11' THEN A.XXXDM "
+                                         "ELSE COALESCE((SELECT Z.XXDM FROM XX_XX Z WHERE Z.XXDM = A.YXXDM), A.XXXDM) END";
+    const QByteArray approvals = QByteArray("XS_YD_SP_TMP A LEFT JOIN XS_JBXX S ON S.XH = A.XH LEFT JOIN MB_SPLX P ON P.SPLXM = A.SPLXM "
+                                            "LEFT JOIN XS_YD_JBXX J ON J.GUID_ID = A.GUID_ID LEFT JOIN XX_XX X ON X.XXDM = ")
+                                 + requester;
+    QueryView approval = DomainView(schema, DomainDef{NamesOf("Q_XS_YD_SP_TMP", false), "Q_XS_YD_SP_TMP", {653}, "XS_YD_SP_TMP",
+                                                      approvals.constData(), "A.ID", requester,
+                                                      "ID XH XXMC XM SFZ NJM BJMC YDM SPLXSM YDSM SPBZ SQR SQRQ XN XQ BZ",
+                                                      {{"SPLXSM", "P.SPLXSM"}, {"SFZ", "COALESCE(S.SFZ, J.SFZ)", ColumnType::Text, 18}},
+                                                      true, false});
+    approval.OtherSchoolSql = QStringLiteral("CASE A.YDM WHEN '11' THEN A.YXXDM WHEN '12' THEN A.XXXDM END");
+    views.append(approval);
     return views;
 }
 } // namespace

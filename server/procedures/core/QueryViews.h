@@ -33,6 +33,7 @@ struct QueryView {
     QString DefaultKey;    // the paging order when the client names none; breaks ties otherwise. Unique and
                            // never null: pages by it are read by the key (see QueryPaging.h)
     QString SchoolSql;     // the row's school: the caller's schools are ANDed on it
+    QString OtherSchoolSql; // a second school the row concerns (null when none): its callers see the row too
     QList<int> Functions;  // the function nodes whose pages query the view
 
     const QueryColumn* Column(const QString& name) const; // case-insensitive; nullptr when absent

@@ -12,6 +12,7 @@ AreaModule StatisticsModule()
     m.AddTables = procs::AddStatisticsTables;
     m.AddProcedures = procs::AddStatisticsProcedures;
     m.SeedDemo = procs::SeedStatisticsDemo;
+    m.EnsureBaseRows = procs::EnsureStatisticsReports;
     return m;
 }
 

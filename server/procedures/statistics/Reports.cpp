@@ -121,6 +121,14 @@ struct ClassRow {
     bool Combined = false;
 };
 
+// A completed change as one school counts it: the column of the increase (entering the school)
+// or of the decrease (leaving it), -1 for none.
+struct ChangeRow {
+    QString Njm;
+    int Increase = -1;
+    int Decrease = -1;
+};
+
 // What one school row is counted from: the server's current term, the school and its records.
 struct Source {
     QString County;
@@ -131,7 +139,7 @@ struct Source {
     bool Private = false;  // run privately (办学类别 "3", reports 66 and 76)
     QList<Student> Students; // of the layout's grades (and the chosen grade)
     QList<ClassRow> Classes;
-    QList<QPair<QString, QString>> Changes; // grade, change kind text of the current school year
+    QList<ChangeRow> Changes; // the current school year's changes that enter or leave this school
 
     bool NewEntrant(const Student& s) const { return s[Rxnf] == QString::number(FirstYear); }
 };
@@ -149,6 +157,71 @@ ColumnSet ReadColumns(const Layout& layout)
     case 7: return Columns({Tjm, Hklbm, Hksxm, Rxnf});
     default: return Columns({Hksxm, Gatqm});
     }
+}
+
+// The change kinds (texts of code table YD) in the columns of the increase and the decrease.
+int IncreaseColumn(const QString& kind)
+{
+    static const QHash<QString, int> columns{{QStringLiteral("留级"), 2},     {QStringLiteral("复学"), 3},
+                                             {QStringLiteral("退学复学"), 4}, {QStringLiteral("省内转入"), 5},
+                                             {QStringLiteral("省外转入"), 5}, {QStringLiteral("县区外转入"), 5},
+                                             {QStringLiteral("县区内转入"), 6}, {QStringLiteral("转入"), 6},
+                                             {QStringLiteral("其它增加"), 7}, {QStringLiteral("其他增加"), 7}};
+    return columns.value(kind, -1);
+}
+
+int DecreaseColumn(const QString& kind)
+{
+    static const QHash<QString, int> columns{{QStringLiteral("留级"), 9},      {QStringLiteral("休学"), 10},
+                                             {QStringLiteral("退学"), 11},     {QStringLiteral("死亡"), 12},
+                                             {QStringLiteral("转往省内"), 13}, {QStringLiteral("转往省外"), 13},
+                                             {QStringLiteral("转往县区外"), 13}, {QStringLiteral("转往县区内"), 14},
+                                             {QStringLiteral("转出"), 14},     {QStringLiteral("其它减少"), 15},
+                                             {QStringLiteral("其他减少"), 15}};
+    return columns.value(kind, -1);
+}
+
+// The school year's completed changes as the school xxdm counts them. A move within the county
+// (11 or 12, whichever school registered it) is a decrease "转往县区内" at the school left and an
+// increase "县区内转入" at the school entered, as its registration names them; any other change
+// counts at the school that registered it, else (no registration) at the pupil's school. A pupil
+// who had dropped out and whose archive is restored (其它增加 or 省外转入 after his 退学) counts
+// under 退学复学.
+QList<ChangeRow> SchoolChanges(Store& db, const QString& xxdm, const QString& year, const QSet<QString>& grades)
+{
+    const bool registered = db.GetSchema().Table(QStringLiteral("XS_YD_SP_TMP")) != nullptr;
+    const QString sql =
+        QStringLiteral("SELECT y.NJM, y.YDM, t.YDSM, %1, CASE WHEN EXISTS (SELECT 1 FROM XS_YD d WHERE d.XH = y.XH AND d.YDM = '31' "
+                       "AND d.ID < y.ID) THEN 1 ELSE 0 END FROM XS_YD y JOIN XS_JBXX s ON s.XH = y.XH LEFT JOIN MB_YD t ON t.YDM = y.YDM %2"
+                       "WHERE y.XN = ? AND (s.XXDM = ?%3)")
+            .arg(registered ? QStringLiteral("p.YXXDM, p.XXXDM, COALESCE(x.XXDM, s.XXDM)") : QStringLiteral("NULL, NULL, s.XXDM"),
+                 registered ? QStringLiteral("LEFT JOIN XS_YD_SP_TMP p ON p.GUID_ID = y.GUID_ID LEFT JOIN %1 x ON x.XXDM = p.YXXDM ")
+                                  .arg(QLatin1String(core::kSchoolTable))
+                            : QString(),
+                 registered ? QStringLiteral(" OR p.YXXDM = ? OR p.XXXDM = ?") : QString());
+    QVariantList binds{year, xxdm};
+    if (registered)
+        binds += QVariantList{xxdm, xxdm};
+    QList<ChangeRow> out;
+    for (const QVariantList& r : db.Rows(sql, binds)) {
+        const auto text = [&](int i) { return r[i].toString().trimmed(); };
+        if (!grades.contains(text(0)))
+            continue;
+        const QString ydm = text(1), kind = text(2), left = text(3), entered = text(4), school = text(5);
+        ChangeRow c{text(0)};
+        if ((ydm == QLatin1String("11") || ydm == QLatin1String("12")) && !left.isEmpty() && !entered.isEmpty()) {
+            c.Decrease = left == xxdm ? DecreaseColumn(QStringLiteral("转往县区内")) : -1;
+            c.Increase = entered == xxdm ? IncreaseColumn(QStringLiteral("县区内转入")) : -1;
+        } else if (school == xxdm) {
+            c.Increase = IncreaseColumn(kind);
+            c.Decrease = DecreaseColumn(kind);
+            if (c.Increase >= 0 && r[6].toInt() == 1 && (ydm == QLatin1String("52") || ydm == QLatin1String("62")))
+                c.Increase = IncreaseColumn(QStringLiteral("退学复学"));
+        }
+        if (c.Increase >= 0 || c.Decrease >= 0)
+            out.append(c);
+    }
+    return out;
 }
 
 Source Load(Store& db, const Layout& layout, const QString& xxdm, const QString& grade)
@@ -193,14 +266,8 @@ Source Load(Store& db, const Layout& layout, const QString& xxdm, const QString&
         if (grades.contains(text(r[1])))
             src.Classes.append({text(r[0]), text(r[1]), text(r[2]), text(r[3]) == kYesText});
     }
-    if (layout.Report / 10 == 4 && db.GetSchema().Table(QStringLiteral("XS_YD"))) {
-        for (const QVariantList& r : db.Rows(QStringLiteral("SELECT y.NJM, t.YDSM FROM XS_YD y JOIN XS_JBXX s ON s.XH = y.XH "
-                                                            "LEFT JOIN MB_YD t ON t.YDM = y.YDM WHERE s.XXDM = ? AND y.XN = ?"),
-                                             {xxdm, src.Year})) {
-            if (grades.contains(text(r[0])))
-                src.Changes.append({text(r[0]), text(r[1])});
-        }
-    }
+    if (layout.Report / 10 == 4 && db.GetSchema().Table(QStringLiteral("XS_YD")))
+        src.Changes = SchoolChanges(db, xxdm, src.Year, grades);
     return src;
 }
 
@@ -272,39 +339,17 @@ void StudentsByGrade(const Layout& layout, const Source& src, QList<int>& x)
         four(4 * (i + 1), layout.Grades[i]);
 }
 
-// The change kinds (texts of code table YD) in the columns of the increase and the decrease.
-int IncreaseColumn(const QString& kind)
-{
-    static const QHash<QString, int> columns{{QStringLiteral("留级"), 2},     {QStringLiteral("复学"), 3},
-                                             {QStringLiteral("退学复学"), 4}, {QStringLiteral("省内转入"), 5},
-                                             {QStringLiteral("省外转入"), 5}, {QStringLiteral("县区外转入"), 5},
-                                             {QStringLiteral("县区内转入"), 6}, {QStringLiteral("转入"), 6},
-                                             {QStringLiteral("其它增加"), 7}, {QStringLiteral("其他增加"), 7}};
-    return columns.value(kind, -1);
-}
-
-int DecreaseColumn(const QString& kind)
-{
-    static const QHash<QString, int> columns{{QStringLiteral("留级"), 9},      {QStringLiteral("休学"), 10},
-                                             {QStringLiteral("退学"), 11},     {QStringLiteral("死亡"), 12},
-                                             {QStringLiteral("转往省内"), 13}, {QStringLiteral("转往省外"), 13},
-                                             {QStringLiteral("转往县区外"), 13}, {QStringLiteral("转往县区内"), 14},
-                                             {QStringLiteral("转出"), 14},     {QStringLiteral("其它减少"), 15},
-                                             {QStringLiteral("其他减少"), 15}};
-    return columns.value(kind, -1);
-}
-
 // Entrants, increases and decreases by kind, graduates (reports 41 to 44).
 void Changes(const Layout& layout, const Source& src, QList<int>& x)
 {
     x[0] = Count(src.Students, [&](const Student& s) { return s.InSchool() && s[Njm] == layout.Grades.first() && src.NewEntrant(s); });
-    for (const auto& change : src.Changes) {
-        if (const int c = IncreaseColumn(change.second); c > 0) {
-            ++x[c];
+    for (const ChangeRow& change : src.Changes) {
+        if (change.Increase > 0) {
+            ++x[change.Increase];
             ++x[1];
         }
-        if (const int c = DecreaseColumn(change.second); c > 0) {
-            ++x[c];
+        if (change.Decrease > 0) {
+            ++x[change.Decrease];
             ++x[8];
         }
     }

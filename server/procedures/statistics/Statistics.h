@@ -19,6 +19,8 @@ namespace procs {
 void AddStatisticsTables(Schema& schema);
 void AddStatisticsProcedures(ProcedureRegistry& registry);
 void SeedStatisticsDemo(Store& db);
+// The reports each statistics function offers and their code table JJFUNC; rows already there stay.
+void EnsureStatisticsReports(Store& db);
 
 namespace stats {
 

@@ -1,13 +1,14 @@
-// Demo rows of the statistics: the reports of every statistics function, the students the origin,
-// migrant and disability reports count (households in three cities of the province and two other
-// provinces, 30 children of migrant workers, 10 disabled pupils), and a backup of every report for
-// the previous school year.
+// The reports every statistics function offers (every database holds them), and the demo rows of
+// the statistics: the students the origin, migrant and disability reports count (households in
+// three cities of the province and two other provinces, 30 children of migrant workers, 10
+// disabled pupils), and a backup of every report for the previous school year.
 #include "server/procedures/statistics/Statistics.h"
 
 #include "server/core/CoreTables.h"
 #include "server/core/Store.h"
 #include "server/core/DemoData.h"
 #include "server/procedures/ProcSupport.h"
+#include "server/procedures/Procedures.h"
 #include "server/rights/Rights.h"
 
 #include <QDate>
@@ -22,13 +23,13 @@ namespace {
 
 using namespace stats;
 
-struct DemoReport {
+struct OfferedReport {
     int FuncId;
     int Number;
     const char* Name;
 };
 
-const DemoReport kDemoReports[] = {
+const OfferedReport kOffered[] = {
     {711, 11, "小学学校数、班数、学生数"},   {711, 12, "初中学校数、班数、学生数"},
     {711, 13, "高中学校数、班数、学生数"},   {711, 14, "高中学校数、班数、学生数(含四年级)"},
     {711, 15, "重点高中学校数、班数、学生数"}, {712, 21, "小学班级情况"},
@@ -133,7 +134,7 @@ void BackUpPreviousYear(Store& db, const QString& county)
     QSqlQuery insert = db.Prepare(QStringLiteral("INSERT INTO %1 (XN, FuncBH, BH, BHDM, BHNAME, LRRQ, %2) VALUES (?, ?, ?, ?, ?, ?, %3)")
                                       .arg(QLatin1String(kBackups), columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
     QList<int> done;
-    for (const DemoReport& r : kDemoReports) {
+    for (const OfferedReport& r : kOffered) {
         if (done.contains(r.Number))
             continue;
         done.append(r.Number);
@@ -152,15 +153,32 @@ void BackUpPreviousYear(Store& db, const QString& county)
 
 } // namespace
 
-void SeedStatisticsDemo(Store& db)
+void EnsureStatisticsReports(Store& db)
 {
+    if (!db.GetSchema().Table(QLatin1String(kReports)) || !db.GetSchema().Table(QLatin1String(core::kCodeTableList)))
+        return;
     QSqlQuery insert = db.Prepare(
         QStringLiteral("INSERT INTO %1 (FuncId, FuncBH, FuncName, IsList, SM) VALUES (?, ?, ?, '1', ?)").arg(QLatin1String(kReports)));
-    for (const DemoReport& r : kDemoReports)
+    int added = 0;
+    for (const OfferedReport& r : kOffered) {
+        if (!db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE FuncId = ? AND FuncBH = ?").arg(QLatin1String(kReports)),
+                       {r.FuncId, QString::number(r.Number)})
+                 .isNull())
+            continue;
         db.Run(insert, {r.FuncId, QString::number(r.Number), QString::fromUtf8(r.Name), Explanation(r.Number)});
-    ListCodeTable(db, QStringLiteral("JJFUNC"), QStringLiteral("基教报表"), false,
-                  QStringLiteral("SELECT FuncBH, FuncName, '' AS PY, FuncId, IsList, SM FROM %1 ORDER BY FuncId, FuncBH")
-                      .arg(QLatin1String(kReports)));
+        ++added;
+    }
+    if (db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE CODE = 'JJFUNC'").arg(QLatin1String(core::kCodeTableList))).isNull())
+        ListCodeTable(db, QStringLiteral("JJFUNC"), QStringLiteral("基教报表"), false,
+                      QStringLiteral("SELECT FuncBH, FuncName, '' AS PY, FuncId, IsList, SM FROM %1 ORDER BY FuncId, FuncBH")
+                          .arg(QLatin1String(kReports)));
+    else if (added > 0)
+        BumpCodeTableVersion(db, QStringLiteral("JJFUNC"));
+}
+
+void SeedStatisticsDemo(Store& db)
+{
+    EnsureStatisticsReports(db);
     const QString county = Setting(db, QLatin1String(core::kCfgCounty));
     MarkStudents(db, county);
     BackUpPreviousYear(db, county);

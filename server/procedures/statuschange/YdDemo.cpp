@@ -245,6 +245,115 @@ void SeedRegistrations(Store& db)
     }
 }
 
+// The changes the pupils' records hold from the records' own demo get the registrations every
+// completed change has, with its date, classes, schools and counties: the queries of the changes
+// read them there. Written waiting, then marked complete, so that nothing is carried out again.
+void RegisterRecordedChanges(Store& db)
+{
+    SessionContext system;
+    system.FullName = QStringLiteral("系统");
+    system.LoginName = QStringLiteral("system");
+    system.SXM = Setting(db, QLatin1String(core::kCfgCounty));
+    const QString county = system.SXM;
+    // The other demo county, whose first school the moves between counties come from or go to.
+    const QString neighbour = county == QLatin1String(demo::kCounty) ? QLatin1String(demo::kNeighbourCounty) : QLatin1String(demo::kCounty);
+    const QString neighbourSchool = demo::SchoolCode(neighbour, 1);
+    const QString neighbourName = neighbour == QLatin1String(demo::kNeighbourCounty) ? QString::fromUtf8(demo::kNeighbourSchool1Name)
+                                                                                     : QString::fromUtf8(demo::kSchool1Name);
+    const auto rows = db.Rows(
+        QStringLiteral("SELECT y.ID, y.XH, y.YDM, y.XN, y.XQ, y.GUID_ID, s.XXDM, s.NJM, s.BJBH, s.BJMC, s.XJFH, X.XXMC FROM XS_YD y "
+                       "JOIN XS_JBXX s ON s.XH = y.XH LEFT JOIN %1 X ON X.XXDM = s.XXDM "
+                       "WHERE y.YDM IN ('01', '02', '04', '11', '12', '21', '22', '24') "
+                       "AND NOT EXISTS (SELECT 1 FROM %2 p WHERE p.GUID_ID = y.GUID_ID) ORDER BY y.ID")
+            .arg(QLatin1String(core::kSchoolTable), QLatin1String(kRegister)));
+    int n = 0;
+    for (const QVariantList& row : rows) {
+        const QString xh = row[1].toString(), ydm = row[2].toString(), year = row[3].toString(), term = row[4].toString();
+        const QString xxdm = row[6].toString(), njm = row[7].toString(), bjbh = row[8].toString(), bjmc = row[9].toString();
+        const QString xjfh = row[10].toString(), school = row[11].toString();
+        QString guid = row[5].toString();
+        if (guid.isEmpty()) {
+            guid = DemoGuid(QStringLiteral("YDREC:%1").arg(row[0].toString()));
+            db.ExecCount(QStringLiteral("UPDATE XS_YD SET GUID_ID = ? WHERE ID = ?"), {guid, row[0]});
+        }
+        const int first = year.left(4).toInt();
+        const QDate day = QDate(term == QStringLiteral("下") ? first + 1 : first, term == QStringLiteral("下") ? 3 : 10, 8).addDays(n++ % 20);
+        const Kind* kind = KindOf(ydm);
+        NewRegistration r;
+        r.Xh = xh;
+        r.Xxdm = xxdm;
+        r.Guid = guid;
+        r.State = QStringLiteral("31130000");
+        r.Year = year;
+        r.Term = term;
+        r.Ydrq = db.ToDb(ColumnType::Date, day);
+        r.Reason = QStringLiteral("家长申请");
+        r.Ybj = school + bjmc;
+        const auto move = [&](const QString& zxlxm, const QString& from, const QString& fromCounty, const QString& to,
+                              const QString& toCounty, const QString& toClass, const QString& toClassName) {
+            r.Columns = {"YDM", "ZXLXM", "YSXM", "XSXM", "XXXDM", "XBJBH", "XBJ", "ZXYY", "XJFH"};
+            r.Values = {ydm, zxlxm, fromCounty, toCounty, to, toClass, toClassName, r.Reason, xjfh};
+            r.Xxdm = from;
+            r.Xxxdm = to;
+            r.Ysxm = fromCounty;
+            r.Xsxm = toCounty;
+        };
+        if (ydm == QLatin1String("01")) {
+            r.Columns = {"XXYYSM", "XXSCSM", "SFFX", "BXBZ"};
+            r.Values = {QStringLiteral("患病"), QStringLiteral("1年"), QStringLiteral("否"), QStringLiteral("肺炎")};
+        } else if (ydm == QLatin1String("02")) {
+            // The suspension it ends, a year before.
+            NewRegistration sus = r;
+            sus.Guid = DemoGuid(QStringLiteral("YDREC-XX:%1").arg(row[0].toString()));
+            sus.Year = QStringLiteral("%1/%2").arg(first - 1).arg(first);
+            sus.Ydrq = db.ToDb(ColumnType::Date, day.addYears(-1));
+            sus.Columns = {"XXYYSM", "XXSCSM", "SFFX", "BXBZ"};
+            sus.Values = {QStringLiteral("患病"), QStringLiteral("1年"), QStringLiteral("是"), QVariant()};
+            WriteRegistration(db, system, *KindOf(QStringLiteral("01")), sus);
+            for (const char* table : {kRegister, "XS_YD_XX_TMP"})
+                db.ExecCount(QStringLiteral("UPDATE %1 SET SPLXM = ? WHERE GUID_ID = ?").arg(QLatin1String(table)),
+                             {QLatin1String(kOneSidedComplete), sus.Guid});
+            r.Reason = QStringLiteral("复学");
+            r.Columns = {"XXXDM", "XBJBH", "XBJ", "XJFH", "GUID_XX"};
+            r.Values = {xxdm, bjbh, bjmc, xjfh, sus.Guid};
+            r.Xxxdm = xxdm;
+        } else if (ydm == QLatin1String("11") || ydm == QLatin1String("12")) {
+            // 11 came from, 12 went to another school of the county, one that teaches his grade
+            // where there is one.
+            QString other = db.Scalar(QStringLiteral("SELECT MIN(XXDM) FROM XX_BJ WHERE NJM = ? AND XXDM <> ?"), {njm, xxdm}).toString();
+            if (other.isEmpty())
+                other = db.Scalar(QStringLiteral("SELECT MAX(XXDM) FROM XX_BJ WHERE XXDM <> ?"), {xxdm}).toString();
+            const QString otherName =
+                db.Scalar(QStringLiteral("SELECT XXMC FROM %1 WHERE XXDM = ?").arg(QLatin1String(core::kSchoolTable)), {other}).toString();
+            if (ydm == QLatin1String("11")) {
+                r.Ybj = otherName + bjmc;
+                move(QStringLiteral("41"), other, county, xxdm, county, bjbh, school + bjmc);
+            } else {
+                move(QStringLiteral("71"), xxdm, county, other, county, QString(), otherName + bjmc);
+            }
+        } else if (ydm == QLatin1String("04")) {
+            // Came from the neighbouring county: the registration as the receiving server keeps it.
+            r.Xxmc = neighbourName;
+            r.Ybj = neighbourName + bjmc;
+            move(QStringLiteral("42"), neighbourSchool, neighbour, xxdm, county, bjbh, school + bjmc);
+        } else if (ydm == QLatin1String("22")) {
+            move(QStringLiteral("72"), xxdm, county, neighbourSchool, neighbour, QString(), neighbourName + bjmc);
+        } else {
+            const auto targets = TargetClasses(db, xxdm, njm, ydm == QLatin1String("21"));
+            move(QLatin1String(kind->Zxlxm), xxdm, county, xxdm, county, targets.isEmpty() ? bjbh : targets[0][0].toString(),
+                 targets.isEmpty() ? bjmc : targets[0][1].toString());
+        }
+        WriteRegistration(db, system, *kind, r);
+        // A move between two schools was agreed by both sides.
+        const char* state = QStringList{"04", "11", "12", "22"}.contains(ydm) ? kTwoSidedComplete : kOneSidedComplete;
+        for (const char* table : {kRegister, kind->Table})
+            db.ExecCount(QStringLiteral("UPDATE %1 SET SPLXM = ? WHERE GUID_ID = ?").arg(QLatin1String(table)), {QLatin1String(state), guid});
+        // A move between counties whose archive has moved: this server's side is done.
+        if (kind->ByMove)
+            db.ExecCount(QStringLiteral("UPDATE %1 SET SFQY = ? WHERE GUID_ID = ?").arg(QLatin1String(kTransfers)), {Yes(), guid});
+    }
+}
+
 } // namespace
 
 void EnsureStatusChangeCodes(Store& db)
@@ -266,6 +375,7 @@ void SeedStatusChangeDemo(Store& db)
     SeedSettings(db);
     SeedApprovalSettings(db);
     SeedRegistrations(db);
+    RegisterRecordedChanges(db);
     SeedIncreaseDemo(db);
     SeedClassMoveDemo(db);
 }
