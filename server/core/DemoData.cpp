@@ -640,8 +640,9 @@ void InsertOrganisationAndStudents(Store* db, const CountyPlan& plan, DemoRandom
                     const QString phone = QStringLiteral("13") + rnd.Digits(9);
                     const int houseNo = 1 + rnd.Below(200);
                     const QString studentGuid = rnd.Guid();
+                    const QString bnbh = QStringLiteral("%1").arg(seat, 2, 10, QLatin1Char('0'));
                     if (roll)
-                        roll->append({xh, name.Name, sfz, xxdm, school.Name, QString::number(njm), bjbh, bjmc, xjfh});
+                        roll->append({xh, name.Name, sfz, xxdm, school.Name, QString::number(njm), bjbh, bjmc, xjfh, bnbh, household});
                     if (!db)
                         continue;
                     db->Run(studentInsert,
@@ -656,7 +657,7 @@ void InsertOrganisationAndStudents(Store* db, const CountyPlan& plan, DemoRandom
                             mother.Name,
                             father.Name, QStringLiteral("父亲"), phone,
                             plan.Name + town + QStringLiteral("%1号").arg(houseNo), QStringLiteral("471000"),
-                            kNo, kYes, xxdm, QString::number(njm), bjbh, bjmc, QStringLiteral("%1").arg(seat, 2, 10, QLatin1Char('0')),
+                            kNo, kYes, xxdm, QString::number(njm), bjbh, bjmc, bnbh,
                             xjfh, xnbh, QString::number(entryYear), county, QStringLiteral("01"), kNo, QStringLiteral("0"),
                             QStringLiteral("0"), studentGuid, kSystem, today});
                 }

@@ -162,7 +162,7 @@ void CheckpointDatabase(Store& db);
 
 // A student of a demo county as its build writes him, with his school's name.
 struct DemoStudent {
-    QString Xh, Xm, Sfz, Xxdm, Xxmc, Njm, Bjbh, Bjmc, Xjfh;
+    QString Xh, Xm, Sfz, Xxdm, Xxmc, Njm, Bjbh, Bjmc, Xjfh, Bnbh, Hksxm;
 };
 // The students of a demo county in the order its build writes them, generated again without a
 // database (another county's server needs them for the moves between the two).

@@ -774,6 +774,76 @@ TEST_F(ProvinceTransfers, AStudentWhoseNumberTheReceivingCountyHoldsIsRefusedNam
         std::swap(b, onPostgres);
 }
 
+// The receiving server holds no record of a student moving in until his archive arrives: its
+// school's lists and the approval page show his numbers and household county as the sending
+// county sent them with the registration, on both engines, and so do the demo's moves in.
+TEST_F(ProvinceTransfers, AStudentMovingInShowsHisNumbersBeforeHisArchiveArrives)
+{
+    const QStringList fields{QStringLiteral("SFZ"), QStringLiteral("BNBH"), QStringLiteral("XJFH"), QStringLiteral("HKSXM")};
+    const auto rowOf = [&](const Answer& l, const QString& guid, const QStringList& names) {
+        QStringList values;
+        for (int i = 0; i < l.Count(); ++i)
+            if (l.Value(i, QStringLiteral("GUID_ID")).toString() == guid)
+                for (const QString& f : names)
+                    values.append(l.Value(i, f).toString());
+        return values;
+    };
+    const auto approvals = [&](CountyServer& c, const SessionContext& bureau) {
+        return c.Open(bureau, QStringLiteral("open_xs_yd_sp_tmp"), Std(bureau, 22, {QString(), QString(), QString()}));
+    };
+    // The demo's: 7 moves in on each county's approval page.
+    for (const auto& [c, bureau] : {std::pair{a.get(), bureauA}, std::pair{b.get(), bureauB}}) {
+        const Answer l = approvals(*c, bureau);
+        int movesIn = 0;
+        for (int i = 0; i < l.Count(); ++i) {
+            if (l.Value(i, QStringLiteral("YDM")).toString() != QLatin1String("04"))
+                continue;
+            ++movesIn;
+            for (const QString& f : {QStringLiteral("SFZ"), QStringLiteral("XJFH"), QStringLiteral("HKSXM")})
+                EXPECT_FALSE(l.Value(i, f).toString().isEmpty()) << f.toStdString() << " of " << l.Value(i, QStringLiteral("XM")).toString().toStdString();
+        }
+        EXPECT_EQ(movesIn, 7);
+    }
+
+    std::unique_ptr<CountyServer> onPostgres = CountyServer::OnPostgres(B);
+    for (int engine = 0; engine < (onPostgres ? 2 : 1); ++engine) {
+        if (engine == 1)
+            std::swap(b, onPostgres);
+        SCOPED_TRACE(engine == 0 ? "SQLite" : "PostgreSQL");
+        const Move m = Student();
+        const QVariantList record =
+            a->Db->Rows(QStringLiteral("SELECT SFZ, BNBH, XJFH, HKSXM FROM XS_JBXX WHERE XH = ?"), {m.Xh}).value(0);
+        QStringList sent;
+        for (const QVariant& v : record)
+            sent.append(v.toString());
+        ASSERT_EQ(sent.size(), 4);
+        ASSERT_FALSE(sent.contains(QString()));
+        const QString state = QStringLiteral("31131313");
+        QVariantList p = InsertWithRecordParams(Delegated(schoolA), 1, m, state);
+        p[45] = sent[0];
+        p[39] = sent[1];
+        p[46] = sent[2];
+        p[41] = sent[3];
+        b->Call(Delegated(schoolA), QStringLiteral("open_xs_yd_zx_insert_sn_jbxx"), p);
+        a->Call(schoolA, QStringLiteral("open_xs_yd_zx_insert_sn"), InsertParams(schoolA, 1, m, state));
+        ASSERT_EQ(b->Count(QStringLiteral("SELECT COUNT(*) FROM XS_JBXX WHERE XH = ?"), {m.Xh}), 0);
+
+        const auto schoolList = [&](int op) {
+            return b->Open(schoolB, QStringLiteral("open_xs_yd"), Std(schoolB, op, {kSchoolB, QString(), QString(), QString(),
+                                                                                    QLatin1String(demo::kSchoolYear), QString::fromUtf8(demo::kTerm), QString()}));
+        };
+        EXPECT_EQ(rowOf(schoolList(72), m.Guid, fields.mid(0, 3)), sent.mid(0, 3)) << "待本校审核转入学生";
+        EXPECT_EQ(rowOf(approvals(*b, bureauB), m.Guid, {QStringLiteral("SFZ"), QStringLiteral("XJFH"), QStringLiteral("HKSXM")}),
+                  (QStringList{sent[0], sent[2], sent[3]}))
+            << "approval page";
+        for (const char* table : {"XS_YD_ZX_TMP", "XS_YD_SP_TMP"})
+            b->Db->Exec(QStringLiteral("UPDATE %1 SET SPLXM = '31132313' WHERE GUID_ID = ?").arg(QLatin1String(table)), {m.Guid});
+        EXPECT_EQ(rowOf(schoolList(79), m.Guid, fields.mid(0, 3)), sent.mid(0, 3)) << "审核未通过";
+    }
+    if (onPostgres)
+        std::swap(b, onPostgres);
+}
+
 } // namespace
 
 // The demo's moves between the two counties: every one on both servers under one key and in one

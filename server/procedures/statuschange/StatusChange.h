@@ -139,6 +139,9 @@ void StoreTransferAgreement(Store& db, const QString& guid, const QString& bjbh,
                             const QString& dateText);
 // Every column of a declared table as "r.<name>".
 QStringList ColumnsOf(const QString& table);
+// ColumnsOf, then the named columns of the record beside it (alias): where the table keeps one of
+// them too, the record's value, else the table's.
+QStringList ColumnsOf(const QString& table, const QString& alias, const QStringList& beside);
 
 // A registration table: ID, XH, then the table's own columns, then AddRegistrationColumns.
 TableDef& RegistrationTable(Schema& schema, const char* name);

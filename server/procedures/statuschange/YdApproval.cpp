@@ -42,15 +42,15 @@ const QList<AnswerColumn>& ListColumns()
     using T = ColumnType;
     static const QList<AnswerColumn> columns{
         {"r.ID", "ID", T::Identity},          {"r.YDM", "YDM", T::Text, 2},        {"r.XM", "XM", T::Text, 30},
-        {"r.XXMC", "XXMC", T::Text, 130},     {"r.BJMC", "BJMC", T::Text, 80},     {"COALESCE(s.HKSXM, j.HKSXM)", "HKSXM", T::Text, 6},
+        {"r.XXMC", "XXMC", T::Text, 130},     {"r.BJMC", "BJMC", T::Text, 80},     {"COALESCE(s.HKSXM, j.HKSXM, z.HKSXM)", "HKSXM", T::Text, 6},
         {"r.YDSM", "YDSM", T::Text, 400},     {"r.SPLXM", "SPLXM", T::Text, 8},    {"r.SQRQ", "SQRQ", T::DateTime},
         {"r.SQR", "SQR", T::Text, 30},        {"r.BZ", "BZ", T::Text, 400},        {"r.YXXDM", "YXXDM", T::Text, protocol::kSchoolCodeWidth},
         {"r.XXXDM", "XXXDM", T::Text, protocol::kSchoolCodeWidth},    {"r.XN", "XN", T::Text, 9},          {"r.XQ", "XQ", T::Text, 2},
-        {"COALESCE(s.SFZ, j.SFZ)", "SFZ", T::Text, 18},        {"COALESCE(s.XJFH, j.XJFH)", "XJFH", T::Text, 20},     {"r.NJM", "NJM", T::Text, 2},
+        {"COALESCE(s.SFZ, j.SFZ, z.SFZ)", "SFZ", T::Text, 18},        {"COALESCE(s.XJFH, j.XJFH, z.XJFH)", "XJFH", T::Text, 20},     {"r.NJM", "NJM", T::Text, 2},
         {"r.SHR", "SHR", T::Text, 30},        {"r.SHRQ", "SHRQ", T::DateTime},     {"r.XH", "XH", T::Text, 21},
         {"r.SPBZ", "SPBZ", T::Text, 400},     {"r.YSXM", "YSXM", T::Text, 6},      {"r.XSXM", "XSXM", T::Text, 6},
         {"r.GUID_ID", "GUID_ID", T::Text, 36}, {"r.XDLX", "XDLX", T::Text, 1},
-        {"(SELECT z.SFQY FROM XS_YD_ZX_TMP z WHERE z.GUID_ID = r.GUID_ID)", "SFQY", T::Text, 2}};
+        {"z.SFQY", "SFQY", T::Text, 2}};
     return columns;
 }
 constexpr int kStateColumn = 7, kYsxmColumn = 22, kXsxmColumn = 23, kStageColumn = 25, kMovedColumn = 26, kKindColumn = 1;
@@ -79,7 +79,7 @@ QList<QVariantList> ScopedRows(const ProcCall& call, const SqlCondition& conditi
     // A student not yet on the roll (a transfer in from another county, another increase) is
     // shown from the record his registration keeps.
     QString sql = QStringLiteral("SELECT %1 FROM XS_YD_SP_TMP r LEFT JOIN XS_JBXX s ON s.XH = r.XH LEFT JOIN XS_YD_JBXX j ON j.GUID_ID = r.GUID_ID "
-                                 "WHERE (r.YXXDM IN (%2) OR r.XXXDM IN (%2))")
+                                 "LEFT JOIN XS_YD_ZX_TMP z ON z.GUID_ID = r.GUID_ID WHERE (r.YXXDM IN (%2) OR r.XXXDM IN (%2))")
                       .arg(select.join(QStringLiteral(", ")), Marks(schools.size()));
     if (!condition.IsEmpty()) {
         sql += QStringLiteral(" AND (") + condition.Sql + QLatin1Char(')');

@@ -492,7 +492,7 @@ RowsQuery Increases(const QString& table, const QString& schoolColumn, const QSt
 {
     RowsQuery q;
     q.From = table + QStringLiteral(" r LEFT JOIN %1 j ON j.GUID_ID = r.GUID_ID").arg(QLatin1String(kRecords));
-    q.Columns = ColumnsOf(table) + QStringList{QStringLiteral("j.SFZ"), QStringLiteral("j.BNBH")};
+    q.Columns = ColumnsOf(table, QStringLiteral("j"), {QStringLiteral("SFZ"), QStringLiteral("BNBH")});
     q.School = {schoolColumn, QStringLiteral("school")};
     const QString done = QStringLiteral("r.SPLXM IN ('%1', '%2')").arg(QLatin1String(kOneSidedComplete), QLatin1String(kTwoSidedComplete));
     q.Condition = condition + (completed ? done : QStringLiteral("NOT ") + done);

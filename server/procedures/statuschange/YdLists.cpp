@@ -25,6 +25,19 @@ QStringList ColumnsOf(const QString& table)
     return columns;
 }
 
+QStringList ColumnsOf(const QString& table, const QString& alias, const QStringList& beside)
+{
+    QStringList columns = ColumnsOf(table);
+    for (const QString& name : beside) {
+        const qsizetype own = columns.indexOf(QStringLiteral("r.") + name);
+        if (own < 0)
+            columns.append(alias + QLatin1Char('.') + name);
+        else
+            columns[own] = QStringLiteral("COALESCE(%1.%2, r.%2) AS %2").arg(alias, name);
+    }
+    return columns;
+}
+
 namespace {
 
 const QString& CompleteStates()
@@ -39,7 +52,7 @@ RowsQuery Registrations(const Kind& kind, bool completed, bool byTerm)
     const QString table = QLatin1String(kind.Table);
     RowsQuery q;
     q.From = table + QStringLiteral(" r LEFT JOIN XS_JBXX s ON s.XH = r.XH");
-    q.Columns = ColumnsOf(table) + QStringList{QStringLiteral("s.SFZ"), QStringLiteral("s.BNBH")};
+    q.Columns = ColumnsOf(table, QStringLiteral("s"), {QStringLiteral("SFZ"), QStringLiteral("BNBH")});
     // A move keeps the auxiliary number it was registered with; the others show the student's.
     if (table != QLatin1String(kTransfers))
         q.Columns.append(QStringLiteral("s.XJFH"));

@@ -181,6 +181,12 @@ void AddStatusChangeTables(Schema& schema)
                           .Text(QStringLiteral("ZXYY"), 100)
                           .Text(QStringLiteral("XJFH"), 20)  // the auxiliary number before the move
                           .Text(QStringLiteral("XJFH2"), 20) // the one it got with the move
+                          // Between counties the receiving server holds no record of the student
+                          // until his archive arrives, nor the sending one after it left: his
+                          // numbers and household county as the sending county keeps them.
+                          .Text(QStringLiteral("SFZ"), 18)
+                          .Text(QStringLiteral("BNBH"), 10)
+                          .Text(QStringLiteral("HKSXM"), 6)
                           .Text(QStringLiteral("SFQY"), 2)   // between counties: this server's side of the move is done
                           .Date(QStringLiteral("SQRQ"));     // the request's date, once the receiving school's agreement dated the move
     AddRegistrationColumns(moves);

@@ -301,7 +301,8 @@ RowsQuery MoveList(const QString& types, bool sending, const QString& condition,
 {
     RowsQuery q;
     q.From = QStringLiteral("XS_YD_ZX_TMP r LEFT JOIN XS_JBXX s ON s.XH = r.XH");
-    q.Columns = ColumnsOf(QLatin1String(kTransfers)) + QStringList{QStringLiteral("s.SFZ"), QStringLiteral("s.BNBH")};
+    // A student not (or no longer) on this server's roll shows the numbers his registration keeps.
+    q.Columns = ColumnsOf(QLatin1String(kTransfers), QStringLiteral("s"), {QStringLiteral("SFZ"), QStringLiteral("BNBH")});
     q.School = {sending ? QStringLiteral("r.YXXDM") : QStringLiteral("r.XXXDM"), QStringLiteral("school")};
     q.Condition = QStringLiteral("r.ZXLXM IN (%1) AND ").arg(types) + condition;
     if (byYear)

@@ -220,9 +220,9 @@ ProcResult Register(const ProcCall& call, bool sendingSide)
         throw AppError(QStringLiteral("转学原因不能为空!"));
     // The day of the request is each server's own, whatever date the call names.
     r.Ydrq = Today(db);
-    QString njm, xxxdm, xbjbh, xbj, xjfh;
+    QString njm, xxxdm, xbjbh, xbj, xjfh, sfz, bnbh, hksxm;
     if (sendingSide) {
-        const auto st = db.Rows(QStringLiteral("SELECT XM, XXDM, NJM, BJBH, BJMC, XJFH, XSZT FROM XS_JBXX WHERE XH = ?"), {xh});
+        const auto st = db.Rows(QStringLiteral("SELECT XM, XXDM, NJM, BJBH, BJMC, XJFH, XSZT, SFZ, BNBH, HKSXM FROM XS_JBXX WHERE XH = ?"), {xh});
         if (st.isEmpty())
             throw AppError(QStringLiteral("没有找到学号为%1的学生").arg(Shown(xh)));
         RequireNotGraduated(db, xh);
@@ -231,6 +231,9 @@ ProcResult Register(const ProcCall& call, bool sendingSide)
         r.Xxdm = st[0][1].toString();
         njm = st[0][2].toString();
         xjfh = st[0][5].toString();
+        sfz = st[0][7].toString();
+        bnbh = st[0][8].toString();
+        hksxm = st[0][9].toString();
         if (ownSchoolActs)
             rights::RequireSchoolScope(call, r.Xxdm);
         else
@@ -256,6 +259,9 @@ ProcResult Register(const ProcCall& call, bool sendingSide)
         r.Bjmc = r.Ybj;
         r.Xxmc = call.TextWithin("sendingname", 60);
         xjfh = call.TextWithin("record.XJFH", 20);
+        sfz = call.TextWithin("record.SFZ", 18);
+        bnbh = call.TextWithin("record.BNBH", 10);
+        hksxm = call.TextWithin("record.HKSXM", 6);
         xbjbh = call.Text("XBJBH").trimmed();
         // The school the student wants to move to shows on its list before it picks his class.
         const QString receiving = call.TextWithin("receivingname", 60).trimmed();
@@ -277,8 +283,8 @@ ProcResult Register(const ProcCall& call, bool sendingSide)
     const QString xsxm = sendingSide ? other : county;
     const QString type = MoveType(sendingSide, ysxm, xsxm);
     r.State = StoredState(db, call.Text("SPLXM").trimmed(), sendingSide, bySender, sendingSide ? r.Xxdm : xxxdm, type, njm);
-    r.Columns = {"YDM", "ZXLXM", "YSXM", "XSXM", "XXXDM", "XBJBH", "XBJ", "ZXYY", "XJFH"};
-    r.Values = {QLatin1String(kind.Ydm), type, ysxm, xsxm, xxxdm, xbjbh, xbj, r.Reason, xjfh};
+    r.Columns = {"YDM", "ZXLXM", "YSXM", "XSXM", "XXXDM", "XBJBH", "XBJ", "ZXYY", "XJFH", "SFZ", "BNBH", "HKSXM"};
+    r.Values = {QLatin1String(kind.Ydm), type, ysxm, xsxm, xxxdm, xbjbh, xbj, r.Reason, xjfh, sfz, bnbh, hksxm};
     r.Xxxdm = xxxdm;
     r.Ysxm = ysxm;
     r.Xsxm = xsxm;

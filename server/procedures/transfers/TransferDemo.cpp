@@ -184,8 +184,9 @@ void SeedProvinceMoves(Store& db, const QString& county)
                 r.Reason = QStringLiteral("随父母搬迁");
                 r.Ydrq = db.ToDb(ColumnType::Date, QDate(year.left(4).toInt(), 10, 12).addDays(n));
                 const QString xbj = placed ? into.Xxmc + into.Bjmc : sendingSide ? into.Xxmc : QString();
-                r.Columns = {"YDM", "ZXLXM", "YSXM", "XSXM", "XXXDM", "XBJBH", "XBJ", "ZXYY", "XJFH"};
-                r.Values = {QLatin1String(kind.Ydm), type, ysxm, xsxm, into.Xxdm, placed ? into.Bjbh : QString(), xbj, r.Reason, st.Xjfh};
+                r.Columns = {"YDM", "ZXLXM", "YSXM", "XSXM", "XXXDM", "XBJBH", "XBJ", "ZXYY", "XJFH", "SFZ", "BNBH", "HKSXM"};
+                r.Values = {QLatin1String(kind.Ydm), type, ysxm, xsxm, into.Xxdm, placed ? into.Bjbh : QString(), xbj, r.Reason, st.Xjfh,
+                            st.Sfz, st.Bnbh, st.Hksxm};
                 r.Xxxdm = into.Xxdm;
                 r.Ysxm = ysxm;
                 r.Xsxm = xsxm;
