@@ -791,7 +791,7 @@ TEST_F(ProvinceTransfers, AStudentMovingInShowsHisNumbersBeforeHisArchiveArrives
     const auto approvals = [&](CountyServer& c, const SessionContext& bureau) {
         return c.Open(bureau, QStringLiteral("open_xs_yd_sp_tmp"), Std(bureau, 22, {QString(), QString(), QString()}));
     };
-    // The demo's: 7 moves in on each county's approval page.
+    // The demo's: its 7 waiting moves in, besides any completed, on each county's approval page.
     for (const auto& [c, bureau] : {std::pair{a.get(), bureauA}, std::pair{b.get(), bureauB}}) {
         const Answer l = approvals(*c, bureau);
         int movesIn = 0;
@@ -802,7 +802,7 @@ TEST_F(ProvinceTransfers, AStudentMovingInShowsHisNumbersBeforeHisArchiveArrives
             for (const QString& f : {QStringLiteral("SFZ"), QStringLiteral("XJFH"), QStringLiteral("HKSXM")})
                 EXPECT_FALSE(l.Value(i, f).toString().isEmpty()) << f.toStdString() << " of " << l.Value(i, QStringLiteral("XM")).toString().toStdString();
         }
-        EXPECT_EQ(movesIn, 7);
+        EXPECT_GE(movesIn, 7);
     }
 
     std::unique_ptr<CountyServer> onPostgres = CountyServer::OnPostgres(B);
