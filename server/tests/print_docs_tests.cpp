@@ -88,6 +88,46 @@ TEST_F(PrintDocsTest, TheTransferFormNamesTheGuardiansEmployer)
     }
 }
 
+// A move's certificate gives the grade, class, year and month at which the move began, from its
+// registration, whatever kind of move it is; the school he left prints it after he stands at the
+// school he moved to, and a school he never attended is refused.
+TEST_F(PrintDocsTest, AMovesCertificateComesFromItsRegistrationAtTheSchoolLeft)
+{
+    OnBothEngines([](Store& db, ProcedureRegistry& registry) {
+        const SessionContext left = DemoSession(db, QLatin1String(demo::kSchool1Admin));
+        const SessionContext other = DemoSession(db, QLatin1String(demo::kSchool2Admin));
+        const auto certificate = [&](const SessionContext& s, const QString& xh) {
+            return Decode(registry.Call(db, s, kPrintYd, ProcsTest::Std(s, 2, {xh, demo::kSchoolYear, QString(), QString()})).Data);
+        };
+        for (const char* ydm : {"12", "11", "22", "61"}) {
+            SCOPED_TRACE(ydm);
+            const QVariantList m = db.Rows(QStringLiteral("SELECT XH, NJM, YBJ, YDRQ FROM XS_YD_ZX_TMP WHERE YDM = ? AND YXXDM = ? ORDER BY XH"),
+                                           {QLatin1String(ydm), QLatin1String(demo::kSchool1)})
+                                       .value(0);
+            ASSERT_FALSE(m.isEmpty());
+            const QString xh = m[0].toString();
+            // The move is his latest change, and he now stands elsewhere, in another grade and class.
+            db.Exec(QStringLiteral("DELETE FROM XS_YD_XX_TMP WHERE XH = ?"), {xh});
+            db.Exec(QStringLiteral("DELETE FROM XS_YD_TX_TMP WHERE XH = ?"), {xh});
+            const QString grade = m[1].toString() == QLatin1String("11") ? QStringLiteral("12") : QStringLiteral("11");
+            db.Exec(QStringLiteral("UPDATE XS_JBXX SET XXDM = ?, NJM = ?, BJBH = 'X', BJMC = '新班' WHERE XH = ?"),
+                    {QLatin1String(demo::kSchool5), grade, xh});
+
+            const Answer a = certificate(left, xh);
+            ASSERT_EQ(a.Count(), 1);
+            EXPECT_EQ(a.Value(0, "KSNJ").toString(),
+                      db.Scalar(QStringLiteral("SELECT NJSM FROM MB_NJ WHERE NJM = ?"), {m[1]}).toString());
+            EXPECT_EQ(a.Value(0, "KSBJ").toString(), m[2].toString().remove(QString::fromUtf8(demo::kSchool1Name)));
+            EXPECT_TRUE(a.Value(0, "KSBJ").toString().endsWith(QStringLiteral("班")));
+            const QDate from = QDate::fromString(m[3].toString().left(10), Qt::ISODate);
+            ASSERT_TRUE(from.isValid());
+            EXPECT_EQ(a.Value(0, "KSYear").toString(), QString::number(from.year()));
+            EXPECT_EQ(a.Value(0, "KSMonth").toString(), QString::number(from.month()));
+            EXPECT_THROW(certificate(other, xh), AppError);
+        }
+    });
+}
+
 TEST_F(PrintDocsTest, AnotherSchoolsStudentAndUnknownCallsAreRefused)
 {
     const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));

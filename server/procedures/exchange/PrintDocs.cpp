@@ -2,8 +2,8 @@
 // ("pub_open_print_yd") and the list of the templates the server serves.
 //
 // "pub_open_print_yd" answers from the student's basic record and from his status-change
-// registration: the certificates from his latest suspension, drop-out or transfer out of the
-// province (grade, class, month it began), the transfer forms from the registration of the GUID.
+// registration: the certificates from his latest suspension, drop-out or move (grade, class,
+// month it began), the transfer forms from the registration of the GUID.
 #include "server/procedures/ProcSupport.h"
 #include "protocol/Exchange.h"
 #include "server/procedures/exchange/Exchange.h"
@@ -80,17 +80,25 @@ ProcResult PrintYd(const ProcCall& call)
                                           "WHERE r.GUID_ID = ? AND r.XH = ?")
                                .arg(QLatin1String(core::kSchoolTable)),
                            {call.Text("GUID_ID").trimmed(), xh})
-            : call.Db.Rows(QStringLiteral("SELECT NJM, YBJ, YDRQ FROM (SELECT NJM, YBJ, YDRQ, LRRQ, ID FROM XS_YD_XX_TMP WHERE XH = ? "
-                                          "UNION ALL SELECT NJM, YBJ, YDRQ, LRRQ, ID FROM XS_YD_TX_TMP WHERE XH = ? "
-                                          "UNION ALL SELECT NJM, YBJ, YDRQ, LRRQ, ID FROM XS_YD_ZX_TMP WHERE XH = ? AND YDM = '61') r "
-                                          "ORDER BY LRRQ DESC, ID DESC LIMIT 1"),
+            // A certificate is about his latest suspension, drop-out or move: a move's row also
+            // names the school and class he left, like the transfer form's.
+            : call.Db.Rows(QStringLiteral("SELECT r.NJM, r.YBJ, r.YDRQ, x.XXMC, r.YXXDM, r.YBJBH FROM ("
+                                          "SELECT NJM, YBJ, YDRQ, LRRQ, ID, CAST(NULL AS VARCHAR(6)) AS YXXDM, "
+                                          "CAST(NULL AS VARCHAR(8)) AS YBJBH FROM XS_YD_XX_TMP WHERE XH = ? "
+                                          "UNION ALL SELECT NJM, YBJ, YDRQ, LRRQ, ID, CAST(NULL AS VARCHAR(6)), CAST(NULL AS VARCHAR(8)) "
+                                          "FROM XS_YD_TX_TMP WHERE XH = ? "
+                                          "UNION ALL SELECT NJM, YBJ, YDRQ, LRRQ, ID, YXXDM, YBJBH FROM XS_YD_ZX_TMP "
+                                          "WHERE XH = ? AND YDM IN ('11', '12', '04', '22', '61')) r "
+                                          "LEFT JOIN %1 x ON x.XXDM = r.YXXDM "
+                                          "ORDER BY r.LRRQ DESC, r.ID DESC LIMIT 1")
+                               .arg(QLatin1String(core::kSchoolTable)),
                            {xh, xh, xh});
     const QVariantList r = reg.value(0);
     const QVariantList& s = rows.first();
-    // A transfer's form is the sending school's too once the pupil stands at the school he moved
-    // to: it is printed where he was, for the class he left.
-    const bool sentFrom =
-        call.OpCode == docs::TransferForm && !r.isEmpty() && !rights::InSchoolScope(call.Db, call.Session, s.value(0).toString());
+    // A move's form and certificate are the sending school's too once the pupil stands at the
+    // school he moved to: they are printed where he was, for the class he left.
+    const bool sentFrom = call.OpCode != docs::ApprovalForm && !r.value(4).toString().isEmpty() &&
+                          !rights::InSchoolScope(call.Db, call.Session, s.value(0).toString());
     rights::RequireSchoolScope(call, (sentFrom ? r.value(4) : s.value(0)).toString());
     rights::RequireStudentFindingClass(call.Db, call.Session, (sentFrom ? r.value(5) : s.value(10)).toString());
 
@@ -114,10 +122,15 @@ ProcResult PrintYd(const ProcCall& call)
     case docs::Certificate: {
         names = {"XBSM", "CSYear", "CSMonth", "HKSXSM", "KSNJ", "KSBJ", "KSYear", "KSMonth", "SFZ"};
         const QDate from = DateOf(r.value(2));
+        // A move's former class carries the school's name before it; the certificate says "在我校".
+        QString klass = r.isEmpty() ? s.value(6).toString() : r.value(1).toString();
+        const QString leftSchool = r.value(3).toString();
+        if (!leftSchool.isEmpty() && klass.startsWith(leftSchool))
+            klass = klass.mid(leftSchool.size());
         values = {sex, year, month, county,
                   CodeText(call.Db, QStringLiteral("MB_NJ"), QStringLiteral("NJM"), QStringLiteral("NJSM"),
                            r.isEmpty() ? s.value(5).toString() : r.value(0).toString()),
-                  r.isEmpty() ? s.value(6) : r.value(1), from.isValid() ? QString::number(from.year()) : QString(),
+                  klass, from.isValid() ? QString::number(from.year()) : QString(),
                   from.isValid() ? QString::number(from.month()) : QString(), sfz};
         break;
     }
