@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QTreeWidgetItemIterator>
 
 namespace rf = protocol::open_sys_right_func;
 
@@ -32,6 +33,13 @@ int TRightFuncGLYManForm::RowsOp() const
 void TRightFuncGLYManForm::HandedOver()
 {
     LoadTree(tvAppFunc, rf::Grantable, SysInfo.UserId);
+    // The set reaches schools and central schools, whose every call of these functions is refused.
+    QList<QTreeWidgetItem*> bureauOnly;
+    for (QTreeWidgetItemIterator it(tvAppFunc); *it; ++it)
+        if (protocol::IsBureauOnlyFunction(FuncTree::NodeId(*it)))
+            bureauOnly.append(*it);
+    for (QTreeWidgetItem* node : bureauOnly)
+        FuncTree::Revoke(node);
     LoadTree(tvUserFunc, rf::AdminGranted, QString());
     Modified = false;
 }

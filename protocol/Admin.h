@@ -105,6 +105,15 @@ inline bool IsGrantableFunction(int cpnId)
     return cpnId != kBureauRightsFunction;
 }
 
+// Functions whose every call refuses accounts outside the bureau: the school code table and the
+// admission review. The administrators' set reaches every school administrator and central-school
+// user, so it is not offered them; outside the bureau they are not granted and an old grant opens
+// nothing.
+inline bool IsBureauOnlyFunction(int cpnId)
+{
+    return cpnId == 11 || cpnId == 38;
+}
+
 // "a" and "b" are the operation's two arguments; "school" 1 for a school's page, 0 the bureau's.
 namespace open_sys_right_func {
 enum Op {

@@ -615,6 +615,25 @@ void RequireKnownFunction(const RowValues& values)
         throw AppError(QStringLiteral("应用程序编号不正确"));
 }
 
+QString BureauOnlyRefusal(const FunctionNode& f)
+{
+    return QStringLiteral("功能\"%1\"只供教育局用户使用，不能授权").arg(f.Name);
+}
+
+// A function that refuses every account outside the bureau goes to the bureau's own users only.
+void RequireBureauTarget(Store& db, const SessionContext& s, const RowValues& values)
+{
+    const FunctionNode* f = FindFunction(Value(values, "CPN_ID").toInt());
+    if (!f || !protocol::IsBureauOnlyFunction(f->Id))
+        return;
+    bool bureau = protocol::IsBureau(s.UserKind);
+    if (bureau && Value(values, "SFUSER") != kNo)
+        bureau = protocol::IsBureau(Text(db.Scalar(QStringLiteral("SELECT USERLXM FROM %1 WHERE USER_ID = ?").arg(QLatin1String(core::kUserTable)),
+                                                   {Value(values, "GROUP_USER_ID")})));
+    if (!bureau)
+        throw AppError(BureauOnlyRefusal(*f));
+}
+
 void CheckFunctionGrant(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     RequireSchoolRightsKeeper(s);
@@ -626,13 +645,18 @@ void CheckFunctionGrant(Store& db, const SessionContext& s, const ChangeRow& row
     // An administrator hands out only functions he holds himself.
     if (!EffectiveFunctions(db, s).contains(Value(row.NewValues, "CPN_ID").toInt()))
         throw AppError(QString::fromUtf8(kNoFunctionRight));
+    RequireBureauTarget(db, s, row.NewValues);
 }
 
 void CheckAdminFunction(Store&, const SessionContext& s, const ChangeRow& row)
 {
     RequireBureauAdministrator(s);
-    if (row.Kind != ukDelete)
-        RequireKnownFunction(row.NewValues);
+    if (row.Kind == ukDelete)
+        return;
+    RequireKnownFunction(row.NewValues);
+    const FunctionNode* f = FindFunction(Value(row.NewValues, "CPN_ID").toInt());
+    if (protocol::IsBureauOnlyFunction(f->Id))
+        throw AppError(BureauOnlyRefusal(*f));
 }
 
 void CheckManagedSchool(Store& db, const SessionContext& s, const ChangeRow& row)
@@ -1048,6 +1072,10 @@ QByteArray MainNodePacket(Store& db, const SessionContext& s)
     // A grant of the bureau's rights function made before it was refused opens nothing.
     if (!protocol::IsBureauAdmin(s.UserKind))
         unusable.insert(protocol::kBureauRightsFunction);
+    if (!protocol::IsBureau(s.UserKind))
+        for (const FunctionNode& n : FunctionCatalogue())
+            if (protocol::IsBureauOnlyFunction(n.Id))
+                unusable.insert(n.Id);
     if (KindergartenOnly(db, s.XXDM))
         unusable += kPupilRecordNodes;
     if (!unusable.isEmpty())

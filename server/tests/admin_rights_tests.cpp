@@ -232,6 +232,33 @@ TEST_F(AdminRightsTest, TheBureauRightsFunctionIsNeitherOfferedNorGranted)
             tree << r.value(0).toString();
         EXPECT_TRUE(tree.contains(QStringLiteral("851")));
         EXPECT_FALSE(tree.contains(QStringLiteral("822")));
+
+        // Functions that refuse every account outside the bureau: the bureau's users still get
+        // them, the administrators' set and a school's accounts do not, and an old grant of the
+        // set opens nothing for a school administrator.
+        const SessionContext school = DemoSession(*e.Db, QLatin1String(demo::kSchool1Admin));
+        const QString teacher = e.Db->Scalar(QStringLiteral("SELECT USER_ID FROM SYS_USER WHERE USER_NM = ?"), {QLatin1String(demo::kSchool1User)}).toString();
+        for (const auto& [id, name] : {std::pair{11, "学校代码管理"}, {38, "网上招生审批"}}) {
+            SCOPED_TRACE(id);
+            const QString refused = QStringLiteral("功能\"%1\"只供教育局用户使用，不能授权").arg(QString::fromUtf8(name));
+            QVariantMap adminSet = adminSet822;
+            adminSet[QStringLiteral("CPN_ID")] = QString::number(id);
+            EXPECT_EQ(SendRows(*e.Resolver, bureau, QLatin1String(rights::kAdminFuncTable), ukInsert, {adminSet}).Message, refused);
+            e.Db->Exec(QStringLiteral("DELETE FROM SYS_RIGHT_FUNC WHERE GROUP_USER_ID = ? AND CPN_ID = ?"), {user, id});
+            EXPECT_TRUE(SendRows(*e.Resolver, bureau, QLatin1String(rights::kRightFuncTable), ukInsert, {FunctionGrant(user, kYes, id)}).Applied);
+
+            e.Db->Exec(QStringLiteral("INSERT INTO SYS_GLYFUNC (GUID_ID, CPN_ID, APP_ID) VALUES (?, ?, ?)"), {Guid(), id, kApp});
+            QStringList schoolOffered, schoolTree;
+            const Answer o = Decode(e.Registry->Call(*e.Db, school, kFunc, Std(school, rf::Grantable, FuncValues(S1, school.UserId))).Data);
+            for (int r = 0; r < o.Count(); ++r)
+                schoolOffered << o.Value(r, QStringLiteral("CPN_ID")).toString();
+            for (const QVariantList& r : Decode(e.Registry->Call(*e.Db, school, QStringLiteral("login_open_main_node"),
+                                                                 {school.UserId, school.UserKind, kApp, school.SXM, 1}).Data).Rows)
+                schoolTree << r.value(0).toString();
+            EXPECT_FALSE(schoolOffered.contains(QString::number(id)));
+            EXPECT_FALSE(schoolTree.contains(QString::number(id)));
+            EXPECT_FALSE(SendRows(*e.Resolver, school, QLatin1String(rights::kRightFuncTable), ukInsert, {FunctionGrant(teacher, kYes, id)}).Applied);
+        }
     }
 }
 

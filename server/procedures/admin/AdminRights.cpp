@@ -138,7 +138,8 @@ void CopyFunctions(const ProcCall& call, const QString& xxdm)
     const QSet<int> has = GrantedTo(db, target, sfuser);
     const QString table = QLatin1String(rights::kRightFuncTable);
     for (int id : GrantedTo(db, source, Yes())) {
-        if (!held.contains(id) || has.contains(id) || !protocol::IsGrantableFunction(id))
+        if (!held.contains(id) || has.contains(id) || !protocol::IsGrantableFunction(id)
+            || (!protocol::IsBureau(s.UserKind) && protocol::IsBureauOnlyFunction(id)))
             continue;
         const QString guid = NewGuid();
         const QVariantMap row{{QStringLiteral("GUID_ID"), guid},     {QStringLiteral("GROUP_USER_ID"), target},
@@ -162,7 +163,8 @@ ProcResult RightFunc(const ProcCall& call)
     switch (call.OpCode) {
     case rf::Grantable: {
         QSet<int> grantable = rights::EffectiveFunctions(db, call.Session);
-        grantable.removeIf([](int id) { return !protocol::IsGrantableFunction(id); });
+        const bool bureau = protocol::IsBureau(call.Session.UserKind);
+        grantable.removeIf([bureau](int id) { return !protocol::IsGrantableFunction(id) || (!bureau && protocol::IsBureauOnlyFunction(id)); });
         return ProcResult::FromPacket(FunctionRows(db, grantable));
     }
     case rf::Granted:
