@@ -8,6 +8,7 @@
 #include "server/core/Schema.h"
 #include "server/procedures/core/QueryViews.h"
 
+#include <algorithm>
 #include <QDateTime>
 
 // Its own namespace: the test files of a binary are compiled together.
@@ -250,22 +251,28 @@ TEST_F(QueryTest, NameStartsWithinTheSchoolThroughItsIndex)
 TEST_F(QueryTest, AnApplicantNotOnTheRollIsNumberedFromHisRegistration)
 {
     OnBothEngines([&](Store& db, ProcedureRegistry& registry) {
-        const QVariantList applicant =
-            db.Rows(QStringLiteral("SELECT A.XH, J.SFZ FROM XS_YD_SP_TMP A JOIN XS_YD_JBXX J ON J.GUID_ID = A.GUID_ID "
-                                   "WHERE NOT EXISTS (SELECT 1 FROM XS_JBXX S WHERE S.XH = A.XH) AND J.SFZ <> '' ORDER BY A.ID"))
-                .value(0);
-        ASSERT_EQ(applicant.size(), 2) << "the demo county holds applicants not on the roll";
+        // Another increase keeps its record in the increase's copy, a transfer in from another county
+        // in the move's registration; the demo county holds applicants of both kinds.
+        const auto applicants =
+            db.Rows(QStringLiteral("SELECT A.XH, COALESCE(J.SFZ, M.SFZ), A.YDM FROM XS_YD_SP_TMP A "
+                                   "LEFT JOIN XS_YD_JBXX J ON J.GUID_ID = A.GUID_ID LEFT JOIN XS_YD_ZX_TMP M ON M.GUID_ID = A.GUID_ID "
+                                   "WHERE NOT EXISTS (SELECT 1 FROM XS_JBXX S WHERE S.XH = A.XH) AND COALESCE(J.SFZ, M.SFZ) <> '' ORDER BY A.ID"));
+        ASSERT_TRUE(std::any_of(applicants.begin(), applicants.end(), [](const QVariantList& a) { return a[2].toString() == QLatin1String("04"); }));
+        ASSERT_TRUE(std::any_of(applicants.begin(), applicants.end(), [](const QVariantList& a) { return a[2].toString() != QLatin1String("04"); }));
         const SessionContext bureau = DemoSession(db, QLatin1String(demo::kBureauAdmin));
         const QString view = QStringLiteral("VQ_XS_YD_SP_TMP");
         const auto page = [&](const QString& where) {
             return Decode(registry.Call(db, bureau, kPage, {view, QStringLiteral("XH,SFZ"), QStringLiteral("ID"), 100, 1, 0, where}).Data);
         };
-        const Answer byNumber = page(QStringLiteral("XH='%1'").arg(applicant[0].toString()));
-        ASSERT_EQ(byNumber.Count(), 1);
-        EXPECT_EQ(byNumber.Value(0, QStringLiteral("SFZ")).toString(), applicant[1].toString());
-        const Answer bySfz = page(QStringLiteral("SFZ='%1'").arg(applicant[1].toString()));
-        ASSERT_EQ(bySfz.Count(), 1);
-        EXPECT_EQ(bySfz.Value(0, QStringLiteral("XH")).toString(), applicant[0].toString());
+        for (const QVariantList& applicant : applicants) {
+            SCOPED_TRACE(applicant[0].toString().toStdString() + " " + applicant[2].toString().toStdString());
+            const Answer byNumber = page(QStringLiteral("XH='%1'").arg(applicant[0].toString()));
+            ASSERT_EQ(byNumber.Count(), 1);
+            EXPECT_EQ(byNumber.Value(0, QStringLiteral("SFZ")).toString(), applicant[1].toString());
+            const Answer bySfz = page(QStringLiteral("SFZ='%1'").arg(applicant[1].toString()));
+            ASSERT_EQ(bySfz.Count(), 1);
+            EXPECT_EQ(bySfz.Value(0, QStringLiteral("XH")).toString(), applicant[0].toString());
+        }
     });
 }
 

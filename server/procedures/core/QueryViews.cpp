@@ -460,16 +460,18 @@ QList<QueryView> DomainViews(const Schema& schema)
     // text. A request is the school's that made it (a 县区内转入 the receiving school's, others the
     // sending school's when it is of this county); a move within the county also shows at the
     // other school, which has to agree to it. A student not yet on the roll (another increase, a
-    // transfer in) is numbered from the record his registration keeps, as the approval page shows him.
+    // transfer in from another county) is numbered from the record his registration keeps, as the
+    // approval page shows him.
     static const char* const requester = "CASE WHEN A.YDM = '11' THEN A.XXXDM "
                                          "ELSE COALESCE((SELECT Z.XXDM FROM XX_XX Z WHERE Z.XXDM = A.YXXDM), A.XXXDM) END";
     const QByteArray approvals = QByteArray("XS_YD_SP_TMP A LEFT JOIN XS_JBXX S ON S.XH = A.XH LEFT JOIN MB_SPLX P ON P.SPLXM = A.SPLXM "
-                                            "LEFT JOIN XS_YD_JBXX J ON J.GUID_ID = A.GUID_ID LEFT JOIN XX_XX X ON X.XXDM = ")
+                                            "LEFT JOIN XS_YD_JBXX J ON J.GUID_ID = A.GUID_ID LEFT JOIN XS_YD_ZX_TMP M ON M.GUID_ID = A.GUID_ID "
+                                            "LEFT JOIN XX_XX X ON X.XXDM = ")
                                  + requester;
     QueryView approval = DomainView(schema, DomainDef{NamesOf("Q_XS_YD_SP_TMP", false), "Q_XS_YD_SP_TMP", {653}, "XS_YD_SP_TMP",
                                                       approvals.constData(), "A.ID", requester,
                                                       "ID XH XXMC XM SFZ NJM BJMC YDM SPLXSM YDSM SPBZ SQR SQRQ XN XQ BZ",
-                                                      {{"SPLXSM", "P.SPLXSM"}, {"SFZ", "COALESCE(S.SFZ, J.SFZ)", ColumnType::Text, 18}},
+                                                      {{"SPLXSM", "P.SPLXSM"}, {"SFZ", "COALESCE(S.SFZ, J.SFZ, M.SFZ)", ColumnType::Text, 18}},
                                                       true, false});
     approval.OtherSchoolSql = QStringLiteral("CASE A.YDM WHEN '11' THEN A.YXXDM WHEN '12' THEN A.XXXDM END");
     views.append(approval);
