@@ -250,6 +250,18 @@ TEST_F(StatusChangeTest, ARepeatMovesTheStudentToTheTargetClassWithANewNumber)
     const QString after = Text(QStringLiteral("SELECT XJFH FROM XS_JBXX WHERE XH = ?"), {xh});
     EXPECT_NE(after, before);
     EXPECT_EQ(Text(QStringLiteral("SELECT XJFH2 FROM XS_YD_ZX_TMP WHERE GUID_ID = ?"), {guid}), after);
+    // The approved list's 原学籍辅号 is still the number he had before the repeat.
+    bool listed = false;
+    for (int op : {1, 2, 3, 4, 11, 12, 13, 14, 15}) {
+        const Answer a = Open(bureau, kLists, Std(bureau, op, {QString(), QString(), QString()}));
+        for (int i = 0; i < a.Count(); ++i) {
+            if (a.Value(i, QStringLiteral("GUID_ID")).toString() == guid) {
+                listed = true;
+                EXPECT_EQ(a.Value(i, QStringLiteral("XJFH")).toString(), before) << "list " << op;
+            }
+        }
+    }
+    EXPECT_TRUE(listed);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM XS_CJ WHERE XH = ?"), {xh}), 0);
     EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_XGRZ WHERE BM = 'XS_JBXX' AND JLZJ = ? AND ZDM = 'BJBH' AND XZ = ?"), {xh, target}), 1);
 }

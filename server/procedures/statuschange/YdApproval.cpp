@@ -36,7 +36,8 @@ void RefuseSchoolUsers(const ProcCall& call)
         throw AppError(QString::fromUtf8(kSchoolUserText));
 }
 
-// The approval record as the lists show it.
+// The approval record as the lists show it. 原学籍辅号 is the number before the change: a move's
+// registration keeps it, while the roll holds the new number once the move is done.
 const QList<AnswerColumn>& ListColumns()
 {
     using T = ColumnType;
@@ -46,7 +47,7 @@ const QList<AnswerColumn>& ListColumns()
         {"r.YDSM", "YDSM", T::Text, 400},     {"r.SPLXM", "SPLXM", T::Text, 8},    {"r.SQRQ", "SQRQ", T::DateTime},
         {"r.SQR", "SQR", T::Text, 30},        {"r.BZ", "BZ", T::Text, 400},        {"r.YXXDM", "YXXDM", T::Text, protocol::kSchoolCodeWidth},
         {"r.XXXDM", "XXXDM", T::Text, protocol::kSchoolCodeWidth},    {"r.XN", "XN", T::Text, 9},          {"r.XQ", "XQ", T::Text, 2},
-        {"COALESCE(s.SFZ, j.SFZ, z.SFZ)", "SFZ", T::Text, 18},        {"COALESCE(s.XJFH, j.XJFH, z.XJFH)", "XJFH", T::Text, 20},     {"r.NJM", "NJM", T::Text, 2},
+        {"COALESCE(s.SFZ, j.SFZ, z.SFZ)", "SFZ", T::Text, 18},        {"COALESCE(NULLIF(z.XJFH, ''), s.XJFH, j.XJFH)", "XJFH", T::Text, 20},     {"r.NJM", "NJM", T::Text, 2},
         {"r.SHR", "SHR", T::Text, 30},        {"r.SHRQ", "SHRQ", T::DateTime},     {"r.XH", "XH", T::Text, 21},
         {"r.SPBZ", "SPBZ", T::Text, 400},     {"r.YSXM", "YSXM", T::Text, 6},      {"r.XSXM", "XSXM", T::Text, 6},
         {"r.GUID_ID", "GUID_ID", T::Text, 36}, {"r.XDLX", "XDLX", T::Text, 1},
