@@ -350,18 +350,24 @@ TEST_F(StatisticsTest, ChangesCountAtTheSchoolTheyLeaveOrEnter)
         const QString back = pupil(S1, 0);
         change(back, "31", S1, QString());
         change(back, "52", S1, QString());
+        // Came into school 1 from another county, then moved on to school 5 in the same year.
+        const QString arrived = pupil(S5, 1);
+        change(arrived, "04", QStringLiteral("103001"), S1);
+        change(arrived, "12", S1, S5);
         const QList<int> leftNow = row(S1), enteredNow = row(S5);
         const auto diff = [](const QList<int>& before, const QList<int>& after, int column) { return after[column - 1] - before[column - 1]; };
-        EXPECT_EQ(diff(left, leftNow, 15), 1) << "转往县区内 at the school left";
-        EXPECT_EQ(diff(entered, enteredNow, 7), 1) << "县区内转入 at the school entered";
+        EXPECT_EQ(diff(left, leftNow, 15), 2) << "转往县区内 at the school left";
+        EXPECT_EQ(diff(entered, enteredNow, 7), 2) << "县区内转入 at the school entered";
+        EXPECT_EQ(diff(left, leftNow, 6), 1) << "省内转入 at the school he came into from the other county";
+        EXPECT_EQ(diff(entered, enteredNow, 6), 0);
         EXPECT_EQ(diff(entered, enteredNow, 15), 0);
         EXPECT_EQ(diff(entered, enteredNow, 9), 0);
         EXPECT_EQ(diff(left, leftNow, 7), 0);
         EXPECT_EQ(diff(left, leftNow, 5), 1) << "退学复学";
         EXPECT_EQ(diff(left, leftNow, 8), 0) << "not 其它增加";
         EXPECT_EQ(diff(left, leftNow, 12), 1) << "退学";
-        EXPECT_EQ(diff(left, leftNow, 2), 1);
-        EXPECT_EQ(diff(left, leftNow, 9), 2);
+        EXPECT_EQ(diff(left, leftNow, 2), 2);
+        EXPECT_EQ(diff(left, leftNow, 9), 3);
     });
 }
 

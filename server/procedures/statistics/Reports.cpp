@@ -184,7 +184,8 @@ int DecreaseColumn(const QString& kind)
 // The school year's completed changes as the school xxdm counts them. A move within the county
 // (11 or 12, whichever school registered it) is a decrease "转往县区内" at the school left and an
 // increase "县区内转入" at the school entered, as its registration names them; any other change
-// counts at the school that registered it, else (no registration) at the pupil's school. A pupil
+// counts at the school of this county it left, else at the one it entered (a pupil coming from
+// another county), else (no registration) at the pupil's present school. A pupil
 // who had dropped out and whose archive is restored (其它增加 or 省外转入 after his 退学) counts
 // under 退学复学.
 QList<ChangeRow> SchoolChanges(Store& db, const QString& xxdm, const QString& year, const QSet<QString>& grades)
@@ -194,8 +195,9 @@ QList<ChangeRow> SchoolChanges(Store& db, const QString& xxdm, const QString& ye
         QStringLiteral("SELECT y.NJM, y.YDM, t.YDSM, %1, CASE WHEN EXISTS (SELECT 1 FROM XS_YD d WHERE d.XH = y.XH AND d.YDM = '31' "
                        "AND d.ID < y.ID) THEN 1 ELSE 0 END FROM XS_YD y JOIN XS_JBXX s ON s.XH = y.XH LEFT JOIN MB_YD t ON t.YDM = y.YDM %2"
                        "WHERE y.XN = ? AND (s.XXDM = ?%3)")
-            .arg(registered ? QStringLiteral("p.YXXDM, p.XXXDM, COALESCE(x.XXDM, s.XXDM)") : QStringLiteral("NULL, NULL, s.XXDM"),
-                 registered ? QStringLiteral("LEFT JOIN XS_YD_SP_TMP p ON p.GUID_ID = y.GUID_ID LEFT JOIN %1 x ON x.XXDM = p.YXXDM ")
+            .arg(registered ? QStringLiteral("p.YXXDM, p.XXXDM, COALESCE(x.XXDM, e.XXDM, s.XXDM)") : QStringLiteral("NULL, NULL, s.XXDM"),
+                 registered ? QStringLiteral("LEFT JOIN XS_YD_SP_TMP p ON p.GUID_ID = y.GUID_ID LEFT JOIN %1 x ON x.XXDM = p.YXXDM "
+                                             "LEFT JOIN %1 e ON e.XXDM = p.XXXDM ")
                                   .arg(QLatin1String(core::kSchoolTable))
                             : QString(),
                  registered ? QStringLiteral(" OR p.YXXDM = ? OR p.XXXDM = ?") : QString());
