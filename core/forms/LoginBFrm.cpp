@@ -16,6 +16,7 @@
 #include "core/forms/UiSeams.h"
 #include "core/forms/UpgradeFrm.h"
 #include "protocol/PasswordDigest.h"
+#include "protocol/ServerAddress.h"
 
 #include <QAction>
 #include <QApplication>
@@ -330,7 +331,7 @@ QStringList TLoginBaseForm::CountyFallbacks(const QString& ServerText)
     QStringList hosts;
     for (const QString& line : CountyServers.Get(CcRegIni).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         // A port the bureau wrote beside an address is the server's own; the client keeps its ports.
-        const QString host = line.trimmed().section(QLatin1Char(':'), 0, 0);
+        const QString host = protocol::SplitHostAndPort(line).Host;
         if (!host.isEmpty() && !hosts.contains(host))
             hosts << host;
     }

@@ -3,6 +3,7 @@
 #include "platform/remoting/Certificates.h"
 #include "platform/remoting/ServiceProxies.h"
 #include "protocol/PasswordDigest.h"
+#include "protocol/ServerAddress.h"
 
 #include <QHostInfo>
 
@@ -23,16 +24,15 @@ const char* const kFileErrorFormats[] = {
 
 void parseServerAddress(const QString& text, QString& host, quint16& port)
 {
-    host = text.trimmed();
+    const protocol::HostAndPort written = protocol::SplitHostAndPort(text);
+    host = written.Host;
     port = remoting::kDirectPort;
-    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
-    if (colon >= 0 && !host.contains(QLatin1Char(']')) && host.count(QLatin1Char(':')) == 1) {
+    if (written.HasPort) {
         bool ok = false;
-        const int p = host.mid(colon + 1).toInt(&ok);
+        const int p = written.Port.toInt(&ok);
         if (!ok || p <= 0 || p > 65535)
             throw AppError(QStringLiteral("端口不正确：%1").arg(text));
         port = static_cast<quint16>(p);
-        host = host.left(colon);
     }
     if (host.isEmpty())
         throw AppError(QStringLiteral("服务器地址不能为空"));

@@ -1,6 +1,8 @@
 // What both sides read alike: the user kinds, the yes/no system settings, the terms with their
-// per-term tables, the rules of a typed text and the comparison of class names.
+// per-term tables, the rules of a typed text, the comparison of class names and a written server
+// address.
 #include "protocol/ClassNames.h"
+#include "protocol/ServerAddress.h"
 #include "protocol/SystemSettings.h"
 #include "protocol/Terms.h"
 #include "protocol/TextRules.h"
@@ -62,6 +64,35 @@ TEST(Terms, NextPreviousAndTheirTables)
     for (const char* name : {"XS_CJ", "XS_CJ_2024", "XS_CJ_20243", "XS_CJ_2024a1", "XS_CJ_202411", "XS_CJX_20241", "XS_CJ_20241; DROP",
                              "XS_CJ_２０２４1"})
         EXPECT_FALSE(protocol::IsTermTableOf(QString::fromUtf8(name), QStringLiteral("XS_CJ"))) << name;
+}
+
+// A written server address gives its whole host, an IPv6 address's colons included; only a
+// single colon or one after the brackets names a port.
+TEST(ServerAddress, HostAndPortKeepAnIpv6AddressWhole)
+{
+    const struct {
+        const char* Text;
+        const char* Host;
+        const char* Port;
+        bool HasPort;
+    } cases[] = {
+        {"192.168.1.5", "192.168.1.5", "", false},
+        {" 192.168.1.5:2120 ", "192.168.1.5", "2120", true},
+        {"server.county", "server.county", "", false},
+        {"server.county:2120", "server.county", "2120", true},
+        {"fe80::1", "fe80::1", "", false},
+        {"::1", "::1", "", false},
+        {"[fe80::1]", "fe80::1", "", false},
+        {"[fe80::1]:2120", "fe80::1", "2120", true},
+        {"[fe80::1]:", "fe80::1", "", true},
+        {"host:", "host", "", true},
+    };
+    for (const auto& c : cases) {
+        const protocol::HostAndPort got = protocol::SplitHostAndPort(QString::fromUtf8(c.Text));
+        EXPECT_EQ(got.Host, QString::fromUtf8(c.Host)) << c.Text;
+        EXPECT_EQ(got.Port, QString::fromUtf8(c.Port)) << c.Text;
+        EXPECT_EQ(got.HasPort, c.HasPort) << c.Text;
+    }
 }
 
 // A stored value that is neither "是" nor "否" reads as the setting's default on both sides.
