@@ -141,6 +141,17 @@ inline QString ExamLengthFault(const char* field, const QString& text)
     return QString();
 }
 
+// The automatic growth rating reads the current term's height and weight, so asking for it needs
+// both; TextOf answers a field's text by its name.
+template <typename TextOf>
+QString AutoRatingFault(const QString& term, TextOf textOf)
+{
+    const bool first = term.trimmed() == QStringLiteral("上");
+    if (textOf(first ? "ShengGaoS" : "ShengGaoX").trimmed().isEmpty() || textOf(first ? "TiZhongS" : "TiZhongX").trimmed().isEmpty())
+        return QStringLiteral("如果您要自动计算营养与发育情况，身高与体重不能为空!");
+    return QString();
+}
+
 // The label of any field of the examination, for the server's refusals.
 inline QString ExamLabel(const char* field)
 {

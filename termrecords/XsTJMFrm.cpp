@@ -409,10 +409,8 @@ void TXsTJManForm::SaveData()
         Check(!fault.isEmpty(), fault, edit);
     }
     if (ckbAutoFY->isChecked()) {
-        const char* term = CurrentTerm() == QStringLiteral("上") ? "S" : "X";
-        Check(FieldText(cdsXsTJ, (QByteArray("ShengGao") + term).constData()).isEmpty()
-                  || FieldText(cdsXsTJ, (QByteArray("TiZhong") + term).constData()).isEmpty(),
-              QStringLiteral("如果您要自动计算营养与发育情况，身高与体重不能为空!"), nullptr);
+        const QString fault = protocol::health::AutoRatingFault(CurrentTerm(), [this](const char* f) { return FieldText(cdsXsTJ, f); });
+        Check(!fault.isEmpty(), fault, nullptr);
     }
     QVariantList values{0, SysInfo.UserId, SysInfo.UserType, SysInfo.SXM, GetLevel1Code(), ckbAutoFY->isChecked() ? kYes : kNo,
                         FieldText(cdsXsTJ, "ID").toInt(), FieldText(cdsXsTJ, "XH"), CurNode.GradeCode, CurrentSchoolYear(),

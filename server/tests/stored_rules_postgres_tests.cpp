@@ -8,6 +8,7 @@
 #include "platform/dataset/AppError.h"
 
 #include <functional>
+#include <utility>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace stored_rules_postgres_tests {
@@ -18,6 +19,28 @@ using namespace server::test;
 namespace {
 
 class StoredRulesOnBothEngines : public ProcsTest {};
+
+// An examination's store with the automatic rating asked for, values given by field name.
+QVariantList ExamStore(Store& db, const SessionContext& s, const QString& school, const QVariant& xh, const QString& year,
+                       const QString& term, const QList<std::pair<const char*, QString>>& values)
+{
+    const auto& decl = protocol::open_xs_tzjk_edit::Proc;
+    QVariantList p(int(decl.Values.size()), QString());
+    p[0] = 1;
+    p[1] = s.UserId;
+    p[2] = s.UserKind;
+    p[3] = s.SXM;
+    p[4] = school;
+    p[5] = QStringLiteral("是");
+    p[6] = 0;
+    p[7] = xh;
+    p[8] = db.Scalar(QStringLiteral("SELECT NJM FROM XS_JBXX WHERE XH = ?"), {xh}).toString();
+    p[9] = year;
+    p[10] = term;
+    for (const auto& [field, value] : values)
+        p[decl.Position(field)] = value;
+    return p;
+}
 
 // A call's outcome: empty when it went through, else the refusal.
 QString Outcome(Store& db, ProcedureRegistry& registry, const char* login, const QString& proc,
@@ -56,22 +79,7 @@ TEST_F(StoredRulesOnBothEngines, ReportCardSettingsAndExaminationsAreRefusedAlik
     }
     const auto exam = [=](const QVariant& xh) {
         return [=](Store& db, const SessionContext& s) {
-            const auto& decl = protocol::open_xs_tzjk_edit::Proc;
-            QVariantList p(int(decl.Values.size()), QString());
-            p[0] = 1;
-            p[1] = s.UserId;
-            p[2] = s.UserKind;
-            p[3] = s.SXM;
-            p[4] = school;
-            p[5] = QStringLiteral("是");
-            p[6] = 0;
-            p[7] = xh;
-            p[8] = db.Scalar(QStringLiteral("SELECT NJM FROM XS_JBXX WHERE XH = ?"), {xh}).toString();
-            p[9] = year;
-            p[10] = term;
-            p[decl.Position("ShengGaoS")] = "140";
-            p[decl.Position("TiZhongS")] = "35";
-            return p;
+            return ExamStore(db, s, school, xh, year, term, {{"ShengGaoS", "140"}, {"TiZhongS", "35"}});
         };
     };
     // The fitness store as the records form sends it: nothing tested but the height.
@@ -129,6 +137,37 @@ TEST_F(StoredRulesOnBothEngines, ReportCardSettingsAndExaminationsAreRefusedAlik
     for (Store* db : {&Db(), &pg->Db()}) {
         EXPECT_EQ(db->Scalar(stored, {pupils[0][0], year}).toInt(), 1);
         EXPECT_EQ(db->Scalar(stored, {pupils[1][0], year}).toInt() + db->Scalar(stored, {pupils[2][0], year}).toInt(), 0);
+    }
+}
+
+// An examination stored with the automatic rating but without the current term's weight keeps
+// the rating it was sent rather than one from the other term's values; with the weight it is rated.
+TEST_F(StoredRulesOnBothEngines, AnExaminationIsRatedOnlyFromTheCurrentTermsHeightAndWeight)
+{
+    const auto pg = PostgresCounty::Create();
+    if (!pg)
+        GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
+    const QString school = QLatin1String(demo::kSchool1), cls = QLatin1String(demo::kHeadTeacherClass);
+    const QString pastYear = QStringLiteral("2023/2024"); // its second term is open to entry
+    const QVariant pupil = Db().Rows(QStringLiteral("SELECT XH FROM XS_JBXX WHERE BJBH = ? AND XBM IS NOT NULL AND XBM <> '' ORDER BY XH"),
+                                     {cls})
+                               .value(0)
+                               .value(0);
+    ASSERT_FALSE(pupil.toString().isEmpty());
+    const auto exam = [=](const char* weightX) {
+        return [=](Store& db, const SessionContext& s) {
+            // The first term's values alone would rate him obese.
+            return ExamStore(db, s, school, pupil, pastYear, QStringLiteral("下"),
+                             {{"ShengGaoS", "140"}, {"TiZhongS", "60"}, {"ShengGaoX", "141"}, {"TiZhongX", weightX}, {"FYSM", "正常"}});
+        };
+    };
+    const QString rating = QStringLiteral("SELECT FYSM FROM XS_TZJK WHERE XH = ? AND XN = ?");
+    for (auto [db, registry] : {std::pair<Store*, ProcedureRegistry*>{&Db(), &Registry()}, {&pg->Db(), &pg->Registry}}) {
+        db->Exec(QStringLiteral("DELETE FROM XS_TZJK WHERE XH = ? AND XN = ?"), {pupil, pastYear});
+        EXPECT_EQ(Outcome(*db, *registry, demo::kSchool1Admin, QStringLiteral("open_xs_tzjk_edit"), exam("")), QString());
+        EXPECT_EQ(db->Scalar(rating, {pupil, pastYear}).toString(), QStringLiteral("正常"));
+        EXPECT_EQ(Outcome(*db, *registry, demo::kSchool1Admin, QStringLiteral("open_xs_tzjk_edit"), exam("61")), QString());
+        EXPECT_EQ(db->Scalar(rating, {pupil, pastYear}).toString(), QStringLiteral("肥胖"));
     }
 }
 

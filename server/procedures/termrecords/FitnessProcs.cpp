@@ -285,8 +285,18 @@ ProcResult StoreExamination(const ProcCall& call)
         return Text(v).isEmpty() ? QVariant() : QVariant(Text(v));
     });
     CheckExamination(call, s.Xh, year, fields);
-    Upsert(call, kExam, s, year, call.Text("term").trimmed(), fields);
-    if (IsYes(call.Text("rate"))) fitness::RateGrowth(call.Db, s.Xh, year);
+    const QString term = call.Text("term").trimmed();
+    Upsert(call, kExam, s, year, term, fields);
+    // The rating needs the current term's height and weight as now stored, else it would come from
+    // another term's. The record stays stored, as an import of a sheet without them expects; the
+    // page refuses such a save by the same rule before sending it.
+    if (IsYes(call.Text("rate"))) {
+        const QVariantMap stored = StoredValues(call.Db, kExam, s.Xh, year,
+                                                {{QStringLiteral("ShengGaoS"), {}}, {QStringLiteral("TiZhongS"), {}},
+                                                 {QStringLiteral("ShengGaoX"), {}}, {QStringLiteral("TiZhongX"), {}}});
+        if (health::AutoRatingFault(term, [&stored](const char* f) { return Text(stored.value(QLatin1String(f))); }).isEmpty())
+            fitness::RateGrowth(call.Db, s.Xh, year);
+    }
     return StoredRecord(call, kExam, s.Xh, year);
 }
 
