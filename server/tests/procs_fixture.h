@@ -6,6 +6,8 @@
 #include "server/core/ProcedureRegistry.h"
 #include "server/core/SessionContext.h"
 #include "server/core/Store.h"
+#include "server/procedures/Procedures.h"
+#include "server/tests/ServerTestSupport.h"
 
 #include <QMap>
 #include <QTemporaryDir>
@@ -166,5 +168,20 @@ private:
     ProcedureRegistry m_registry;
     std::unique_ptr<ChangeSetResolver> m_resolver;
 };
+
+// Runs check on a county database made without the demo (its tables created, nothing in them), on
+// SQLite and on the PostgreSQL cluster where one is set, each under its engine's name.
+inline void OnNewDatabases(const std::function<void(Store& db)>& check)
+{
+    for (const Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
+        SCOPED_TRACE(engine == Engine::SQLite ? "SQLite" : "PostgreSQL");
+        const auto database = TestDatabase::Create(engine, ServerSchema());
+        if (!database)
+            continue; // no PostgreSQL cluster named
+        Store& db = database->Db();
+        CreateSchema(db, db.GetSchema());
+        check(db);
+    }
+}
 
 } // namespace server::test

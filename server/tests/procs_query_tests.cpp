@@ -374,13 +374,7 @@ TEST_F(QueryTest, AGraduatesStageIsTheOneHeGraduatedFrom)
 // The user log's events are a code table on a database made without the demo, as on the demo's.
 TEST(QueryOfANewCounty, TheLogsEventsAreACodeTableFromItsCreation)
 {
-    for (const Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
-        SCOPED_TRACE(engine == Engine::SQLite ? "SQLite" : "PostgreSQL");
-        const auto database = TestDatabase::Create(engine, ServerSchema());
-        if (!database)
-            continue; // no PostgreSQL cluster named
-        Store& db = database->Db();
-        CreateSchema(db, db.GetSchema());
+    OnNewDatabases([](Store& db) {
         EnsureAreaBaseRows(db);
         EnsureAreaBaseRows(db);
         ASSERT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_MB WHERE CODE = 'EVENT'")).toInt(), 1);
@@ -389,7 +383,7 @@ TEST(QueryOfANewCounty, TheLogsEventsAreACodeTableFromItsCreation)
         const auto events = db.Rows(db.Scalar(QStringLiteral("SELECT MBSQL FROM SYS_MB WHERE CODE = 'EVENT'")).toString());
         ASSERT_EQ(events.size(), 1);
         EXPECT_EQ(events[0].value(1).toString(), QStringLiteral("登录"));
-    }
+    });
 }
 
 } // namespace

@@ -535,13 +535,7 @@ TEST_F(SettingsConfig, ACentralSchoolHoldingTheSettingsKeepsItsOwnSchoolsLimitsA
 // grade, which a registration then reads; on both engines.
 TEST(ApprovalLevelsOfANewCounty, TheKindsAndEveryGradesLevelsAreThereWithoutTheDemo)
 {
-    for (const Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
-        SCOPED_TRACE(engine == Engine::SQLite ? "SQLite" : "PostgreSQL");
-        const auto database = TestDatabase::Create(engine, ServerSchema());
-        if (!database)
-            continue; // no PostgreSQL cluster named
-        Store& db = database->Db();
-        CreateSchema(db, db.GetSchema());
+    OnNewDatabases([](Store& db) {
         for (const char* table : {"MB_YD", "MB_ZXLX", "MB_SPLX"})
             ASSERT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(table))).toInt(), 0) << table;
         EnsureAreaBaseRows(db);
@@ -577,7 +571,7 @@ TEST(ApprovalLevelsOfANewCounty, TheKindsAndEveryGradesLevelsAreThereWithoutTheD
         }
         db.Exec(QStringLiteral("UPDATE SYS_YD_SP_FZX SET SFJYJ = '是' WHERE XXDM = ? AND YDM = '01' AND NJM = '11'"), {school});
         EXPECT_EQ(procs::yd::InitialState(db, *procs::yd::KindOf(QStringLiteral("01")), school, QStringLiteral("11")), QStringLiteral("33130000"));
-    }
+    });
 }
 
 TEST_F(SettingsConfig, AChangeKindSwitchedOffRefusesTheSchoolsRegistration)

@@ -375,13 +375,7 @@ TEST_F(StatisticsTest, ChangesCountAtTheSchoolTheyLeaveOrEnter)
 // code table JJFUNC, from its creation; a second start adds nothing.
 TEST(StatisticsOfANewCounty, EveryFunctionOffersItsReportsWithoutTheDemo)
 {
-    for (const Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
-        SCOPED_TRACE(engine == Engine::SQLite ? "SQLite" : "PostgreSQL");
-        const auto database = TestDatabase::Create(engine, ServerSchema());
-        if (!database)
-            continue; // no PostgreSQL cluster named
-        Store& db = database->Db();
-        CreateSchema(db, db.GetSchema());
+    OnNewDatabases([](Store& db) {
         EnsureAreaBaseRows(db);
         EnsureAreaBaseRows(db);
         ASSERT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_MB WHERE CODE = 'JJFUNC'")).toInt(), 1);
@@ -391,7 +385,7 @@ TEST(StatisticsOfANewCounty, EveryFunctionOffersItsReportsWithoutTheDemo)
         EXPECT_EQ(numbers.keys(), (QList<int>{711, 712, 713, 714, 715, 716, 717, 718, 719}));
         EXPECT_EQ(numbers.value(711), (QStringList{"11", "12", "13", "14", "15"}));
         EXPECT_EQ(numbers.value(716), (QStringList{"41", "42", "43", "44"}));
-    }
+    });
 }
 
 } // namespace
