@@ -264,7 +264,7 @@ inline QStringList StagesOf(const SchoolStages& s)
 // A school that runs none of the stages' kinds of class sets up no grade.
 inline QString NoClassKindsText()
 {
-    return QStringLiteral("学校信息不全(附设教育类型不正确)。\r\n\r\n请咨询本地教育局学籍管理员，在[学校代码管理]中登记相应信息");
+    return QStringLiteral("学校信息不全(附设教育类型不正确)。\r\n\r\n请咨询本地教育局学籍管理员，在[学校代码设置]中登记相应信息");
 }
 
 // A grade of the stage (XDM) the school runs no class of: refused naming the kinds of class the

@@ -640,7 +640,7 @@ TEST_F(OrganisationPages, ASchoolWithoutKindsOfClassIsSentToTheSchoolCodes)
     } catch (const AppError& e) {
         message = e.message();
     }
-    EXPECT_EQ(message, U("学校信息不全(附设教育类型不正确)。\r\n\r\n请咨询本地教育局学籍管理员，在[学校代码管理]中登记相应信息"));
+    EXPECT_EQ(message, U("学校信息不全(附设教育类型不正确)。\r\n\r\n请咨询本地教育局学籍管理员，在[学校代码设置]中登记相应信息"));
 }
 
 } // namespace
