@@ -273,7 +273,7 @@ TEST_F(AdminSystemTest, ReportBackupReplacesTheSchoolsRowOfTheYear)
     Open(bureau, kBackup, values(report, school, 2)); // run again
     EXPECT_EQ(Count(rows, {year, report, school}), 1);
     EXPECT_EQ(Count(QStringLiteral("SELECT X1 FROM SYS_JJFUNC_BAK WHERE XN = ? AND FuncBH = ? AND BHDM = ?"), {year, report, school}),
-              procs::stats::CountRow(Db(), layout, school, QString()).value(0));
+              procs::stats::CountRow(Db(), layout, school).value(0));
 
     Db().Exec(QStringLiteral("UPDATE SYS_JJFUNC SET LRRQ = NULL WHERE FuncBH = ?"), {report});
     Open(bureau, kBackup, values(report, QStringLiteral("*"), 1));
@@ -335,7 +335,7 @@ TEST_F(AdminSystemTest, SameAnswersOnPostgreSQL)
     for (int number : {11, 21, 31, 41, 51, 61, 66, 71, 81}) {
         const procs::stats::Layout& kind = *procs::stats::FindLayout(number);
         for (const procs::stats::IndexRow& row : procs::stats::ReportIndex(Db(), onSqlite, kind))
-            EXPECT_EQ(procs::stats::CountRow(pg, kind, row.Code, QString()), procs::stats::CountRow(Db(), kind, row.Code, QString()))
+            EXPECT_EQ(procs::stats::CountRow(pg, kind, row.Code), procs::stats::CountRow(Db(), kind, row.Code))
                 << number << " " << row.Code.toStdString();
     }
 

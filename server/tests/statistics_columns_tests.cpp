@@ -4,7 +4,10 @@
 // county has nothing for, and why.
 #include "server/tests/procs_fixture.h"
 
+#include "protocol/Admin.h"
+#include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
+#include "server/procedures/ProcSupport.h"
 #include "server/procedures/statistics/Statistics.h"
 #include "server/rights/Rights.h"
 
@@ -170,6 +173,58 @@ TEST_F(StatisticsColumns, EveryColumnOfEveryReportCountsWhatTheDemoCountyHolds)
             if (counted[c] && excepted)
                 ADD_FAILURE() << "KVJ" << report << " X" << c + 1 << " is counted now: take it off the exceptions";
         }
+    }
+}
+
+// A report read from a backup ("按学年统计") is the report as it was counted when the backup was
+// taken: the bureau backs every report up school by school as its backup page does, and every
+// account then reads each report from it, whole and for every grade of the grade function, as
+// counted now.
+TEST_F(StatisticsColumns, EveryReportReadFromABackupIsTheReportCountedWhenItWasTaken)
+{
+    namespace jj = protocol::open_sys_jjfunc;
+    const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    const QString year = procs::Setting(Db(), QLatin1String(core::kCfgSchoolYear));
+    const QString term = procs::Setting(Db(), QLatin1String(core::kCfgTerm));
+    const QList<QVariantList> reports = Db().Rows(QStringLiteral("SELECT FuncBH, MAX(CASE WHEN FuncId = 714 THEN 1 ELSE 0 END) FROM %1 "
+                                                                 "GROUP BY FuncBH ORDER BY FuncBH")
+                                                      .arg(QLatin1String(procs::stats::kReports)));
+    ASSERT_FALSE(reports.isEmpty());
+    for (const QVariantList& r : reports) {
+        const QString report = r[0].toString();
+        const Answer index = Open(bureau, QStringLiteral("open_tj_index"), Std(bureau, 1, {report}));
+        for (int i = 0; i <= index.Count(); ++i) {
+            const QString school = i < index.Count() ? index.Value(i, QStringLiteral("XXDM")).toString() : QStringLiteral("*");
+            Open(bureau, QStringLiteral("open_sys_jjfunc"),
+                 Std(bureau, jj::Backup, {report, school, i < index.Count() ? i + 2 : 1, year, term, QString(), QString(), QString()}));
+        }
+    }
+    const char* const accounts[] = {demo::kBureauAdmin, demo::kCentralSchoolAdmin, demo::kSchool1Admin, demo::kSchool2Admin,
+                                    demo::kSchool3Admin};
+    for (const QVariantList& r : reports) {
+        const int report = r[0].toInt();
+        QStringList grades{QString()};
+        if (r[1].toInt() == 1)
+            grades += procs::stats::FindLayout(report)->Grades;
+        int rows = 0;
+        for (const char* account : accounts) {
+            const SessionContext s = Session(QLatin1String(account));
+            for (const QString& grade : grades) {
+                SCOPED_TRACE("KVJ" + std::to_string(report) + " " + account + " grade " + grade.toStdString());
+                // [op, kind, id, county, report, row code, row number, year, session year, term, grade, previous year, short names]
+                const auto run = [&](int op) {
+                    return Open(s, QStringLiteral("open_tj_kvj"),
+                                Std(s, op, {QString::number(report), QString(), 0, op == 3 ? year : QString(), year, term, grade,
+                                            QString(), QStringLiteral("是")}));
+                };
+                const Answer now = run(1);
+                const Answer backedUp = run(3);
+                EXPECT_EQ(backedUp.Fields, now.Fields);
+                EXPECT_EQ(backedUp.Rows, now.Rows);
+                rows += now.Count();
+            }
+        }
+        EXPECT_GT(rows, 0) << "KVJ" << report << " has no school row";
     }
 }
 

@@ -254,6 +254,68 @@ TEST_F(StatisticsTest, TheBackupOfASchoolYearIsReadForTheCallersSchools)
     EXPECT_EQ(Open(bureau, kRows, KvjParams(bureau, 3, 31, QString(), 0, QString(), QStringLiteral("2020/2021"))).Count(), 0);
 }
 
+// "按学年统计" for one grade answers that grade from the backup's rows as "最新统计" answers it
+// now: 计 and the grade's own columns, every other grade 0. Without a grade the whole row.
+TEST_F(StatisticsTest, TheBackupOfAGradeReportAnswersForTheChosenGradeOnBothEngines)
+{
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry) {
+        const SessionContext bureau = DemoSession(db, QLatin1String(demo::kBureauAdmin));
+        const SessionContext grades = DemoSession(db, QLatin1String(demo::kSchool2Admin));
+        rights::GrantFunctions(db, grades.UserId, true, {714});
+        // Every stored column of the first school a value of its own: 101 for X1 to 128 for X28.
+        QStringList set;
+        for (int i = 1; i <= 28; ++i)
+            set.append(QStringLiteral("X%1 = %2").arg(i).arg(100 + i));
+        db.Exec(QStringLiteral("UPDATE SYS_JJFUNC_BAK SET %1 WHERE XN = ? AND FuncBH = '31' AND BHDM = ?").arg(set.join(u',')), {kPrevious, S1});
+        const QString name = db.Scalar(QStringLiteral("SELECT BHNAME FROM SYS_JJFUNC_BAK WHERE XN = ? AND FuncBH = '31' AND BHDM = ?"),
+                                       {kPrevious, S1})
+                                 .toString();
+        const auto read = [&](const QString& grade) {
+            const Answer a = Decode(registry.Call(db, bureau, kRows, KvjParams(bureau, 3, 31, QString(), 0, grade, kPrevious)).Data);
+            for (int i = 0; i < a.Count(); ++i)
+                if (a.Value(i, QStringLiteral("BHNAME")).toString() == name)
+                    return a.Rows[i].mid(2);
+            return QVariantList();
+        };
+        QVariantList whole, second;
+        for (int i = 1; i <= 28; ++i) {
+            whole.append(100 + i);
+            // 二年级 is the second grade: columns X9 to X12, copied into 计.
+            second.append(i <= 4 ? 108 + i : i >= 9 && i <= 12 ? 100 + i : 0);
+        }
+        EXPECT_EQ(read(QString()), whole);
+        EXPECT_EQ(read(QStringLiteral("12")), second);
+
+        // The grade user's own junior school, 初一 from its backup as stored.
+        const Answer own = Decode(registry.Call(db, grades, kRows, KvjParams(grades, 3, 32, QString(), 0, QStringLiteral("21"), kPrevious)).Data);
+        ASSERT_EQ(own.Count(), 1);
+        const QString stored = QStringLiteral("SELECT X%1 FROM SYS_JJFUNC_BAK WHERE XN = ? AND FuncBH = '32' AND BHDM = ?");
+        for (int i = 1; i <= 20; ++i) {
+            const int expected = i <= 8 ? db.Scalar(stored.arg(i <= 4 ? i + 4 : i), {kPrevious, grades.XXDM}).toInt() : 0;
+            EXPECT_EQ(X(own, i), expected) << "X" << i;
+        }
+        EXPECT_GT(X(own, 1), 0);
+
+        // A grade of another stage is refused as for a count now; the grade user must choose one.
+        const struct {
+            const SessionContext& Caller;
+            int Report;
+            QString Grade;
+            QString Refusal;
+        } refused[] = {{bureau, 31, QStringLiteral("21"), QStringLiteral("年级21不属于报表KVJ31的学段")},
+                       {grades, 32, QString(), QStringLiteral("统计年级不能为空!")}};
+        for (const auto& c : refused) {
+            QString message;
+            try {
+                registry.Call(db, c.Caller, kRows, KvjParams(c.Caller, 3, c.Report, QString(), 0, c.Grade, kPrevious));
+            } catch (const AppError& e) {
+                message = e.message();
+            }
+            EXPECT_EQ(message, c.Refusal);
+        }
+    });
+}
+
 // What the parameter page offers and asks, held for a direct call: the reports of the caller's
 // functions only, a grade where only the grade function offers the report, a year for a backup.
 TEST_F(StatisticsTest, AReportRunNeedsAFunctionThatOffersItAndThePagesParameters)

@@ -234,7 +234,7 @@ ProcResult ReportBackup(const ProcCall& call)
     if (school == schools.end())
         throw AppError(QStringLiteral("学校%1不在报表KVJ%2的统计范围内").arg(Shown(index), report));
     const QString year = Setting(db, QLatin1String(core::kCfgSchoolYear));
-    const QList<int> counts = stats::CountRow(db, layout, school->Code, QString());
+    const QList<int> counts = stats::CountRow(db, layout, school->Code);
     QStringList columns{QStringLiteral("XN"), QStringLiteral("FuncBH"), QStringLiteral("BH"), QStringLiteral("BHDM"),
                         QStringLiteral("BHNAME"), QStringLiteral("LRRQ")};
     QVariantList values{year, report, call.Int("position"), school->Code, school->Name, now};

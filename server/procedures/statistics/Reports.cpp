@@ -137,7 +137,7 @@ struct Source {
     QString SchoolType;
     QString KeyLevel;      // 重点高中级别 (report 15)
     bool Private = false;  // run privately (办学类别 "3", reports 66 and 76)
-    QList<Student> Students; // of the layout's grades (and the chosen grade)
+    QList<Student> Students; // of the layout's grades
     QList<ClassRow> Classes;
     QList<ChangeRow> Changes; // the current school year's changes that enter or leave this school
 
@@ -226,7 +226,7 @@ QList<ChangeRow> SchoolChanges(Store& db, const QString& xxdm, const QString& ye
     return out;
 }
 
-Source Load(Store& db, const Layout& layout, const QString& xxdm, const QString& grade)
+Source Load(Store& db, const Layout& layout, const QString& xxdm)
 {
     Source src;
     src.County = Setting(db, QLatin1String(core::kCfgCounty));
@@ -242,7 +242,7 @@ Source Load(Store& db, const Layout& layout, const QString& xxdm, const QString&
             src.Private = school[0][2].toString().trimmed() == QLatin1String(kPrivateSchool);
         }
     }
-    const QSet<QString> grades = grade.isEmpty() ? QSet<QString>(layout.Grades.begin(), layout.Grades.end()) : QSet<QString>{grade};
+    const QSet<QString> grades(layout.Grades.begin(), layout.Grades.end());
     const auto text = [](const QVariant& v) { return v.toString().trimmed(); };
     // Grouped by the stored values: two that differ only in spaces are two rows here and count
     // alike once trimmed.
@@ -516,9 +516,9 @@ QList<IndexRow> ReportIndex(Store& db, const SessionContext& session, const Layo
     return out;
 }
 
-QList<int> CountRow(Store& db, const Layout& layout, const QString& xxdm, const QString& grade)
+QList<int> CountRow(Store& db, const Layout& layout, const QString& xxdm)
 {
-    const Source src = Load(db, layout, xxdm, grade);
+    const Source src = Load(db, layout, xxdm);
     QList<int> x(layout.Columns, 0);
     switch (layout.Report / 10) {
     case 1:
@@ -548,6 +548,16 @@ QList<int> CountRow(Store& db, const Layout& layout, const QString& xxdm, const 
         break;
     default: Origins(db, src, x); break;
     }
+    return x;
+}
+
+QList<int> OneGrade(const Layout& layout, const QList<int>& counts, const QString& grade)
+{
+    // The four columns of 计, then four per grade of the stage.
+    const int at = 4 * (int(layout.Grades.indexOf(grade)) + 1);
+    QList<int> x(counts.size(), 0);
+    for (int i = 0; i < 4; ++i)
+        x[i] = x[at + i] = counts.value(at + i);
     return x;
 }
 

@@ -47,8 +47,12 @@ struct IndexRow {
 QList<IndexRow> ReportIndex(Store& db, const SessionContext& session, const Layout& layout);
 
 // One row of counts (X1..Xn) of a report for one school, counted now from the records of the
-// server's current school year and term; grade: only the students of that grade (empty: all).
-QList<int> CountRow(Store& db, const Layout& layout, const QString& xxdm, const QString& grade);
+// server's current school year and term.
+QList<int> CountRow(Store& db, const Layout& layout, const QString& xxdm);
+// A whole row of a grade report (31 to 34) narrowed to one grade of its stage: 计 and that grade's
+// columns hold the grade's counts, the other grades' columns 0. A row counted now and a row read
+// from a backup are narrowed alike, so that both answer the same for the same records.
+QList<int> OneGrade(const Layout& layout, const QList<int>& counts, const QString& grade);
 
 } // namespace stats
 } // namespace procs

@@ -142,7 +142,7 @@ void BackUpPreviousYear(Store& db, const QString& county)
         int position = 1;
         for (const IndexRow& school : ReportIndex(db, bureau, *layout)) {
             QVariantList values{previous, QString::number(r.Number), ++position, school.Code, school.Name, when};
-            const QList<int> counts = CountRow(db, *layout, school.Code, QString());
+            const QList<int> counts = CountRow(db, *layout, school.Code);
             for (int i = 0; i < kMaxColumns; ++i)
                 values.append(i < counts.size() ? QVariant(counts[i]) : QVariant());
             db.Run(insert, values);

@@ -125,6 +125,12 @@ QString ChosenGrade(const ProcCall& call, const Layout& layout)
     return grade;
 }
 
+// A school's row as the run asks it: whole, or for the chosen grade.
+QList<int> AsChosen(const Layout& layout, const QList<int>& counts, const QString& grade)
+{
+    return grade.isEmpty() ? counts : OneGrade(layout, counts, grade);
+}
+
 // Op 1: counted now, for one index row (its code and position) or for every row from position 2.
 ProcResult CountNow(const ProcCall& call)
 {
@@ -138,22 +144,24 @@ ProcResult CountNow(const ProcCall& call)
     if (code.isEmpty()) {
         int position = 1;
         for (const IndexRow& r : index)
-            rows.append({RowName(r, shortNames), ++position, CountRow(call.Db, layout, r.Code, grade)});
+            rows.append({RowName(r, shortNames), ++position, AsChosen(layout, CountRow(call.Db, layout, r.Code), grade)});
         return ProcResult::FromPacket(RowsPacket(layout, rows));
     }
     rights::RequireSchoolScope(call, code);
     const auto it = std::find_if(index.begin(), index.end(), [&](const IndexRow& r) { return r.Code == code; });
     if (it == index.end())
         throw AppError(QStringLiteral("学校%1不在报表KVJ%2的统计范围内").arg(Shown(code)).arg(layout.Report));
-    rows.append({RowName(*it, shortNames), call.Int("position"), CountRow(call.Db, layout, code, grade)});
+    rows.append({RowName(*it, shortNames), call.Int("position"), AsChosen(layout, CountRow(call.Db, layout, code), grade)});
     return ProcResult::FromPacket(RowsPacket(layout, rows));
 }
 
-// Op 3: the backup of the school year, the caller's schools only.
+// Op 3: the backup of the school year, the caller's schools only. A backup keeps every grade's
+// columns, so a grade report answers for the chosen grade as a run counted now would.
 ProcResult ReadBackup(const ProcCall& call)
 {
     const Layout& layout = RequireLayout(call);
     RequireRunParameters(call, layout, true);
+    const QString grade = ChosenGrade(call, layout);
     const QString year = call.Text("year").trimmed();
     const bool shortNames = call.Text("shortNames") == Yes();
     QStringList columns;
@@ -172,6 +180,7 @@ ProcResult ReadBackup(const ProcCall& call)
         ReportRow row{RowName({r[0].toString(), r[1].toString(), r[2].toString()}, shortNames), int(rows.size()) + 2, {}};
         for (int i = 0; i < layout.Columns; ++i)
             row.Counts.append(r[3 + i].toInt());
+        row.Counts = AsChosen(layout, row.Counts, grade);
         rows.append(row);
     }
     return ProcResult::FromPacket(RowsPacket(layout, rows));
