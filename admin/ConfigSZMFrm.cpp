@@ -68,7 +68,8 @@ TConfigSZManForm::TConfigSZManForm(TControlForm* AControlForm, int AIndex, QWidg
     UsesIndex = true;
     DataLevels = nlSchool; // a grade of the county
     dbgResult->SetReadOnly(true);
-    const auto editable = [this] { return cdsXsSZItem.Active() && !IsModified(); };
+    // A central school holding the bureau's settings reads the county's items; the bureau keeps them.
+    const auto editable = [this] { return cdsXsSZItem.Active() && !IsModified() && sz::KeepsItems(SysInfo.UserType); };
     EnableWhen(actInsert, editable);
     EnableWhen(actDelete, [this, editable] { return editable() && !cdsXsSZItem.IsEmpty(); });
     actCopy = AddPageAction(QStringLiteral("复制到"), QStringLiteral("把当前年级的设置复制到其他年级"), &TConfigSZManForm::actCopyExecute,

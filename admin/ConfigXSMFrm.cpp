@@ -111,7 +111,8 @@ TConfigXsManForm::TConfigXsManForm(TControlForm* AControlForm, int AIndex, QWidg
 
 QVariantList TConfigXsManForm::Values(const QString& AFlag1, const QString& AFlag2) const
 {
-    return {CurNode.Level1Code, CurNode.Level2Code, AFlag1, AFlag2};
+    // The page's side tells the server whose permissions a central school sets.
+    return {CurNode.Level1Code, CurNode.Level2Code, AFlag1, AFlag2, CfgData.IsBureau ? QStringLiteral("1") : QStringLiteral("0")};
 }
 
 QString TConfigXsManForm::EditedColumn() const

@@ -23,6 +23,7 @@
 #include <QSet>
 #include <QSplitter>
 #include <QStyle>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 namespace rf = protocol::open_sys_right_func;
@@ -206,7 +207,7 @@ TRightFuncBaseForm::TRightFuncBaseForm(TControlForm* AControlForm, int AIndex, Q
 
     const auto hasNodes = [](const QTreeWidget* t) { return t->topLevelItemCount() > 0; };
     actAdd = AddPageAction(QStringLiteral("授权"), QStringLiteral("将功能授权给用户"), &TRightFuncBaseForm::actAddExecute,
-                           [this] { return tvAppFunc->currentItem() && MayGrant(); });
+                           [this] { return tvAppFunc->currentItem() && MayGrant() && MayHold(FuncTree::NodeId(tvAppFunc->currentItem())); });
     actDel = AddPageAction(QStringLiteral("不授权"), QStringLiteral("取消功能授权给用户"), &TRightFuncBaseForm::actDelExecute,
                            [this, hasNodes] { return hasNodes(tvAppFunc) && hasNodes(tvUserFunc) && tvUserFunc->currentItem(); });
     EnableWhen(actSave, [this, hasNodes] { return Modified && hasNodes(tvAppFunc); });
@@ -266,6 +267,13 @@ void TRightFuncBaseForm::LoadTree(TPickTree* ATree, int AOp, const QString& A)
 void TRightFuncBaseForm::actAddExecute()
 {
     FuncTree::Grant(tvAppFunc->currentItem(), tvUserFunc);
+    // A folder granted whole leaves out what the target may not hold.
+    QList<QTreeWidgetItem*> refused;
+    for (QTreeWidgetItemIterator it(tvUserFunc); *it; ++it)
+        if (!MayHold(FuncTree::NodeId(*it)))
+            refused.append(*it);
+    for (QTreeWidgetItem* node : refused)
+        FuncTree::Revoke(node);
     Modified = true;
 }
 

@@ -76,6 +76,8 @@ protected:
     virtual QString SchoolValue() const = 0;
     // Whether the tree on the left may be granted to a target now.
     virtual bool MayGrant() const = 0;
+    // Whether the target may hold the function: one it may not is neither offered nor copied.
+    virtual bool MayHold(int) const { return true; }
     // The op answering the stored grant rows, with its argument.
     virtual int RowsOp() const = 0;
     virtual QString RowsArg() const { return QString(); }

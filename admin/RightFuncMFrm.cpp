@@ -3,6 +3,7 @@
 #include "admin/RightGrants.h"
 
 #include "core/DataUtils.h"
+#include "core/ProcCall.h"
 #include "core/StdGlbal.h"
 #include "protocol/Admin.h"
 #include "protocol/UserKind.h"
@@ -21,6 +22,7 @@
 namespace {
 
 namespace rf = protocol::open_sys_right_func;
+namespace ui = protocol::open_sys_userinfo;
 using teqa::ffHidden;
 
 const teqa::PageDesc kCopyUsers = {
@@ -75,6 +77,12 @@ bool TRightFuncManForm::MayGrant() const
     return CurNode.Level >= GroupLevel();
 }
 
+// A group holds whatever its members may; a user only what his kind may.
+bool TRightFuncManForm::MayHold(int ACpnId) const
+{
+    return TargetIsUser != QStringLiteral("是") || protocol::MayHoldFunction(ACpnId, TargetKind);
+}
+
 int TRightFuncManForm::RowsOp() const
 {
     return rf::Rows;
@@ -117,12 +125,16 @@ void TRightFuncManForm::ResolveTarget()
 {
     TargetId.clear();
     TargetIsUser.clear();
+    TargetKind.clear();
     if (CurNode.Level == GroupLevel()) {
         TargetId = UserData.IsSchool ? CurNode.Level3Code : CurNode.Level2Code;
         TargetIsUser = QStringLiteral("否");
     } else if (CurNode.Level == GroupLevel() + 1) {
         TargetId = UserData.IsSchool ? CurNode.Level4Code : CurNode.Level3Code;
         TargetIsUser = QStringLiteral("是");
+        TClientDataSet users;
+        users.SetData(teqa::openProc(ui::Proc, ui::SchoolUsers, {SchoolValue(), QString(), QString()}));
+        TargetKind = users.Lookup(QStringLiteral("USER_ID"), TargetId, QStringLiteral("USERLXM")).toString();
     }
 }
 

@@ -21,6 +21,7 @@ public:
     TClientDataSet cdsCopyUser; // the users whose grants may be copied
     QString TargetId;
     QString TargetIsUser; // "是", "否", or empty without a target
+    QString TargetKind;   // the kind of a user target (USERLXM)
 
     std::array<int, 5> IndexLevelsFor() const override;
     QString CaptionFor() const override { return UserData.Caption; }
@@ -33,6 +34,7 @@ public:
 protected:
     QString SchoolValue() const override;
     bool MayGrant() const override;
+    bool MayHold(int ACpnId) const override;
     int RowsOp() const override;
     QString RowsArg() const override { return TargetId; }
     void FillNewRow(TClientDataSet& ARows) override;

@@ -105,6 +105,24 @@ inline bool IsGrantableFunction(int cpnId)
     return cpnId != kBureauRightsFunction;
 }
 
+// The school's user-and-rights function keeps a school's accounts and what its ordinary users may
+// do: it serves those who receive it with the administrators' functions, the schools'
+// administrators and the central schools (and the bureau's administrators, who hold everything).
+// A school's ordinary user holding it would set his own limits, a bureau user would make
+// administrators of schools he only works in: neither is granted it, and an old grant opens nothing.
+inline constexpr int kSchoolRightsFunction = 821;
+inline bool KeepsSchoolRights(const QString& userKind)
+{
+    const UserKind k = KindOf(userKind);
+    return k == UserKind::BureauAdmin || k == UserKind::SchoolAdmin || k == UserKind::CentralSchool;
+}
+
+// Whether an account of the kind may hold the function, by a grant of its own or of its groups.
+inline bool MayHoldFunction(int cpnId, const QString& userKind)
+{
+    return cpnId != kSchoolRightsFunction || KeepsSchoolRights(userKind);
+}
+
 // Functions whose every call refuses accounts outside the bureau: the school code table and the
 // admission review. The administrators' set reaches every school administrator and central-school
 // user, so it is not offered them; outside the bureau they are not granted and an old grant opens
@@ -236,7 +254,30 @@ inline constexpr Procedure Proc{"open_xs_jbxx_config_zs", {"grade", "year"},
                                 {Schools, CountyLimits, Pupils, BeforeSave}};
 } // namespace open_xs_jbxx_config_zs
 
-// "flag1", "flag2": "是"/"否" of adding and deleting for StoreAddDelete, else empty.
+// The group whose student-record and photo permissions a caller sets: on the bureau's page the
+// administrators' (with the central schools'), on the school's page the ordinary users'. The bureau
+// sets the administrators' alone and a school's administrator his users' alone; a central school
+// holding the page's function sets either for the schools it manages. A school's ordinary user
+// sets none.
+enum class PermissionGroup { None, Administrators, Users };
+inline PermissionGroup PermissionGroupOf(const QString& userKind, bool bureauPage)
+{
+    switch (KindOf(userKind)) {
+    case UserKind::BureauAdmin:
+    case UserKind::BureauUser:
+        return PermissionGroup::Administrators;
+    case UserKind::SchoolAdmin:
+        return PermissionGroup::Users;
+    case UserKind::CentralSchool:
+        return bureauPage ? PermissionGroup::Administrators : PermissionGroup::Users;
+    default:
+        return PermissionGroup::None;
+    }
+}
+
+// "flag1", "flag2": "是"/"否" of adding and deleting for StoreAddDelete, else empty. "bureau": "1"
+// when the page was chosen on the bureau's settings, "0" on the school's (empty: the caller's kind
+// decides, the bureau's page for the bureau).
 namespace open_xs_jbxx_config_addedit {
 enum Op {
     AddDelete = 1,       // the grade's add and delete row
@@ -244,7 +285,7 @@ enum Op {
     Copy = 11,           // the administrators' settings to the same grade of every other school
     StoreAddDelete = 21, // the caller's group's adding and deleting: the bureau the administrators', a school the users'
 };
-inline constexpr Procedure Proc{"open_xs_jbxx_config_addedit", {"school", "grade", "flag1", "flag2"},
+inline constexpr Procedure Proc{"open_xs_jbxx_config_addedit", {"school", "grade", "flag1", "flag2", "bureau"},
                                 {AddDelete, Fields, Copy, StoreAddDelete}};
 } // namespace open_xs_jbxx_config_addedit
 
@@ -278,6 +319,9 @@ enum Op {
     Copy = 11,   // the target's items replaced by copies of the source's
 };
 inline constexpr Procedure Proc{"open_xs_sz_item", {"value1", "value2"}, {Items, Targets, Copy}};
+// The items are the county's, one list a grade for every school: the bureau keeps them; anyone
+// else holding the settings (a central school) would change them for schools beyond his own.
+inline bool KeepsItems(const QString& userKind) { return IsBureau(userKind); }
 } // namespace open_xs_sz_item
 // The code-table editors (845). "text" of op 2 is the table's MBSQL as op 1 listed it: a lookup
 // key among the listed tables, never run as sent.

@@ -15,6 +15,8 @@
 #include "platform/grid/DBGridEh.h"
 #include "platform/grid/DataSetModel.h"
 #include "server/core/Schema.h"
+#include "server/core/Store.h"
+#include "server/rights/Rights.h"
 
 #include <gtest/gtest.h>
 
@@ -29,10 +31,12 @@ namespace {
 
 // The kinds of account, each with its accounts in the order a page is tried: the first that
 // holds a function opening the page and shows it rows (a senior school's page at the senior
-// school).
+// school). A kind with grants is an account given those functions besides its own, as the bureau or
+// an administrator may give them: only their pages are tried.
 struct Kind {
     const char* Name;
     std::vector<const char*> Accounts;
+    std::vector<int> Grants = {};
 };
 const Kind kKinds[] = {
     {"bureau administrator", {server::demo::kBureauAdmin}},
@@ -42,6 +46,9 @@ const Kind kKinds[] = {
     {"school user", {server::demo::kSchool1User, server::demo::kSchool3User, server::demo::kSchool7User, server::demo::kSchool2User}},
     {"kindergarten administrator", {server::demo::kKindergartenAdmin}},
     {"kindergarten teacher", {server::demo::kKindergartenUser}},
+    {"central school holding the bureau's settings", {server::demo::kCentralSchoolAdmin}, {851}},
+    {"bureau user holding the school's users and rights", {server::demo::kBureauUser}, {821}},
+    {"school user holding the school's users and rights", {server::demo::kSchool1User}, {821}},
 };
 
 // The pages are dealt round the shards by name, so that each shard stays well inside the time a
@@ -430,6 +437,12 @@ TEST_P(PageActions, EveryActionAPageEnablesIsTakenByTheServer)
         kindName = QLatin1String(kind.Name);
         QSet<QString> done; // pages this kind has shown rows of, or that no account of it can show
         for (const char* account : kind.Accounts) {
+            if (!kind.Grants.empty()) {
+                const QString id = gateway->Db()
+                                       .Scalar(QStringLiteral("SELECT USER_ID FROM SYS_USER WHERE USER_NM = ?"), {QLatin1String(account)})
+                                       .toString();
+                server::rights::GrantFunctions(gateway->Db(), id, true, QList<int>(kind.Grants.begin(), kind.Grants.end()));
+            }
             try {
                 SignInAs(account);
             } catch (const AppError& e) {
@@ -442,7 +455,8 @@ TEST_P(PageActions, EveryActionAPageEnablesIsTakenByTheServer)
                 if (done.contains(c))
                     continue;
                 for (int nodeId : FunctionRowIds()) {
-                    if (!held.contains(nodeId) || !FunctionPages(nodeId).Classes.contains(c))
+                    if (!held.contains(nodeId) || !FunctionPages(nodeId).Classes.contains(c)
+                        || (!kind.Grants.empty() && std::find(kind.Grants.begin(), kind.Grants.end(), nodeId) == kind.Grants.end()))
                         continue;
                     try {
                         if (Try(c, nodeId))

@@ -634,6 +634,18 @@ void RequireBureauTarget(Store& db, const SessionContext& s, const RowValues& va
         throw AppError(BureauOnlyRefusal(*f));
 }
 
+// A function an account's kind may not hold goes to no such account.
+void RequireHoldingTarget(Store& db, const RowValues& values)
+{
+    const FunctionNode* f = FindFunction(Value(values, "CPN_ID").toInt());
+    if (!f || Value(values, "SFUSER") == kNo)
+        return;
+    const QString kind = Text(db.Scalar(QStringLiteral("SELECT USERLXM FROM %1 WHERE USER_ID = ?").arg(QLatin1String(core::kUserTable)),
+                                        {Value(values, "GROUP_USER_ID")}));
+    if (!protocol::MayHoldFunction(f->Id, kind))
+        throw AppError(QStringLiteral("功能\"%1\"只供学校管理员和中心校用户使用，不能授权给该用户").arg(f->Name));
+}
+
 void CheckFunctionGrant(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     RequireSchoolRightsKeeper(s);
@@ -646,6 +658,7 @@ void CheckFunctionGrant(Store& db, const SessionContext& s, const ChangeRow& row
     if (!EffectiveFunctions(db, s).contains(Value(row.NewValues, "CPN_ID").toInt()))
         throw AppError(QString::fromUtf8(kNoFunctionRight));
     RequireBureauTarget(db, s, row.NewValues);
+    RequireHoldingTarget(db, row.NewValues);
 }
 
 void CheckAdminFunction(Store&, const SessionContext& s, const ChangeRow& row)
@@ -950,8 +963,11 @@ QSet<int> ReadEffectiveFunctions(Store& db, const SessionContext& s)
             result.insert(n.Id);
         return result;
     }
-    // Grants of nodes the catalogue no longer has are dropped; ancestors join their children.
+    // Grants of nodes the catalogue no longer has are dropped, and those the account's kind may not
+    // hold (a grant made before that was refused); ancestors join their children.
     for (int id : GrantedIds(db, s)) {
+        if (!protocol::MayHoldFunction(id, s.UserKind))
+            continue;
         for (const FunctionNode* n = FindFunction(id); n && !result.contains(n->Id); n = FindFunction(n->ParentId))
             result.insert(n->Id);
     }
@@ -1117,7 +1133,7 @@ void RequireAdministrator(const SessionContext& s)
 
 bool KeepsSchoolRights(const SessionContext& s)
 {
-    return IsAdministrator(s) || s.UserKind == kKindCentralSchool;
+    return protocol::KeepsSchoolRights(s.UserKind);
 }
 
 void RequireSchoolRightsKeeper(const SessionContext& s)

@@ -359,8 +359,9 @@ TEST_F(AdminRightsTest, ClassAndGradeEntryRights)
     EXPECT_EQ(Refusal(admin, cj, Std(admin, rg::Rows, GradeValues(S1, UserId(QLatin1String(demo::kSchool2User))))), QStringLiteral("用户不存在"));
 }
 
-// Grade-entry grants are written by the administrator or a holder of the rights function or of a
-// course set-up function, whose pages show the same grants, never by the teacher they concern.
+// Grade-entry grants are written by the administrator or a holder of a course set-up function,
+// whose pages show the same grants, never by the teacher they concern. An ordinary teacher given
+// the rights function holds nothing of it: that function is the administrators'.
 TEST_F(AdminRightsTest, GradeGrantsAreWrittenByTheirFunctionsNeverByTheTeacherTheyConcern)
 {
     const QString cj = QLatin1String(protocol::open_sys_right_cj::Proc.Name);
@@ -369,7 +370,7 @@ TEST_F(AdminRightsTest, GradeGrantsAreWrittenByTheirFunctionsNeverByTheTeacherTh
     const QString course = Text(QStringLiteral("SELECT MIN(XKM) FROM XX_BJKC WHERE BJBH = ? AND XN = ? AND XQ = ?"),
                                 {led, U(demo::kSchoolYear), U(demo::kTerm)});
     ASSERT_FALSE(course.isEmpty());
-    // Three ordinary teachers of the school: one with the course set-up function, one with the
+    // Three ordinary teachers of the school: one with the course set-up function, one given the
     // rights function, and a colleague of both.
     const QString setUpId = UserId(QStringLiteral("js0101"));
     const QString rightsId = UserId(QStringLiteral("js0102"));
@@ -398,9 +399,9 @@ TEST_F(AdminRightsTest, GradeGrantsAreWrittenByTheirFunctionsNeverByTheTeacherTh
         QString Message;
     } rows[] = {
         {"course set-up grants himself", setUp, setUpId, own},
-        {"rights holder grants himself", holder, rightsId, own},
+        {"rights holder grants himself", holder, rightsId, U(rights::kNoFunctionRight)},
         {"course set-up grants a colleague", setUp, rightsId, QString()},
-        {"rights holder grants a colleague", holder, colleague, QString()},
+        {"rights holder grants a colleague", holder, colleague, U(rights::kNoFunctionRight)},
         {"administrator grants the set-up teacher", Admin(), setUpId, QString()},
     };
     for (const auto& c : rows) {
@@ -416,7 +417,7 @@ TEST_F(AdminRightsTest, GradeGrantsAreWrittenByTheirFunctionsNeverByTheTeacherTh
     EXPECT_EQ(SendRows(setUp, QLatin1String(rights::kRightGradeTable), ukDelete, {revoke}).Message, own);
     EXPECT_EQ(granted(setUpId), 1);
 
-    // The pages' procedures: a colleague's grants are written from either function, none of the
+    // The pages' procedures: a colleague's grants are written from the course set-up, none of the
     // caller's own.
     EXPECT_EQ(Open(setUp, cj, Std(setUp, rg::Rows, GradeValues(S1, setUpId))).Count(), 1);
     const struct {
@@ -428,15 +429,16 @@ TEST_F(AdminRightsTest, GradeGrantsAreWrittenByTheirFunctionsNeverByTheTeacherTh
         QString Message;
     } calls[] = {
         {"course set-up on himself", cj, rg::HeadTeacher, setUp, setUpId, own},
-        {"rights holder on himself", cj, rg::HeadTeacher, holder, rightsId, own},
+        {"rights holder on himself", cj, rg::HeadTeacher, holder, rightsId, U(rights::kNoFunctionRight)},
+        {"rights holder on the set-up teacher", cj, rg::HeadTeacher, holder, setUpId, U(rights::kNoFunctionRight)},
     };
     for (const auto& c : calls) {
         const int before = Count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_CJ"));
         EXPECT_EQ(Refusal(c.Caller, c.Proc, Std(c.Caller, c.Op, GradeValues(S1, c.Target, course, led, led))), c.Message) << c.What;
         EXPECT_EQ(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_CJ")), before) << c.What;
     }
-    Exec(holder, cj, Std(holder, rg::HeadTeacher, GradeValues(S1, setUpId)));
-    EXPECT_GT(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_CJ WHERE GROUP_USER_ID = ?"), {setUpId}), 0);
+    Exec(setUp, cj, Std(setUp, rg::HeadTeacher, GradeValues(S1, rightsId)));
+    EXPECT_GT(Count(QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_CJ WHERE GROUP_USER_ID = ?"), {rightsId}), 0);
     Exec(setUp, cj, Std(setUp, rg::Default, GradeValues(S1, colleague, course, led, led)));
     Exec(setUp, mk, Std(setUp, rg::HeadTeacher, GradeValues(S1, colleague)));
 }

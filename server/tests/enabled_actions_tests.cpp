@@ -331,6 +331,133 @@ TEST_F(EnabledActionsTest, ACentralSchoolKeepsTheRightsOfTheSchoolsItManages)
     }
 }
 
+// The school's users and rights serve its administrators and the central schools: a school's
+// ordinary user or a bureau user is not granted it, by a row or by a copy of another's grants, and a
+// grant of it made earlier opens nothing for him. The administrators' group and a central school
+// take it beside.
+TEST_F(EnabledActionsTest, TheSchoolsRightsFunctionGoesToAdministratorsAndCentralSchoolsAlone)
+{
+    const QString refused = QStringLiteral("功能\"用户与权限管理(学校)\"只供学校管理员和中心校用户使用，不能授权给该用户");
+    for (const Engine& e : Engines()) {
+        SCOPED_TRACE(e.Name);
+        const auto id = [&](const char* login) {
+            return e.Text(QStringLiteral("SELECT USER_ID FROM SYS_USER WHERE USER_NM = ?"), {QLatin1String(login)});
+        };
+        const auto grant = [](const QString& target, const char* sfuser, int function) {
+            return Change{ukInsert,
+                          {},
+                          {{"GUID_ID", NewGuid()}, {"GROUP_USER_ID", target}, {"SFUSER", QString::fromUtf8(sfuser)},
+                           {"CPN_ID", QString::number(function)}, {"APP_ID", QStringLiteral("2")}}};
+        };
+        const SessionContext bureau = e.As(demo::kBureauAdmin), admin = e.As(demo::kSchool1Admin);
+        const QString teacher = id(demo::kSchool1User), bureauUser = id(demo::kBureauUser), adminId = id(demo::kSchool1Admin);
+        const QString admins = e.Text(QStringLiteral("SELECT GROUP_ID FROM SYS_GROUP WHERE XXDM = ? AND GROUP_NM = '学籍管理员组'"), {S1});
+        const struct {
+            const char* What;
+            SessionContext Who;
+            Change Row;
+            QString Refusal; // empty: stored
+        } cases[] = {
+            {"821 to a school's ordinary user", admin, grant(teacher, "是", 821), refused},
+            {"another function to him", admin, grant(teacher, "是", 12), {}},
+            {"821 to the administrators' group", admin, grant(admins, "否", 821), {}},
+            {"821 to a bureau user", bureau, grant(bureauUser, "是", 821), refused},
+            {"821 to a central school", bureau, grant(id(demo::kCentralSchoolAdmin), "是", 821), {}},
+        };
+        for (const auto& c : cases)
+            EXPECT_EQ(e.Send(c.Who, QStringLiteral("SYS_RIGHT_FUNC"), c.Row), c.Refusal) << c.What;
+
+        // The copy of an administrator's own grants leaves it out and brings the rest.
+        rights::GrantFunctions(*e.Db, adminId, true, {821, 13});
+        EXPECT_EQ(e.Refusal(admin, QStringLiteral("open_sys_right_func"), Std(admin, 32, {S1, QStringLiteral("2"), teacher, adminId})), QString());
+        const QString own = QStringLiteral("SELECT COUNT(*) FROM SYS_RIGHT_FUNC WHERE GROUP_USER_ID = ? AND SFUSER = '是' AND CPN_ID = ?");
+        EXPECT_EQ(e.Count(own, {teacher, 13}), 1);
+        EXPECT_EQ(e.Count(own, {teacher, 821}), 0);
+
+        // Grants stored before: his tree and his rights leave it out, an administrator's keep it.
+        rights::GrantFunctions(*e.Db, teacher, true, {821});
+        rights::GrantFunctions(*e.Db, bureauUser, true, {821});
+        for (const char* login : {demo::kSchool1User, demo::kBureauUser}) {
+            const SessionContext holder = e.As(login);
+            EXPECT_FALSE(rights::EffectiveFunctions(*e.Db, holder).contains(821)) << login;
+            QStringList tree;
+            for (const QVariantList& r :
+                 e.Open(holder, QStringLiteral("login_open_main_node"), {holder.UserId, holder.UserKind, QStringLiteral("2"), holder.SXM, 1}).Rows)
+                tree << r.value(0).toString();
+            EXPECT_FALSE(tree.contains(QStringLiteral("821"))) << login;
+        }
+        EXPECT_TRUE(rights::EffectiveFunctions(*e.Db, e.As(demo::kSchool1Admin)).contains(821));
+    }
+}
+
+// A central school granted the bureau's settings sets, for the schools it manages, the
+// administrators' record and photo permissions on the bureau's page and copies them to its own
+// schools, and its schools' users' on the school's page; another school's stay out of its reach.
+// The county's evaluation items it reads and leaves to the bureau. Without the bureau's settings
+// it sets no administrators' permission.
+TEST_F(EnabledActionsTest, ACentralSchoolHoldingTheSettingsSetsItsSchoolsPermissions)
+{
+    const QString perms = QStringLiteral("open_xs_jbxx_config_addedit");
+    const QString noRight = QStringLiteral("只有教育局用户、学校管理员和中心校用户才能设置学生信息修改权限");
+    const QString s2 = QLatin1String(demo::kSchool2), s5 = QLatin1String(demo::kSchool5);
+    for (const Engine& e : Engines()) {
+        SCOPED_TRACE(e.Name);
+        const QString centralId =
+            e.Text(QStringLiteral("SELECT USER_ID FROM SYS_USER WHERE USER_NM = ?"), {QLatin1String(demo::kCentralSchoolAdmin)});
+        const auto addDelete = [&](const SessionContext& s, const QString& xxdm, const char* add, const char* del, const char* page) {
+            return e.Refusal(s, perms, Std(s, 21, {xxdm, QStringLiteral("11"), QString::fromUtf8(add), QString::fromUtf8(del), QLatin1String(page)}));
+        };
+        EXPECT_EQ(addDelete(e.As(demo::kCentralSchoolAdmin), S1, "否", "是", "1"), noRight);
+
+        rights::GrantFunctions(*e.Db, centralId, true, {851});
+        const SessionContext central = e.As(demo::kCentralSchoolAdmin);
+        const QString grade = QStringLiteral("SELECT SCHOOL_ADM_ADD || SCHOOL_ADM_DEL || SCHOOL_USER_ADD || SCHOOL_USER_DEL "
+                                             "FROM XS_JBXX_CONFIG_ADDDEL WHERE XXDM = ? AND NJM = '11'");
+        EXPECT_EQ(addDelete(central, S1, "否", "是", "1"), QString());
+        EXPECT_EQ(addDelete(central, S1, "是", "否", "0"), QString());
+        EXPECT_EQ(e.Text(grade, {S1}), QStringLiteral("0110"));
+        EXPECT_EQ(addDelete(central, s2, "否", "是", "1"), QString::fromUtf8(rights::kOtherSchool));
+        EXPECT_EQ(e.Refusal(central, perms, Std(central, 11, {S1, QStringLiteral("11"), QString(), QString(), QStringLiteral("1")})), QString());
+        EXPECT_TRUE(e.Text(grade, {s5}).startsWith(QStringLiteral("01")));
+
+        // The field rows: the bureau's page's column, then the school's page's.
+        e.Open(central, perms, Std(central, 2, {S1, QStringLiteral("11"), QString(), QString(), QStringLiteral("1")}));
+        const QList<QVariantList> field =
+            e.Db->Rows(QStringLiteral("SELECT GUID_ID, XXDM, NJM, FIELD, SCHOOL_ADM, SCHOOL_USER FROM XS_JBXX_CONFIG_EDIT WHERE XXDM = ? AND NJM = '11' "
+                                      "ORDER BY FIELD"),
+                       {S1});
+        ASSERT_FALSE(field.isEmpty());
+        const QVariantMap old{{"GUID_ID", field[0][0]}, {"XXDM", field[0][1]}, {"NJM", field[0][2]},
+                              {"FIELD", field[0][3]}, {"SCHOOL_ADM", field[0][4]}, {"SCHOOL_USER", field[0][5]}};
+        const auto flip = [](const QVariant& v) { return v.toString() == QLatin1String("0") ? QStringLiteral("1") : QStringLiteral("0"); };
+        EXPECT_EQ(e.Send(central, QStringLiteral("XS_JBXX_CONFIG_EDIT"), {ukModify, old, {{"SCHOOL_ADM", flip(field[0][4])}}}), QString());
+        QVariantMap after = old;
+        after[QStringLiteral("SCHOOL_ADM")] = flip(field[0][4]);
+        EXPECT_EQ(e.Send(central, QStringLiteral("XS_JBXX_CONFIG_EDIT"), {ukModify, after, {{"SCHOOL_USER", flip(field[0][5])}}}), QString());
+        EXPECT_EQ(e.Text(QStringLiteral("SELECT SCHOOL_ADM || SCHOOL_USER FROM XS_JBXX_CONFIG_EDIT WHERE GUID_ID = ?"), {field[0][0]}),
+                  flip(field[0][4]) + flip(field[0][5]));
+
+        // A pupil's first photo row from the bureau's page.
+        const QString pupil = e.Text(QStringLiteral("SELECT MIN(s.XH) FROM XS_JBXX s WHERE s.XXDM = ? AND s.XSZT = '01' AND NOT EXISTS "
+                                                    "(SELECT 1 FROM XS_JBXX_CONFIG_ZP z WHERE z.XH = s.XH)"),
+                                     {S1});
+        ASSERT_FALSE(pupil.isEmpty());
+        EXPECT_EQ(e.Insert(central, QStringLiteral("XS_JBXX_CONFIG_ZP"),
+                           {{"GUID_ID", NewGuid()}, {"XH", pupil}, {"SCHOOL_ADM", "0"}, {"SCHOOL_USER", ""}, {"BS", "1"}, {"ISSEND", "1"}}),
+                  QString());
+        EXPECT_EQ(e.Text(QStringLiteral("SELECT SCHOOL_ADM FROM XS_JBXX_CONFIG_ZP WHERE XH = ?"), {pupil}), QStringLiteral("0"));
+
+        // The county's items: read, not changed.
+        const QString items = QStringLiteral("open_xs_sz_item");
+        EXPECT_GT(e.Open(central, items, Std(central, 1, {QStringLiteral("11"), QStringLiteral("11")})).Count(), 0);
+        const QString bureauOnly = QStringLiteral("只有教育局用户才能进行此操作");
+        EXPECT_EQ(e.Refusal(central, items, Std(central, 11, {QStringLiteral("11"), QStringLiteral("12")})), bureauOnly);
+        EXPECT_EQ(e.Insert(central, QStringLiteral("XS_SZ_ITEM"),
+                           {{"GUID_ID", NewGuid()}, {"ID", "99"}, {"NJM", "11"}, {"PJNR", QStringLiteral("新项目")}, {"PJFLM", "1"}, {"JFLXM", "02"}}),
+                  bureauOnly);
+    }
+}
+
 // The telephones of the batch sheet are free text of one line: its change set stores a number with
 // its blank and extension as typed, and still refuses a second line.
 TEST_F(EnabledActionsTest, TheBatchSheetStoresATelephoneAsTyped)

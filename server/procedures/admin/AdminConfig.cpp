@@ -35,16 +35,34 @@ QString PermissionRight()
     return rights::Nodes({kBureauSettingsNode, kSchoolSettingsNode});
 }
 
-void RequireBureau(const SessionContext& s)
-{
-    if (!protocol::IsBureau(s.UserKind))
-        throw AppError(QString::fromUtf8(kBureauOnly));
-}
-
 void RequireSchoolSettingsKeeper(const SessionContext& s)
 {
     if (!protocol::IsBureau(s.UserKind) && !protocol::IsCentralSchool(s.UserKind))
         throw AppError(QString::fromUtf8(kSchoolSettingsKeepers));
+}
+
+protocol::PermissionGroup RequirePermissionGroup(Store& db, const SessionContext& s, bool bureauPage)
+{
+    const protocol::PermissionGroup group = protocol::PermissionGroupOf(s.UserKind, bureauPage);
+    if (group == protocol::PermissionGroup::None
+        || (protocol::IsCentralSchool(s.UserKind)
+            && !rights::HoldsAnyFunction(db, s, {bureauPage ? kBureauSettingsNode : kSchoolSettingsNode})))
+        throw AppError(QString::fromUtf8(kNoPermissionRight));
+    return group;
+}
+
+QList<protocol::PermissionGroup> PermissionGroups(Store& db, const SessionContext& s)
+{
+    QList<protocol::PermissionGroup> groups;
+    for (bool bureauPage : {true, false}) {
+        try {
+            const protocol::PermissionGroup group = RequirePermissionGroup(db, s, bureauPage);
+            if (!groups.contains(group))
+                groups.append(group);
+        } catch (const AppError&) {
+        }
+    }
+    return groups;
 }
 
 QString GradeName(Store& db, const QString& njm)
@@ -318,15 +336,18 @@ ProcResult BeforeLimits(const ProcCall& call)
 
 namespace ae = protocol::open_xs_jbxx_config_addedit;
 
-// The bureau decides for the administrators (and central schools), a school's administrator for
-// its ordinary users; nobody else.
-bool DecidesForAdministrators(const SessionContext& s)
+// Whether the call comes from the bureau's page; without a word, the bureau's own accounts use it.
+bool FromBureauPage(const ProcCall& call)
 {
-    if (protocol::IsBureau(s.UserKind))
-        return true;
-    if (protocol::IsSchoolAdmin(s.UserKind))
-        return false;
-    throw AppError(QString::fromUtf8(kNoPermissionRight));
+    const QString page = call.Text("bureau").trimmed();
+    return page.isEmpty() ? protocol::IsBureau(call.Session.UserKind) : page == QLatin1String("1");
+}
+
+// The bureau decides for the administrators (and central schools), a school's administrator for
+// its ordinary users, a central school for either in its schools; nobody else.
+bool DecidesForAdministrators(const ProcCall& call)
+{
+    return RequirePermissionGroup(call.Db, call.Session, FromBureauPage(call)) == protocol::PermissionGroup::Administrators;
 }
 
 QString Flag01(const QString& yesNo)
@@ -386,7 +407,7 @@ const QList<AnswerColumn>& RowFlagColumns()
 
 ProcResult OpenPermissions(const ProcCall& call)
 {
-    DecidesForAdministrators(call.Session);
+    DecidesForAdministrators(call);
     const QString xxdm = call.Text("school"), njm = call.Text("grade");
     rights::RequireSchoolScope(call, xxdm);
     if (call.OpCode == ae::AddDelete) {
@@ -416,7 +437,7 @@ ProcResult OpenPermissions(const ProcCall& call)
 
 ProcResult StoreAddDelete(const ProcCall& call)
 {
-    const bool administrators = DecidesForAdministrators(call.Session);
+    const bool administrators = DecidesForAdministrators(call);
     Store& db = call.Db;
     const QString xxdm = call.Text("school"), njm = call.Text("grade");
     rights::RequireSchoolScope(call, xxdm);
@@ -441,7 +462,8 @@ ProcResult StoreAddDelete(const ProcCall& call)
 // of every other school; the schools' own decisions for their users stay.
 ProcResult CopyPermissions(const ProcCall& call)
 {
-    RequireBureau(call.Session);
+    if (!FromBureauPage(call) || !DecidesForAdministrators(call))
+        throw AppError(QString::fromUtf8(kBureauOnly));
     Store& db = call.Db;
     const QString xxdm = call.Text("school"), njm = call.Text("grade");
     rights::RequireSchoolScope(call, xxdm);
@@ -487,7 +509,8 @@ namespace zp = protocol::open_xs_jbxx_config_zp;
 
 ProcResult OpenPhotoRights(const ProcCall& call)
 {
-    DecidesForAdministrators(call.Session);
+    if (PermissionGroups(call.Db, call.Session).isEmpty())
+        throw AppError(QString::fromUtf8(kNoPermissionRight));
     Store& db = call.Db;
     const QString bjbh = call.Text("class");
     const QList<QVariantList> cls =
@@ -542,9 +565,11 @@ ProcResult OpenPhotoRights(const ProcCall& call)
 
 namespace sz = protocol::open_xs_sz_item;
 
+// The county's items are read by whoever holds the bureau's settings; only the bureau changes them.
 ProcResult OpenItems(const ProcCall& call)
 {
-    RequireBureau(call.Session);
+    if (call.OpCode == sz::Targets && !sz::KeepsItems(call.Session.UserKind))
+        throw AppError(QString::fromUtf8(kBureauOnly));
     Store& db = call.Db;
     const QString njm = call.Text("value1");
     if (call.OpCode == sz::Targets)
@@ -568,7 +593,8 @@ ProcResult OpenItems(const ProcCall& call)
 
 ProcResult CopyItems(const ProcCall& call)
 {
-    RequireBureau(call.Session);
+    if (!sz::KeepsItems(call.Session.UserKind))
+        throw AppError(QString::fromUtf8(kBureauOnly));
     Store& db = call.Db;
     const QString from = call.Text("value1"), to = call.Text("value2");
     if (db.Scalar(QStringLiteral("SELECT 1 FROM MB_NJ WHERE NJM = ?"), {to}).isNull() || from == to)

@@ -4,6 +4,10 @@
 // county-wide shares and limits the city sets.
 #include "server/procedures/admin/Admin.h"
 
+#include "protocol/Admin.h"
+
+#include <QList>
+
 namespace server::procs::admin {
 
 inline constexpr int kBureauSettingsNode = 851; // 系统设置(教育局)
@@ -16,15 +20,20 @@ inline constexpr const char* kCountyShares = "SYS_PJ_BL_SX";
 inline constexpr const char* kCountyLimits = "XS_JBXX_CONFIG_ZS_SX";
 
 inline constexpr const char* kBureauOnly = "只有教育局用户才能进行此操作";
-inline constexpr const char* kNoPermissionRight = "只有教育局用户和学校管理员才能设置学生信息修改权限";
+inline constexpr const char* kNoPermissionRight = "只有教育局用户、学校管理员和中心校用户才能设置学生信息修改权限";
 
 QString ConfigRight();     // node 851
 QString PermissionRight(); // node 851 or 852
-void RequireBureau(const SessionContext& s);
 // The settings a bureau keeps for each of its schools (pupil limits, evaluation shares): its own
 // accounts, and a central school holding the bureau's settings for the schools it manages.
 inline constexpr const char* kSchoolSettingsKeepers = "只有教育局和中心校用户才能进行此操作";
 void RequireSchoolSettingsKeeper(const SessionContext& s);
+// The group whose record and photo permissions the caller sets from the bureau's page
+// (bureauPage) or the school's: a central school sets a group only holding that page's function.
+// AppError (kNoPermissionRight) when he sets none there.
+protocol::PermissionGroup RequirePermissionGroup(Store& db, const SessionContext& s, bool bureauPage);
+// Every group the caller sets from either page, the bureau's page's first.
+QList<protocol::PermissionGroup> PermissionGroups(Store& db, const SessionContext& s);
 QString GradeName(Store& db, const QString& njm);
 // A grade of the senior stage (codes beginning with "3").
 inline bool IsSeniorGrade(const QString& njm) { return njm.startsWith(QLatin1Char('3')); }

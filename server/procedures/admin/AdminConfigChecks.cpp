@@ -224,65 +224,90 @@ void CheckLimitRow(Store& db, const SessionContext& s, const ChangeRow& row)
 // ---- Record and photo permissions
 
 // The columns a caller may set: the bureau the administrators', a school administrator his
-// ordinary users'.
-void RequirePermissionColumns(const SessionContext& s, const ChangeRow& row, const QStringList& admin, const QStringList& user)
+// ordinary users', a central school either group whose page's function he holds. A row sets the
+// columns of one group.
+QString OtherGroupRefusal(protocol::PermissionGroup group)
 {
-    const bool bureau = protocol::IsBureau(s.UserKind);
-    if (!bureau && !protocol::IsSchoolAdmin(s.UserKind))
+    return group == protocol::PermissionGroup::Administrators ? QStringLiteral("教育局只能设置学校管理员和中心校用户的权限")
+                                                              : QStringLiteral("学校管理员只能设置本校普通用户的权限");
+}
+
+void RequirePermissionColumns(Store& db, const SessionContext& s, const ChangeRow& row, const QStringList& admin, const QStringList& user)
+{
+    const QList<protocol::PermissionGroup> groups = PermissionGroups(db, s);
+    if (groups.isEmpty())
         throw AppError(QString::fromUtf8(kNoPermissionRight));
-    const QStringList& own = bureau ? admin : user;
-    RequireOnlyChanged(row, own, [&](const QString& column) {
-        if ((bureau ? user : admin).contains(column, Qt::CaseInsensitive))
-            return bureau ? QStringLiteral("教育局只能设置学校管理员和中心校用户的权限") : QStringLiteral("学校管理员只能设置本校普通用户的权限");
-        return QStringLiteral("权限设置只能修改是否允许");
-    });
-    for (const QString& c : own) {
-        const QString v = TextOf(row.NewValues.value(c)).trimmed();
-        if (v != QLatin1String("0") && v != QLatin1String("1"))
-            throw AppError(QStringLiteral("权限设置只能是“1”或“0”"));
+    for (qsizetype i = 0; i < groups.size(); ++i) {
+        const bool administrators = groups[i] == protocol::PermissionGroup::Administrators;
+        const QStringList& own = administrators ? admin : user;
+        try {
+            RequireOnlyChanged(row, own, [&](const QString& column) {
+                if ((administrators ? user : admin).contains(column, Qt::CaseInsensitive))
+                    return OtherGroupRefusal(groups[i]);
+                return QStringLiteral("权限设置只能修改是否允许");
+            });
+        } catch (const AppError&) {
+            if (i + 1 < groups.size())
+                continue;
+            throw;
+        }
+        for (const QString& c : own) {
+            const QString v = TextOf(row.NewValues.value(c)).trimmed();
+            if (v != QLatin1String("0") && v != QLatin1String("1"))
+                throw AppError(QStringLiteral("权限设置只能是“1”或“0”"));
+        }
+        return;
     }
 }
 
-void CheckAddDeleteRow(Store&, const SessionContext& s, const ChangeRow& row)
+void CheckAddDeleteRow(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     if (row.Kind != ukModify)
         throw AppError(QStringLiteral("权限设置的行由系统生成，不能增加或删除"));
-    RequirePermissionColumns(s, row, {QStringLiteral("SCHOOL_ADM_ADD"), QStringLiteral("SCHOOL_ADM_DEL")},
+    RequirePermissionColumns(db, s, row, {QStringLiteral("SCHOOL_ADM_ADD"), QStringLiteral("SCHOOL_ADM_DEL")},
                              {QStringLiteral("SCHOOL_USER_ADD"), QStringLiteral("SCHOOL_USER_DEL")});
 }
 
-void CheckFieldRightRow(Store&, const SessionContext& s, const ChangeRow& row)
+void CheckFieldRightRow(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     if (row.Kind != ukModify)
         throw AppError(QStringLiteral("权限设置的行由系统生成，不能增加或删除"));
-    RequirePermissionColumns(s, row, {QStringLiteral("SCHOOL_ADM")}, {QStringLiteral("SCHOOL_USER")});
+    RequirePermissionColumns(db, s, row, {QStringLiteral("SCHOOL_ADM")}, {QStringLiteral("SCHOOL_USER")});
 }
 
 // A student's first row is new: the column that is not the caller's says nothing yet.
-void CheckPhotoRightRow(Store&, const SessionContext& s, const ChangeRow& row)
+void CheckPhotoRightRow(Store& db, const SessionContext& s, const ChangeRow& row)
 {
     if (row.Kind == ukDelete)
         throw AppError(QStringLiteral("照片修改权限只能设置，不能删除"));
     if (row.Kind == ukModify) {
-        RequirePermissionColumns(s, row, {QStringLiteral("SCHOOL_ADM")}, {QStringLiteral("SCHOOL_USER")});
+        RequirePermissionColumns(db, s, row, {QStringLiteral("SCHOOL_ADM")}, {QStringLiteral("SCHOOL_USER")});
         return;
     }
-    const bool bureau = protocol::IsBureau(s.UserKind);
-    if (!bureau && !protocol::IsSchoolAdmin(s.UserKind))
+    const QList<protocol::PermissionGroup> groups = PermissionGroups(db, s);
+    if (groups.isEmpty())
         throw AppError(QString::fromUtf8(kNoPermissionRight));
-    const QString own = Value(row.NewValues, bureau ? "SCHOOL_ADM" : "SCHOOL_USER");
-    const QString other = Value(row.NewValues, bureau ? "SCHOOL_USER" : "SCHOOL_ADM");
-    if (own != QLatin1String("0") && own != QLatin1String("1"))
-        throw AppError(QStringLiteral("权限设置只能是“1”或“0”"));
-    if (!other.isEmpty() && other != QLatin1String("1"))
-        throw AppError(bureau ? QStringLiteral("教育局只能设置学校管理员和中心校用户的权限") : QStringLiteral("学校管理员只能设置本校普通用户的权限"));
+    QString refusal;
+    for (protocol::PermissionGroup group : groups) {
+        const bool administrators = group == protocol::PermissionGroup::Administrators;
+        const QString own = Value(row.NewValues, administrators ? "SCHOOL_ADM" : "SCHOOL_USER");
+        const QString other = Value(row.NewValues, administrators ? "SCHOOL_USER" : "SCHOOL_ADM");
+        if (own != QLatin1String("0") && own != QLatin1String("1"))
+            refusal = QStringLiteral("权限设置只能是“1”或“0”");
+        else if (!other.isEmpty() && other != QLatin1String("1"))
+            refusal = OtherGroupRefusal(group);
+        else
+            return;
+    }
+    throw AppError(refusal);
 }
 
 // ---- Quality-evaluation items
 
 void CheckItemRow(Store& db, const SessionContext& s, const ChangeRow& row)
 {
-    RequireBureau(s);
+    if (!protocol::open_xs_sz_item::KeepsItems(s.UserKind))
+        throw AppError(QString::fromUtf8(kBureauOnly));
     if (row.Kind == ukDelete)
         return;
     // The page adds and deletes items; a stored item's text is what its pupils' results name.

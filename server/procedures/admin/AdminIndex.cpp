@@ -94,10 +94,11 @@ namespace server::procs {
 
 namespace {
 
-// Kind 218: every grade of the county, for the bureau's settings by grade.
+// Kind 218: every grade of the county, for the bureau's settings by grade: the bureau's, and a
+// central school's holding them (its schools' pupil limits; the county's items it reads).
 QByteArray LoadSettingGrades(const IndexRequest& r)
 {
-    if (!OwnCounty(r) || !protocol::IsBureau(r.Session().UserKind))
+    if (!OwnCounty(r) || (!protocol::IsBureau(r.Session().UserKind) && !protocol::IsCentralSchool(r.Session().UserKind)))
         return CodeNamePacket(r.Db(), {});
     return CodeNamePacket(r.Db(), r.Db().Rows(QStringLiteral("SELECT NJM, NJSM FROM MB_NJ ORDER BY NJM")));
 }

@@ -137,9 +137,12 @@ void CopyFunctions(const ProcCall& call, const QString& xxdm)
     const QSet<int> held = rights::EffectiveFunctions(db, s);
     const QSet<int> has = GrantedTo(db, target, sfuser);
     const QString table = QLatin1String(rights::kRightFuncTable);
+    const QString targetKind = sfuser == Yes() ? TextOf(db.Scalar(QStringLiteral("SELECT USERLXM FROM %1 WHERE USER_ID = ?").arg(Users()), {target}))
+                                               : QString();
     for (int id : GrantedTo(db, source, Yes())) {
         if (!held.contains(id) || has.contains(id) || !protocol::IsGrantableFunction(id)
-            || (!protocol::IsBureau(s.UserKind) && protocol::IsBureauOnlyFunction(id)))
+            || (!protocol::IsBureau(s.UserKind) && protocol::IsBureauOnlyFunction(id))
+            || (sfuser == Yes() && !protocol::MayHoldFunction(id, targetKind)))
             continue;
         const QString guid = NewGuid();
         const QVariantMap row{{QStringLiteral("GUID_ID"), guid},     {QStringLiteral("GROUP_USER_ID"), target},
