@@ -290,6 +290,38 @@ TEST_F(RightFuncPage, AUsersTreesAndTheCopy)
     EXPECT_TRUE(Grants(other).contains(leafId));
 }
 
+// The school's users and rights is offered on a group and on an administrator, not on an ordinary
+// user: granting its folder to him leaves it out, and the save goes through.
+TEST_F(RightFuncPage, TheSchoolsRightsFunctionIsOfferedOnAnAdministratorNotOnAnOrdinaryUser)
+{
+    auto* page = OpenSchoolPage();
+    const struct {
+        const char* What;
+        TNaviNode Node;
+        bool Offered;
+    } targets[] = {
+        {"a group", RightsGroupNode("班主任组"), true},
+        {"an administrator", UserNode("学籍管理员组", "xxadmin"), true},
+        {"an ordinary user", UserNode("班主任组", "xxuser"), false},
+    };
+    for (const auto& t : targets) {
+        ChooseNode(t.Node);
+        QTreeWidgetItem* rights = FindId(*page->tvAppFunc, 821);
+        ASSERT_NE(rights, nullptr);
+        page->tvAppFunc->setCurrentItem(rights);
+        EXPECT_EQ(page->actAdd->isEnabled(), t.Offered) << t.What;
+    }
+    QTreeWidgetItem* folder = FindId(*page->tvAppFunc, 821)->parent();
+    ASSERT_NE(folder, nullptr);
+    page->tvAppFunc->setCurrentItem(folder);
+    ASSERT_TRUE(page->actAdd->isEnabled());
+    page->actAdd->trigger();
+    EXPECT_FALSE(FindId(*page->tvUserFunc, 821));
+    ShortCut(Qt::Key_S);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    EXPECT_FALSE(Grants(UserId("xxuser")).contains(821));
+}
+
 } // namespace
 
 } // namespace admin_rights_func_tests
