@@ -2,6 +2,7 @@
 
 #include "admin/CfgData.h"
 #include "core/StdGlbal.h"
+#include "protocol/SystemSettings.h"
 #include "shell/LinkSelectFrm.h"
 
 // Opens the general settings dialog; defined with the dialog.
@@ -29,8 +30,8 @@ teqa::BeforeOpenStep Sets(const char* ACaption, bool ABureau)
 
 const teqa::SelectorDesc kBureauSettingsSelector = {
     .Title = "系统设置(教育局)",
-    .Links = {{"lblCommon", "常规设置", "有关学生基本信息、学籍变更、成绩课程、普高素质评价等常用设置", teqa::kNoPage, "", false, {},
-               teqa::runs([] { ShowConfigCommonForm(); })},
+    .Links = {{"lblCommon", "常规设置", "有关学生基本信息、学籍变更、成绩课程、普高素质评价等常用设置", teqa::kNoPage, "", false,
+               [] { return protocol::KeepsCountySettings(SysInfo.UserType); }, teqa::runs([] { ShowConfigCommonForm(); })},
               {"lblSP", "各校学籍变更审批设置", "设置各校在各类学籍变更时是否需要审批", 1},
               {"lblZS", "各校学生人数控制", "设置各校的学生总数，新学年开始时要先设置好小一、初一、高一的总人数", 2, "", false, {},
                Sets("%s学年各校学生人数设置", false)},

@@ -2,6 +2,8 @@
 // The county's system settings that client and server both read, each declared once with its key
 // and the value it has while not set. A yes/no setting is stored as "是" or "否"; both sides read
 // it through FlagOf, so that a value that is neither means the same on both.
+#include "protocol/UserKind.h"
+
 #include <QString>
 
 namespace protocol {
@@ -53,6 +55,13 @@ inline bool FlagOf(const QString& stored, const SystemFlag& flag)
     if (stored == QStringLiteral("否"))
         return false;
     return flag.Default;
+}
+
+// The settings are the whole county's: only the bureau's accounts write them, each key through
+// the function whose page holds it (the school list its two locks, the general settings the rest).
+inline bool KeepsCountySettings(const QString& userKind)
+{
+    return IsBureau(userKind);
 }
 
 inline QString FlagText(bool value)

@@ -156,6 +156,7 @@ TEST_F(AdminSettings, AnAddressTakesAnyNameAndAFieldChangedBackLeavesNothingToSa
 TEST_F(AdminSettings, TheHubOpensTheApprovalLevelsOfAGradeAndTheTogglesAlternate)
 {
     OpenFunction({QStringLiteral("TConfigSelectForm"), QStringLiteral("TConfigYdManForm")}, QStringLiteral("系统设置(教育局)"), 851);
+    EXPECT_TRUE(Page<TLinkSelectForm>(0)->Link("lblCommon")->isEnabled());
     QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblSP"), Qt::LeftButton);
     auto* page = Page<TConfigYdManForm>(1);
     ASSERT_TRUE(page);
@@ -221,6 +222,8 @@ TEST_F(AdminSettings, ACentralSchoolHoldingTheSettingsCopiesTheLevelsOfItsSchool
         schools << r[0].toString();
     ASSERT_GE(schools.size(), 2);
     OpenFunction({QStringLiteral("TConfigSelectForm"), QStringLiteral("TConfigYdManForm")}, QStringLiteral("系统设置(教育局)"), 851);
+    // The county-wide switches stay the bureau's.
+    EXPECT_FALSE(Page<TLinkSelectForm>(0)->Link("lblCommon")->isEnabled());
     QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblSP"), Qt::LeftButton);
     auto* page = Page<TConfigYdManForm>(1);
     TNaviNode grade = SchoolNode();

@@ -3,6 +3,8 @@
 
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
+#include "server/rights/Rights.h"
+#include "platform/dataset/AppError.h"
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace procs_config_tests {
@@ -30,22 +32,50 @@ TEST_F(ConfigTest, SettingsReadByKeyAndAsAList)
     EXPECT_TRUE(found);
 }
 
-TEST_F(ConfigTest, OnlyTheBureauAdministratorSavesSettings)
+TEST_F(ConfigTest, TheBureausAccountsSaveTheSettingsOfThePagesTheyHold)
 {
     const QString save = QStringLiteral("pub_save_sys_Config");
-    const SessionContext admin = Session(QLatin1String(demo::kBureauAdmin));
-    Call(admin, save, {QStringLiteral("SF_MOD_BYZS"), QStringLiteral("是")});
-    Call(admin, save, {QStringLiteral("SF_MOD_BYZS"), QStringLiteral("否")}); // an existing key is updated
-    EXPECT_EQ(Exec(admin, QStringLiteral("pub_return_sys_config"), Std(admin, 1, {QStringLiteral("SF_MOD_BYZS")})),
-              QStringList{QStringLiteral("否")});
-
-    EXPECT_EQ(Refusal(Session(QLatin1String(demo::kSchool1Admin)), save, {QStringLiteral("DQXQ"), QStringLiteral("下")}),
-              QStringLiteral("只有教育局管理员才能修改系统设置!"));
-    EXPECT_EQ(Refusal(Session(QLatin1String(demo::kSchool1User)), save, {QStringLiteral("DQXQ"), QStringLiteral("下")}),
-              QStringLiteral("只有管理员才能进行此操作"));
-    EXPECT_FALSE(Refusal(admin, save, {QString(), QStringLiteral("x")}).isEmpty());
-    EXPECT_EQ(Exec(admin, QStringLiteral("pub_return_sys_config"), Std(admin, 1, {QStringLiteral("DQXQ")})),
-              QStringList{QString::fromUtf8(demo::kTerm)});
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry) {
+        const auto idOf = [&](const char* login) {
+            return db.Scalar(QStringLiteral("SELECT USER_ID FROM SYS_USER WHERE USER_NM = ?"), {QLatin1String(login)}).toString();
+        };
+        // A bureau user given the general settings, and a central school given them too.
+        rights::GrantFunctions(db, idOf(demo::kBureauUser), true, {851});
+        rights::GrantFunctions(db, idOf(demo::kCentralSchoolAdmin), true, {851});
+        const auto refusal = [&](const char* login, const char* key, const char* value) {
+            const SessionContext s = DemoSession(db, QLatin1String(login));
+            try {
+                registry.Call(db, s, save, {QString::fromUtf8(key), QString::fromUtf8(value)});
+            } catch (const AppError& e) {
+                return e.message();
+            }
+            return QString();
+        };
+        const struct {
+            const char* Login;
+            const char* Key;
+            const char* Value;
+            const char* Refusal; // empty: saved
+        } cases[] = {
+            {demo::kBureauAdmin, "SF_MOD_BYZS", "是", ""},
+            {demo::kBureauAdmin, "SF_MOD_BYZS", "否", ""}, // an existing key is updated
+            {demo::kBureauAdmin, "HK_BKXNXQ", "2024/2025下", ""}, // a key no page writes
+            {demo::kBureauUser, "SF_INPUT_SFZ_XX", "否", ""},
+            {demo::kBureauUser, "HK_BKXNXQ", "2024/2025下", "您没有修改系统设置HK_BKXNXQ的权限"},
+            {demo::kBureauUser, "SF_LOCK_PXH", "是", "您没有修改系统设置SF_LOCK_PXH的权限"}, // the school list's lock
+            {demo::kCentralSchoolAdmin, "SF_INPUT_SFZ_XX", "否", "只有教育局用户才能修改系统设置!"}, // his grant notwithstanding
+            {demo::kSchool1Admin, "DQXQ", "下", "您没有使用该功能的权限"},
+            {demo::kSchool1User, "DQXQ", "下", "您没有使用该功能的权限"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Login) + " " + c.Key);
+            EXPECT_EQ(refusal(c.Login, c.Key, c.Value), QString::fromUtf8(c.Refusal));
+        }
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = 'SF_MOD_BYZS'")).toString(), QStringLiteral("否"));
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = 'SF_INPUT_SFZ_XX'")).toString(), QStringLiteral("否"));
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = 'DQXQ'")).toString(), QString::fromUtf8(demo::kTerm));
+        EXPECT_FALSE(refusal(demo::kBureauAdmin, "", "x").isEmpty());
+    });
 }
 
 TEST_F(ConfigTest, SchoolDataWithinTheCallersSchools)

@@ -15,6 +15,7 @@
 #include "platform/dataset/AppError.h"
 #include "protocol/UserKind.h"
 #include "protocol/SchoolCode.h"
+#include "protocol/SystemSettings.h"
 
 namespace server {
 namespace procs {
@@ -22,6 +23,9 @@ namespace procs {
 namespace {
 
 constexpr int kClassAdjustmentNode = 32;
+// The pages that write settings: the school list (its locks) and the general settings.
+constexpr int kSchoolListNode = 11;
+constexpr int kGeneralSettingsNode = 851;
 
 // A school of this server's county that keeps a roll (not a kindergarten).
 bool IsCountySchool(Store& db, const QString& xxdm)
@@ -53,13 +57,21 @@ ProcResult ReturnConfig(const ProcCall& call)
     UnknownOperation(call);
 }
 
-// "pub_save_sys_Config": no session values. The settings are the whole county's
-// (its current term and switches): only the bureau administrator writes them.
+// "pub_save_sys_Config": no session values. A bureau user writes the keys of the pages his
+// functions open; the administrator, who holds every function, also the keys no page writes.
 ProcResult SaveConfig(const ProcCall& call)
 {
-    if (!protocol::IsBureauAdmin(call.Session.UserKind))
-        throw AppError(QStringLiteral("只有教育局管理员才能修改系统设置!"));
+    if (!protocol::KeepsCountySettings(call.Session.UserKind))
+        throw AppError(QStringLiteral("只有教育局用户才能修改系统设置!"));
     const QString key = call.Text("key").trimmed();
+    if (!protocol::IsBureauAdmin(call.Session.UserKind)) {
+        const bool lock = key == protocol::KeyOf(protocol::SystemSetting::SortNumbersLocked)
+            || key == protocol::KeyOf(protocol::SystemSetting::ExamCodesLocked);
+        const bool general = !lock && GeneralSettingKeys().contains(key);
+        if (!(lock && rights::HoldsAnyFunction(call.Db, call.Session, {kSchoolListNode}))
+            && !(general && rights::HoldsAnyFunction(call.Db, call.Session, {kGeneralSettingsNode})))
+            throw AppError(QStringLiteral("您没有修改系统设置%1的权限").arg(key));
+    }
     const QString value = call.Text("value");
     if (key.isEmpty() || key.size() > kMaxKeyLength || value.size() > kMaxValueLength)
         throw AppError(QStringLiteral("系统设置的名称或值不正确"));
@@ -183,7 +195,7 @@ ProcedureDef SaveConfigProcedure()
 {
     // The keys it takes come with it.
     RegisterGeneralSettingKeys();
-    return Procedure(protocol::pub_save_sys_Config::Proc, QLatin1String(rights::kRightAdmin))
+    return Procedure(protocol::pub_save_sys_Config::Proc, rights::Nodes({kSchoolListNode, kGeneralSettingsNode}))
         .Exec(0, SaveConfig)
         .Logs({0}, [](const ProcCall& call) { return LogEntry{QStringLiteral("修改设置"), call.Text("key").trimmed()}; });
 }
