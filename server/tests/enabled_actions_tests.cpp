@@ -4,7 +4,9 @@
 // for a school, a refused transfer in from another county taken off the list, a school's own
 // entries of the system log pruned by its administrator, a system entry mode's text and stages, an
 // empty transferred candidate the bureau deletes, the rights a central school keeps for its
-// schools, and a telephone typed as the user writes it. Beside each, who is still refused.
+// schools, the school's users and rights kept from the accounts that may not use it, the record and
+// photo permissions a central school holding the bureau's settings sets for its schools, and a
+// telephone typed as the user writes it. Beside each, who is still refused.
 #include "server/tests/procs_fixture.h"
 
 #include "platform/dataset/AppError.h"
