@@ -409,4 +409,9 @@ QJsonArray BatchArray(const QString& text, int maxItems, int perItem, const QStr
     return doc.array();
 }
 
+QString ClassPupilOrder()
+{
+    return QStringLiteral("CASE WHEN COALESCE(BNBH, '') = '' THEN 1 ELSE 0 END, BNBH, XH");
+}
+
 } // namespace server::procs

@@ -74,10 +74,7 @@ inline QString NameWithoutBlanks(const QString& column)
 
 // The order of a class's pupils in the index tree: by in-class number, a pupil saved without one
 // after those with one (he does not head the class), then by student number.
-inline QString ClassPupilOrder()
-{
-    return QStringLiteral("CASE WHEN COALESCE(BNBH, '') = '' THEN 1 ELSE 0 END, BNBH, XH");
-}
+QString ClassPupilOrder();
 
 // ---- Code tables
 // Lists a code table in the code-table list with its registered query (demo and set-up rows).
