@@ -233,14 +233,11 @@ struct Column {
     bool Filled = false;
 };
 
-class PageColumns : public pagewalk::PageWalk, public ::testing::WithParamInterface<int> {
+class PageColumns : public pagewalk::LookingWalk, public ::testing::WithParamInterface<int> {
 protected:
-    QStringList faults; // what fails the test
-    QStringList notes;  // pages not looked at and why (printed)
     QStringList used;   // entries of the table of empty columns that were met
     QStringList met;    // pages looked at
     QStringList open;   // columns found empty, still to be told apart (printed)
-    int looked = 0;     // columns looked at
 
     // The lists the page shows with rows: grids not hidden, over an open dataset.
     static QList<TDBGridEh*> Lists(TManBaseNormalForm& page)
@@ -338,15 +335,7 @@ protected:
 
 TEST_P(PageColumns, EveryShownColumnHoldsWhatTheCountyKeeps)
 {
-    const int shard = GetParam();
-    WalkPages(shard, kShards, [this](const QString& c, int nodeId, bool lastAccount) {
-        try {
-            return Cover(c, nodeId, lastAccount);
-        } catch (const AppError& e) {
-            notes << QStringLiteral("%1: raised \"%2\"").arg(c, e.message().simplified());
-        }
-        return true;
-    });
+    LookAtPages(GetParam(), kShards, [this](const QString& c, int nodeId, bool lastAccount) { return Cover(c, nodeId, lastAccount); });
     QStringList stale;
     for (const auto& [key, why] : kEmptyColumns)
         if (met.contains(key.section(u' ', 0, 0)) && !used.contains(key))
@@ -356,12 +345,10 @@ TEST_P(PageColumns, EveryShownColumnHoldsWhatTheCountyKeeps)
         if (met.contains(key.section(u' ', 0, 0)) && !std::any_of(open.begin(), open.end(), [&](const QString& o) { return o.startsWith(key + u' '); }))
             stale << key;
     }
-    std::cout << "Columns looked at: " << looked << "\nNot looked at:\n  " << notes.join(QStringLiteral("\n  ")).toStdString() << "\n";
     std::cout << "Empty, still to be told apart (" << open.size() << "):\n  " << open.join(QStringLiteral("\n  ")).toStdString() << "\n";
     std::cout << "Filled by now, to be taken off the tables of empty columns:\n  " << stale.join(QStringLiteral("\n  ")).toStdString()
               << "\n";
-    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " columns empty in every row the pages showed:\n"
-                                  << faults.join(u'\n').toStdString();
+    Report("Columns looked at", "columns empty in every row the pages showed");
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, PageColumns, ::testing::Range(0, kShards));

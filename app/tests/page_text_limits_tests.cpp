@@ -20,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <iostream>
 #include <map>
 
 // Its own namespace: the test files of a binary are compiled together.
@@ -59,12 +58,8 @@ struct Typed {
     QString Tip;
 };
 
-class TextLimits : public pagewalk::PageWalk, public ::testing::WithParamInterface<int> {
+class TextLimits : public pagewalk::LookingWalk, public ::testing::WithParamInterface<int> {
 protected:
-    QStringList faults; // what fails the test
-    QStringList notes;  // pages not looked at and why (printed)
-    int looked = 0;     // edits typed into
-
     // Text handed over by the input method at the cursor, replacing the selection: how a word
     // typed in Chinese arrives, all its characters at once.
     static void Commit(QWidget* edit, const QString& text)
@@ -206,18 +201,8 @@ protected:
 
 TEST_P(TextLimits, EveryBoundTextEditStopsAtItsColumnsWidthAndSaysSo)
 {
-    const int shard = GetParam();
-    WalkPages(shard, kShards, [this](const QString& c, int nodeId, bool lastAccount) {
-        try {
-            return Cover(c, nodeId, lastAccount);
-        } catch (const AppError& e) {
-            notes << QStringLiteral("%1: raised \"%2\"").arg(c, e.message().simplified());
-        }
-        return true;
-    });
-    std::cout << "Edits typed into: " << looked << "\nNot looked at:\n  " << notes.join(QStringLiteral("\n  ")).toStdString() << "\n";
-    EXPECT_TRUE(faults.isEmpty()) << faults.size() << " edits whose limit is not their column's width:\n"
-                                  << faults.join(u'\n').toStdString();
+    LookAtPages(GetParam(), kShards, [this](const QString& c, int nodeId, bool lastAccount) { return Cover(c, nodeId, lastAccount); });
+    Report("Edits typed into", "edits whose limit is not their column's width");
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, TextLimits, ::testing::Range(0, kShards));

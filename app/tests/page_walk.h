@@ -8,6 +8,7 @@
 
 #include "core/ProcCall.h"
 #include "core/forms/ProgressFrm.h"
+#include "platform/dataset/AppError.h"
 #include "protocol/Shell.h"
 #include "shell/LinkSelectFrm.h"
 #include "shell/ManBaseNormalFrm.h"
@@ -16,9 +17,12 @@
 #include <QMouseEvent>
 #include <QTreeWidget>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <iostream>
 #include <memory>
 
 namespace pagewalk {
@@ -298,6 +302,36 @@ protected:
             if (i % shards == shard && !openers.contains(classes[i]) && OpenedByAFunction(classes[i]))
                 unreached << classes[i];
         return unreached;
+    }
+};
+
+// A walk that looks at each page it reaches and fails on what it finds there.
+class LookingWalk : public PageWalk {
+protected:
+    QStringList faults; // what fails the test
+    QStringList notes;  // pages not looked at and why (printed)
+    int looked = 0;     // things looked at (printed)
+
+    // Looks at the pages dealt to shard with look (WalkPages); a page whose look raises an error
+    // is noted with it and not tried again with another account.
+    void LookAtPages(int shard, int shards, const Cover& look)
+    {
+        WalkPages(shard, shards, [&](const QString& c, int nodeId, bool lastAccount) {
+            try {
+                return look(c, nodeId, lastAccount);
+            } catch (const AppError& e) {
+                notes << QStringLiteral("%1: raised \"%2\"").arg(c, e.message().simplified());
+            }
+            return true;
+        });
+    }
+
+    // Prints how many things were looked at (lookedAt names them) and the pages not looked at,
+    // and fails the test with the faults (faultsAre says what they are).
+    void Report(const char* lookedAt, const char* faultsAre)
+    {
+        std::cout << lookedAt << ": " << looked << "\nNot looked at:\n  " << notes.join(QStringLiteral("\n  ")).toStdString() << "\n";
+        EXPECT_TRUE(faults.isEmpty()) << faults.size() << " " << faultsAre << ":\n" << faults.join(u'\n').toStdString();
     }
 };
 
