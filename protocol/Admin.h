@@ -255,19 +255,18 @@ inline constexpr Procedure Proc{"open_xs_jbxx_config_zs", {"grade", "year"},
 } // namespace open_xs_jbxx_config_zs
 
 // The group whose student-record and photo permissions a caller sets: on the bureau's page the
-// administrators' (with the central schools'), on the school's page the ordinary users'. The bureau
-// sets the administrators' alone and a school's administrator his users' alone; a central school
-// holding the page's function sets either for the schools it manages. A school's ordinary user
+// administrators' (with the central schools'), on the school's page the ordinary users'. A school's
+// administrator sets his users' alone; the bureau and a central school set either group on the page
+// of a function they hold, the central school for the schools it manages. A school's ordinary user
 // sets none.
 enum class PermissionGroup { None, Administrators, Users };
 inline PermissionGroup PermissionGroupOf(const QString& userKind, bool bureauPage)
 {
     switch (KindOf(userKind)) {
-    case UserKind::BureauAdmin:
-    case UserKind::BureauUser:
-        return PermissionGroup::Administrators;
     case UserKind::SchoolAdmin:
         return PermissionGroup::Users;
+    case UserKind::BureauAdmin:
+    case UserKind::BureauUser:
     case UserKind::CentralSchool:
         return bureauPage ? PermissionGroup::Administrators : PermissionGroup::Users;
     default:

@@ -474,6 +474,23 @@ TEST_F(AdminSettings, ASchoolForbidsItsUsersAFieldAndAddingFreesTheFields)
                   .toString(),
               QStringLiteral("0"));
     EXPECT_FALSE(page->IsModified());
+
+    // The bureau's administrator, who holds the school's settings too, sets the users' side there.
+    SignIn(server::demo::kBureauAdmin);
+    OpenFunction({QStringLiteral("TConfigSelectXxForm"), QStringLiteral("TConfigXsManForm")}, QStringLiteral("系统设置(学校)"), 852);
+    QTest::mouseClick(Page<TLinkSelectForm>(0)->Link("lblXS"), Qt::LeftButton);
+    page = Page<TConfigXsManForm>(1);
+    ASSERT_TRUE(page && !page->CfgData.IsBureau);
+    ChooseNode(grade);
+    ASSERT_TRUE(page->cdsXsJbxxEdit.Locate(QStringLiteral("FIELD"), QStringLiteral("XM")));
+    page->cdsXsJbxxEdit.Edit();
+    page->cdsXsJbxxEdit.FieldByName(QStringLiteral("SCHOOL_USER"))->SetAsString(QStringLiteral("1"));
+    page->cdsXsJbxxEdit.Post();
+    ShortCut(Qt::Key_S);
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(gateway->Db().Scalar(QStringLiteral("SELECT SCHOOL_USER FROM XS_JBXX_CONFIG_EDIT WHERE XXDM = ? AND NJM = '11' AND FIELD = 'XM'"),
+                                   {kSchool}).toString(),
+              QStringLiteral("1"));
 }
 
 TEST_F(AdminSettings, PhotoRightsKeepAStoredRowsKeyAndGiveAFreshStudentItsFirstRow)

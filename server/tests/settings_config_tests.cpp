@@ -76,6 +76,10 @@ TEST_F(SettingsConfig, TownshipsAndCommunitiesAreShownToAnySignedInUserWithTheId
 TEST_F(SettingsConfig, ChangeSetsOfTheSettingsPagesAreCheckedOnTheServer)
 {
     const SessionContext bureau = Session(QLatin1String(demo::kBureauAdmin));
+    rights::GrantFunctions(Db(), Text(QStringLiteral("SELECT USER_ID FROM SYS_USER WHERE USER_NM = ?"), {QLatin1String(demo::kBureauUser)}), true,
+                           {851});
+    const SessionContext bureauUser = Session(QLatin1String(demo::kBureauUser));
+    rights::ForgetSession(bureauUser.SessionToken);
     const SessionContext admin = Session(QLatin1String(demo::kSchool1Admin));
     const QString s1 = QLatin1String(demo::kSchool1), s3 = QLatin1String(demo::kSchool3);
     const QStringList levelColumns{"XXDM", "YDM", "NJM", "SFZXXX", "SFJYJ", "SFDSJYJ", "LRR", "LRRQ"};
@@ -110,8 +114,8 @@ TEST_F(SettingsConfig, ChangeSetsOfTheSettingsPagesAreCheckedOnTheServer)
         {"an approval row deleted", bureau, "SYS_YD_SP_FZX", {{ukDelete, level, {}}}, "审批设置的行由系统生成，不能增加或删除"},
         {"the city's level", bureau, "SYS_YD_SP_FZX", {{ukModify, level, {{"SFDSJYJ", "是"}}}}, "地市教育局的审核(批)设置不能在这里修改"},
         {"the county's level", bureau, "SYS_YD_SP_FZX", {{ukModify, level, {{"SFJYJ", "否"}}}}, ""},
-        {"the users' adding by the bureau", bureau, "XS_JBXX_CONFIG_ADDDEL", {{ukModify, grade, {{"SCHOOL_USER_ADD", flip("SCHOOL_USER_ADD")}}}},
-         "教育局只能设置学校管理员和中心校用户的权限"},
+        {"the users' adding by a bureau user holding the bureau's page alone", bureauUser, "XS_JBXX_CONFIG_ADDDEL",
+         {{ukModify, grade, {{"SCHOOL_USER_ADD", flip("SCHOOL_USER_ADD")}}}}, "教育局只能设置学校管理员和中心校用户的权限"},
         {"the administrators' adding by the school", admin, "XS_JBXX_CONFIG_ADDDEL", {{ukModify, grade, {{"SCHOOL_ADM_ADD", flip("SCHOOL_ADM_ADD")}}}},
          "学校管理员只能设置本校普通用户的权限"},
         {"the administrators' deleting by the bureau", bureau, "XS_JBXX_CONFIG_ADDDEL",
@@ -303,8 +307,17 @@ TEST_F(SettingsConfig, EachSideSetsItsOwnPermissionsAndAForbiddenFieldIsRefusedB
     const QVariantMap name = Stored(QStringLiteral("XS_JBXX_CONFIG_EDIT"), {"GUID_ID", "XXDM", "NJM", "FIELD", "SCHOOL_USER", "SCHOOL_ADM"},
                                     QStringLiteral("XXDM = ? AND NJM = '11' AND FIELD = 'XM'"), {s1});
     ASSERT_FALSE(name.isEmpty());
-    EXPECT_EQ(Save(bureau, QStringLiteral("XS_JBXX_CONFIG_EDIT"), {{ukModify, name, {{"SCHOOL_USER", "0"}}}}),
+    // A bureau user given only the bureau's settings page sets the administrators' column alone;
+    // the bureau's administrator holds the school's page too, where the users' are set.
+    const SessionContext bureauUser = Session(QLatin1String(demo::kBureauUser));
+    rights::GrantFunctions(Db(), bureauUser.UserId, true, {851});
+    rights::ForgetSession(bureauUser.SessionToken);
+    EXPECT_EQ(Save(bureauUser, QStringLiteral("XS_JBXX_CONFIG_EDIT"), {{ukModify, name, {{"SCHOOL_USER", "0"}}}}),
               QStringLiteral("教育局只能设置学校管理员和中心校用户的权限"));
+    EXPECT_EQ(Save(admin, QStringLiteral("XS_JBXX_CONFIG_EDIT"), {{ukModify, name, {{"SCHOOL_USER", "0"}}}}), QString());
+    QVariantMap forbidden = name;
+    forbidden[QStringLiteral("SCHOOL_USER")] = QStringLiteral("0");
+    EXPECT_EQ(Save(bureau, QStringLiteral("XS_JBXX_CONFIG_EDIT"), {{ukModify, forbidden, {{"SCHOOL_USER", "1"}}}}), QString());
     EXPECT_EQ(Save(admin, QStringLiteral("XS_JBXX_CONFIG_EDIT"), {{ukModify, name, {{"SCHOOL_USER", "0"}}}}), QString());
     const SessionContext user = Session(QLatin1String(demo::kSchool1User));
     const QString xh = Text(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01'"), {QLatin1String(demo::kHeadTeacherClass)});

@@ -45,7 +45,7 @@ protocol::PermissionGroup RequirePermissionGroup(Store& db, const SessionContext
 {
     const protocol::PermissionGroup group = protocol::PermissionGroupOf(s.UserKind, bureauPage);
     if (group == protocol::PermissionGroup::None
-        || (protocol::IsCentralSchool(s.UserKind)
+        || ((protocol::IsCentralSchool(s.UserKind) || protocol::IsBureau(s.UserKind))
             && !rights::HoldsAnyFunction(db, s, {bureauPage ? kBureauSettingsNode : kSchoolSettingsNode})))
         throw AppError(QString::fromUtf8(kNoPermissionRight));
     return group;
@@ -343,8 +343,8 @@ bool FromBureauPage(const ProcCall& call)
     return page.isEmpty() ? protocol::IsBureau(call.Session.UserKind) : page == QLatin1String("1");
 }
 
-// The bureau decides for the administrators (and central schools), a school's administrator for
-// its ordinary users, a central school for either in its schools; nobody else.
+// On the bureau's page the administrators' (and central schools') permissions are decided, on the
+// school's page the ordinary users'; a school's administrator decides only the latter.
 bool DecidesForAdministrators(const ProcCall& call)
 {
     return RequirePermissionGroup(call.Db, call.Session, FromBureauPage(call)) == protocol::PermissionGroup::Administrators;

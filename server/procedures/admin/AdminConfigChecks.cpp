@@ -223,9 +223,8 @@ void CheckLimitRow(Store& db, const SessionContext& s, const ChangeRow& row)
 
 // ---- Record and photo permissions
 
-// The columns a caller may set: the bureau the administrators', a school administrator his
-// ordinary users', a central school either group whose page's function he holds. A row sets the
-// columns of one group.
+// The columns a caller may set: a school administrator his ordinary users', the bureau and a
+// central school either group whose page's function they hold. A row sets the columns of one group.
 QString OtherGroupRefusal(protocol::PermissionGroup group)
 {
     return group == protocol::PermissionGroup::Administrators ? QStringLiteral("教育局只能设置学校管理员和中心校用户的权限")
