@@ -128,44 +128,39 @@ TEST_F(Rollover, MovesTheCountyIntoTheSecondTermAndThenIntoTheNextSchoolYear)
 // limits the city set, as the limits page says; a limit the new year already has stays.
 TEST_F(Rollover, TheNewSchoolYearKeepsThePupilLimitsOnBothEngines)
 {
-    const auto pg = PostgresCounty::Create();
-    QList<std::pair<Store*, ProcedureRegistry*>> engines{{&Db(), &Registry()}};
-    if (pg)
-        engines.append({&pg->Db(), &pg->Registry});
     const QString zs = QStringLiteral("open_xs_jbxx_config_zs");
-    for (const auto& [db, registry] : engines) {
-        SCOPED_TRACE(db->Engine() == DbEngine::SQLite ? "SQLite" : "PostgreSQL");
-        const SessionContext admin = DemoSession(*db, QStringLiteral("jyjadmin"));
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry) {
+        const SessionContext admin = DemoSession(db, QStringLiteral("jyjadmin"));
         const auto limits = [&](const QString& grade, const QString& year) {
             QMap<QString, QString> bySchool;
-            const Answer a = Decode(registry->Call(*db, admin, zs, Std(admin, 1, {grade, year})).Data);
+            const Answer a = Decode(registry.Call(db, admin, zs, Std(admin, 1, {grade, year})).Data);
             for (int i = 0; i < a.Count(); ++i)
                 bySchool.insert(a.Value(i, QStringLiteral("XXDM")).toString(),
                                 a.Value(i, QStringLiteral("MaxStu")).toString() + u'/' + a.Value(i, QStringLiteral("MAXZG")).toString());
             return bySchool;
         };
         const auto county = [&](const QString& grade, const QString& year) {
-            return Decode(registry->Call(*db, admin, zs, Std(admin, 2, {grade, year})).Data).Value(0, QStringLiteral("MaxStu")).toInt();
+            return Decode(registry.Call(db, admin, zs, Std(admin, 2, {grade, year})).Data).Value(0, QStringLiteral("MaxStu")).toInt();
         };
         const QMap<QString, QString> first = limits(QStringLiteral("11"), kSpring.Xn), senior = limits(QStringLiteral("31"), kSpring.Xn);
         ASSERT_FALSE(first.isEmpty());
         ASSERT_EQ(county(QStringLiteral("11"), kSpring.Xn), 300);
         // The city set the new year's limit of one grade before the rollover.
-        db->Exec(QStringLiteral("INSERT INTO XS_JBXX_CONFIG_ZS_SX (GUID_ID, NJM, XN, MaxStu, MaxZG) VALUES (?, '21', ?, 450, -1)"),
-                 {QUuid::createUuid().toString(QUuid::WithoutBraces), kNextAutumn.Xn});
+        db.Exec(QStringLiteral("INSERT INTO XS_JBXX_CONFIG_ZS_SX (GUID_ID, NJM, XN, MaxStu, MaxZG) VALUES (?, '21', ?, 450, -1)"),
+                {QUuid::createUuid().toString(QUuid::WithoutBraces), kNextAutumn.Xn});
 
         // The county stands in the year's second term (its classes are the first term's, so none
         // graduates now): one run into the new year.
-        MakeReady(*db);
-        db->Exec(QStringLiteral("UPDATE SYS_CONFIG SET CONFIG_VALUE = ? WHERE CONFIG_KEY = 'DQXQ'"), {kSpring.Xq});
-        Roll(*registry, *db, admin, kSpring, kNextAutumn);
-        ASSERT_EQ(db->Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = 'DQXN'")).toString(), kNextAutumn.Xn);
+        MakeReady(db);
+        db.Exec(QStringLiteral("UPDATE SYS_CONFIG SET CONFIG_VALUE = ? WHERE CONFIG_KEY = 'DQXQ'"), {kSpring.Xq});
+        Roll(registry, db, admin, kSpring, kNextAutumn);
+        ASSERT_EQ(db.Scalar(QStringLiteral("SELECT CONFIG_VALUE FROM SYS_CONFIG WHERE CONFIG_KEY = 'DQXN'")).toString(), kNextAutumn.Xn);
 
         EXPECT_EQ(limits(QStringLiteral("11"), kNextAutumn.Xn), first);
         EXPECT_EQ(limits(QStringLiteral("31"), kNextAutumn.Xn), senior);
         EXPECT_EQ(county(QStringLiteral("11"), kNextAutumn.Xn), 300);
         EXPECT_EQ(county(QStringLiteral("21"), kNextAutumn.Xn), 450);
-    }
+    });
 }
 
 // The tables of db whose rows differ from the other database's, leaving out the columns that hold

@@ -13,6 +13,7 @@
 #include "server/core/PasswordHash.h"
 #include "server/procedures/admin/Admin.h"
 #include "server/rights/Rights.h"
+#include "server/tests/demo_names.h"
 
 #include <QRegularExpression>
 
@@ -33,8 +34,6 @@ namespace uie = protocol::open_sys_userinfo_insertedit;
 namespace web = protocol::open_sys_userinfo_web;
 namespace adm = server::procs::admin;
 
-const QString S1 = QLatin1String(demo::kSchool1);
-const QString S2 = QLatin1String(demo::kSchool2);
 const QString kBureau = QStringLiteral("999990");
 const QString kGroup = QLatin1String(grp::Proc.Name);
 const QString kGroupEdit = QLatin1String(gie::Proc.Name);

@@ -9,6 +9,7 @@
 #include "server/host/DelegationTicket.h"
 #include "server/host/SigningKey.h"
 #include "server/procedures/graduation/Graduation.h"
+#include "server/tests/demo_names.h"
 
 #include <functional>
 
@@ -28,7 +29,6 @@ namespace fb = protocol::open_xs_byxx_zs_fb;
 const QString A = QLatin1String(demo::kCounty);
 const QString S = QLatin1String(demo::kNeighbourCounty);
 const QString kJunior = QLatin1String(demo::kSchool2);
-const QString kYear = QLatin1String(demo::kSchoolYear);
 const QString lq = QLatin1String(zs::Proc.Name);
 const QString shProc = QLatin1String(sh::Proc.Name);
 const QString rkProc = QLatin1String(rk::Proc.Name);

@@ -6,6 +6,7 @@
 #include "protocol/Graduation.h"
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
+#include "server/tests/demo_names.h"
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace admission_review_tests {
@@ -17,11 +18,6 @@ namespace {
 
 namespace sh = protocol::open_xs_byxx_zs_sh;
 namespace zs = protocol::open_xs_byxx_zs_lq;
-
-const QString S1 = QLatin1String(demo::kSchool1);
-const QString S2 = QLatin1String(demo::kSchool2);
-const QString kCounty = QLatin1String(demo::kCounty);
-const QString kYear = QLatin1String(demo::kSchoolYear);
 
 class ReviewTest : public ProcsTest {
 protected:

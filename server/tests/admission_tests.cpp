@@ -7,6 +7,7 @@
 #include "protocol/Graduation.h"
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
+#include "server/tests/demo_names.h"
 
 #include <atomic>
 #include <thread>
@@ -23,10 +24,6 @@ namespace zs = protocol::open_xs_byxx_zs_lq;
 namespace fb = protocol::open_xs_byxx_zs_fb;
 namespace rk = protocol::open_xs_byxx_zs_rk;
 
-const QString S1 = QLatin1String(demo::kSchool1);
-const QString S2 = QLatin1String(demo::kSchool2);
-const QString kCounty = QLatin1String(demo::kCounty);
-const QString kYear = QLatin1String(demo::kSchoolYear);
 const QString kGrade = QStringLiteral("21");
 
 class AdmissionTest : public ProcsTest {

@@ -11,6 +11,7 @@
 #include "protocol/StudentImport.h"
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
+#include "server/tests/demo_names.h"
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace class_limit_reads_tests {
@@ -26,9 +27,6 @@ namespace lookup = protocol::pub_open_stu_import;
 namespace zh = protocol::open_xs_zh;
 namespace hk = protocol::open_hk_ks_jbxx_query;
 
-const QString S1 = QLatin1String(demo::kSchool1);
-const QString kYear = QLatin1String(demo::kSchoolYear);
-const QString kTerm = QString::fromUtf8(demo::kTerm);
 const QString kMaths = QStringLiteral("030");
 // The demo head teacher's own class (a grade-entry grant of 语文), the class he teaches 数学 in,
 // and a class of his school he has nothing to do with.

@@ -8,22 +8,16 @@
 #include "server/rights/Rights.h"
 
 #include "platform/dataset/AppError.h"
+#include "server/tests/demo_names.h"
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace class_moves_tests {
-
 
 using namespace server;
 using namespace server::test;
 
 namespace {
 
-const QString S1 = QLatin1String(demo::kSchool1);
-const QString S2 = QLatin1String(demo::kSchool2);
-const QString S4 = QLatin1String(demo::kSchool4);
-const QString S5 = QLatin1String(demo::kSchool5);
-const QString kYear = QLatin1String(demo::kSchoolYear);
-const QString kTerm = QString::fromUtf8(demo::kTerm);
 const QString kYd = QStringLiteral("open_xs_yd");
 const QString kAdjust = QStringLiteral("open_xs_yd_bjtz_insert");
 const QString kChange = QStringLiteral("open_xs_yd_zx_insert_hb");

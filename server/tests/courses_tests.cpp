@@ -6,6 +6,7 @@
 #include "protocol/Courses.h"
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
+#include "server/tests/demo_names.h"
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace courses_tests {
@@ -18,11 +19,6 @@ namespace {
 namespace bjkc = protocol::open_xx_bjkc;
 namespace fx = protocol::open_xx_kc_fx;
 
-const QString S1 = QLatin1String(demo::kSchool1);
-const QString S2 = QLatin1String(demo::kSchool2);
-const QString S5 = QLatin1String(demo::kSchool5);
-const QString kYear = QLatin1String(demo::kSchoolYear);
-const QString kTerm = QString::fromUtf8(demo::kTerm);
 const QString kBjkc = QLatin1String(bjkc::Proc.Name);
 const QString kFx = QLatin1String(fx::Proc.Name);
 // The junior first year's last class has no courses yet; the junior school's are the bureau's.

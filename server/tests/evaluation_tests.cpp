@@ -9,6 +9,7 @@
 #include "server/core/DemoData.h"
 #include "server/procedures/evaluation/Evaluation.h"
 #include "server/rights/Rights.h"
+#include "server/tests/demo_names.h"
 
 #include <functional>
 
@@ -25,8 +26,6 @@ const QString kSchool = QLatin1String(demo::kSchool3);
 const QString kFirst = QStringLiteral("20223301");  // 高三(1)班: twelve A of 1110, its limit
 const QString kSecond = QStringLiteral("20223302"); // 高三(2)班
 const QString kThird = QStringLiteral("20223303");  // not granted to the school user
-const QString kYear = QLatin1String(demo::kSchoolYear);
-const QString kTerm = QString::fromUtf8(demo::kTerm);
 const QString kLock = QStringLiteral("学生%1的数据已审核，学校无法修改！");
 
 class EvaluationTest : public ProcsTest {

@@ -10,6 +10,7 @@
 #include "server/core/DemoData.h"
 #include "server/procedures/evaluation/Evaluation.h"
 #include "server/rights/Rights.h"
+#include "server/tests/demo_names.h"
 
 #include <QSqlQuery>
 
@@ -28,8 +29,6 @@ namespace {
 const QString kSchool = QLatin1String(demo::kSchool3);
 const QString kFirst = QStringLiteral("20223301");  // 高三(1)班: every second student has his own item
 const QString kSecond = QStringLiteral("20223302"); // 高三(2)班: nobody has
-const QString kYear = QLatin1String(demo::kSchoolYear);
-const QString kTerm = QString::fromUtf8(demo::kTerm);
 const QString kResults = QStringLiteral("XS_PJ_YDJK_TNCS");
 const QString kChoices = QStringLiteral("XS_PJ_YDJK_GDXC");
 

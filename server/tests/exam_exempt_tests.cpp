@@ -310,25 +310,20 @@ TEST_F(ExamExemptTest, TheServersImportAloneMarksAFirstEntryProofread)
 // The import's author rule reads the stored entry: it holds on PostgreSQL as on SQLite.
 TEST_F(ExamExemptTest, OnPostgreSQLTheImportRewritesOnlyAScoreTheImporterMayChange)
 {
-    const auto pg = PostgresCounty::Create();
-    if (!pg)
-        GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
     const QString n6 = Number(kGrade3, 6), n7 = Number(kGrade3, 7);
-    for (Store* db : {&Db(), &pg->Db()}) {
-        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
-        ProcedureRegistry& registry = db == &Db() ? Registry() : pg->Registry;
-        const SessionContext admin = DemoSession(*db, QLatin1String(demo::kSchool7Admin));
-        const SessionContext user = DemoSession(*db, QLatin1String(demo::kSchool7User));
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry) {
+        const SessionContext admin = DemoSession(db, QLatin1String(demo::kSchool7Admin));
+        const SessionContext user = DemoSession(db, QLatin1String(demo::kSchool7User));
         const auto import = [&](const QString& rows, const SessionContext& by) {
             try {
-                registry.Call(*db, by, QStringLiteral("open_hk_mkfsjd"), {protocol::open_hk_mkfsjd::Import, "030", "*", kExempt, rows});
+                registry.Call(db, by, QStringLiteral("open_hk_mkfsjd"), {protocol::open_hk_mkfsjd::Import, "030", "*", kExempt, rows});
             } catch (const AppError& e) {
                 return e.message();
             }
             return QString();
         };
         const auto stored = [&](const QString& kh) {
-            return db->Scalar(QStringLiteral("SELECT ZF || '|' || ISJD || '|' || LRR FROM HK_MK_FS1 WHERE KH = ? AND XKM = '030'"), {kh}).toString();
+            return db.Scalar(QStringLiteral("SELECT ZF || '|' || ISJD || '|' || LRR FROM HK_MK_FS1 WHERE KH = ? AND XKM = '030'"), {kh}).toString();
         };
         EXPECT_EQ(import(n6 + "\t\t\t85", admin), QString());
         EXPECT_EQ(import(n7 + "\t\t\t50", user), QString());
@@ -337,7 +332,7 @@ TEST_F(ExamExemptTest, OnPostgreSQLTheImportRewritesOnlyAScoreTheImporterMayChan
         EXPECT_EQ(import(n7 + "\t\t\t66", user), QString());
         EXPECT_EQ(import(n7 + "\t\t\t67", admin), QString());
         EXPECT_EQ(stored(n7), QStringLiteral("67|1|%1").arg(user.FullName));
-    }
+    });
 }
 
 // A score is proofread only where both entries hold the same total: a mark sent for one entry

@@ -148,20 +148,15 @@ TEST_F(ExamReportsTest, AnExtractionTakesTheProvincesRowButNotItsNumberStudentOr
         EXPECT_FALSE(Refusal(bureau, tq, refused).isEmpty());
     EXPECT_FALSE(Refusal(Session(QLatin1String(demo::kSchool3Admin)), tq, {1, "", "", "", ""}).isEmpty()) << "not the bureau's";
 
-    const auto pg = PostgresCounty::Create();
-    QList<std::pair<Store*, ChangeSetResolver*>> engines{{&Db(), nullptr}};
-    if (pg)
-        engines.append({&pg->Db(), pg->Resolver.get()});
-    for (const auto& [db, resolver] : engines) {
-        SCOPED_TRACE(db->Engine() == DbEngine::SQLite ? "SQLite" : "PostgreSQL");
-        const SessionContext county = DemoSession(*db, QLatin1String(demo::kBureauAdmin));
-        const QString roll = db->Scalar(QStringLiteral("SELECT XH || '|' || COALESCE(XXDM, '') FROM HK_KS_JBXX WHERE KH = ?"), {kh}).toString();
-        QStringList copied = Stored(kh, db).split(u'/'); // 英语's letter as it was
+    OnBothEngines([&](Store& db, ProcedureRegistry&, ChangeSetResolver& resolver) {
+        const SessionContext county = DemoSession(db, QLatin1String(demo::kBureauAdmin));
+        const QString roll = db.Scalar(QStringLiteral("SELECT XH || '|' || COALESCE(XXDM, '') FROM HK_KS_JBXX WHERE KH = ?"), {kh}).toString();
+        QStringList copied = Stored(kh, &db).split(u'/'); // 英语's letter as it was
         copied[0] = QStringLiteral("改名");
         copied[1] = QStringLiteral("A");
         copied[3] = QStringLiteral("1");
         copied[4] = QStringLiteral("3");
-        const QString before = Stored(other, db);
+        const QString before = Stored(other, &db);
         const struct {
             const char* Name;
             SessionContext Who;
@@ -175,23 +170,23 @@ TEST_F(ExamReportsTest, AnExtractionTakesTheProvincesRowButNotItsNumberStudentOr
             {"a number the county lacks at one of its exam schools: named, with no student", county, ukInsert, "224701239990", {{"KH", "224701239990"}, {"XM", "省里的考生"}, {"DD_041", "B"}, {"XH", QLatin1String(demo::kSchool3) + QStringLiteral("999")}}, nullptr, U("省里的考生/-/B/-/-")},
             {"a number of another county's school", county, ukInsert, "224703019990", {{"KH", "224703019990"}, {"DD_020", "C"}}, "不是本县会考学校的考号", QString()},
             {"a deletion of a candidate who is neither an empty number nor transferred", county, ukDelete, other, {}, "只能删除空号且有转入或转出标志的考生信息", before},
-            {"a school's own user writing a letter", DemoSession(*db, QLatin1String(demo::kSchool3Admin)), ukModify, other, {{"DD_020", "A"}}, "不能在此修改", before},
+            {"a school's own user writing a letter", DemoSession(db, QLatin1String(demo::kSchool3Admin)), ukModify, other, {{"DD_020", "A"}}, "不能在此修改", before},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.Name);
-            const TRowOutcome out = SendCandidate(c.Who, c.Kind, c.Kh, c.Changes, db, resolver);
+            const TRowOutcome out = SendCandidate(c.Who, c.Kind, c.Kh, c.Changes, &db, &resolver);
             EXPECT_EQ(out.Applied, c.Refused == nullptr) << out.Message.toStdString();
             if (c.Refused) {
                 EXPECT_TRUE(out.Message.contains(U(c.Refused))) << out.Message.toStdString();
             }
-            EXPECT_EQ(Stored(c.Kh, db).toStdString(), c.After.toStdString());
+            EXPECT_EQ(Stored(c.Kh, &db).toStdString(), c.After.toStdString());
         }
-        EXPECT_EQ(db->Scalar(QStringLiteral("SELECT XH || '|' || COALESCE(XXDM, '') FROM HK_KS_JBXX WHERE KH = ?"), {kh}).toString(), roll)
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT XH || '|' || COALESCE(XXDM, '') FROM HK_KS_JBXX WHERE KH = ?"), {kh}).toString(), roll)
             << "the candidate stays the same student's at the same school";
-        EXPECT_EQ(db->Scalar(QStringLiteral("SELECT XH || COALESCE(XXDM, '') FROM HK_KS_JBXX WHERE KH = '224701239990'")).toString(),
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT XH || COALESCE(XXDM, '') FROM HK_KS_JBXX WHERE KH = '224701239990'")).toString(),
                   QStringLiteral("HK224701239990"))
             << "no student's";
-    }
+    });
 }
 
 // The province's results of July reach students who graduated in June: the extraction's letters

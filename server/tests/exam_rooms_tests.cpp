@@ -238,20 +238,15 @@ TEST_F(ExamRoomsTest, TheRoomsArrangeTheRowsAndSpecialsThePageReads)
 // rows on PostgreSQL (without TEQA_TEST_PG_URL only on SQLite).
 TEST_F(ExamRoomsTest, ArrangingLogsTheReplacedRoomsThenEachNewRoomsNumberSchoolAndSeats)
 {
-    const auto pg = PostgresCounty::Create();
-    QList<std::pair<Store*, const ProcedureRegistry*>> engines{{&Db(), &Registry()}};
-    if (pg)
-        engines.append({&pg->Db(), &pg->Registry});
-    for (const auto& [db, registry] : engines) {
-        SCOPED_TRACE(db->Engine() == DbEngine::SQLite ? "SQLite" : "PostgreSQL");
-        const SessionContext bureau = DemoSession(*db, QLatin1String(demo::kBureauAdmin));
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry) {
+        const SessionContext bureau = DemoSession(db, QLatin1String(demo::kBureauAdmin));
         const QString rooms = QStringLiteral("SELECT GUID_ID, SCBH, HKXXDM, KSLB FROM HK_SC_ZKXX WHERE XN = '2024/2025' AND NJM = '33' "
                                              "AND XKM = '020' AND ZXZHLB = '*' ORDER BY SCBH");
-        const QList<QVariantList> before = db->Rows(rooms);
+        const QList<QVariantList> before = db.Rows(rooms);
         ASSERT_FALSE(before.isEmpty());
-        const qlonglong last = db->Scalar(QStringLiteral("SELECT COALESCE(MAX(RZID), 0) FROM SYS_XGRZ")).toLongLong();
-        registry->Call(*db, bureau, proc, Node(bureau, 12, QStringLiteral("33020")), CallKind::Exec);
-        const QList<QVariantList> after = db->Rows(rooms);
+        const qlonglong last = db.Scalar(QStringLiteral("SELECT COALESCE(MAX(RZID), 0) FROM SYS_XGRZ")).toLongLong();
+        registry.Call(db, bureau, proc, Node(bureau, 12, QStringLiteral("33020")), CallKind::Exec);
+        const QList<QVariantList> after = db.Rows(rooms);
         ASSERT_FALSE(after.isEmpty());
         QList<QVariantList> expected;
         for (const QVariantList& r : before)
@@ -266,10 +261,10 @@ TEST_F(ExamRoomsTest, ArrangingLogsTheReplacedRoomsThenEachNewRoomsNumberSchoolA
             return rows;
         };
         const QString logged = QStringLiteral("SELECT JLZJ, CZLX, ZDM, JZ, XZ FROM SYS_XGRZ WHERE RZID > ? ORDER BY RZID");
-        EXPECT_EQ(texts(db->Rows(logged, {last})), texts(expected));
-        EXPECT_EQ(db->Rows(QStringLiteral("SELECT DISTINCT BM, CZRID, CZR, CZIP, CZSJ FROM SYS_XGRZ WHERE RZID > ?"), {last}).size(), 1);
-        EXPECT_EQ(db->Scalar(QStringLiteral("SELECT CZRID FROM SYS_XGRZ WHERE RZID > ?"), {last}).toString(), bureau.UserId);
-    }
+        EXPECT_EQ(texts(db.Rows(logged, {last})), texts(expected));
+        EXPECT_EQ(db.Rows(QStringLiteral("SELECT DISTINCT BM, CZRID, CZR, CZIP, CZSJ FROM SYS_XGRZ WHERE RZID > ?"), {last}).size(), 1);
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT CZRID FROM SYS_XGRZ WHERE RZID > ?"), {last}).toString(), bureau.UserId);
+    });
 }
 
 TEST_F(ExamRoomsTest, RenumberingGivesEachSchoolTheSameBlockInEverySubjectOfTheGrade)

@@ -13,6 +13,7 @@
 #include "server/procedures/termrecords/Fitness.h"
 #include "server/rights/Rights.h"
 #include "server/tests/ServerTestSupport.h"
+#include "server/tests/demo_names.h"
 
 #include <cmath>
 
@@ -24,11 +25,6 @@ using namespace server::test;
 namespace fitness = server::procs::fitness;
 
 namespace {
-
-const QString S1 = QLatin1String(demo::kSchool1);
-const QString S2 = QLatin1String(demo::kSchool2);
-const QString kYear = QLatin1String(demo::kSchoolYear);
-const QString kTerm = QString::fromUtf8(demo::kTerm);
 
 class FitnessTest : public ProcsTest {
 protected:
@@ -216,31 +212,26 @@ TEST_F(FitnessTest, EveryResultIsHeldToItsItemAndTheBonusComesFromItsCodeTable)
 // the item stopped applying may be sent back unchanged. On both engines.
 TEST_F(FitnessTest, AnItemThatDoesNotApplyToThePupilTakesNoValue)
 {
-    const auto pg = PostgresCounty::Create();
-    std::vector<std::pair<Store*, ProcedureRegistry*>> engines{{&Db(), &Registry()}};
-    if (pg)
-        engines.emplace_back(&pg->Db(), &pg->Registry);
     const QString boy = StudentOf(S2, QStringLiteral("21"), QStringLiteral("0"));
-    for (const auto& [db, registry] : engines) {
-        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
-        const SessionContext admin = DemoSession(*db, QLatin1String(demo::kSchool2Admin));
-        const auto store = [&, db = db, registry = registry](const QVariantMap& values) {
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry) {
+        const SessionContext admin = DemoSession(db, QLatin1String(demo::kSchool2Admin));
+        const auto store = [&](const QVariantMap& values) {
             try {
-                registry->Call(*db, admin, QStringLiteral("open_xs_stsz_edit"), FitnessStore(admin, boy, values));
+                registry.Call(db, admin, QStringLiteral("open_xs_stsz_edit"), FitnessStore(admin, boy, values));
             } catch (const AppError& e) {
                 return e.message();
             }
             return QString();
         };
-        const auto stored = [&, db = db](const char* column) {
-            return db->Scalar(QStringLiteral("SELECT %1 FROM XS_STSZ WHERE XH = ? AND XN = ?").arg(QLatin1String(column)), {boy, kYear}).toString();
+        const auto stored = [&](const char* column) {
+            return db.Scalar(QStringLiteral("SELECT %1 FROM XS_STSZ WHERE XH = ? AND XN = ?").arg(QLatin1String(column)), {boy, kYear}).toString();
         };
         // Rope skipping is the primary grades' item.
         EXPECT_EQ(store({{"M50", 8.0}, {"TS", 120}}), QStringLiteral("跳绳不是该学生所在年级和性别的测试项目，不能录入成绩"));
         EXPECT_EQ(store({{"M50", 8.0}}), QString());
         EXPECT_EQ(stored("M50"), QStringLiteral("8"));
         EXPECT_TRUE(stored("TS").isEmpty());
-        db->Exec(QStringLiteral("UPDATE XS_STSZ SET TS = '120' WHERE XH = ? AND XN = ?"), {boy, kYear});
+        db.Exec(QStringLiteral("UPDATE XS_STSZ SET TS = '120' WHERE XH = ? AND XN = ?"), {boy, kYear});
         EXPECT_EQ(store({{"M50", 7.5}, {"TS", 120}}), QString());
         EXPECT_EQ(stored("TS"), QStringLiteral("120"));
         EXPECT_EQ(store({{"M50", 7.5}, {"TS", 130}}), QStringLiteral("跳绳不是该学生所在年级和性别的测试项目，不能录入成绩"));
@@ -249,11 +240,11 @@ TEST_F(FitnessTest, AnItemThatDoesNotApplyToThePupilTakesNoValue)
         EXPECT_EQ(stored("M50"), QStringLiteral("0"));
         EXPECT_TRUE(stored("M50_FZ").isEmpty());
         EXPECT_EQ(stored("TS"), QStringLiteral("120"));
-        db->Exec(QStringLiteral("UPDATE XS_STSZ SET TS = NULL WHERE XH = ? AND XN = ?"), {boy, kYear});
+        db.Exec(QStringLiteral("UPDATE XS_STSZ SET TS = NULL WHERE XH = ? AND XN = ?"), {boy, kYear});
         EXPECT_EQ(store({{"M50", 7.46}}), QString());
         EXPECT_EQ(stored("M50"), QStringLiteral("7.5"));
         EXPECT_TRUE(stored("TS").isEmpty());
-    }
+    });
 }
 
 TEST_F(FitnessTest, TheExaminationRefusesImpossibleValuesAndTheSecondTermInTheFirst)
@@ -503,12 +494,7 @@ TEST_F(FitnessTest, ExportRowsAndStandardsWithinScope)
 TEST(FitnessStandards, EveryDatabaseHoldsTheStandardsFromItsCreation)
 {
     const QList<const char*> tables{fitness::kItems, fitness::kScores, fitness::kHeightWeight, fitness::kGrowth};
-    for (const Engine engine : {Engine::SQLite, Engine::PostgreSQL}) {
-        const std::unique_ptr<TestDatabase> made = TestDatabase::Create(engine, ServerSchema());
-        if (!made) continue;
-        SCOPED_TRACE(engine == Engine::PostgreSQL ? "PostgreSQL" : "SQLite");
-        Store& db = made->Db();
-        CreateSchema(db, db.GetSchema());
+    OnNewDatabases([&](Store& db) {
         const auto count = [&](const char* table, const QString& where = QStringLiteral("1 = 1")) {
             return db.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2").arg(QLatin1String(table), where)).toInt();
         };
@@ -534,7 +520,7 @@ TEST(FitnessStandards, EveryDatabaseHoldsTheStandardsFromItsCreation)
             EnsureAreaBaseRows(db);
             for (int i = 0; i < tables.size(); ++i) EXPECT_EQ(count(tables[i]), full[i]) << tables[i] << " pass " << pass;
         }
-    }
+    });
 }
 
 TEST_F(FitnessTest, TheFitnessImportFindsStudentsByBoundKeysUnderItsFunction)

@@ -8,6 +8,7 @@
 #include "server/core/CoreTables.h"
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
+#include "server/tests/demo_names.h"
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace grades_tests {
@@ -20,10 +21,6 @@ namespace {
 namespace cj = protocol::open_xs_cj;
 namespace save = protocol::open_xs_cj_save;
 
-const QString S1 = QLatin1String(demo::kSchool1);
-const QString S2 = QLatin1String(demo::kSchool2);
-const QString kYear = QLatin1String(demo::kSchoolYear);
-const QString kTerm = QString::fromUtf8(demo::kTerm);
 const QString kMaths = QStringLiteral("030");
 const QString kEnglish = QStringLiteral("041");
 const QString kCj = QLatin1String(cj::Proc.Name);

@@ -11,6 +11,7 @@
 #include "protocol/Transfers.h"
 #include "server/core/DemoData.h"
 #include "server/procedures/ProcSupport.h"
+#include "server/tests/demo_names.h"
 
 #include <QSqlRecord>
 
@@ -24,9 +25,6 @@ using namespace server::test;
 
 namespace {
 
-const QString S1 = QLatin1String(demo::kSchool1);
-const QString kYear = QLatin1String(demo::kSchoolYear);
-const QString kTerm = QString::fromUtf8(demo::kTerm);
 const QString kFrozen = QString::fromUtf8(procs::kGraduateFrozenText);
 
 class FreezeTest : public ProcsTest {

@@ -9,6 +9,7 @@
 #include "protocol/TextRules.h"
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
+#include "server/tests/demo_names.h"
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace graduation_procs_tests {
@@ -18,9 +19,6 @@ using namespace server::test;
 
 namespace {
 
-const QString S1 = QLatin1String(demo::kSchool1);
-const QString S2 = QLatin1String(demo::kSchool2);
-const QString kLastYear = QStringLiteral("2023/2024");
 const QString kGraduatedClass = QStringLiteral("20181601");
 
 class GraduationTest : public ProcsTest {
@@ -213,39 +211,34 @@ TEST_F(GraduateEnteredElsewhereTest, IsStillFoundWhereHeGraduatedOnBothEngines)
 {
     namespace ps = protocol::pub_open_print_select;
     namespace mc = protocol::pub_open_print_bymc;
-    const auto pg = PostgresCounty::Create();
-    QList<std::pair<Store*, const ProcedureRegistry*>> engines{{&Db(), &Registry()}};
-    if (pg)
-        engines.append({&pg->Db(), &pg->Registry});
-    for (const auto& [db, registry] : engines) {
-        SCOPED_TRACE(db->Engine() == DbEngine::SQLite ? "SQLite" : "PostgreSQL");
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry) {
         const auto open = [&](const SessionContext& s, const protocol::Procedure& proc, const QVariantList& params) {
-            return Decode(registry->Call(*db, s, QLatin1String(proc.Name), params).Data);
+            return Decode(registry.Call(db, s, QLatin1String(proc.Name), params).Data);
         };
         const auto refusal = [&](const SessionContext& s, const protocol::Procedure& proc, const QVariantList& params) {
             try {
-                registry->Call(*db, s, QLatin1String(proc.Name), params);
+                registry.Call(db, s, QLatin1String(proc.Name), params);
             } catch (const AppError& e) {
                 return e.message();
             }
             return QString();
         };
         // The demo's graduates of the first primary school's first class entered at the junior school.
-        const QString xh = db->Scalar(QStringLiteral("SELECT MIN(b.XH) FROM XS_BYXX b JOIN XS_JBXX s ON s.XH = b.XH WHERE b.YXXDM = ? "
-                                                     "AND b.YBJBH = ? AND b.XN = ? AND b.SFRK = '是' AND s.XXDM = ?"),
-                                      {S1, kGraduatedClass, kLastYear, S2})
-                                 .toString();
+        const QString xh = db.Scalar(QStringLiteral("SELECT MIN(b.XH) FROM XS_BYXX b JOIN XS_JBXX s ON s.XH = b.XH WHERE b.YXXDM = ? "
+                                                    "AND b.YBJBH = ? AND b.XN = ? AND b.SFRK = '是' AND s.XXDM = ?"),
+                                     {S1, kGraduatedClass, kLastYear, S2})
+                               .toString();
         ASSERT_FALSE(xh.isEmpty());
-        const QString name = db->Scalar(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {xh}).toString();
+        const QString name = db.Scalar(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {xh}).toString();
         const auto listed = [&](const Answer& a) {
             for (int i = 0; i < a.Count(); ++i)
                 if (a.Value(i, "XH").toString() == xh)
                     return i;
             return -1;
         };
-        const SessionContext bureau = DemoSession(*db, QLatin1String(demo::kBureauAdmin));
-        const SessionContext admin = DemoSession(*db, QLatin1String(demo::kSchool1Admin));
-        const SessionContext other = DemoSession(*db, QLatin1String(demo::kSchool2Admin));
+        const SessionContext bureau = DemoSession(db, QLatin1String(demo::kBureauAdmin));
+        const SessionContext admin = DemoSession(db, QLatin1String(demo::kSchool1Admin));
+        const SessionContext other = DemoSession(db, QLatin1String(demo::kSchool2Admin));
 
         // The reissue search, with his old class to print for.
         const Answer found = open(bureau, bf::Proc, Std(bureau, bf::Search, {S1, kLastYear, name, "", "", "", "", "", "", ""}));
@@ -260,7 +253,7 @@ TEST_F(GraduateEnteredElsewhereTest, IsStillFoundWhereHeGraduatedOnBothEngines)
         };
         EXPECT_GE(listed(open(admin, qx::Proc, qxParams(admin, qx::Graduates))), 0);
         open(admin, qx::Proc, qxParams(admin, qx::Save));
-        EXPECT_EQ(db->Scalar(QStringLiteral("SELECT BYQXSM FROM XS_BYXX WHERE XH = ? AND XN = ?"), {xh, kLastYear}).toString(),
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT BYQXSM FROM XS_BYXX WHERE XH = ? AND XN = ?"), {xh, kLastYear}).toString(),
                   QStringLiteral("升入初中"));
 
         // The diploma pick: his class's graduates and he alone, in his old class.
@@ -301,7 +294,7 @@ TEST_F(GraduateEnteredElsewhereTest, IsStillFoundWhereHeGraduatedOnBothEngines)
         EXPECT_EQ(refusal(other, mc::Proc, bymc(other, mc::Student)), kOther);
         EXPECT_EQ(refusal(other, protocol::pub_open_print_byzs::Proc, byzs(other)), kOther);
         EXPECT_EQ(refusal(other, qx::Proc, qxParams(other, qx::Graduates)), kOther);
-    }
+    });
 }
 
 } // namespace graduation_procs_tests

@@ -7,6 +7,7 @@
 #include "server/core/DemoData.h"
 #include "server/procedures/graduation/Graduation.h"
 #include "server/procedures/graduation/GraduationProcs.h"
+#include "server/tests/demo_names.h"
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace graduation_register_tests {
@@ -17,9 +18,6 @@ namespace ie = protocol::open_xs_byxx_insertedit;
 
 namespace {
 
-const QString S1 = QLatin1String(demo::kSchool1);
-const QString S2 = QLatin1String(demo::kSchool2);
-const QString S3 = QLatin1String(demo::kSchool3);
 const QString kSixthA = QStringLiteral("20191601");
 const QString kSixthB = QStringLiteral("20191602");
 const QString kJunior = QStringLiteral("20222301");

@@ -4,6 +4,7 @@
 #include "protocol/Roll.h"
 
 #include "server/core/DemoData.h"
+#include "server/tests/demo_names.h"
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace import_tests {
@@ -13,8 +14,6 @@ using namespace server::test;
 
 namespace {
 
-const QString S1 = QLatin1String(demo::kSchool1);
-const QString S2 = QLatin1String(demo::kSchool2);
 const QString kProc = QStringLiteral("pub_open_stu_import");
 constexpr int kAwardsNode = 21;
 

@@ -10,6 +10,7 @@
 #include "server/core/DemoData.h"
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/statuschange/StatusChange.h"
+#include "server/tests/demo_names.h"
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace increase_tests {
@@ -19,7 +20,6 @@ using namespace server::test;
 
 namespace {
 
-const QString S1 = QLatin1String(demo::kSchool1);
 const QString kOther = QStringLiteral("open_xs_yd_qtzj_insert");
 const QString kOutside = QStringLiteral("open_xs_yd_zx_insert_sw_zr");
 
@@ -163,32 +163,27 @@ TEST_F(IncreaseTest, RefusalsWriteNothing)
 // required of a direct registration too, on both engines; filled, the registration goes through.
 TEST_F(IncreaseTest, TheStagesRequiredFieldsAreRequiredOfTheRegistration)
 {
-    const auto pg = PostgresCounty::Create();
-    std::vector<std::pair<Store*, ProcedureRegistry*>> engines{{&Db(), &Registry()}};
-    if (pg)
-        engines.emplace_back(&pg->Db(), &pg->Registry);
-    for (const auto& [db, registry] : engines) {
-        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
-        const SessionContext admin = DemoSession(*db, QLatin1String(demo::kSchool1Admin));
-        registry->Call(*db, DemoSession(*db, QLatin1String(demo::kBureauAdmin)), QStringLiteral("pub_save_sys_Config"),
-                       {QStringLiteral("SF_INPUT_JHRSJ_XX"), QStringLiteral("是")});
-        const QString cls = db->Scalar(QStringLiteral("SELECT MIN(BJBH) FROM XX_BJ WHERE XXDM = ? AND NJM = '13'"), {S1}).toString();
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry) {
+        const SessionContext admin = DemoSession(db, QLatin1String(demo::kSchool1Admin));
+        registry.Call(db, DemoSession(db, QLatin1String(demo::kBureauAdmin)), QStringLiteral("pub_save_sys_Config"),
+                      {QStringLiteral("SF_INPUT_JHRSJ_XX"), QStringLiteral("是")});
+        const QString cls = db.Scalar(QStringLiteral("SELECT MIN(BJBH) FROM XX_BJ WHERE XXDM = ? AND NJM = '13'"), {S1}).toString();
         const auto outcome = [&](const QString& phone, const QString& guid) {
             QVariantMap record = NewRecord();
             record.insert(QStringLiteral("JHRSJ"), phone);
             try {
-                registry->Call(*db, admin, kOther,
-                               procs::yd::IncreaseParams(true, admin, S1, cls, QStringLiteral("张小明"), QString(), QStringLiteral("外县希望小学"),
-                                                         QStringLiteral("随父母迁入"), QString(), QStringLiteral("470102"), record, guid));
+                registry.Call(db, admin, kOther,
+                              procs::yd::IncreaseParams(true, admin, S1, cls, QStringLiteral("张小明"), QString(), QStringLiteral("外县希望小学"),
+                                                        QStringLiteral("随父母迁入"), QString(), QStringLiteral("470102"), record, guid));
             } catch (const AppError& e) {
                 return e.message();
             }
             return QString();
         };
         EXPECT_EQ(outcome(QString(), QStringLiteral("8F1C2B7E-0000-4000-8000-000000000011")), QStringLiteral("监护人手机不能为空!"));
-        EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_YD_JBXX WHERE GUID_ID = '8F1C2B7E-0000-4000-8000-000000000011'")).toInt(), 0);
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_YD_JBXX WHERE GUID_ID = '8F1C2B7E-0000-4000-8000-000000000011'")).toInt(), 0);
         EXPECT_EQ(outcome(QStringLiteral("13800138000"), QStringLiteral("8F1C2B7E-0000-4000-8000-000000000012")), QString());
-    }
+    });
 }
 
 // The entry mode and the political status are those the page offers the class's stage: a third
@@ -196,14 +191,9 @@ TEST_F(IncreaseTest, TheStagesRequiredFieldsAreRequiredOfTheRegistration)
 // are read from its stored row: on both engines.
 TEST_F(IncreaseTest, TheEntryModeAndPoliticalStatusAreOfTheClasssStageOnBothEngines)
 {
-    const auto pg = PostgresCounty::Create();
-    QList<std::pair<Store*, const ProcedureRegistry*>> engines{{&Db(), &Registry()}};
-    if (pg)
-        engines.append({&pg->Db(), &pg->Registry});
-    for (const auto& [db, registry] : engines) {
-        SCOPED_TRACE(db->Engine() == DbEngine::SQLite ? "SQLite" : "PostgreSQL");
-        const SessionContext user = DemoSession(*db, QLatin1String(demo::kSchool1Admin));
-        const QString cls = db->Scalar(QStringLiteral("SELECT MIN(BJBH) FROM XX_BJ WHERE XXDM = ? AND NJM = '13'"), {S1}).toString();
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry) {
+        const SessionContext user = DemoSession(db, QLatin1String(demo::kSchool1Admin));
+        const QString cls = db.Scalar(QStringLiteral("SELECT MIN(BJBH) FROM XX_BJ WHERE XXDM = ? AND NJM = '13'"), {S1}).toString();
         const struct {
             const char* Field;
             const char* Value;
@@ -223,14 +213,14 @@ TEST_F(IncreaseTest, TheEntryModeAndPoliticalStatusAreOfTheClasssStageOnBothEngi
                                                              QStringLiteral("随父母迁入"), QStringLiteral("440305"), QStringLiteral("470102"), record, guid);
             QString refusal;
             try {
-                registry->Call(*db, user, kOther, p);
+                registry.Call(db, user, kOther, p);
             } catch (const AppError& e) {
                 refusal = e.message();
             }
             EXPECT_EQ(refusal, c.Refusal ? QString::fromUtf8(c.Refusal) : QString());
-            EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid}).toInt(), c.Refusal ? 0 : 1);
+            EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid}).toInt(), c.Refusal ? 0 : 1);
         }
-    }
+    });
 }
 
 TEST_F(IncreaseTest, ARegistrationWaitsAndAResaveUnderItsGuidUpdatesIt)

@@ -6,6 +6,7 @@
 
 #include "protocol/Modules.h"
 #include "server/core/DemoData.h"
+#include "server/tests/demo_names.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,9 +22,6 @@ namespace {
 namespace gz = protocol::open_xs_cj_gz;
 namespace save = protocol::open_xs_cj_gz_save;
 
-const QString S3 = QLatin1String(demo::kSchool3);
-const QString kYear = QLatin1String(demo::kSchoolYear);
-const QString kTerm = QString::fromUtf8(demo::kTerm);
 const QString kClass = QStringLiteral("20233201"); // 高二(1)班, whose 数学 xx3user teaches
 
 class ModuleImportTest : public ProcsTest {

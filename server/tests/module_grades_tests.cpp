@@ -8,6 +8,7 @@
 #include "protocol/Modules.h"
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
+#include "server/tests/demo_names.h"
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace module_grades_tests {
@@ -21,10 +22,6 @@ namespace gz = protocol::open_xs_cj_gz;
 namespace save = protocol::open_xs_cj_gz_save;
 namespace bks = protocol::open_xs_cj_bk_save;
 
-const QString S3 = QLatin1String(demo::kSchool3);
-const QString kYear = QLatin1String(demo::kSchoolYear);
-const QString kTerm = QString::fromUtf8(demo::kTerm);
-const QString kLastYear = QStringLiteral("2023/2024");
 const QString kLastTerm = QStringLiteral("下");
 const QString kClass = QStringLiteral("20233201"); // 高二(1)班: its 数学 is xx3user's
 const QString kReviewed = QStringLiteral("成绩已审核不能修改!");
@@ -314,20 +311,10 @@ TEST_F(ModuleGradesTest, MakeUpsKeepToTheirTermsTypesAndStudent)
 // is one of the code table's.
 TEST_F(ModuleGradesTest, RulesOfStoredRecordsHoldAlikeOnBothEngines)
 {
-    const auto pg = PostgresCounty::Create();
-    struct Engine {
-        const char* Name;
-        Store* Db;
-        ProcedureRegistry* Registry;
-    };
-    QList<Engine> engines{{"SQLite", &Db(), &Registry()}};
-    if (pg)
-        engines.append({"PostgreSQL", &pg->Db(), &pg->Registry});
     const QString store = QStringLiteral("open_xs_cj_gz_save"), makeUp = QStringLiteral("open_xs_cj_bk_save");
-    for (const Engine& e : engines) {
-        SCOPED_TRACE(e.Name);
-        const SessionContext admin = DemoSession(*e.Db, QLatin1String(demo::kSchool3Admin));
-        const Row r = DemoRow(*e.Db, kClass, "020", false, true);
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry) {
+        const SessionContext admin = DemoSession(db, QLatin1String(demo::kSchool3Admin));
+        const Row r = DemoRow(db, kClass, "020", false, true);
         ASSERT_GT(r.IdXx, 0);
         Row current = r;
         current.Xn = kYear;
@@ -346,7 +333,7 @@ TEST_F(ModuleGradesTest, RulesOfStoredRecordsHoldAlikeOnBothEngines)
         fullRemark[4 + 10] = remark;
         // A review of a pupil without records: only the review itself is refused.
         Row none{0, 0, 0, QString(), kYear, kTerm, r.Xkm, r.Mkm};
-        const QString name = e.Db->Scalar(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {r.Xh}).toString();
+        const QString name = db.Scalar(QStringLiteral("SELECT XM FROM XS_JBXX WHERE XH = ?"), {r.Xh}).toString();
         const struct {
             const char* Case;
             QString Proc;
@@ -370,25 +357,25 @@ TEST_F(ModuleGradesTest, RulesOfStoredRecordsHoldAlikeOnBothEngines)
         for (const auto& c : cases) {
             QString refusal;
             try {
-                e.Registry->Call(*e.Db, admin, c.Proc, c.Params);
+                registry.Call(db, admin, c.Proc, c.Params);
             } catch (const AppError& x) {
                 refusal = x.message();
             }
             EXPECT_EQ(refusal, c.Refusal) << c.Case;
         }
-        EXPECT_EQ(e.Db->Scalar(QStringLiteral("SELECT CJLXM || FS FROM XS_CJ WHERE ID = ?"), {r.IdCj}).toString(), QStringLiteral("40"));
-        EXPECT_EQ(e.Db->Scalar(QStringLiteral("SELECT BZ FROM XS_ZHSJ_XF WHERE ID = ?"), {r.IdXf}).toString(), remark);
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT CJLXM || FS FROM XS_CJ WHERE ID = ?"), {r.IdCj}).toString(), QStringLiteral("40"));
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT BZ FROM XS_ZHSJ_XF WHERE ID = ?"), {r.IdXf}).toString(), remark);
         // A module named with 30 characters names the grade record made for it.
         const QString longName = QString(29, QChar(0x6A21)) + u'一';
-        e.Db->Exec(QStringLiteral("UPDATE XX_KC_MK SET MKSM = ? WHERE XXDM = ? AND XKM = ? AND MKM = ?"), {longName, S3, r.Xkm, r.Mkm});
-        e.Db->Exec(QStringLiteral("DELETE FROM XS_CJ WHERE ID = ?"), {r.IdCj});
+        db.Exec(QStringLiteral("UPDATE XX_KC_MK SET MKSM = ? WHERE XXDM = ? AND XKM = ? AND MKM = ?"), {longName, S3, r.Xkm, r.Mkm});
+        db.Exec(QStringLiteral("DELETE FROM XS_CJ WHERE ID = ?"), {r.IdCj});
         Row fresh = r;
         fresh.IdCj = 0;
-        e.Registry->Call(*e.Db, admin, store, SaveCall(admin, save::Store, fresh, "77"));
-        EXPECT_EQ(e.Db->Scalar(QStringLiteral("SELECT FXSM FROM XS_CJ WHERE XH = ? AND KSLXM = '24' AND XKM = ? AND FXM = ?"), {r.Xh, r.Xkm, r.Mkm})
+        registry.Call(db, admin, store, SaveCall(admin, save::Store, fresh, "77"));
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT FXSM FROM XS_CJ WHERE XH = ? AND KSLXM = '24' AND XKM = ? AND FXM = ?"), {r.Xh, r.Xkm, r.Mkm})
                       .toString(),
                   longName);
-    }
+    });
 }
 
 // The review's hint names the course's minimum credits as the school's module set-up of the

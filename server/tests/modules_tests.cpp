@@ -5,6 +5,7 @@
 
 #include "protocol/Modules.h"
 #include "server/core/DemoData.h"
+#include "server/tests/demo_names.h"
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace modules_tests {
@@ -20,9 +21,6 @@ namespace jxb = protocol::open_xx_bjkc_jxb;
 namespace xk = protocol::open_xs_xkc_xk;
 namespace xku = protocol::open_xs_xkc_xk_update;
 
-const QString S3 = QLatin1String(demo::kSchool3);
-const QString kYear = QLatin1String(demo::kSchoolYear);
-const QString kTerm = QString::fromUtf8(demo::kTerm);
 const QString kClass = QStringLiteral("20233201"); // 高二(1)班
 const QString kClass2 = QStringLiteral("20233202");
 const QString kClass3 = QStringLiteral("20233203");

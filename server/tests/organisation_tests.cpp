@@ -14,6 +14,7 @@
 #include "protocol/Organisation.h"
 #include "protocol/SchoolCode.h"
 #include "protocol/TextRules.h"
+#include "server/tests/demo_names.h"
 
 #include <QCryptographicHash>
 
@@ -28,12 +29,6 @@ using namespace server::test;
 
 namespace {
 
-const QString S1 = QLatin1String(demo::kSchool1);
-const QString S2 = QLatin1String(demo::kSchool2);
-const QString S3 = QLatin1String(demo::kSchool3);
-const QString KG = QLatin1String(demo::kSchool4);
-const QString kYes = QStringLiteral("是");
-const QString kNo = QStringLiteral("否");
 const QString kNewSchool = demo::SchoolCode(QLatin1String(demo::kCounty), 6);
 
 class OrganisationTest : public ProcsTest {
@@ -369,27 +364,22 @@ TEST_F(OrganisationTest, ASchoolsTypeGetsTheKindsOfClassItAsksFor)
 // school-code procedure and the record's change set alike.
 TEST_F(OrganisationTest, ASchoolTicksTheKindsItsTypeOffersAndKeepsItsType)
 {
-    const auto pg = PostgresCounty::Create();
-    std::vector<std::tuple<Store*, ProcedureRegistry*, ChangeSetResolver*>> engines{{&Db(), &Registry(), &Resolver()}};
-    if (pg)
-        engines.emplace_back(&pg->Db(), &pg->Registry, pg->Resolver.get());
-    for (const auto& [db, registry, resolver] : engines) {
-        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
-        const SessionContext bureau = DemoSession(*db, QLatin1String(demo::kBureauAdmin));
-        db->Exec(QStringLiteral("INSERT INTO MB_XXLX (XXLXM, XXLXSM) VALUES ('98', '其他')"));
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry, ChangeSetResolver& resolver) {
+        const SessionContext bureau = DemoSession(db, QLatin1String(demo::kBureauAdmin));
+        db.Exec(QStringLiteral("INSERT INTO MB_XXLX (XXLXM, XXLXSM) VALUES ('98', '其他')"));
         // "open_xx_xx_insertedit" as the page sends it: type 21 unless another is given.
-        const auto save = [&, db = db, registry = registry](int op, const QStringList& flags, const char* type = "21") {
+        const auto save = [&](int op, const QStringList& flags, const char* type = "21") {
             QVariantList params = SchoolValues(bureau, op, kNewSchool, QStringLiteral("006"), flags);
             params[5] = QLatin1String(type);
             try {
-                registry->Call(*db, bureau, QStringLiteral("open_xx_xx_insertedit"), params);
+                registry.Call(db, bureau, QStringLiteral("open_xx_xx_insertedit"), params);
             } catch (const AppError& e) {
                 return e.message();
             }
             return QString();
         };
-        const auto stored = [&, db = db](const char* column) {
-            return db->Scalar(QStringLiteral("SELECT %1 FROM XX_XX WHERE XXDM = ?").arg(QLatin1String(column)), {kNewSchool}).toString();
+        const auto stored = [&](const char* column) {
+            return db.Scalar(QStringLiteral("SELECT %1 FROM XX_XX WHERE XXDM = ?").arg(QLatin1String(column)), {kNewSchool}).toString();
         };
         EXPECT_EQ(save(1, {"SFXXB"}, "98"), QStringLiteral("学校类型“98”不能选择"));
         EXPECT_EQ(save(1, {"SFXXB", "SFYEB"}), QStringLiteral("该学校类型不能附设幼儿班!"));
@@ -400,15 +390,15 @@ TEST_F(OrganisationTest, ASchoolTicksTheKindsItsTypeOffersAndKeepsItsType)
         EXPECT_EQ(save(2, {"SFXXB", "SFZCB"}), QString());
         EXPECT_EQ(stored("XXLXM") + stored("SFCZB") + stored("SFZCB"), QStringLiteral("21") + kNo + kYes);
         // A kind stored before its type stopped offering it stays while the school is saved.
-        db->Exec(QStringLiteral("UPDATE XX_XX SET SFCZB = ? WHERE XXDM = ?"), {kYes, kNewSchool});
+        db.Exec(QStringLiteral("UPDATE XX_XX SET SFCZB = ? WHERE XXDM = ?"), {kYes, kNewSchool});
         EXPECT_EQ(save(2, {"SFXXB", "SFZCB", "SFCZB"}), QString());
         EXPECT_EQ(stored("SFCZB"), kYes);
 
         // The record's change set, sent by the bureau.
-        const auto modify = [&, db = db, registry = registry, resolver = resolver](const QVariantMap& changes) {
-            const Answer page = Decode(registry->Call(*db, bureau, QStringLiteral("open_xx_xx"), Std(bureau, 2, {S1, QString(), QString()})).Data);
+        const auto modify = [&](const QVariantMap& changes) {
+            const Answer page = Decode(registry.Call(db, bureau, QStringLiteral("open_xx_xx"), Std(bureau, 2, {S1, QString(), QString()})).Data);
             try {
-                const TRowOutcome o = resolver->Apply(bureau, QStringLiteral("XX_XX"), RowModified(page.Fields, page.Rows.value(0), changes), true)
+                const TRowOutcome o = resolver.Apply(bureau, QStringLiteral("XX_XX"), RowModified(page.Fields, page.Rows.value(0), changes), true)
                                           .Rows.value(0);
                 return o.Applied ? QString() : o.Message;
             } catch (const AppError& e) {
@@ -418,9 +408,9 @@ TEST_F(OrganisationTest, ASchoolTicksTheKindsItsTypeOffersAndKeepsItsType)
         EXPECT_EQ(modify({{"XXLXM", "31"}}), QStringLiteral("学校类型只能在增加学校时设置"));
         EXPECT_EQ(modify({{"SFYEB", kYes}}), QStringLiteral("该学校类型不能附设幼儿班!"));
         EXPECT_EQ(modify({{"SFMRB", kYes}}), QString());
-        EXPECT_EQ(db->Scalar(QStringLiteral("SELECT XXLXM || COALESCE(SFYEB, '否') || SFMRB FROM XX_XX WHERE XXDM = ?"), {S1}).toString(),
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT XXLXM || COALESCE(SFYEB, '否') || SFMRB FROM XX_XX WHERE XXDM = ?"), {S1}).toString(),
                   QStringLiteral("21") + kNo + kYes);
-    }
+    });
 }
 
 TEST_F(OrganisationTest, ANewSchoolGetsAnAdministratorWhoMustChangeTheInitialPasswordFirst)
@@ -694,22 +684,17 @@ TEST_F(OrganisationTest, GradesAndClassesHoldTheSchoolRecordsChoices)
 // kind stays editable.
 TEST_F(OrganisationTest, AGradeIsOfAStageTheSchoolRunsClassesOf)
 {
-    const auto pg = PostgresCounty::Create();
-    std::vector<std::tuple<Store*, ProcedureRegistry*, ChangeSetResolver*>> engines{{&Db(), &Registry(), &Resolver()}};
-    if (pg)
-        engines.emplace_back(&pg->Db(), &pg->Registry, pg->Resolver.get());
-    for (const auto& [db, registry, resolver] : engines) {
-        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
-        const SessionContext admin = DemoSession(*db, QLatin1String(demo::kSchool1Admin));
-        const Answer grades = Decode(registry->Call(*db, admin, QStringLiteral("open_xx_nj"),
-                                                    Std(admin, 1, {S1, QString(), QLatin1String(demo::kSchoolYear), QString::fromUtf8(demo::kTerm)}))
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry, ChangeSetResolver& resolver) {
+        const SessionContext admin = DemoSession(db, QLatin1String(demo::kSchool1Admin));
+        const Answer grades = Decode(registry.Call(db, admin, QStringLiteral("open_xx_nj"),
+                                                   Std(admin, 1, {S1, QString(), QLatin1String(demo::kSchoolYear), QString::fromUtf8(demo::kTerm)}))
                                          .Data);
         ASSERT_GT(grades.Count(), 0);
-        const auto send = [&, resolver = resolver](TUpdateKind kind, const QVariantMap& values, const QVariantMap& changes = {}) {
+        const auto send = [&](TUpdateKind kind, const QVariantMap& values, const QVariantMap& changes = {}) {
             try {
                 const TDeltaPacket delta = kind == ukInsert ? ChangeSet({{ukInsert, {}, values}})
                                                             : RowModified(grades.Fields, grades.Rows[0], changes);
-                const TRowOutcome o = resolver->Apply(admin, QStringLiteral("XX_NJ"), delta, true).Rows.value(0);
+                const TRowOutcome o = resolver.Apply(admin, QStringLiteral("XX_NJ"), delta, true).Rows.value(0);
                 return o.Applied ? QString() : o.Message;
             } catch (const AppError& e) {
                 return e.message();
@@ -729,18 +714,15 @@ TEST_F(OrganisationTest, AGradeIsOfAStageTheSchoolRunsClassesOf)
         EXPECT_EQ(send(ukInsert, grade("31")), QStringLiteral("本校没有附设高中班或职高班，不能设置该学段的年级"));
         EXPECT_EQ(send(ukInsert, grade("12")), QString());
         // Without any kind of class, no grade at all; the grades it has keep their remarks.
-        db->Exec(QStringLiteral("UPDATE XX_XX SET SFXXB = ? WHERE XXDM = ?"), {kNo, S1});
+        db.Exec(QStringLiteral("UPDATE XX_XX SET SFXXB = ? WHERE XXDM = ?"), {kNo, S1});
         EXPECT_EQ(send(ukInsert, grade("13")), protocol::school::NoClassKindsText());
         EXPECT_EQ(send(ukModify, {}, {{"BZ", QStringLiteral("保留")}}), QString());
-    }
+    });
 }
 
 // The class page's choices are judged from the school's stored record on PostgreSQL as on SQLite.
 TEST_F(OrganisationTest, OnPostgreSQLTheSchoolRecordsChoicesHoldAlike)
 {
-    const auto pg = PostgresCounty::Create();
-    if (!pg)
-        GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
     const auto saveClass = [&](Store& db, ProcedureRegistry& registry, const QString& bjlxm) {
         const SessionContext admin = DemoSession(db, QLatin1String(demo::kSchool1Admin));
         try {
@@ -756,14 +738,12 @@ TEST_F(OrganisationTest, OnPostgreSQLTheSchoolRecordsChoicesHoldAlike)
         return QString();
     };
     const QString missing = QStringLiteral("学校信息不全(义务教育年制未设置)。\r\n\r\n请先在[学校信息管理]中登记相应信息");
-    for (Store* db : {&Db(), &pg->Db()}) {
-        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
-        ProcedureRegistry& registry = db == &Db() ? Registry() : pg->Registry;
-        EXPECT_EQ(saveClass(*db, registry, QStringLiteral("02")), QStringLiteral("本校的该年级不能开设类型为02的班级"));
-        EXPECT_EQ(saveClass(*db, registry, QStringLiteral("01")), QString());
-        db->Exec(QStringLiteral("UPDATE XX_XX SET YJNZM = '' WHERE XXDM = ?"), {S1});
-        EXPECT_EQ(saveClass(*db, registry, QStringLiteral("01")), missing);
-    }
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry) {
+        EXPECT_EQ(saveClass(db, registry, QStringLiteral("02")), QStringLiteral("本校的该年级不能开设类型为02的班级"));
+        EXPECT_EQ(saveClass(db, registry, QStringLiteral("01")), QString());
+        db.Exec(QStringLiteral("UPDATE XX_XX SET YJNZM = '' WHERE XXDM = ?"), {S1});
+        EXPECT_EQ(saveClass(db, registry, QStringLiteral("01")), missing);
+    });
 }
 
 // What the class page sets on an ordinary class holds for a direct call, from the school's stored
@@ -771,35 +751,30 @@ TEST_F(OrganisationTest, OnPostgreSQLTheSchoolRecordsChoicesHoldAlike)
 // class, and a major or multi-grade type it does not use is not kept; a vocational class keeps its own.
 TEST_F(OrganisationTest, AnOrdinaryClassIsKeptWithItsStagesLengthWhateverIsSent)
 {
-    const auto pg = PostgresCounty::Create();
     const QString major = Text(QStringLiteral("SELECT MIN(ZYM) FROM MB_ZY"));
     const QString bjbh = QLatin1String(demo::kHeadTeacherClass);
-    std::vector<std::pair<Store*, ProcedureRegistry*>> engines{{&Db(), &Registry()}};
-    if (pg)
-        engines.emplace_back(&pg->Db(), &pg->Registry);
-    for (const auto& [db, registry] : engines) {
-        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
-        const SessionContext admin = DemoSession(*db, QLatin1String(demo::kSchool1Admin));
-        const auto save = [&, db = db, registry = registry](const char* njm, const char* bjlxm, const QString& xz, const QString& sffsb,
-                                                            const QString& fsblxm, const QString& zym) {
-            db->Exec(QStringLiteral("UPDATE XX_BJ SET NJM = ? WHERE BJBH = ?"), {QLatin1String(njm), bjbh});
-            registry->Call(*db, admin, QStringLiteral("open_xx_bj_insertedit"),
-                           Std(admin, 2,
-                               protocol::open_xx_bj_insertedit::Values{
-                                   {"XXDM", S1}, {"NJM", QLatin1String(njm)}, {"XN", QStringLiteral("2024/2025")}, {"XQ", QStringLiteral("上")},
-                                   {"BJBH", bjbh}, {"BJMC", QStringLiteral("一年级(一)班")}, {"BJLXM", QLatin1String(bjlxm)},
-                                   {"SFZYB", kYes}, {"XZ", xz}, {"SFFSB", sffsb}, {"FSBLXM", fsblxm}, {"ZYM", zym}}));
-            return procs::TextOf(db->Scalar(QStringLiteral("SELECT CAST(XZ AS VARCHAR(4)) || '|' || SFBYB || '|' || COALESCE(ZYM, '') || '|' || "
-                                                    "COALESCE(FSBLXM, '') || '|' || SFZYB FROM XX_BJ WHERE BJBH = ?"),
-                                     {bjbh}));
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry) {
+        const SessionContext admin = DemoSession(db, QLatin1String(demo::kSchool1Admin));
+        const auto save = [&](const char* njm, const char* bjlxm, const QString& xz, const QString& sffsb,
+                              const QString& fsblxm, const QString& zym) {
+            db.Exec(QStringLiteral("UPDATE XX_BJ SET NJM = ? WHERE BJBH = ?"), {QLatin1String(njm), bjbh});
+            registry.Call(db, admin, QStringLiteral("open_xx_bj_insertedit"),
+                          Std(admin, 2,
+                              protocol::open_xx_bj_insertedit::Values{
+                                  {"XXDM", S1}, {"NJM", QLatin1String(njm)}, {"XN", QStringLiteral("2024/2025")}, {"XQ", QStringLiteral("上")},
+                                  {"BJBH", bjbh}, {"BJMC", QStringLiteral("一年级(一)班")}, {"BJLXM", QLatin1String(bjlxm)},
+                                  {"SFZYB", kYes}, {"XZ", xz}, {"SFFSB", sffsb}, {"FSBLXM", fsblxm}, {"ZYM", zym}}));
+            return procs::TextOf(db.Scalar(QStringLiteral("SELECT CAST(XZ AS VARCHAR(4)) || '|' || SFBYB || '|' || COALESCE(ZYM, '') || '|' || "
+                                                          "COALESCE(FSBLXM, '') || '|' || SFZYB FROM XX_BJ WHERE BJBH = ?"),
+                                           {bjbh}));
         };
-        db->Exec(QStringLiteral("UPDATE XX_XX SET YJNZM = '1', SFZCB = '是' WHERE XXDM = ?"), {S1});
+        db.Exec(QStringLiteral("UPDATE XX_XX SET YJNZM = '1', SFZCB = '是' WHERE XXDM = ?"), {S1});
         EXPECT_EQ(save("11", "01", QStringLiteral("1"), kNo, QStringLiteral("1"), major), QStringLiteral("6|否|||否"));
         EXPECT_EQ(save("16", "01", QStringLiteral("9"), kYes, QStringLiteral("1"), QString()), QStringLiteral("6|是||1|否"));
         EXPECT_EQ(save("23", "01", QString(), kNo, QString(), QString()), QStringLiteral("3|是|||否"));
         // A vocational junior class keeps its major and the length its school's system allows.
         EXPECT_EQ(save("21", "04", QStringLiteral("3"), kNo, QString(), major), QStringLiteral("3|否|") + major + QStringLiteral("||是"));
-    }
+    });
 }
 
 // Two classes of a grade never share a name, and a schooling length is one digit, whoever calls,
@@ -807,31 +782,26 @@ TEST_F(OrganisationTest, AnOrdinaryClassIsKeptWithItsStagesLengthWhateverIsSent)
 // own kept.
 TEST_F(OrganisationTest, AGradesClassesKeepTheirOwnNamesAndOneDigitLengths)
 {
-    const auto pg = PostgresCounty::Create();
-    std::vector<std::pair<Store*, ProcedureRegistry*>> engines{{&Db(), &Registry()}};
-    if (pg)
-        engines.emplace_back(&pg->Db(), &pg->Registry);
     const QString xn = QString::fromUtf8(demo::kSchoolYear), xq = QString::fromUtf8(demo::kTerm);
-    for (const auto& [db, registry] : engines) {
-        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
-        const SessionContext admin = DemoSession(*db, QLatin1String(demo::kSchool1Admin));
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry) {
+        const SessionContext admin = DemoSession(db, QLatin1String(demo::kSchool1Admin));
         // The first class's name of a grade.
-        const auto name = [&, db = db](const char* njm) {
-            return procs::TextOf(db->Scalar(QStringLiteral("SELECT BJMC FROM XX_BJ WHERE XXDM = ? AND NJM = ? AND XN = ? AND XQ = ? ORDER BY BJBH"),
-                                            {S1, QLatin1String(njm), xn, xq}));
+        const auto name = [&](const char* njm) {
+            return procs::TextOf(db.Scalar(QStringLiteral("SELECT BJMC FROM XX_BJ WHERE XXDM = ? AND NJM = ? AND XN = ? AND XQ = ? ORDER BY BJBH"),
+                                           {S1, QLatin1String(njm), xn, xq}));
         };
         const QString first11 = name("11"), first12 = name("12");
-        const QString second11 = procs::TextOf(db->Scalar(
+        const QString second11 = procs::TextOf(db.Scalar(
             QStringLiteral("SELECT BJMC FROM XX_BJ WHERE XXDM = ? AND NJM = '11' AND XN = ? AND XQ = ? AND BJBH <> ? ORDER BY BJBH"),
             {S1, xn, xq, QLatin1String(demo::kHeadTeacherClass)}));
-        const auto save = [&, db = db, registry = registry](int op, const QString& bjbh, const QString& bjmc, const QString& xz,
-                                                            const char* bjlxm = "01") -> QString {
+        const auto save = [&](int op, const QString& bjbh, const QString& bjmc, const QString& xz,
+                              const char* bjlxm = "01") -> QString {
             try {
-                registry->Call(*db, admin, QStringLiteral("open_xx_bj_insertedit"),
-                               Std(admin, op,
-                                   protocol::open_xx_bj_insertedit::Values{{"XXDM", S1}, {"NJM", QStringLiteral("11")}, {"XN", xn}, {"XQ", xq},
-                                                                           {"BJBH", bjbh}, {"BJMC", bjmc}, {"BJLXM", QLatin1String(bjlxm)},
-                                                                           {"SFZYB", kNo}, {"XZ", xz}, {"SFFSB", kNo}}));
+                registry.Call(db, admin, QStringLiteral("open_xx_bj_insertedit"),
+                              Std(admin, op,
+                                  protocol::open_xx_bj_insertedit::Values{{"XXDM", S1}, {"NJM", QStringLiteral("11")}, {"XN", xn}, {"XQ", xq},
+                                                                          {"BJBH", bjbh}, {"BJMC", bjmc}, {"BJLXM", QLatin1String(bjlxm)},
+                                                                          {"SFZYB", kNo}, {"XZ", xz}, {"SFFSB", kNo}}));
             } catch (const AppError& e) {
                 return e.message();
             }
@@ -848,7 +818,7 @@ TEST_F(OrganisationTest, AGradesClassesKeepTheirOwnNamesAndOneDigitLengths)
         EXPECT_EQ(save(1, fresh, first12, QStringLiteral("6")), QString()) << "another grade's name";
         EXPECT_EQ(save(2, QLatin1String(demo::kHeadTeacherClass), first11, QStringLiteral("6")), QString()) << "the class's own name";
         EXPECT_EQ(save(2, fresh, QStringLiteral("一年级(9)班"), QStringLiteral("12"), "04"), QStringLiteral("学制只能填写一位数字"));
-    }
+    });
 }
 
 TEST_F(OrganisationTest, ClassNumbersStayUniqueAndTheNinetyNinthIsGivenOnce)
@@ -1018,10 +988,6 @@ TEST_F(KindergartenTest, TheRecordKeepsItsFoundingDatePostcodeFundingFormAndBure
 // of their tables, whoever sends the change set, on both engines; the rightful value is stored.
 TEST_F(KindergartenTest, ThePremisesFiguresAndCodesHoldWhateverIsSent)
 {
-    const auto pg = PostgresCounty::Create();
-    std::vector<std::tuple<Store*, ProcedureRegistry*, ChangeSetResolver*>> engines{{&Db(), &Registry(), &Resolver()}};
-    if (pg)
-        engines.emplace_back(&pg->Db(), &pg->Registry, pg->Resolver.get());
     const struct {
         const char* Field;
         QVariant Bad;
@@ -1034,13 +1000,12 @@ TEST_F(KindergartenTest, ThePremisesFiguresAndCodesHoldWhateverIsSent)
         {"YEPBDJM", QStringLiteral("9"), "玩教具配备等级的值“9”不是代码表中的值", QStringLiteral("2")},
         {"YEDJSM", QStringLiteral("7"), "等级(省)的值“7”不是代码表中的值", QStringLiteral("2")},
     };
-    for (const auto& [db, registry, resolver] : engines) {
-        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
-        const SessionContext ye = DemoSession(*db, QLatin1String(demo::kKindergartenAdmin));
-        const auto modify = [&, db = db, registry = registry, resolver = resolver](const char* field, const QVariant& value) {
-            const Answer page = Decode(registry->Call(*db, ye, QStringLiteral("open_ye_xx"), Std(ye, 1, {KG})).Data);
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry, ChangeSetResolver& resolver) {
+        const SessionContext ye = DemoSession(db, QLatin1String(demo::kKindergartenAdmin));
+        const auto modify = [&](const char* field, const QVariant& value) {
+            const Answer page = Decode(registry.Call(db, ye, QStringLiteral("open_ye_xx"), Std(ye, 1, {KG})).Data);
             try {
-                return resolver->Apply(ye, QStringLiteral("YE_XX"), RowModified(page.Fields, page.Rows.value(0), {{QLatin1String(field), value}}), true)
+                return resolver.Apply(ye, QStringLiteral("YE_XX"), RowModified(page.Fields, page.Rows.value(0), {{QLatin1String(field), value}}), true)
                     .Rows.value(0);
             } catch (const AppError& e) {
                 TRowOutcome refused;
@@ -1052,20 +1017,16 @@ TEST_F(KindergartenTest, ThePremisesFiguresAndCodesHoldWhateverIsSent)
             SCOPED_TRACE(c.Field);
             EXPECT_EQ(modify(c.Field, c.Bad).Message, QString::fromUtf8(c.Refusal));
             EXPECT_TRUE(modify(c.Field, c.Good).Applied);
-            EXPECT_EQ(db->Scalar(QStringLiteral("SELECT %1 FROM YE_XX WHERE XXDM = ?").arg(QLatin1String(c.Field)), {KG}).toString(),
+            EXPECT_EQ(db.Scalar(QStringLiteral("SELECT %1 FROM YE_XX WHERE XXDM = ?").arg(QLatin1String(c.Field)), {KG}).toString(),
                       c.Good.toString());
         }
-    }
+    });
 }
 
 // A funding list that fills its column is stored whole; one past it is refused, naming it, and
 // the stored list stays as it was: nothing is cut, on both engines.
 TEST_F(KindergartenTest, AFundingListPastItsColumnIsRefusedWholeOnBothEngines)
 {
-    const auto pg = PostgresCounty::Create();
-    std::vector<std::tuple<Store*, ProcedureRegistry*, ChangeSetResolver*>> engines{{&Db(), &Registry(), &Resolver()}};
-    if (pg)
-        engines.emplace_back(&pg->Db(), &pg->Registry, pg->Resolver.get());
     // Nine items of 100 characters after the leading "|", and a last one of 99 (1000) or 100 (1001).
     const auto list = [](int lastSource) {
         QString text = QStringLiteral("|");
@@ -1074,15 +1035,14 @@ TEST_F(KindergartenTest, AFundingListPastItsColumnIsRefusedWholeOnBothEngines)
         return text + QStringLiteral("捐").repeated(lastSource) + QStringLiteral("^") + QStringLiteral("款").repeated(48) + QStringLiteral("^5|");
     };
     ASSERT_EQ(list(47).size(), 1000);
-    for (const auto& [db, registry, resolver] : engines) {
-        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
-        const SessionContext ye = DemoSession(*db, QLatin1String(demo::kKindergartenAdmin));
-        const auto modify = [&, db = db, registry = registry, resolver = resolver](const QString& value) {
-            const Answer page = Decode(registry->Call(*db, ye, QStringLiteral("open_ye_xx"), Std(ye, 1, {KG})).Data);
-            return resolver->Apply(ye, QStringLiteral("YE_XX"), RowModified(page.Fields, page.Rows.value(0), {{QStringLiteral("XMJF"), value}}), true)
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry, ChangeSetResolver& resolver) {
+        const SessionContext ye = DemoSession(db, QLatin1String(demo::kKindergartenAdmin));
+        const auto modify = [&](const QString& value) {
+            const Answer page = Decode(registry.Call(db, ye, QStringLiteral("open_ye_xx"), Std(ye, 1, {KG})).Data);
+            return resolver.Apply(ye, QStringLiteral("YE_XX"), RowModified(page.Fields, page.Rows.value(0), {{QStringLiteral("XMJF"), value}}), true)
                 .Rows.value(0);
         };
-        const auto stored = [db = db] { return db->Scalar(QStringLiteral("SELECT XMJF FROM YE_XX WHERE XXDM = ?"), {KG}).toString(); };
+        const auto stored = [&] { return db.Scalar(QStringLiteral("SELECT XMJF FROM YE_XX WHERE XXDM = ?"), {KG}).toString(); };
         EXPECT_TRUE(modify(list(47)).Applied);
         EXPECT_EQ(stored(), list(47));
         const TRowOutcome refused = modify(list(48));
@@ -1090,7 +1050,7 @@ TEST_F(KindergartenTest, AFundingListPastItsColumnIsRefusedWholeOnBothEngines)
         EXPECT_TRUE(refused.Message.contains(QStringLiteral("XMJF")) && refused.Message.contains(QStringLiteral("1000")))
             << refused.Message.toStdString();
         EXPECT_EQ(stored(), list(47));
-    }
+    });
 }
 
 TEST_F(KindergartenTest, ClassesAreWrittenByProceduresAndAdministratorsOnly)
@@ -1129,26 +1089,21 @@ TEST_F(KindergartenTest, ClassesAreWrittenByProceduresAndAdministratorsOnly)
 // class, a renamed one, a set-up row; on both engines. The rightful names are stored beside.
 TEST_F(KindergartenTest, TwoClassesOfATermNeverShareAName)
 {
-    const auto pg = PostgresCounty::Create();
-    std::vector<std::pair<Store*, ProcedureRegistry*>> engines{{&Db(), &Registry()}};
-    if (pg)
-        engines.emplace_back(&pg->Db(), &pg->Registry);
     const QString xn = QStringLiteral("2024/2025");
     const QString xq = QStringLiteral("上");
-    for (const auto& [db, registry] : engines) {
-        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
-        const SessionContext admin = DemoSession(*db, QLatin1String(demo::kKindergartenAdmin));
-        const auto save = [&, db = db, registry = registry](int op, const QString& bjbh, const QString& name, const QString& term = QStringLiteral("上")) {
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry) {
+        const SessionContext admin = DemoSession(db, QLatin1String(demo::kKindergartenAdmin));
+        const auto save = [&](int op, const QString& bjbh, const QString& name, const QString& term = QStringLiteral("上")) {
             try {
-                registry->Call(*db, admin, QStringLiteral("open_ye_bj_insertedit"),
-                               Std(admin, op, {KG, QStringLiteral("01"), xn, term, bjbh, name, QString(), kNo, QString(), QString()}));
+                registry.Call(db, admin, QStringLiteral("open_ye_bj_insertedit"),
+                              Std(admin, op, {KG, QStringLiteral("01"), xn, term, bjbh, name, QString(), kNo, QString(), QString()}));
             } catch (const AppError& e) {
                 return e.message();
             }
             return QString();
         };
         const QList<QVariantList> classes =
-            db->Rows(QStringLiteral("SELECT BJBH, BJMC FROM YE_BJ WHERE XXDM = ? AND XN = ? AND XQ = ? ORDER BY BJBH"), {KG, xn, xq});
+            db.Rows(QStringLiteral("SELECT BJBH, BJMC FROM YE_BJ WHERE XXDM = ? AND XN = ? AND XQ = ? ORDER BY BJBH"), {KG, xn, xq});
         ASSERT_GE(classes.size(), 2);
         const QString first = classes[0][1].toString(), second = classes[1][1].toString();
         const QString taken = protocol::kindergarten::SameClassNameMessage(first);
@@ -1163,13 +1118,13 @@ TEST_F(KindergartenTest, TwoClassesOfATermNeverShareAName)
         // Another term's classes keep the names of this one's.
         EXPECT_EQ(save(1, QStringLiteral("20240191"), first, QStringLiteral("下")), QString());
         // The set-up carries last term's classes into a term without any: a name once.
-        db->Exec(QStringLiteral("DELETE FROM YE_BJ WHERE XN = ? AND XQ = ?"), {xn, xq});
+        db.Exec(QStringLiteral("DELETE FROM YE_BJ WHERE XN = ? AND XQ = ?"), {xn, xq});
         const QList<QVariantList> last =
-            db->Rows(QStringLiteral("SELECT BJBH FROM YE_BJ WHERE XXDM = ? AND XN = '2023/2024' AND XQ = '下' ORDER BY BJBH"), {KG});
+            db.Rows(QStringLiteral("SELECT BJBH FROM YE_BJ WHERE XXDM = ? AND XN = '2023/2024' AND XQ = '下' ORDER BY BJBH"), {KG});
         ASSERT_GE(last.size(), 2);
         EXPECT_EQ(save(11, last[0][0].toString(), QStringLiteral("中班(1)班")), QString());
         EXPECT_EQ(save(11, last[1][0].toString(), QStringLiteral("中班(1)班")), protocol::kindergarten::SameClassNameMessage(QStringLiteral("中班(1)班")));
-    }
+    });
 }
 
 TEST_F(KindergartenTest, SetupCarriesLastYearsClassesUpAGradeAndItsUndoPutsThemBack)

@@ -8,6 +8,7 @@
 #include "server/procedures/ProcSupport.h"
 #include "server/procedures/Procedures.h"
 #include "server/tests/ServerTestSupport.h"
+#include "server/tests/demo_names.h"
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace practice_tests {
@@ -17,10 +18,6 @@ using namespace server::test;
 
 namespace {
 
-const QString S3 = QLatin1String(demo::kSchool3);
-const QString kYear = QLatin1String(demo::kSchoolYear);
-const QString kTerm = QString::fromUtf8(demo::kTerm);
-const QString kLastYear = QStringLiteral("2023/2024");
 const QString kClass = QStringLiteral("20233201");
 
 class PracticeTest : public ProcsTest {

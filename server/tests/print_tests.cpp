@@ -9,6 +9,7 @@
 #include "server/rights/Rights.h"
 
 #include "platform/dataset/AppError.h"
+#include "server/tests/demo_names.h"
 
 #include <QRegularExpression>
 
@@ -23,14 +24,7 @@ using namespace server::test;
 
 namespace {
 
-const QString S1 = QLatin1String(demo::kSchool1);
-const QString S2 = QLatin1String(demo::kSchool2);
-const QString S3 = QLatin1String(demo::kSchool3);
 const QString kClass = QLatin1String(demo::kHeadTeacherClass);
-const QString kYear = QLatin1String(demo::kSchoolYear);
-const QString kTerm = QString::fromUtf8(demo::kTerm);
-const QString kYes = QStringLiteral("是");
-const QString kNo = QStringLiteral("否");
 const QString kOtherSchool = QString::fromUtf8(rights::kOtherSchool);
 
 class PrintTest : public ProcsTest {
@@ -372,34 +366,29 @@ TEST_F(PrintTest, ReportCardRowsAndPivotColumnsInOrder)
 // text. Another item's number is refused; a remark of 400 characters is kept whole.
 TEST_F(PrintTest, AnEvaluationResultSavedAsThePageSavesItPrintsOnTheReportCard)
 {
-    const auto pg = PostgresCounty::Create();
-    std::vector<std::tuple<Store*, ProcedureRegistry*, ChangeSetResolver*>> engines{{&Db(), &Registry(), &Resolver()}};
-    if (pg)
-        engines.emplace_back(&pg->Db(), &pg->Registry, pg->Resolver.get());
     const QString pupil = StudentOf(kClass);
     const QString remark(400, QChar(0x8bc4));
-    for (const auto& [db, registry, resolver] : engines) {
-        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
-        const SessionContext admin = DemoSession(*db, QLatin1String(demo::kSchool1Admin));
-        db->Exec(QStringLiteral("DELETE FROM XS_SZ WHERE XH = ? AND XN = ? AND XQ = ?"), {pupil, kYear, kTerm});
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry, ChangeSetResolver& resolver) {
+        const SessionContext admin = DemoSession(db, QLatin1String(demo::kSchool1Admin));
+        db.Exec(QStringLiteral("DELETE FROM XS_SZ WHERE XH = ? AND XN = ? AND XQ = ?"), {pupil, kYear, kTerm});
         const QList<QVariantList> items =
-            db->Rows(QStringLiteral("SELECT ID, PJNR FROM XS_SZ_ITEM WHERE NJM = '11' ORDER BY ID"));
+            db.Rows(QStringLiteral("SELECT ID, PJNR FROM XS_SZ_ITEM WHERE NJM = '11' ORDER BY ID"));
         ASSERT_GE(items.size(), 2);
-        const auto result = [&, resolver = resolver](const QVariantList& item, const QVariant& number) {
+        const auto result = [&](const QVariantList& item, const QVariant& number) {
             QVariantMap row{{"XH", pupil}, {"XN", kYear}, {"XQ", kTerm}, {"NJM", "11"}, {"BS", "1"}, {"ISSEND", "1"},
                             {"GUID_ID", NewGuid()}, {"PJFLSM", QStringLiteral("道德品质")}, {"PJNR", item[1]},
                             {"JFDJSM", QStringLiteral("优秀")}, {"BZ", remark}};
             if (number.isValid())
                 row.insert(QStringLiteral("PJSZID"), number);
-            const TRowOutcome o = resolver->Apply(admin, QStringLiteral("XS_SZ"), ChangeSet({{ukInsert, {}, row}}), false).Rows.value(0);
+            const TRowOutcome o = resolver.Apply(admin, QStringLiteral("XS_SZ"), ChangeSet({{ukInsert, {}, row}}), false).Rows.value(0);
             return o.Applied ? QString() : o.Message;
         };
         EXPECT_EQ(result(items[0], items[1][0]),
                   QStringLiteral("评价项目'%1'的编号是%2，不是%3").arg(items[0][1].toString(), items[0][0].toString(), items[1][0].toString()));
         EXPECT_EQ(result(items[0], items[0][0]), QString());
         EXPECT_EQ(result(items[1], QVariant()), QString());
-        const auto open = [&, db = db, registry = registry](int op) {
-            return Decode(registry->Call(*db, admin, QStringLiteral("pub_open_print_cjd"), CjdRequest(admin, op, pupil, "11", QString(), S1)).Data);
+        const auto open = [&](int op) {
+            return Decode(registry.Call(db, admin, QStringLiteral("pub_open_print_cjd"), CjdRequest(admin, op, pupil, "11", QString(), S1)).Data);
         };
         const Answer printed = open(13);
         ASSERT_EQ(printed.Count(), 2);
@@ -407,8 +396,8 @@ TEST_F(PrintTest, AnEvaluationResultSavedAsThePageSavesItPrintsOnTheReportCard)
             EXPECT_EQ(printed.Value(i, "PJSZID").toInt(), items[i][0].toInt()) << i;
             EXPECT_EQ(printed.Value(i, "JFDJSM").toString(), QStringLiteral("优秀")) << i;
         }
-        EXPECT_EQ(db->Scalar(QStringLiteral("SELECT MAX(BZ) FROM XS_SZ WHERE XH = ?"), {pupil}).toString(), remark);
-    }
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT MAX(BZ) FROM XS_SZ WHERE XH = ?"), {pupil}).toString(), remark);
+    });
 }
 
 TEST_F(PrintTest, ReportCardSettingsSavedAndReadBack)

@@ -121,17 +121,12 @@ TEST_F(CodeTablesTest, AddAndDeleteMoveTheVersionOn)
 // community's text back into its code would find two. On both engines; a new text is stored.
 TEST_F(CodeTablesTest, ANewCodeRepeatsNoTextOfItsTable)
 {
-    const auto pg = PostgresCounty::Create();
-    std::vector<std::pair<Store*, ProcedureRegistry*>> engines{{&Db(), &Registry()}};
-    if (pg)
-        engines.emplace_back(&pg->Db(), &pg->Registry);
-    for (const auto& [db, registry] : engines) {
-        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
-        const SessionContext bureau = DemoSession(*db, QLatin1String(demo::kBureauAdmin));
-        const QString town = db->Scalar(QStringLiteral("SELECT MIN(XZSM) FROM MB_XZ")).toString();
-        const auto add = [&, db = db, registry = registry](const QString& code, const QString& text) {
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry) {
+        const SessionContext bureau = DemoSession(db, QLatin1String(demo::kBureauAdmin));
+        const QString town = db.Scalar(QStringLiteral("SELECT MIN(XZSM) FROM MB_XZ")).toString();
+        const auto add = [&](const QString& code, const QString& text) {
             try {
-                registry->Call(*db, bureau, kCodeData, CodeParams(bureau, 11, QStringLiteral("MB_XZ"), code, text));
+                registry.Call(db, bureau, kCodeData, CodeParams(bureau, 11, QStringLiteral("MB_XZ"), code, text));
             } catch (const AppError& e) {
                 return e.message();
             }
@@ -140,8 +135,8 @@ TEST_F(CodeTablesTest, ANewCodeRepeatsNoTextOfItsTable)
         EXPECT_EQ(add(QStringLiteral("096"), town), QStringLiteral("已存在乡镇街道: '%1'!").arg(town));
         EXPECT_EQ(add(QStringLiteral("096"), QStringLiteral(" ") + town + QStringLiteral(" ")), QStringLiteral("已存在乡镇街道: '%1'!").arg(town));
         EXPECT_EQ(add(QStringLiteral("096"), town + QStringLiteral("新区")), QString());
-        EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM MB_XZ WHERE XZSM = ?"), {town}).toInt(), 1);
-    }
+        EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM MB_XZ WHERE XZSM = ?"), {town}).toInt(), 1);
+    });
 }
 
 TEST_F(CodeTablesTest, WhoMayChangeWhichTable)

@@ -140,6 +140,18 @@ void ProcsTest::TearDown()
     m_db.reset();
 }
 
+void ProcsTest::OnBothEngines(const std::function<void(Store& db, ProcedureRegistry& registry, ChangeSetResolver& resolver)>& check)
+{
+    {
+        SCOPED_TRACE("SQLite");
+        check(Db(), Registry(), Resolver());
+    }
+    if (const auto pg = PostgresCounty::Create()) {
+        SCOPED_TRACE("PostgreSQL");
+        check(pg->Db(), pg->Registry, *pg->Resolver);
+    }
+}
+
 CountyServer::CountyServer(const QString& county)
 {
     const QString file = Dir.filePath(QStringLiteral("county.db"));

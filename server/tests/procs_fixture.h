@@ -125,16 +125,11 @@ protected:
     ProcedureRegistry& Registry() { return m_registry; }
     ChangeSetResolver& Resolver() { return *m_resolver; }
     // Runs check on this test's county, then on the demo county on the PostgreSQL cluster where one
-    // is set, each under its engine's name.
+    // is set, each under its engine's name, with the county's procedures and change-set resolver.
+    void OnBothEngines(const std::function<void(Store& db, ProcedureRegistry& registry, ChangeSetResolver& resolver)>& check);
     void OnBothEngines(const std::function<void(Store& db, ProcedureRegistry& registry)>& check)
     {
-        const auto pg = PostgresCounty::Create();
-        for (const auto& [db, registry] : QList<std::pair<Store*, ProcedureRegistry*>>{{&Db(), &Registry()}, {pg ? &pg->Db() : nullptr, pg ? &pg->Registry : nullptr}}) {
-            if (!db)
-                continue;
-            SCOPED_TRACE(db->Engine() == DbEngine::PostgreSQL ? "PostgreSQL" : "SQLite");
-            check(*db, *registry);
-        }
+        OnBothEngines([&](Store& db, ProcedureRegistry& registry, ChangeSetResolver&) { check(db, registry); });
     }
 
     // The session of a demo account as the login makes it.

@@ -35,7 +35,6 @@ protected:
         Store* Db;
         ProcedureRegistry* Registry;
         ChangeSetResolver* Resolver;
-        const char* Name;
         QString Apply(const SessionContext& s, const QString& table, const Change& change) const
         {
             const TRowOutcome o = Resolver->Apply(s, table, ChangeSet({change}), false).Rows.value(0);
@@ -51,9 +50,10 @@ protected:
             return QString();
         }
     };
-    QList<Engine> Engines(PostgresCounty& pg)
+    // Runs check on the county of each engine (OnBothEngines).
+    void OnEachEngine(const std::function<void(const Engine& e)>& check)
     {
-        return {{&Db(), &Registry(), &Resolver(), "SQLite"}, {&pg.Db(), &pg.Registry, pg.Resolver.get(), "PostgreSQL"}};
+        OnBothEngines([&](Store& db, ProcedureRegistry& registry, ChangeSetResolver& resolver) { check(Engine{&db, &registry, &resolver}); });
     }
     static QVariantList Head(const SessionContext& s, int op, const QVariantList& values)
     {
@@ -535,13 +535,9 @@ TEST_F(ProceduresOnPostgreSQL, RulesOfStoredRowsStoreAndRefuseAlike)
 // renumbered in primary grades only, and a module score of the scored credit types a whole number.
 TEST_F(ProceduresOnPostgreSQL, PageRulesHeldByTheServerRefuseAndStoreAlike)
 {
-    const auto pg = PostgresCounty::Create();
-    if (!pg)
-        GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
     const QString year = QLatin1String(demo::kSchoolYear), term = QString::fromUtf8(demo::kTerm);
     const QString s1 = QLatin1String(demo::kSchool1), s3 = QLatin1String(demo::kSchool3);
-    for (const Engine& e : Engines(*pg)) {
-        SCOPED_TRACE(e.Name);
+    OnEachEngine([&](const Engine& e) {
         Store& db = *e.Db;
         const SessionContext admin = DemoSession(db, QLatin1String(demo::kSchool1Admin));
         const auto apply = [&](const QString& table, const Change& change) { return e.Apply(admin, table, change); };
@@ -597,7 +593,7 @@ TEST_F(ProceduresOnPostgreSQL, PageRulesHeldByTheServerRefuseAndStoreAlike)
         };
         EXPECT_EQ(score("80.5"), QStringLiteral("模块测试成绩\"80.5\"须是0到100的整数"));
         EXPECT_EQ(score("80"), QString());
-    }
+    });
 }
 
 
@@ -608,14 +604,10 @@ TEST_F(ProceduresOnPostgreSQL, PageRulesHeldByTheServerRefuseAndStoreAlike)
 // level held to what the stored rows derive, and a clerk proofreading another clerk's entry.
 TEST_F(ProceduresOnPostgreSQL, ReadersFindsRefuseAndStoreAlike)
 {
-    const auto pg = PostgresCounty::Create();
-    if (!pg)
-        GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
     const QString year = QLatin1String(demo::kSchoolYear), term = QString::fromUtf8(demo::kTerm);
     const QString s1 = QLatin1String(demo::kSchool1), s2 = QLatin1String(demo::kSchool2), s3 = QLatin1String(demo::kSchool3),
                   s5 = QLatin1String(demo::kSchool5);
-    for (const Engine& e : Engines(*pg)) {
-        SCOPED_TRACE(e.Name);
+    OnEachEngine([&](const Engine& e) {
         Store& db = *e.Db;
         const SessionContext bureau = DemoSession(db, QLatin1String(demo::kBureauAdmin));
         const SessionContext senior = DemoSession(db, QLatin1String(demo::kSchool3Admin));
@@ -729,7 +721,7 @@ TEST_F(ProceduresOnPostgreSQL, ReadersFindsRefuseAndStoreAlike)
         EXPECT_EQ(settle("46", "86"), QStringLiteral("您不能对成绩进行修改，只有学校管理员或录入该成绩的用户(另一录入员)才能修改"));
         EXPECT_EQ(settle("45", "85"), QString());
         EXPECT_EQ(db.Scalar(QStringLiteral("SELECT ZF FROM HK_MK_FS2 WHERE KH = ?"), {kh}).toString(), QStringLiteral("85"));
-    }
+    });
 }
 
 // While the county's ticks are on, the save holds the sports year levels (2100 to 2300), the
@@ -737,12 +729,8 @@ TEST_F(ProceduresOnPostgreSQL, ReadersFindsRefuseAndStoreAlike)
 // the pupil's stored rows derive, naming that level, and stores the level they derive.
 TEST_F(ProceduresOnPostgreSQL, DerivedSportAndLabourLevelsRefuseAndStoreAlike)
 {
-    const auto pg = PostgresCounty::Create();
-    if (!pg)
-        GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
     const QString year = QLatin1String(demo::kSchoolYear), term = QString::fromUtf8(demo::kTerm), s3 = QLatin1String(demo::kSchool3);
-    for (const Engine& e : Engines(*pg)) {
-        SCOPED_TRACE(e.Name);
+    OnEachEngine([&](const Engine& e) {
         Store& db = *e.Db;
         const SessionContext senior = DemoSession(db, QLatin1String(demo::kSchool3Admin));
         const auto setting = [&](const char* key, const char* value) {
@@ -834,7 +822,7 @@ TEST_F(ProceduresOnPostgreSQL, DerivedSportAndLabourLevelsRefuseAndStoreAlike)
             EXPECT_EQ(c.Save(), c.Refusal) << c.Case;
         EXPECT_EQ(db.Scalar(QStringLiteral("SELECT JFDJSM FROM XS_PJ_DD WHERE XH = ? AND PJFLGZM = '3000' AND XN = ?"), {labour, year}).toString(),
                   QStringLiteral("A"));
-    }
+    });
 }
 
 // The exam's subject choices keep their rules on save, and registering a grade in a subject (op 3)
@@ -842,13 +830,9 @@ TEST_F(ProceduresOnPostgreSQL, DerivedSportAndLabourLevelsRefuseAndStoreAlike)
 // subject this term offers the grade.
 TEST_F(ProceduresOnPostgreSQL, RegisteringAGradeKeepsToTheSavedChoicesAlike)
 {
-    const auto pg = PostgresCounty::Create();
-    if (!pg)
-        GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
     const QString code = QStringLiteral("470123"), s3 = QLatin1String(demo::kSchool3), down = QStringLiteral("下");
     const QString proc = QStringLiteral("open_hk_xx_xk");
-    for (const Engine& e : Engines(*pg)) {
-        SCOPED_TRACE(e.Name);
+    OnEachEngine([&](const Engine& e) {
         Store& db = *e.Db;
         const SessionContext admin = DemoSession(db, QLatin1String(demo::kSchool3Admin));
         db.Exec(QStringLiteral("UPDATE SYS_CONFIG SET CONFIG_VALUE = ? WHERE CONFIG_KEY = 'DQXQ'"), {down});
@@ -882,7 +866,7 @@ TEST_F(ProceduresOnPostgreSQL, RegisteringAGradeKeepsToTheSavedChoicesAlike)
         for (const auto& c : cases)
             EXPECT_EQ(c.Run(), c.Refusal) << c.Case;
         EXPECT_GT(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM HK_KS_JBXX WHERE SUBSTR(KH, 1, 8) = '23470123' AND KSCS_103 = 3")).toInt(), 0);
-    }
+    });
 }
 
 } // namespace

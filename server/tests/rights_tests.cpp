@@ -8,6 +8,7 @@
 #include "server/core/CoreTables.h"
 #include "server/rights/Rights.h"
 #include "protocol/SchoolCode.h"
+#include "server/tests/demo_names.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,6 @@ const QString kS1 = QStringLiteral("201001");
 const QString kS2 = QStringLiteral("201002");
 const QString kOtherCountySchool = QStringLiteral("301001");
 const QString kBureau = QStringLiteral("999990");
-const QString kYes = QStringLiteral("是");
-const QString kNo = QStringLiteral("否");
 
 SchemaPtr RightsSchema()
 {

@@ -6,6 +6,7 @@
 
 #include "server/core/DemoData.h"
 #include "server/procedures/roll/IdCardNumber.h"
+#include "server/tests/demo_names.h"
 
 #include <QSet>
 
@@ -22,7 +23,6 @@ namespace {
 const QString kJbxx = QStringLiteral("open_xs_jbxx");
 const QString kXjfh = QStringLiteral("open_xs_jbxx_xjfh");
 const QString kSfz = QStringLiteral("open_xs_jbxx_sfz");
-const QString S1 = QLatin1String(demo::kSchool1);
 const QString kClass1 = QLatin1String(demo::kHeadTeacherClass);
 const QString kClass2 = QStringLiteral("20241102");
 const QString kClass3 = QStringLiteral("20241103");

@@ -5,6 +5,7 @@
 
 #include "platform/image/JpegStream.h"
 #include "server/core/DemoData.h"
+#include "server/tests/demo_names.h"
 
 #include <QDate>
 
@@ -17,7 +18,6 @@ using namespace server::test;
 namespace {
 
 const QString kProc = QStringLiteral("open_xs_jbxx");
-const QString S1 = QLatin1String(demo::kSchool1);
 const QString kClass = QLatin1String(demo::kHeadTeacherClass); // grade 11: xxuser may not add there
 
 QByteArray Jpeg(int width, int height, unsigned char shade = 128)

@@ -10,6 +10,7 @@
 #include "testdata/IdCardNumberCases.h"
 #include "testdata/PhoneNumberCases.h"
 #include "protocol/PhoneNumbers.h"
+#include "server/tests/demo_names.h"
 
 #include <QDate>
 
@@ -27,9 +28,6 @@ using namespace server::test;
 namespace {
 
 const QString kProc = QStringLiteral("open_xs_jbxx");
-const QString S1 = QLatin1String(demo::kSchool1);
-const QString S2 = QLatin1String(demo::kSchool2);
-const QString S3 = QLatin1String(demo::kSchool3);
 const QString kFirstGrade = QLatin1String(demo::kHeadTeacherClass); // grade 11 of the first school: xxuser's class
 const QString kSecondGrade = QStringLiteral("20231201");
 const QString kJunior = QStringLiteral("20242101");
@@ -308,29 +306,24 @@ TEST_F(RollTest, ChangeSetsSentPastThePageAreJudgedByTheServer)
 // set of both would have stored neither.
 TEST_F(RollTest, TheBatchSheetsStudentsAreJudgedEachAlone)
 {
-    const auto pg = PostgresCounty::Create();
-    std::vector<std::tuple<Store*, ProcedureRegistry*, ChangeSetResolver*>> engines{{&Db(), &Registry(), &Resolver()}};
-    if (pg)
-        engines.emplace_back(&pg->Db(), &pg->Registry, pg->Resolver.get());
     const QList<QVariantList> pupils = Db().Rows(QStringLiteral("SELECT XH FROM XS_JBXX WHERE BJBH = ? ORDER BY XH LIMIT 2"), {kFirstGrade});
     ASSERT_EQ(pupils.size(), 2);
-    for (const auto& [db, registry, resolver] : engines) {
-        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
-        const SessionContext admin = DemoSession(*db, QLatin1String(demo::kSchool1Admin));
-        const SessionContext bureau = DemoSession(*db, QLatin1String(demo::kBureauAdmin));
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry, ChangeSetResolver& resolver) {
+        const SessionContext admin = DemoSession(db, QLatin1String(demo::kSchool1Admin));
+        const SessionContext bureau = DemoSession(db, QLatin1String(demo::kBureauAdmin));
         QList<Change> changes;
         for (int i = 0; i < 2; ++i) {
-            const Answer loaded = Decode(registry->Call(*db, bureau, kProc, Params(bureau, 1, pupils[i][0].toString(), QString(), QString())).Data);
+            const Answer loaded = Decode(registry.Call(db, bureau, kProc, Params(bureau, 1, pupils[i][0].toString(), QString(), QString())).Data);
             QVariantMap old;
             for (int f = 0; f < loaded.Fields.size(); ++f)
                 old.insert(loaded.Fields[f], loaded.Rows.value(0).value(f));
             changes.append({ukModify, old, {{"JTDZ", QStringLiteral("新地址%1").arg(i)}, {"BS", "2"}}});
         }
-        db->Exec(QStringLiteral("UPDATE XS_JBXX SET JTDZ = ? WHERE XH = ?"), {QStringLiteral("别人改的"), pupils[0][0]});
-        const auto address = [&, db = db](int i) {
-            return db->Scalar(QStringLiteral("SELECT JTDZ FROM XS_JBXX WHERE XH = ?"), {pupils[i][0]}).toString();
+        db.Exec(QStringLiteral("UPDATE XS_JBXX SET JTDZ = ? WHERE XH = ?"), {QStringLiteral("别人改的"), pupils[0][0]});
+        const auto address = [&](int i) {
+            return db.Scalar(QStringLiteral("SELECT JTDZ FROM XS_JBXX WHERE XH = ?"), {pupils[i][0]}).toString();
         };
-        const auto apply = [&, resolver = resolver](const QList<Change>& set) { return resolver->Apply(admin, QStringLiteral("XS_JBXX"), ChangeSet(set), false); };
+        const auto apply = [&](const QList<Change>& set) { return resolver.Apply(admin, QStringLiteral("XS_JBXX"), ChangeSet(set), false); };
         const auto both = apply(changes);
         EXPECT_FALSE(both.Rows.value(0).Applied);
         EXPECT_FALSE(both.Rows.value(1).Applied);
@@ -339,7 +332,7 @@ TEST_F(RollTest, TheBatchSheetsStudentsAreJudgedEachAlone)
         EXPECT_TRUE(apply({changes[1]}).Rows.value(0).Applied);
         EXPECT_EQ(address(0), QStringLiteral("别人改的"));
         EXPECT_EQ(address(1), QStringLiteral("新地址1"));
-    }
+    });
 }
 
 TEST_F(RollTest, NewStudentsGetTheirNumbersFromTheServerOnce)

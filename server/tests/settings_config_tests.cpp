@@ -356,24 +356,19 @@ TEST_F(SettingsConfig, EachSideSetsItsOwnPermissionsAndAForbiddenFieldIsRefusedB
 // A pupil nobody has set a right for may have his photo changed, as the page shows him ticked.
 TEST_F(SettingsConfig, NewPhotoRightsRowsStoreWhatTheBoxesShowOnEitherEngine)
 {
-    const auto pg = PostgresCounty::Create();
-    std::vector<std::tuple<Store*, ProcedureRegistry*, ChangeSetResolver*>> engines{{&Db(), &Registry(), &Resolver()}};
-    if (pg)
-        engines.emplace_back(&pg->Db(), &pg->Registry, pg->Resolver.get());
     const QString s1 = QLatin1String(demo::kSchool1), bjbh = QLatin1String(demo::kHeadTeacherClass);
     QList<QVariantList> pupils = Db().Rows(QStringLiteral("SELECT XH, NJM FROM XS_JBXX WHERE BJBH = ? AND XSZT = '01' ORDER BY XH LIMIT 3"), {bjbh});
     ASSERT_EQ(pupils.size(), 3);
     const QString untouched = pupils.takeLast()[0].toString();
-    for (const auto& [db, registry, resolver] : engines) {
-        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
-        const SessionContext admin = DemoSession(*db, QLatin1String(demo::kSchool1Admin));
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry, ChangeSetResolver& resolver) {
+        const SessionContext admin = DemoSession(db, QLatin1String(demo::kSchool1Admin));
         for (const QVariantList& p : pupils)
-            db->Exec(QStringLiteral("DELETE FROM XS_JBXX_CONFIG_ZP WHERE XH = ?"), {p[0]});
+            db.Exec(QStringLiteral("DELETE FROM XS_JBXX_CONFIG_ZP WHERE XH = ?"), {p[0]});
         const auto row = [&](int i, const QString& user) {
             return Change{ukInsert, {}, {{"GUID_ID", NewGuid()}, {"XH", pupils[i][0]}, {"SCHOOL_ADM", QString()}, {"SCHOOL_USER", user}, {"BS", "1"}, {"ISSEND", "1"}}};
         };
-        const auto save = [&, resolver = resolver](const QList<Change>& rows) {
-            const auto outcome = resolver->Apply(admin, QStringLiteral("XS_JBXX_CONFIG_ZP"), ChangeSet(rows), true);
+        const auto save = [&](const QList<Change>& rows) {
+            const auto outcome = resolver.Apply(admin, QStringLiteral("XS_JBXX_CONFIG_ZP"), ChangeSet(rows), true);
             for (const TRowOutcome& o : outcome.Rows)
                 if (!o.Applied && o.Message != QString::fromUtf8(kNotAppliedMessage))
                     return o.Message;
@@ -381,7 +376,7 @@ TEST_F(SettingsConfig, NewPhotoRightsRowsStoreWhatTheBoxesShowOnEitherEngine)
         };
         EXPECT_EQ(save({row(0, "1"), row(1, QString())}), QStringLiteral("权限设置只能是“1”或“0”"));
         EXPECT_EQ(save({row(0, "1"), row(1, "0")}), QString());
-        const Answer shown = Decode(registry->Call(*db, admin, kPhotos, Std(admin, 1, {s1, pupils[0][1], bjbh})).Data);
+        const Answer shown = Decode(registry.Call(db, admin, kPhotos, Std(admin, 1, {s1, pupils[0][1], bjbh})).Data);
         QStringList rights;
         for (int r = 0; r < shown.Count(); ++r)
             for (const QVariantList& p : pupils)
@@ -389,12 +384,12 @@ TEST_F(SettingsConfig, NewPhotoRightsRowsStoreWhatTheBoxesShowOnEitherEngine)
                     rights << shown.Value(r, "RIGHT_USER").toString() + u'|' + shown.Value(r, "RIGHT_ADM").toString();
         EXPECT_EQ(rights, (QStringList{"1|", "0|"}));
         // The class's grade forbids the ordinary user to add, so the pupils' own rights decide.
-        db->Exec(QStringLiteral("DELETE FROM XS_JBXX_CONFIG_ZP WHERE XH = ?"), {untouched});
-        const SessionContext user = DemoSession(*db, QLatin1String(demo::kSchool1User));
-        const auto mayChange = [&](const QString& xh) { return procs::roll::PhotoAllows(*db, user, s1, pupils[0][1].toString(), xh); };
+        db.Exec(QStringLiteral("DELETE FROM XS_JBXX_CONFIG_ZP WHERE XH = ?"), {untouched});
+        const SessionContext user = DemoSession(db, QLatin1String(demo::kSchool1User));
+        const auto mayChange = [&](const QString& xh) { return procs::roll::PhotoAllows(db, user, s1, pupils[0][1].toString(), xh); };
         EXPECT_EQ((QList<bool>{mayChange(pupils[0][0].toString()), mayChange(pupils[1][0].toString()), mayChange(untouched)}),
                   (QList<bool>{true, false, true}));
-    }
+    });
 }
 
 TEST_F(SettingsConfig, ApprovalLevelsAndItemsAreCopiedByTheBureau)
@@ -426,54 +421,49 @@ TEST_F(SettingsConfig, ApprovalLevelsAndItemsAreCopiedByTheBureau)
 // of its own schools and to no other; a school's own user, granted them too, copies nothing.
 TEST_F(SettingsConfig, ACentralSchoolHoldingTheSettingsCopiesApprovalLevelsToItsOwnSchools)
 {
-    const auto pg = PostgresCounty::Create();
-    std::vector<std::pair<Store*, ProcedureRegistry*>> engines{{&Db(), &Registry()}};
-    if (pg)
-        engines.emplace_back(&pg->Db(), &pg->Registry);
-    for (const auto& [db, registry] : engines) {
-        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry) {
         const auto grant = [&db](const char* login) {
-            const QString id = db->Scalar(QStringLiteral("SELECT USER_ID FROM SYS_USER WHERE USER_NM = ?"), {QLatin1String(login)}).toString();
-            rights::GrantFunctions(*db, id, true, {851});
-            return DemoSession(*db, QLatin1String(login));
+            const QString id = db.Scalar(QStringLiteral("SELECT USER_ID FROM SYS_USER WHERE USER_NM = ?"), {QLatin1String(login)}).toString();
+            rights::GrantFunctions(db, id, true, {851});
+            return DemoSession(db, QLatin1String(login));
         };
         const SessionContext central = grant(demo::kCentralSchoolAdmin);
         // A school beyond its reach with the same grade: the copy passes it by.
-        const QString outside = db->Scalar(QStringLiteral("SELECT MIN(XXDM) FROM XX_XX WHERE XXDM NOT IN (SELECT XXDM FROM SYS_RIGHT_SCHOOL "
-                                                          "WHERE GROUP_USER_ID = ? AND SFUSER = '是')"),
-                                           {central.UserId})
+        const QString outside = db.Scalar(QStringLiteral("SELECT MIN(XXDM) FROM XX_XX WHERE XXDM NOT IN (SELECT XXDM FROM SYS_RIGHT_SCHOOL "
+                                                         "WHERE GROUP_USER_ID = ? AND SFUSER = '是')"),
+                                          {central.UserId})
                                     .toString();
-        const QString source = db->Scalar(QStringLiteral("SELECT MIN(XXDM) FROM XX_NJ WHERE NJM = '11'")).toString();
-        CopyRows(*db, QStringLiteral("XX_NJ"), QStringLiteral("XXDM = ? AND NJM = '11'"), {source},
+        const QString source = db.Scalar(QStringLiteral("SELECT MIN(XXDM) FROM XX_NJ WHERE NJM = '11'")).toString();
+        CopyRows(db, QStringLiteral("XX_NJ"), QStringLiteral("XXDM = ? AND NJM = '11'"), {source},
                  {{QStringLiteral("XXDM"), outside}, {QStringLiteral("GUID_ID"), NewGuid()}});
         QStringList own, others;
-        for (const QVariantList& r : db->Rows(QStringLiteral("SELECT DISTINCT XXDM FROM XX_NJ WHERE NJM = '11' ORDER BY XXDM")))
-            (rights::InSchoolScope(*db, central, r[0].toString()) ? own : others) << r[0].toString();
+        for (const QVariantList& r : db.Rows(QStringLiteral("SELECT DISTINCT XXDM FROM XX_NJ WHERE NJM = '11' ORDER BY XXDM")))
+            (rights::InSchoolScope(db, central, r[0].toString()) ? own : others) << r[0].toString();
         ASSERT_GE(own.size(), 2);
         ASSERT_FALSE(others.isEmpty());
         const QString pattern = QStringLiteral("SELECT COUNT(*) FROM SYS_YD_SP_ZX WHERE XXDM = ? AND NJM = '11' AND SFZXXX = '是' AND SFJYJ = '否'");
-        const SessionContext bureau = DemoSession(*db, QLatin1String(demo::kBureauAdmin));
+        const SessionContext bureau = DemoSession(db, QLatin1String(demo::kBureauAdmin));
         for (const QString& school : own + others) // every kind has its row
-            registry->Call(*db, bureau, kLevels, Std(bureau, 2, {school, "11"}));
-        db->Exec(QStringLiteral("UPDATE SYS_YD_SP_ZX SET SFZXXX = '否', SFJYJ = '是' WHERE NJM = '11'"));
-        db->Exec(QStringLiteral("UPDATE SYS_YD_SP_ZX SET SFZXXX = '是', SFJYJ = '否' WHERE XXDM = ? AND NJM = '11'"), {own[0]});
-        const int kinds = db->Scalar(pattern, {own[0]}).toInt();
+            registry.Call(db, bureau, kLevels, Std(bureau, 2, {school, "11"}));
+        db.Exec(QStringLiteral("UPDATE SYS_YD_SP_ZX SET SFZXXX = '否', SFJYJ = '是' WHERE NJM = '11'"));
+        db.Exec(QStringLiteral("UPDATE SYS_YD_SP_ZX SET SFZXXX = '是', SFJYJ = '否' WHERE XXDM = ? AND NJM = '11'"), {own[0]});
+        const int kinds = db.Scalar(pattern, {own[0]}).toInt();
         EXPECT_EQ(kinds, int(procs::yd::ApprovalSettingKinds(true).size()));
 
-        registry->Call(*db, central, kLevels, Std(central, 12, {own[0], "11"}));
+        registry.Call(db, central, kLevels, Std(central, 12, {own[0], "11"}));
         for (const QString& school : own)
-            EXPECT_EQ(db->Scalar(pattern, {school}).toInt(), kinds) << school.toStdString();
+            EXPECT_EQ(db.Scalar(pattern, {school}).toInt(), kinds) << school.toStdString();
         for (const QString& school : others)
-            EXPECT_EQ(db->Scalar(pattern, {school}).toInt(), 0) << school.toStdString();
+            EXPECT_EQ(db.Scalar(pattern, {school}).toInt(), 0) << school.toStdString();
 
         const SessionContext schoolAdmin = grant(demo::kSchool1Admin);
         try {
-            registry->Call(*db, schoolAdmin, kLevels, Std(schoolAdmin, 12, {QLatin1String(demo::kSchool1), "11"}));
+            registry.Call(db, schoolAdmin, kLevels, Std(schoolAdmin, 12, {QLatin1String(demo::kSchool1), "11"}));
             ADD_FAILURE() << "a school's administrator copied the levels";
         } catch (const AppError& e) {
             EXPECT_EQ(e.message(), QStringLiteral("学校用户不能复制审批设置"));
         }
-    }
+    });
 }
 
 // A central school granted the bureau's settings keeps its own schools' pupil limits (listed and
@@ -481,25 +471,14 @@ TEST_F(SettingsConfig, ACentralSchoolHoldingTheSettingsCopiesApprovalLevelsToIts
 // to another of its schools, on both engines.
 TEST_F(SettingsConfig, ACentralSchoolHoldingTheSettingsKeepsItsOwnSchoolsLimitsAndShares)
 {
-    const auto pg = PostgresCounty::Create();
-    struct Engine {
-        Store* Db;
-        ProcedureRegistry* Registry;
-        ChangeSetResolver* Resolver;
-    };
-    std::vector<Engine> engines{{&Db(), &Registry(), &Resolver()}};
-    if (pg)
-        engines.push_back({&pg->Db(), &pg->Registry, pg->Resolver.get()});
     const QString xn = QString::fromUtf8(demo::kSchoolYear), s3 = QLatin1String(demo::kSchool3), s7 = QLatin1String(demo::kSchool7);
-    for (const Engine& e : engines) {
-        Store& db = *e.Db;
-        SCOPED_TRACE(db.Engine() == DbEngine::PostgreSQL ? "PostgreSQL" : "SQLite");
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry, ChangeSetResolver& resolver) {
         const QString centralId = db.Scalar(QStringLiteral("SELECT USER_ID FROM SYS_USER WHERE USER_NM = ?"), {QLatin1String(demo::kCentralSchoolAdmin)}).toString();
         rights::GrantFunctions(db, centralId, true, {851});
         const SessionContext central = DemoSession(db, QLatin1String(demo::kCentralSchoolAdmin));
         const SessionContext bureau = DemoSession(db, QLatin1String(demo::kBureauAdmin));
         const auto open = [&](const SessionContext& s) {
-            return Decode(e.Registry->Call(db, s, kLimits, Std(s, 1, {"11", xn})).Data);
+            return Decode(registry.Call(db, s, kLimits, Std(s, 1, {"11", xn})).Data);
         };
         const auto lower = [&](const SessionContext& s, const QString& guid) {
             const QList<QVariantList> r = db.Rows(QStringLiteral("SELECT GUID_ID, XXDM, NJM, XN, MaxStu, MAXZG FROM XS_JBXX_CONFIG_ZS WHERE GUID_ID = ?"), {guid});
@@ -509,7 +488,7 @@ TEST_F(SettingsConfig, ACentralSchoolHoldingTheSettingsKeepsItsOwnSchoolsLimitsA
                 old.insert(columns[i], r.value(0).value(i).toString());
             const QString lowered = QString::number(qMax(0, old.value(QStringLiteral("MaxStu")).toInt() - 1));
             const TRowOutcome o =
-                e.Resolver->Apply(s, QStringLiteral("XS_JBXX_CONFIG_ZS"), ChangeSet({{ukModify, old, {{"MaxStu", lowered}}}}), true).Rows.value(0);
+                resolver.Apply(s, QStringLiteral("XS_JBXX_CONFIG_ZS"), ChangeSet({{ukModify, old, {{"MaxStu", lowered}}}}), true).Rows.value(0);
             return o.Applied ? QString() : o.Message;
         };
         // A school beyond its reach with the grade: the bureau lists it, the central school not.
@@ -538,9 +517,9 @@ TEST_F(SettingsConfig, ACentralSchoolHoldingTheSettingsKeepsItsOwnSchoolsLimitsA
         for (const QString& school : {s3, s7})
             db.Exec(QStringLiteral("INSERT INTO SYS_RIGHT_SCHOOL (GUID_ID, GROUP_USER_ID, SFUSER, XXDM) VALUES (?, ?, '是', ?)"), {NewGuid(), centralId, school});
         const SessionContext managing = DemoSession(db, QLatin1String(demo::kCentralSchoolAdmin));
-        e.Registry->Call(db, managing, kShares, Std(managing, 11, {s3, "31"}));
+        registry.Call(db, managing, kShares, Std(managing, 11, {s3, "31"}));
         EXPECT_EQ(db.Scalar(QStringLiteral("SELECT MAX(A_MAX) FROM SYS_PJ_BL WHERE XXDM = ? AND NJM = '31'"), {s7}).toString(), QStringLiteral("30"));
-    }
+    });
 }
 
 // A county's database made without the demo holds the change and move kinds and the approval

@@ -16,6 +16,7 @@
 #include "protocol/StatusChange.h"
 #include "protocol/Transfers.h"
 #include "protocol/Values.h"
+#include "server/tests/demo_names.h"
 
 #include <QUuid>
 
@@ -30,17 +31,10 @@ using namespace server::test;
 
 namespace {
 
-const QString S1 = QLatin1String(demo::kSchool1);
-const QString S2 = QLatin1String(demo::kSchool2);
-const QString S3 = QLatin1String(demo::kSchool3);
-const QString KG = QLatin1String(demo::kSchool4);
-const QString kYear = QLatin1String(demo::kSchoolYear);
-const QString kTerm = QString::fromUtf8(demo::kTerm);
 const QString kProbeGuid = QStringLiteral("settings-reader-probe");
 
 // One county's server as the probes call it.
 struct County {
-    const char* Name;
     Store* Db;
     ProcedureRegistry* Registry;
     ChangeSetResolver* Resolver;
@@ -385,16 +379,10 @@ const struct {
 
 class SettingsReaders : public ProcsTest {
 protected:
-    std::unique_ptr<PostgresCounty> pg;
-
-    // SQLite, and PostgreSQL where a cluster is given.
-    std::vector<County> Counties()
+    // Runs check on the county of each engine (OnBothEngines).
+    void OnBothCounties(const std::function<void(const County& c)>& check)
     {
-        pg = PostgresCounty::Create();
-        std::vector<County> counties{{"SQLite", &Db(), &Registry(), &Resolver()}};
-        if (pg)
-            counties.push_back({"PostgreSQL", &pg->Db(), &pg->Registry, pg->Resolver.get()});
-        return counties;
+        OnBothEngines([&](Store& db, ProcedureRegistry& registry, ChangeSetResolver& resolver) { check(County{&db, &registry, &resolver}); });
     }
 };
 
@@ -411,8 +399,7 @@ TEST_F(SettingsReaders, EverySettingChangesTheAnswerOfTheCallThatReadsIt)
     for (const QString& key : procs::GeneralSettingKeys())
         EXPECT_TRUE(covered.contains(key)) << key.toStdString() << ": no reader and no reason";
 
-    for (const County& c : Counties()) {
-        SCOPED_TRACE(c.Name);
+    OnBothCounties([&](const County& c) {
         const SessionContext bureau = c.As(demo::kBureauAdmin);
         for (const Reader& r : readers) {
             const QString& key = r.Key;
@@ -427,7 +414,7 @@ TEST_F(SettingsReaders, EverySettingChangesTheAnswerOfTheCallThatReadsIt)
             EXPECT_TRUE(answers[0] != answers[1]) << answers[0].toStdString();
             c.Set(key, kept.isNull() ? QString() : kept.toString());
         }
-    }
+    });
 }
 
 // Both entry pages list a graduating class's second-term grade whichever type the setting keeps
@@ -436,8 +423,7 @@ TEST_F(SettingsReaders, EverySettingChangesTheAnswerOfTheCallThatReadsIt)
 TEST_F(SettingsReaders, BothEntryPagesFindAGraduatingClassesSecondTermGradeUnderEitherType)
 {
     const char* admin = demo::kSchool1Admin;
-    for (const County& c : Counties()) {
-        SCOPED_TRACE(c.Name);
+    OnBothCounties([&](const County& c) {
         const GraduatingClass g = SecondTermOf(c, S1, "16", false);
         const SessionContext s = c.As(admin);
         const auto listed = [&](const char* exam) {
@@ -480,7 +466,7 @@ TEST_F(SettingsReaders, BothEntryPagesFindAGraduatingClassesSecondTermGradeUnder
                               County::Std(s, protocol::open_xs_cj_save::Delete,
                                           protocol::open_xs_cj_save::Values{{"ID", termGrade}, {"XN", kYear}, {"XQ", kTerm}, {"KSLXM", "23"}}))
                         .contains(QStringLiteral("不属于所选的考试类型")));
-    }
+    });
 }
 
 } // namespace

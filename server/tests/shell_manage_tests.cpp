@@ -3,6 +3,7 @@
 #include "server/tests/procs_fixture.h"
 
 #include "server/core/DemoData.h"
+#include "server/tests/demo_names.h"
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace shell_manage_tests {
@@ -12,8 +13,6 @@ using namespace server::test;
 
 namespace {
 
-const QString S1 = QLatin1String(demo::kSchool1);
-const QString S2 = QLatin1String(demo::kSchool2);
 const QString kClass = QLatin1String(demo::kHeadTeacherClass);
 const QString kNotes = QStringLiteral("XS_GLBZ");
 const QStringList kFields{"GUID_ID", "XXDM", "BJBH", "XH", "XN", "XQ", "BZ", "BS", "ISSEND", "LRR"};

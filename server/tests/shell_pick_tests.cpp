@@ -4,6 +4,7 @@
 
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
+#include "server/tests/demo_names.h"
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace shell_pick_tests {
@@ -42,13 +43,6 @@ protected:
     }
     QString Group(const QString& unit, const QStringList& path) { return rights::GroupId(Db(), unit, path); }
 };
-
-const QString S1 = QLatin1String(demo::kSchool1);
-const QString S2 = QLatin1String(demo::kSchool2);
-const QString S3 = QLatin1String(demo::kSchool3);
-const QString S4 = QLatin1String(demo::kSchool4);
-const QString S5 = QLatin1String(demo::kSchool5);
-const QString S7 = QLatin1String(demo::kSchool7);
 
 TEST_F(PickProcsTest, SchoolTreeShowsEachCallerOnlyItsSchools)
 {

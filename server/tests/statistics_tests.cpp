@@ -6,6 +6,7 @@
 #include "server/core/DemoData.h"
 #include "server/procedures/Procedures.h"
 #include "server/rights/Rights.h"
+#include "server/tests/demo_names.h"
 
 #include <QMap>
 #include <QSet>
@@ -18,12 +19,6 @@ using namespace server::test;
 
 namespace {
 
-const QString S1 = QLatin1String(demo::kSchool1);
-const QString S2 = QLatin1String(demo::kSchool2);
-const QString S3 = QLatin1String(demo::kSchool3);
-const QString S5 = QLatin1String(demo::kSchool5);
-const QString S7 = QLatin1String(demo::kSchool7);
-const QString kYear = QLatin1String(demo::kSchoolYear);
 const QString kPrevious = QStringLiteral("2023/2024");
 const QString kIndex = QStringLiteral("open_tj_index");
 const QString kRows = QStringLiteral("open_tj_kvj");

@@ -9,6 +9,7 @@
 #include "protocol/StatusChange.h"
 #include "protocol/Transfers.h"
 #include "protocol/Values.h"
+#include "server/tests/demo_names.h"
 
 #include <QUuid>
 
@@ -20,8 +21,6 @@ using namespace server::test;
 
 namespace {
 
-const QString S1 = QLatin1String(demo::kSchool1);
-const QString S2 = QLatin1String(demo::kSchool2);
 const QString kSuspend = QStringLiteral("open_xs_yd_xx_insert");
 const QString kDecide = QStringLiteral("open_xs_yd_sp_tmp_upate_local");
 const QString kLists = QStringLiteral("open_xs_yd_sp_tmp");
@@ -410,10 +409,6 @@ TEST_F(StatusChangeTest, TheCertificatesDataComesFromTheStudentsRegistration)
 // the bureau stored (an unset one asks), on both engines; another reason keeps none of them.
 TEST_F(StatusChangeTest, AnIllnessSuspensionFillsTheSickLeaveFieldsItsSettingsAsk)
 {
-    const auto pg = PostgresCounty::Create();
-    std::vector<std::pair<Store*, ProcedureRegistry*>> engines{{&Db(), &Registry()}};
-    if (pg)
-        engines.emplace_back(&pg->Db(), &pg->Registry);
     const struct {
         const char* Settings; // BXBZ, BXJYYY, BXBS: 1 "是", 0 "否", - unset
         const char* Reason;
@@ -426,37 +421,36 @@ TEST_F(StatusChangeTest, AnIllnessSuspensionFillsTheSickLeaveFieldsItsSettingsAs
         {"111", "厌学", "000", ""},                 {"111", "患病", "111", ""},
     };
     const char* const keys[] = {"SF_INPUT_XX_BXBZ", "SF_INPUT_XX_BXJYYY", "SF_INPUT_XX_BXBS"};
-    for (const auto& [db, registry] : engines) {
-        SCOPED_TRACE(db == &Db() ? "SQLite" : "PostgreSQL");
-        const SessionContext admin = DemoSession(*db, QLatin1String(demo::kSchool1Admin));
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry) {
+        const SessionContext admin = DemoSession(db, QLatin1String(demo::kSchool1Admin));
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.Settings) + " " + c.Sent);
             for (int i = 0; i < 3; ++i) {
-                db->Exec(QStringLiteral("DELETE FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {QLatin1String(keys[i])});
+                db.Exec(QStringLiteral("DELETE FROM SYS_CONFIG WHERE CONFIG_KEY = ?"), {QLatin1String(keys[i])});
                 if (c.Settings[i] != '-')
-                    db->Exec(QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)"),
-                             {QLatin1String(keys[i]), c.Settings[i] == '1' ? QStringLiteral("是") : QStringLiteral("否")});
+                    db.Exec(QStringLiteral("INSERT INTO SYS_CONFIG (CONFIG_KEY, CONFIG_VALUE) VALUES (?, ?)"),
+                            {QLatin1String(keys[i]), c.Settings[i] == '1' ? QStringLiteral("是") : QStringLiteral("否")});
             }
-            const QString xh = db->Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX s WHERE XXDM = ? AND XSZT = '01' AND NOT EXISTS "
-                                                         "(SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = s.XH)"),
-                                          {S1})
+            const QString xh = db.Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX s WHERE XXDM = ? AND XSZT = '01' AND NOT EXISTS "
+                                                        "(SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = s.XH)"),
+                                         {S1})
                                    .toString();
             const auto sent = [&](int i, const char* text) { return c.Sent[i] == '1' ? QString::fromUtf8(text) : QString(); };
             QString refusal;
             try {
-                registry->Call(*db, admin, kSuspend,
-                               Std(admin, 1, {S1, QString(), QString(), xh, QString(), QString(), QString(), QStringLiteral("2024-10-08"), QString(),
-                                              QString(), QString(), QString(), S1, QString(), QString(), QString(), sent(0, "肺炎"),
-                                              QString::fromUtf8(c.Reason), QStringLiteral("1年"), sent(1, "县医院"), sent(2, "无"), QString()}));
+                registry.Call(db, admin, kSuspend,
+                              Std(admin, 1, {S1, QString(), QString(), xh, QString(), QString(), QString(), QStringLiteral("2024-10-08"), QString(),
+                                             QString(), QString(), QString(), S1, QString(), QString(), QString(), sent(0, "肺炎"),
+                                             QString::fromUtf8(c.Reason), QStringLiteral("1年"), sent(1, "县医院"), sent(2, "无"), QString()}));
             } catch (const AppError& e) {
                 refusal = e.message();
             }
             EXPECT_EQ(refusal, QString::fromUtf8(c.Refusal));
             if (refusal.isEmpty()) {
-                EXPECT_EQ(db->Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_YD_XX_TMP WHERE XH = ?"), {xh}).toInt(), 1);
+                EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM XS_YD_XX_TMP WHERE XH = ?"), {xh}).toInt(), 1);
             }
         }
-    }
+    });
 }
 
 // A transfer out of the province names the class it goes to, as its page marks it.

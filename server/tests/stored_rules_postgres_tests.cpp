@@ -144,9 +144,6 @@ TEST_F(StoredRulesOnBothEngines, ReportCardSettingsAndExaminationsAreRefusedAlik
 // the rating it was sent rather than one from the other term's values; with the weight it is rated.
 TEST_F(StoredRulesOnBothEngines, AnExaminationIsRatedOnlyFromTheCurrentTermsHeightAndWeight)
 {
-    const auto pg = PostgresCounty::Create();
-    if (!pg)
-        GTEST_SKIP() << "TEQA_TEST_PG_URL not set";
     const QString school = QLatin1String(demo::kSchool1), cls = QLatin1String(demo::kHeadTeacherClass);
     const QString pastYear = QStringLiteral("2023/2024"); // its second term is open to entry
     const QVariant pupil = Db().Rows(QStringLiteral("SELECT XH FROM XS_JBXX WHERE BJBH = ? AND XBM IS NOT NULL AND XBM <> '' ORDER BY XH"),
@@ -162,13 +159,13 @@ TEST_F(StoredRulesOnBothEngines, AnExaminationIsRatedOnlyFromTheCurrentTermsHeig
         };
     };
     const QString rating = QStringLiteral("SELECT FYSM FROM XS_TZJK WHERE XH = ? AND XN = ?");
-    for (auto [db, registry] : {std::pair<Store*, ProcedureRegistry*>{&Db(), &Registry()}, {&pg->Db(), &pg->Registry}}) {
-        db->Exec(QStringLiteral("DELETE FROM XS_TZJK WHERE XH = ? AND XN = ?"), {pupil, pastYear});
-        EXPECT_EQ(Outcome(*db, *registry, demo::kSchool1Admin, QStringLiteral("open_xs_tzjk_edit"), exam("")), QString());
-        EXPECT_EQ(db->Scalar(rating, {pupil, pastYear}).toString(), QStringLiteral("正常"));
-        EXPECT_EQ(Outcome(*db, *registry, demo::kSchool1Admin, QStringLiteral("open_xs_tzjk_edit"), exam("61")), QString());
-        EXPECT_EQ(db->Scalar(rating, {pupil, pastYear}).toString(), QStringLiteral("肥胖"));
-    }
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry) {
+        db.Exec(QStringLiteral("DELETE FROM XS_TZJK WHERE XH = ? AND XN = ?"), {pupil, pastYear});
+        EXPECT_EQ(Outcome(db, registry, demo::kSchool1Admin, QStringLiteral("open_xs_tzjk_edit"), exam("")), QString());
+        EXPECT_EQ(db.Scalar(rating, {pupil, pastYear}).toString(), QStringLiteral("正常"));
+        EXPECT_EQ(Outcome(db, registry, demo::kSchool1Admin, QStringLiteral("open_xs_tzjk_edit"), exam("61")), QString());
+        EXPECT_EQ(db.Scalar(rating, {pupil, pastYear}).toString(), QStringLiteral("肥胖"));
+    });
 }
 
 // The term records' rules that read code tables and school settings: an award's level, a

@@ -8,6 +8,7 @@
 #include "protocol/TermRecords.h"
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
+#include "server/tests/demo_names.h"
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace term_record_entries_tests {
@@ -17,12 +18,8 @@ using namespace server::test;
 
 namespace {
 
-const QString S1 = QLatin1String(demo::kSchool1);
 const QString kClass = QLatin1String(demo::kHeadTeacherClass);
 const QString kOtherClass = QStringLiteral("20241102");
-const QString kYear = QLatin1String(demo::kSchoolYear);
-const QString kTerm = QString::fromUtf8(demo::kTerm);
-const QString kLastYear = QStringLiteral("2023/2024");
 const QString kStored;
 const QString kNotInClass = QString::fromUtf8(rights::kOtherClass);
 const QString kNotInSchool = QString::fromUtf8(rights::kOtherSchool);

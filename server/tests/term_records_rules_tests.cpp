@@ -4,6 +4,7 @@
 #include "server/tests/procs_fixture.h"
 
 #include "server/core/DemoData.h"
+#include "server/tests/demo_names.h"
 
 #include <QDate>
 
@@ -16,8 +17,6 @@ using namespace server::test;
 namespace {
 
 const QString kClass = QLatin1String(demo::kHeadTeacherClass);
-const QString kYear = QLatin1String(demo::kSchoolYear);
-const QString kTerm = QString::fromUtf8(demo::kTerm);
 const QString kStored;
 
 class TermRecordsRulesTest : public ProcsTest {

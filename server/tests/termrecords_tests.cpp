@@ -5,6 +5,7 @@
 #include "protocol/TermRecords.h"
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
+#include "server/tests/demo_names.h"
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace termrecords_tests {
@@ -14,11 +15,7 @@ using namespace server::test;
 
 namespace {
 
-const QString S1 = QLatin1String(demo::kSchool1);
-const QString S2 = QLatin1String(demo::kSchool2);
 const QString kClass = QLatin1String(demo::kHeadTeacherClass);
-const QString kYear = QLatin1String(demo::kSchoolYear);
-const QString kTerm = QString::fromUtf8(demo::kTerm);
 
 class TermRecordsTest : public ProcsTest {
 protected:

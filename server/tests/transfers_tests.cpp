@@ -9,21 +9,18 @@
 #include "protocol/Terms.h"
 
 #include "platform/dataset/AppError.h"
+#include "server/tests/demo_names.h"
 
 #include <QDate>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace transfers_tests {
 
-
 using namespace server;
 using namespace server::test;
 
 namespace {
 
-const QString S1 = QLatin1String(demo::kSchool1);
-const QString S2 = QLatin1String(demo::kSchool2);
-const QString S5 = QLatin1String(demo::kSchool5);
 const QString kYd = QStringLiteral("open_xs_yd");
 const QString kInsert = QStringLiteral("open_xs_yd_zx_insert_xqn");
 const QString kSchoolDecision = QStringLiteral("open_xs_yd_zx_xxsp_xqn");
@@ -311,19 +308,14 @@ TEST_F(TransfersTest, RefusesActsForTheOtherSideAndMovesTheServerDoesNotOffer)
 // reads the stored request: on both engines.
 TEST_F(TransfersTest, ARequestIsDatedByTheServerAndAnAgreementsDateFollowsItOnBothEngines)
 {
-    const auto pg = PostgresCounty::Create();
-    QList<std::pair<Store*, const ProcedureRegistry*>> engines{{&Db(), &Registry()}};
-    if (pg)
-        engines.append({&pg->Db(), &pg->Registry});
     const auto day = [](const QDate& d) { return d.toString(QStringLiteral("yyyy/MM/dd")); };
-    for (const auto& [db, registry] : engines) {
-        SCOPED_TRACE(db->Engine() == DbEngine::SQLite ? "SQLite" : "PostgreSQL");
-        const SessionContext sending = DemoSession(*db, QLatin1String(demo::kSchool1Admin));
-        const SessionContext receiving = DemoSession(*db, QLatin1String(demo::kSchool5Admin));
-        const auto free = [&, db = db](const char* njm) {
-            return db->Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX s WHERE XXDM = ? AND NJM = ? AND XSZT = '01' "
-                                             "AND NOT EXISTS (SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = s.XH)"),
-                              {S1, QLatin1String(njm)})
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry) {
+        const SessionContext sending = DemoSession(db, QLatin1String(demo::kSchool1Admin));
+        const SessionContext receiving = DemoSession(db, QLatin1String(demo::kSchool5Admin));
+        const auto free = [&](const char* njm) {
+            return db.Scalar(QStringLiteral("SELECT MIN(XH) FROM XS_JBXX s WHERE XXDM = ? AND NJM = ? AND XSZT = '01' "
+                                            "AND NOT EXISTS (SELECT 1 FROM XS_YD_SP_TMP r WHERE r.XH = s.XH)"),
+                             {S1, QLatin1String(njm)})
                 .toString();
         };
         const QDate today = QDate::currentDate();
@@ -333,22 +325,22 @@ TEST_F(TransfersTest, ARequestIsDatedByTheServerAndAnAgreementsDateFollowsItOnBo
             const QString guid = NewGuid();
             QVariantList p = InsertParams(sending, 1, free("14"), S1, S5, QString(), guid);
             p[4 + 5] = QLatin1String(sent);
-            registry->Call(*db, sending, kInsert, p);
-            const QVariant stored = db->Scalar(QStringLiteral("SELECT YDRQ FROM XS_YD_ZX_TMP WHERE GUID_ID = ?"), {guid});
-            EXPECT_EQ(db->FromDb(ColumnType::Date, stored).toDate(), today);
+            registry.Call(db, sending, kInsert, p);
+            const QVariant stored = db.Scalar(QStringLiteral("SELECT YDRQ FROM XS_YD_ZX_TMP WHERE GUID_ID = ?"), {guid});
+            EXPECT_EQ(db.FromDb(ColumnType::Date, stored).toDate(), today);
         }
         const QString xh = free("13");
-        const QString bjbh = db->Scalar(QStringLiteral("SELECT MIN(BJBH) FROM XX_BJ WHERE XXDM = ? AND NJM = '13' AND XN = ? AND XQ = ?"),
-                                        {S5, QLatin1String(demo::kSchoolYear), QString::fromUtf8(demo::kTerm)})
+        const QString bjbh = db.Scalar(QStringLiteral("SELECT MIN(BJBH) FROM XX_BJ WHERE XXDM = ? AND NJM = '13' AND XN = ? AND XQ = ?"),
+                                       {S5, QLatin1String(demo::kSchoolYear), QString::fromUtf8(demo::kTerm)})
                                  .toString();
         const QString guid = NewGuid();
-        registry->Call(*db, sending, kInsert, InsertParams(sending, 1, xh, S1, S5, QString(), guid)); // sent as of 2024/10/09
-        const QString state = db->Scalar(QStringLiteral("SELECT SPLXM FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid}).toString();
-        const auto agree = [&, db = db, registry = registry](const QDate& on) {
+        registry.Call(db, sending, kInsert, InsertParams(sending, 1, xh, S1, S5, QString(), guid)); // sent as of 2024/10/09
+        const QString state = db.Scalar(QStringLiteral("SELECT SPLXM FROM XS_YD_SP_TMP WHERE GUID_ID = ?"), {guid}).toString();
+        const auto agree = [&](const QDate& on) {
             QVariantList p = DecisionParams(receiving, 2, true, guid, state, bjbh);
             p[4 + 3] = day(on);
             try {
-                registry->Call(*db, receiving, kSchoolDecision, p);
+                registry.Call(db, receiving, kSchoolDecision, p);
                 return QString();
             } catch (const AppError& e) {
                 return e.message();
@@ -365,13 +357,13 @@ TEST_F(TransfersTest, ARequestIsDatedByTheServerAndAnAgreementsDateFollowsItOnBo
             SCOPED_TRACE(day(c.On).toStdString());
             EXPECT_EQ(agree(c.On), c.Refusal);
         }
-        const QVariantList dates = db->Rows(QStringLiteral("SELECT YDRQ, SQRQ, XBJBH FROM XS_YD_ZX_TMP WHERE GUID_ID = ?"), {guid}).value(0);
+        const QVariantList dates = db.Rows(QStringLiteral("SELECT YDRQ, SQRQ, XBJBH FROM XS_YD_ZX_TMP WHERE GUID_ID = ?"), {guid}).value(0);
         ASSERT_EQ(dates.size(), 3);
         // The agreed day is the move's date; the request's, today, stays beside it.
-        EXPECT_EQ(db->FromDb(ColumnType::Date, dates[0]).toDate(), QDate(2020, 1, 1));
-        EXPECT_EQ(db->FromDb(ColumnType::Date, dates[1]).toDate(), today);
+        EXPECT_EQ(db.FromDb(ColumnType::Date, dates[0]).toDate(), QDate(2020, 1, 1));
+        EXPECT_EQ(db.FromDb(ColumnType::Date, dates[1]).toDate(), today);
         EXPECT_EQ(dates[2].toString(), bjbh);
-    }
+    });
 }
 
 // ---- Resumption
