@@ -371,6 +371,88 @@ TEST_F(QueryTest, AGraduatesStageIsTheOneHeGraduatedFrom)
     });
 }
 
+// A graduate belongs to the school he graduated from, named as it was then, though he has since
+// been entered at another school: his record (610 with 毕业年份), his graduation row (649) and his
+// term records of that time (the graduates' term-record views); a record of a later year is his
+// present school's. The server holds the scope whether or not the page adds its school piece.
+TEST_F(QueryTest, AGraduateIsHisGraduatingSchoolsWhereverHeIsNow)
+{
+    OnBothEngines([](Store& db, ProcedureRegistry& registry) {
+        const QString s1 = QLatin1String(demo::kSchool1), s2 = QLatin1String(demo::kSchool2);
+        const QString pupil = db.Scalar(QStringLiteral("SELECT MIN(b.XH) FROM XS_BYXX b JOIN XS_JBXX s ON s.XH = b.XH "
+                                                       "WHERE s.XXDM = ? AND s.NJM = '21' AND b.XDM = '1' AND b.YXXDM = ?"),
+                                        {s2, s1})
+                                  .toString();
+        ASSERT_FALSE(pupil.isEmpty()) << "a primary graduate of school 1 entered at the junior school";
+        const auto graduation = db.Rows(QStringLiteral("SELECT XN, BYBJMC FROM XS_BYXX WHERE XH = ? AND XDM = '1'"), {pupil});
+        ASSERT_EQ(graduation.size(), 1);
+        const QString year = graduation[0].value(0).toString(), klass = graduation[0].value(1).toString();
+        // A reward of his primary years and one of his junior school's.
+        const QString mark = QStringLiteral("毕业生查询样例");
+        db.Exec(QStringLiteral("INSERT INTO XS_JL (XH, XN, XQ, NJM, JLNRSM, GUID_ID) VALUES (?, ?, '下', '16', ?, ?), (?, ?, ?, '21', ?, ?)"),
+                {pupil, year, mark, QStringLiteral("00000000-0000-4000-8000-000000009901"), pupil, QLatin1String(demo::kSchoolYear),
+                 QString::fromUtf8(demo::kTerm), mark, QStringLiteral("00000000-0000-4000-8000-000000009902")});
+        const QString his = QStringLiteral("XH = '%1'").arg(pupil);
+        const QString rewards = QStringLiteral("JLNRSM = '%1'").arg(mark);
+        const struct {
+            const char* Login;
+            const char* View;
+            QString Where;
+            QString Piece; // the school piece of a school user's page
+            int Rows;
+        } cases[] = {
+            {demo::kSchool1Admin, "VQ_XS_JBXX_BY", his + QStringLiteral(" AND BYXN ='%1'").arg(year), s1, 1},
+            {demo::kSchool1Admin, "VQ_XS_JBXX_BY", his, QString(), 1},
+            {demo::kSchool2Admin, "VQ_XS_JBXX_BY", his, s2, 0},
+            {demo::kSchool2Admin, "VQ_XS_JBXX_BY", his, QString(), 0},
+            {demo::kSchool1Admin, "VQ_XS_BYXX", his, s1, 1},
+            {demo::kSchool2Admin, "VQ_XS_BYXX", his, QString(), 0},
+            {demo::kSchool1Admin, "VQ_XS_JL_BY", rewards, s1, 1},
+            {demo::kSchool1Admin, "VQ_XS_JL_BY", rewards, QString(), 1},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.Login) + ' ' + c.View + ' ' + c.Piece.toStdString());
+            const SessionContext s = DemoSession(db, QLatin1String(c.Login));
+            const QString where = c.Where + (c.Piece.isEmpty() ? QString() : QStringLiteral(" AND XXDM='%1'").arg(c.Piece));
+            const Answer a = Decode(registry.Call(db, s, kPage, {QLatin1String(c.View), QStringLiteral("*"), QString(), 10, 1, 0, where}).Data);
+            ASSERT_EQ(a.Count(), c.Rows);
+            for (int i = 0; i < a.Count(); ++i) {
+                EXPECT_EQ(a.Value(i, QStringLiteral("XXMC")).toString(), QString::fromUtf8(demo::kSchool1Name));
+                EXPECT_EQ(a.Value(i, QStringLiteral("BJMC")).toString(), klass);
+                EXPECT_EQ(a.Value(i, QStringLiteral("NJM")).toString(), QStringLiteral("16"));
+            }
+        }
+        // What he was given at the junior school is that school's, named as it is.
+        const SessionContext junior = DemoSession(db, QLatin1String(demo::kSchool2Admin));
+        const Answer later = Decode(registry.Call(db, junior, kPage, {QStringLiteral("VQ_XS_JL_BY"), QStringLiteral("*"), QString(), 10, 1, 0,
+                                                                      rewards + QStringLiteral(" AND XXDM='%1'").arg(s2)})
+                                        .Data);
+        ASSERT_EQ(later.Count(), 1);
+        EXPECT_EQ(later.Value(0, QStringLiteral("XN")).toString(), QLatin1String(demo::kSchoolYear));
+        EXPECT_EQ(later.Value(0, QStringLiteral("XXMC")).toString(), QString::fromUtf8(demo::kSchool2Name));
+        // Every graduates' view: last year's graduates are all the primary school's, wherever
+        // they are now, and none the junior school's; their term records are shared between the
+        // two by the year.
+        const auto count = [&](const char* login, const QString& view, const QString& where) {
+            return Decode(registry.Call(db, DemoSession(db, QLatin1String(login)), kCount, {view, where}).Data).Rows.value(0).value(0).toInt();
+        };
+        for (const QueryView& v : QueryViews()) {
+            const QString view = v.Names.first();
+            const bool byRow = v.Catalogue == QLatin1String("Q_XS_BYXX");
+            if (!view.endsWith(QLatin1String("_BY")) && !byRow)
+                continue;
+            SCOPED_TRACE(view.toStdString());
+            const QString where = QStringLiteral("%1 = '%2'").arg(byRow ? QStringLiteral("XN") : QStringLiteral("BYXN"), year);
+            const int all = count(demo::kBureauAdmin, view, where);
+            const int primary = count(demo::kSchool1Admin, view, where), junior = count(demo::kSchool2Admin, view, where);
+            EXPECT_EQ(primary + junior, all);
+            if (v.Catalogue == QLatin1String("Q_XS_JBXX_ALL") || byRow) {
+                EXPECT_EQ(junior, 0);
+            }
+        }
+    });
+}
+
 // The user log's events are a code table on a database made without the demo, as on the demo's.
 TEST(QueryOfANewCounty, TheLogsEventsAreACodeTableFromItsCreation)
 {

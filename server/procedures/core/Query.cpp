@@ -713,15 +713,20 @@ void SeedQueryDemo(Store& db)
     const int first = year.left(4).toInt();
     const QString previous = QStringLiteral("%1/%2").arg(first - 1).arg(first);
     const QList<QVariantList> juniors = db.Rows(QStringLiteral("SELECT XH, SXM FROM XS_JBXX WHERE NJM = '21' AND XSZT = '01' ORDER BY XH"));
+    // They were entered at their junior school from the primary school's sixth grade, where this
+    // county keeps it: the rows keep the place they left.
+    const QString primary = QString::fromUtf8(demo::kSchool1Name);
+    const QVariant left = db.Scalar(QStringLiteral("SELECT MIN(XXDM) FROM XX_XX WHERE XXMC = ?"), {primary});
     int k = 0;
     for (const QVariantList& s : juniors) {
         ++k;
-        db.Exec(QStringLiteral("INSERT INTO XS_BYXX (XH, XDM, XSZTM, BYZSH, BYRQ, BYXXMC, BYBJMC, BYQXSM, XN, NJM, SXM, LRR, LRRQ, BS, ISSEND, GUID_ID) "
-                               "VALUES (?, '1', '98', ?, ?, ?, ?, '升入初中', ?, '16', ?, 'demo', ?, '0', '0', ?)"),
-                {s[0], QStringLiteral("BY%1%2").arg(first).arg(k, 4, 10, QLatin1Char('0')),
-                 db.ToDb(ColumnType::Date, QDate(first, 7, 1)), QString::fromUtf8(demo::kSchool1Name),
-                 QStringLiteral("六(%1)班").arg(k % 2 + 1), previous, s[1], db.ToDb(ColumnType::Date, QDate(first, 7, 5)),
-                 QStringLiteral("00000000-0000-4000-8000-%1").arg(k, 12, 10, QLatin1Char('0'))});
+        const QString klass = QStringLiteral("六(%1)班").arg(k % 2 + 1);
+        db.Exec(QStringLiteral("INSERT INTO XS_BYXX (XH, XDM, XSZTM, BYZSH, BYRQ, BYXXMC, BYBJMC, BYQXSM, XN, NJM, SXM, LRR, LRRQ, BS, ISSEND, GUID_ID, "
+                               "YXXDM, YNJM, YBJMC) VALUES (?, '1', '98', ?, ?, ?, ?, '升入初中', ?, '16', ?, 'demo', ?, '0', '0', ?, ?, ?, ?)"),
+                {s[0], QStringLiteral("BY%1%2").arg(first).arg(k, 4, 10, QLatin1Char('0')), db.ToDb(ColumnType::Date, QDate(first, 7, 1)),
+                 primary, klass, previous, s[1], db.ToDb(ColumnType::Date, QDate(first, 7, 5)),
+                 QStringLiteral("00000000-0000-4000-8000-%1").arg(k, 12, 10, QLatin1Char('0')), left,
+                 left.isNull() ? QVariant() : QVariant(QStringLiteral("16")), left.isNull() ? QVariant() : QVariant(klass)});
     }
 }
 

@@ -1,6 +1,7 @@
 #include "server/procedures/core/QueryViews.h"
 
 #include "server/procedures/Procedures.h"
+#include "server/procedures/records/Records.h"
 
 #include "platform/dataset/AppError.h"
 
@@ -65,36 +66,61 @@ private:
     QueryView& m_view;
 };
 
+// The school, grade and class a graduate's row names: those he graduated from (his graduation
+// row b beside his record s), not those he is in now; the names as they were at his graduation
+// (X: the school he graduated from).
+QString GraduatePlaceSql(const char* column, const QString& b, const QString& s)
+{
+    const QString place = procs::records::GraduatePlace(column, b, s);
+    if (qstrcmp(column, "XXMC") == 0)
+        return QStringLiteral("COALESCE(%1.BYXXMC, X.XXMC)").arg(b);
+    if (qstrcmp(column, "BJMC") == 0)
+        return QStringLiteral("COALESCE(%1.BYBJMC, %2)").arg(b, place);
+    if (qstrcmp(column, "NJM") == 0)
+        return QStringLiteral("COALESCE(%1.NJM, %2)").arg(b, place);
+    return place;
+}
+
 // Students (function 610): the student record with its school's name and type; the graduates'
-// view adds the school year of each graduation (a student may have graduated twice).
+// view adds the school year of each graduation (a student may have graduated twice) and belongs
+// to the school he graduated from.
 QueryView StudentView(const Schema& schema, bool graduates = false)
 {
     QueryView v;
+    const QString a = QStringLiteral("A");
     v.Names = graduates ? QStringList{QStringLiteral("VQ_XS_JBXX_BY"), QStringLiteral("VQ_XS_JBXX_BY_USER")}
                         : QStringList{QStringLiteral("VQ_XS_JBXX"), QStringLiteral("VQ_XS_JBXX_USER")};
     v.Catalogue = graduates ? QStringLiteral("Q_XS_JBXX_ALL") : QStringLiteral("Q_XS_JBXX");
-    v.From = graduates ? QStringLiteral("XS_JBXX A JOIN XS_BYXX B ON B.XH = A.XH LEFT JOIN XX_XX X ON X.XXDM = A.XXDM")
+    v.SchoolSql = graduates ? GraduatePlaceSql("XXDM", QStringLiteral("B"), a) : QStringLiteral("A.XXDM");
+    v.From = graduates ? QStringLiteral("XS_JBXX A JOIN XS_BYXX B ON B.XH = A.XH LEFT JOIN XX_XX X ON X.XXDM = ") + v.SchoolSql
                        : QStringLiteral("XS_JBXX A LEFT JOIN XX_XX X ON X.XXDM = A.XXDM");
     v.DefaultKey = graduates ? QStringLiteral("XH2") : QStringLiteral("XH");
-    v.SchoolSql = QStringLiteral("A.XXDM");
     v.Functions = {610};
     const QString s = QStringLiteral("XS_JBXX");
     const QString x = QStringLiteral("XX_XX");
-    const QString a = QStringLiteral("A");
     ViewBuilder b(schema, v);
+    // A column of the student's place: where a graduate graduated.
+    const auto place = [&](const char* name, const char* label, const char* ds = "") -> ViewBuilder& {
+        const QString column = QLatin1String(name);
+        const bool school = column == QLatin1String("XXMC");
+        if (!graduates)
+            return school ? b.Col(x, QStringLiteral("X"), column, label, ds) : b.Col(s, a, column, label, ds);
+        const ColumnDef* c = schema.Table(school ? x : s)->Column(column);
+        return b.Expr(column, GraduatePlaceSql(name, QStringLiteral("B"), a), c->Type, c->Size, label, ds);
+    };
     b.Col(s, a, QStringLiteral("SFZ"), "学籍主号(身份证号)")
         .Col(s, a, QStringLiteral("XJFH"), "学籍辅号")
         .Col(s, a, QStringLiteral("XH"), "学号")
         .Col(s, a, QStringLiteral("XM"), "姓名")
         .Col(s, a, QStringLiteral("CYM"), "曾用名")
         .Col(s, a, QStringLiteral("XBM"), "性别", "dsXB")
-        .Col(s, a, QStringLiteral("CSRQ"), "出生日期")
-        .Col(s, a, QStringLiteral("NJM"), "年级", "dsNJ")
+        .Col(s, a, QStringLiteral("CSRQ"), "出生日期");
+    place("NJM", "年级", "dsNJ")
         // A graduate's stage is the one he graduated from, not the one he is in now.
         .Expr(QStringLiteral("XDM"), graduates ? QStringLiteral("B.XDM") : QStringLiteral("substr(A.NJM, 1, 1)"), ColumnType::Text, 1,
-              "学段", "dsXD")
-        .Col(x, QStringLiteral("X"), QStringLiteral("XXMC"), "学校名称")
-        .Col(s, a, QStringLiteral("BJMC"), "班级名称")
+              "学段", "dsXD");
+    place("XXMC", "学校名称");
+    place("BJMC", "班级名称")
         .Col(s, a, QStringLiteral("XNBH"), "义教卡号")
         .Col(s, a, QStringLiteral("BNBH"), "班内编号")
         .Col(x, QStringLiteral("X"), QStringLiteral("XXLXM"), "学校类型", "dsXXLX")
@@ -132,9 +158,9 @@ QueryView StudentView(const Schema& schema, bool graduates = false)
         .Col(s, a, QStringLiteral("LRR"), "录入人")
         .Col(s, a, QStringLiteral("LRRQ"), "录入日期")
         .Col(s, a, QStringLiteral("XGR"), "修改人")
-        .Col(s, a, QStringLiteral("XGRQ"), "修改日期")
-        .Col(s, a, QStringLiteral("XXDM"), "")
-        .Col(s, a, QStringLiteral("BJBH"), "")
+        .Col(s, a, QStringLiteral("XGRQ"), "修改日期");
+    place("XXDM", "");
+    place("BJBH", "")
         .CallerId(QStringLiteral("USER_ID"));
     if (graduates)
         b.Expr(QStringLiteral("BYXN"), QStringLiteral("B.XN"), ColumnType::Text, 9, "毕业学年")
@@ -241,11 +267,21 @@ QueryView DomainView(const Schema& schema, const DomainDef& d)
     v.Catalogue = QString::fromUtf8(d.Catalogue);
     v.Functions = d.Functions;
     const QString table = QString::fromUtf8(d.Table);
+    // The graduation row a row is of, if any: such a row belongs to the school he graduated from
+    // and names the school and class as they were. A graduate's term record belongs there when it
+    // is of his time up to that graduation; one of a later year is his present school's.
+    const QString graduation = d.Graduates                                           ? QStringLiteral("B")
+                               : table == QLatin1String(procs::records::kGraduation) ? QStringLiteral("A")
+                                                                                     : QString();
+    const auto place = [&](const char* column, const QString& now) {
+        const QString then = GraduatePlaceSql(column, graduation, QStringLiteral("S"));
+        return d.Graduates ? QStringLiteral("CASE WHEN A.XN <= B.XN THEN %1 ELSE %2 END").arg(then, now) : then;
+    };
+    v.SchoolSql = graduation.isEmpty() ? QString::fromUtf8(d.School) : place("XXDM", QStringLiteral("S.XXDM"));
     v.From = *d.From ? QString::fromUtf8(d.From)
-             : d.PerStudent ? QStringLiteral("%1 A JOIN XS_JBXX S ON S.XH = A.XH%2 LEFT JOIN XX_XX X ON X.XXDM = S.XXDM")
-                                  .arg(table, d.Graduates ? QStringLiteral(" JOIN XS_BYXX B ON B.XH = A.XH") : QString())
+             : d.PerStudent ? QStringLiteral("%1 A JOIN XS_JBXX S ON S.XH = A.XH%2 LEFT JOIN XX_XX X ON X.XXDM = %3")
+                                  .arg(table, d.Graduates ? QStringLiteral(" JOIN XS_BYXX B ON B.XH = A.XH") : QString(), v.SchoolSql)
                             : QStringLiteral("%1 A LEFT JOIN XX_XX X ON X.XXDM = A.XXDM").arg(table);
-    v.SchoolSql = QString::fromUtf8(d.School);
     ViewBuilder b(schema, v);
     const TableDef* own = schema.Table(table);
     const TableDef* student = schema.Table(QStringLiteral("XS_JBXX"));
@@ -261,7 +297,11 @@ QueryView DomainView(const Schema& schema, const DomainDef& d)
         if (!*label)
             label = fallback.constData();
         const char* ds = CodeTableOf(name);
-        if (const ExprDef* e = exprs.value(name)) {
+        if (!graduation.isEmpty() && (name == QLatin1String("XXMC") || name == QLatin1String("BJMC"))) {
+            const ColumnDef* c = name == QLatin1String("XXMC") ? school->Column(name) : student->Column(name);
+            b.Expr(name, name == QLatin1String("XXMC") ? place("XXMC", QStringLiteral("X.XXMC")) : place("BJMC", QStringLiteral("S.BJMC")),
+                   c->Type, c->Size, label, ds);
+        } else if (const ExprDef* e = exprs.value(name)) {
             b.Expr(name, QString::fromUtf8(e->Sql), e->Type, e->Type != ColumnType::Text ? 0 : e->Width > 0 ? e->Width : 60, label, ds);
         } else if (own && own->Column(name)) {
             b.Col(table, QStringLiteral("A"), name, label, ds);
@@ -377,7 +417,7 @@ QList<QueryView> DomainViews(const Schema& schema)
         {NamesOf("Q_XS_BYXX", true), "Q_XS_BYXX", {649}, "XS_BYXX", "", "A.ID", "S.XXDM",
          "XH SFZ XJFH XM XBM JHR CSRQ XXMC XDM NJM BJMC LQXXMC LQNJM LQBJMC BNBH XNBH BYQXSM XSZTM HKSXM JTDZ XN BYRQ BYZSH BZ "
          "LRRQ LRR",
-         {{"BJMC", "A.BYBJMC"}}},
+         {}},
     };
     // The status changes: one view per kind of change over the completed changes (codes of code
     // table YD), each beside its registration (alias R, by the GUID both carry), which keeps what

@@ -110,7 +110,7 @@ ProcResult OpenByxxBf(const ProcCall& call)
     rights::RequireSchoolScope(call, xxdm);
     const QString year = call.Text("year").trimmed();
     // A school's former students are found where they graduated, also once entered at a new school.
-    const QString from = QStringLiteral("FROM XS_BYXX b JOIN XS_JBXX s ON s.XH = b.XH WHERE %1 = ? AND b.XN = ? ").arg(QLatin1String(records::kGraduateSchool));
+    const QString from = QStringLiteral("FROM XS_BYXX b JOIN XS_JBXX s ON s.XH = b.XH WHERE %1 = ? AND b.XN = ? ").arg(records::GraduatePlace("XXDM"));
     switch (call.OpCode) {
     case bf::Completed:
         return ProcResult::FromPacket(SelectPacket(call.Db, RecordColumns(false), from + QStringLiteral("AND b.XSZTM = '99' ORDER BY s.BJBH, s.BNBH, s.XH"),
@@ -131,11 +131,11 @@ ProcResult OpenByxxBf(const ProcCall& call)
         if (name.isEmpty())
             throw AppError(QStringLiteral("学生姓名不能为空！"));
         QList<AnswerColumn> columns = RecordColumns(true);
-        const QString bjbh = QLatin1String(records::kGraduateClass);
+        const QString bjbh = records::GraduatePlace("BJBH");
         columns << AnswerColumn{"b.BYXXMC", "BYXXMC", kText, 60} << AnswerColumn{bjbh, "BJBH", kText, 8}
-                << AnswerColumn{QLatin1String(records::kGraduateClassName), "BJMC", kText, 30}
+                << AnswerColumn{records::GraduatePlace("BJMC"), "BJMC", kText, 30}
                 << AnswerColumn{QStringLiteral("(SELECT MAX(c.SFZYB) FROM XX_BJ c WHERE c.XXDM = %1 AND c.BJBH = %2)")
-                                    .arg(QLatin1String(records::kGraduateSchool), bjbh),
+                                    .arg(records::GraduatePlace("XXDM"), bjbh),
                                 "SFZYB", kText, 2};
         return ProcResult::FromPacket(SelectPacket(call.Db, columns,
                                                    from + QStringLiteral("AND b.XSZTM IN ('98', '99') AND s.XM LIKE ? ESCAPE '!' ORDER BY s.XM, s.XH"),
@@ -157,7 +157,7 @@ ProcResult OpenByqx(const ProcCall& call)
     const QString bjbh = call.Text("class").trimmed();
     rights::RequireClassScope(db, call.Session, Right(), bjbh);
     // The class's graduates where they graduated, also those entered at a new school since.
-    const QString place = QStringLiteral("%1 = ? AND %2 = ?").arg(QLatin1String(records::kGraduateSchool), QLatin1String(records::kGraduateClass));
+    const QString place = QStringLiteral("%1 = ? AND %2 = ?").arg(records::GraduatePlace("XXDM"), records::GraduatePlace("BJBH"));
     if (call.OpCode == protocol::open_xs_byqx::Graduates)
         return ProcResult::FromPacket(SelectPacket(
             db,

@@ -85,11 +85,11 @@ QByteArray Graduates(const ProcCall& call, bool one)
 {
     const QString xxdm = call.Text("school").trimmed();
     rights::RequireSchoolScope(call, xxdm);
-    const QString school = QLatin1String(records::kGraduateSchool), bjbh = QLatin1String(records::kGraduateClass);
+    const QString school = records::GraduatePlace("XXDM"), bjbh = records::GraduatePlace("BJBH");
     QList<AnswerColumn> columns = SelectionColumns();
     columns[3].Expr = bjbh;
-    columns[4].Expr = QLatin1String(records::kGraduateClassName);
-    columns[5].Expr = QLatin1String(records::kGraduateGrade);
+    columns[4].Expr = records::GraduatePlace("BJMC");
+    columns[5].Expr = records::GraduatePlace("NJM");
     columns.append({"b.BYRQ", "BYRQ", ColumnType::Date});
     columns.append({"s.BNBH", "BNBH", kText, 10});
     QString where = school + QStringLiteral(" = ? AND b.XN = ? AND b.XSZTM IN ('98', '99')");

@@ -26,12 +26,13 @@ inline constexpr const char* kEvaluationItems = "XS_SZ_ITEM"; // per grade, not 
 inline constexpr const char* kHealth = "XS_TZJK";
 inline constexpr const char* kFitness = "XS_STSZ";
 inline constexpr const char* kGraduation = "XS_BYXX";
-// Where a graduate graduated, over his graduation row "b" and his record "s": entered at a new
-// school, his record moved there and the row kept the school, grade and class he left.
-inline constexpr const char* kGraduateSchool = "COALESCE(b.YXXDM, s.XXDM)";
-inline constexpr const char* kGraduateGrade = "CASE WHEN b.YXXDM IS NULL THEN s.NJM ELSE b.YNJM END";
-inline constexpr const char* kGraduateClass = "CASE WHEN b.YXXDM IS NULL THEN s.BJBH ELSE b.YBJBH END";
-inline constexpr const char* kGraduateClassName = "CASE WHEN b.YXXDM IS NULL THEN s.BJMC ELSE b.YBJMC END";
+// Where a graduate graduated (column XXDM, NJM, BJBH or BJMC of his record), over his graduation
+// row b and his record s: entered at a new school, his record moved there and the row kept the
+// school, grade and class he left (YXXDM, YNJM, YBJBH, YBJMC).
+inline QString GraduatePlace(const char* column, const QString& b = QStringLiteral("b"), const QString& s = QStringLiteral("s"))
+{
+    return QStringLiteral("CASE WHEN %1.YXXDM IS NULL THEN %2.%3 ELSE %1.Y%3 END").arg(b, s, QLatin1String(column));
+}
 inline constexpr const char* kPositions = "XS_RZQK";
 inline constexpr const char* kHardship = "XS_KNBZ";
 inline constexpr const char* kCredits = "XS_ZHSJ_XF";
