@@ -318,24 +318,24 @@ QString Value(const RowValues& values, const char* column);
 // change set touches (the event is short; the record stands where a sign-in names its computer).
 QString AdministrativeEvent(const QString& table, TUpdateKind kind)
 {
-    static const QHash<QString, QString> changed{
-        {QLatin1String(kRightFuncTable), QStringLiteral("修改权限")},   {QLatin1String(kRightClassTable), QStringLiteral("修改权限")},
-        {QLatin1String(kRightGradeTable), QStringLiteral("修改权限")},  {QLatin1String(kRightSchoolTable), QStringLiteral("修改权限")},
-        {QLatin1String(kAdminFuncTable), QStringLiteral("修改权限")},   {QLatin1String(kGroupTable), QStringLiteral("修改用户组")},
-        {QStringLiteral("SYS_YD_SP_FZX"), QStringLiteral("修改设置")}, {QStringLiteral("SYS_YD_SP_ZX"), QStringLiteral("修改设置")},
-        {QStringLiteral("SYS_PJ_BL"), QStringLiteral("修改设置")},     {QStringLiteral("XS_JBXX_CONFIG_ZS"), QStringLiteral("修改设置")},
-        {QStringLiteral("XS_JBXX_CONFIG_ADDDEL"), QStringLiteral("修改设置")},
-        {QStringLiteral("XS_JBXX_CONFIG_EDIT"), QStringLiteral("修改设置")},
-        {QStringLiteral("XS_JBXX_CONFIG_ZP"), QStringLiteral("修改设置")}, {QStringLiteral("XS_SZ_ITEM"), QStringLiteral("修改设置")},
+    static const QHash<QString, const char*> changed{
+        {QLatin1String(kRightFuncTable), kEventRightsChanged},  {QLatin1String(kRightClassTable), kEventRightsChanged},
+        {QLatin1String(kRightGradeTable), kEventRightsChanged}, {QLatin1String(kRightSchoolTable), kEventRightsChanged},
+        {QLatin1String(kAdminFuncTable), kEventRightsChanged},  {QLatin1String(kGroupTable), kEventGroupChanged},
+        {QStringLiteral("SYS_YD_SP_FZX"), kEventSettingsChanged}, {QStringLiteral("SYS_YD_SP_ZX"), kEventSettingsChanged},
+        {QStringLiteral("SYS_PJ_BL"), kEventSettingsChanged},     {QStringLiteral("XS_JBXX_CONFIG_ZS"), kEventSettingsChanged},
+        {QStringLiteral("XS_JBXX_CONFIG_ADDDEL"), kEventSettingsChanged}, {QStringLiteral("XS_JBXX_CONFIG_EDIT"), kEventSettingsChanged},
+        {QStringLiteral("XS_JBXX_CONFIG_ZP"), kEventSettingsChanged},     {QStringLiteral("XS_SZ_ITEM"), kEventSettingsChanged},
     };
     const QString name = table.toUpper();
+    const char* event = changed.value(name, "");
     if (name == QLatin1String("SYS_NEWS"))
-        return kind == ukInsert ? QStringLiteral("发布公告") : kind == ukDelete ? QStringLiteral("删除公告") : QStringLiteral("修改公告");
-    if (name == QLatin1String(core::kSchoolTable))
-        return kind == ukInsert ? QStringLiteral("增加学校") : kind == ukDelete ? QStringLiteral("删除学校") : QStringLiteral("修改学校");
-    if (name.startsWith(QLatin1String("MB_")))
-        return QStringLiteral("修改代码");
-    return changed.value(name);
+        event = kind == ukInsert ? kEventNewsPublished : kind == ukDelete ? kEventNewsDeleted : kEventNewsChanged;
+    else if (name == QLatin1String(core::kSchoolTable))
+        event = kind == ukInsert ? kEventSchoolAdded : kind == ukDelete ? kEventSchoolDeleted : kEventSchoolChanged;
+    else if (name.startsWith(QLatin1String("MB_")))
+        event = kEventCodeChanged;
+    return QString::fromUtf8(event);
 }
 
 // The record a row names, as a reader of the log knows it.

@@ -242,9 +242,97 @@ void AddRightsProcedures(ProcedureRegistry& registry);
 QStringList InvalidRequiredRights(const ProcedureRegistry& registry);
 
 // ---- System log
+// Every event the system log writes, in one table: each writer names its event from here, and
+// the log query's code table EVENT lists the table and takes a new version when an event is
+// added, so that a client's cached copy knows every kind.
 inline constexpr const char* kEventLogin = "登录";
 inline constexpr const char* kEventLogout = "注销";
 inline constexpr const char* kEventLoginFailed = "登录失败";
+inline constexpr const char* kEventPasswordChanged = "修改口令";
+inline constexpr const char* kEventRightsChanged = "修改权限";
+inline constexpr const char* kEventRightsCopied = "复制权限";
+inline constexpr const char* kEventSettingsChanged = "修改设置";
+inline constexpr const char* kEventNewsPublished = "发布公告";
+inline constexpr const char* kEventNewsChanged = "修改公告";
+inline constexpr const char* kEventNewsDeleted = "删除公告";
+inline constexpr const char* kEventSchoolAdded = "增加学校";
+inline constexpr const char* kEventSchoolChanged = "修改学校";
+inline constexpr const char* kEventSchoolDeleted = "删除学校";
+inline constexpr const char* kEventSchoolDataCopied = "复制学校数据";
+inline constexpr const char* kEventCodeAdded = "增加代码";
+inline constexpr const char* kEventCodeChanged = "修改代码";
+inline constexpr const char* kEventCodeDeleted = "删除代码";
+inline constexpr const char* kEventUserAdded = "增加用户";
+inline constexpr const char* kEventUserChanged = "修改用户";
+inline constexpr const char* kEventUserDeleted = "删除用户";
+inline constexpr const char* kEventUserKindChanged = "修改类型";
+inline constexpr const char* kEventGroupAdded = "增加用户组";
+inline constexpr const char* kEventGroupChanged = "修改用户组";
+inline constexpr const char* kEventGroupDeleted = "删除用户组";
+inline constexpr const char* kEventGroupJoined = "加入用户组";
+inline constexpr const char* kEventGroupLeft = "退出用户组";
+inline constexpr const char* kEventWebUserAdded = "增加网络用户";
+inline constexpr const char* kEventWebUserChanged = "修改网络用户";
+inline constexpr const char* kEventWebUserDeleted = "删除网络用户";
+inline constexpr const char* kEventTownshipDeleted = "删除乡镇";
+inline constexpr const char* kEventCommunityDeleted = "删除社区";
+inline constexpr const char* kEventScoringTypeDeleted = "删除计分类型";
+inline constexpr const char* kEventScoringGradeDeleted = "删除计分等级";
+inline constexpr const char* kEventApprovalCopied = "复制审批设置";
+inline constexpr const char* kEventWeightsCopied = "复制评价比例";
+inline constexpr const char* kEventAddDeleteChanged = "修改增删权限";
+inline constexpr const char* kEventAddDeleteCopied = "复制增删权限";
+inline constexpr const char* kEventEvaluationItemsCopied = "复制评价项目";
+inline constexpr const char* kEventTermRollover = "学期升级";
+inline constexpr const char* kEventLogDeleted = "删除日志";
+inline constexpr const char* kEventReportsBackedUp = "备份统计报表";
+struct SystemEvent {
+    const char* Text;
+    const char* Py; // the code table's pinyin initials
+};
+inline constexpr SystemEvent kSystemEvents[] = {
+    {kEventLogin, "DL"},
+    {kEventLogout, "ZX"},
+    {kEventLoginFailed, "DLSB"},
+    {kEventPasswordChanged, "XGKL"},
+    {kEventRightsChanged, "XGQX"},
+    {kEventRightsCopied, "FZQX"},
+    {kEventSettingsChanged, "XGSZ"},
+    {kEventNewsPublished, "FBGG"},
+    {kEventNewsChanged, "XGGG"},
+    {kEventNewsDeleted, "SCGG"},
+    {kEventSchoolAdded, "ZJXX"},
+    {kEventSchoolChanged, "XGXX"},
+    {kEventSchoolDeleted, "SCXX"},
+    {kEventSchoolDataCopied, "FZXXSJ"},
+    {kEventCodeAdded, "ZJDM"},
+    {kEventCodeChanged, "XGDM"},
+    {kEventCodeDeleted, "SCDM"},
+    {kEventUserAdded, "ZJYH"},
+    {kEventUserChanged, "XGYH"},
+    {kEventUserDeleted, "SCYH"},
+    {kEventUserKindChanged, "XGLX"},
+    {kEventGroupAdded, "ZJYHZ"},
+    {kEventGroupChanged, "XGYHZ"},
+    {kEventGroupDeleted, "SCYHZ"},
+    {kEventGroupJoined, "JRYHZ"},
+    {kEventGroupLeft, "TCYHZ"},
+    {kEventWebUserAdded, "ZJWLYH"},
+    {kEventWebUserChanged, "XGWLYH"},
+    {kEventWebUserDeleted, "SCWLYH"},
+    {kEventTownshipDeleted, "SCXZ"},
+    {kEventCommunityDeleted, "SCSQ"},
+    {kEventScoringTypeDeleted, "SCJFLX"},
+    {kEventScoringGradeDeleted, "SCJFDJ"},
+    {kEventApprovalCopied, "FZSPSZ"},
+    {kEventWeightsCopied, "FZPJBL"},
+    {kEventAddDeleteChanged, "XGZSQX"},
+    {kEventAddDeleteCopied, "FZZSQX"},
+    {kEventEvaluationItemsCopied, "FZPJXM"},
+    {kEventTermRollover, "XQSJ"},
+    {kEventLogDeleted, "SCRZ"},
+    {kEventReportsBackedUp, "BFTJBB"},
+};
 // Appends one entry. For a failed login the session has only LoginName and PeerAddress. A store
 // whose schema lacks the log table keeps no log.
 void WriteSystemLog(Store& db, const SessionContext& session, const QString& event, const QString& computer = QString());

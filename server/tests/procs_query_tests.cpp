@@ -7,6 +7,7 @@
 #include "server/procedures/Procedures.h"
 #include "server/core/Schema.h"
 #include "server/procedures/core/QueryViews.h"
+#include "server/rights/Rights.h"
 
 #include <algorithm>
 #include <QDateTime>
@@ -453,19 +454,62 @@ TEST_F(QueryTest, AGraduateIsHisGraduatingSchoolsWhereverHeIsNow)
     });
 }
 
-// The user log's events are a code table on a database made without the demo, as on the demo's.
-TEST(QueryOfANewCounty, TheLogsEventsAreACodeTableFromItsCreation)
+// The user log's events are a code table on every database from its creation: every event the
+// log writes, before any was written. A table that lacks an event, or an older listing of the
+// texts the log then held, takes the whole table at a new version, so that a client's cached
+// copy is read again.
+TEST(QueryOfANewCounty, TheLogsEventsAreACodeTableOfEveryEvent)
 {
     OnNewDatabases([](Store& db) {
         EnsureAreaBaseRows(db);
         EnsureAreaBaseRows(db);
+        QStringList every;
+        for (const rights::SystemEvent& e : rights::kSystemEvents)
+            every << QString::fromUtf8(e.Text);
+        every.sort();
+        const auto listed = [&] {
+            QStringList texts;
+            for (const QVariantList& r : db.Rows(db.Scalar(QStringLiteral("SELECT MBSQL FROM SYS_MB WHERE CODE = 'EVENT'")).toString())) {
+                EXPECT_EQ(r.value(0), r.value(1)) << "each event is its own code, as the log keeps it";
+                texts << r.value(1).toString();
+            }
+            texts.sort();
+            return texts;
+        };
+        const auto version = [&] { return db.Scalar(QStringLiteral("SELECT Ver FROM SYS_MB WHERE CODE = 'EVENT'")).toInt(); };
         ASSERT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_MB WHERE CODE = 'EVENT'")).toInt(), 1);
-        db.Exec(QStringLiteral("INSERT INTO SYS_USER_LOG (USER_NM, EVENTSM, EVENT_TIME) VALUES ('admin', '登录', ?)"),
-                {db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime())});
-        const auto events = db.Rows(db.Scalar(QStringLiteral("SELECT MBSQL FROM SYS_MB WHERE CODE = 'EVENT'")).toString());
-        ASSERT_EQ(events.size(), 1);
-        EXPECT_EQ(events[0].value(1).toString(), QStringLiteral("登录"));
+        EXPECT_EQ(listed(), every);
+        const int first = version();
+
+        // A server of an earlier version knew fewer events.
+        db.Exec(QStringLiteral("DELETE FROM MB_EVENT WHERE EVENTM = ?"), {QString::fromUtf8(rights::kEventLogout)});
+        EnsureAreaBaseRows(db);
+        EXPECT_EQ(listed(), every);
+        EXPECT_GT(version(), first);
+
+        // One older still listed the texts its log held.
+        const int fewer = version();
+        db.Exec(QStringLiteral("UPDATE SYS_MB SET MBSQL = ? WHERE CODE = 'EVENT'"),
+                {QStringLiteral("SELECT DISTINCT EVENTSM AS EVENTM, EVENTSM, '' AS PY FROM SYS_USER_LOG ORDER BY EVENTSM")});
+        EnsureAreaBaseRows(db);
+        EXPECT_EQ(listed(), every);
+        EXPECT_GT(version(), fewer);
+        const int settled = version();
+        EnsureAreaBaseRows(db);
+        EXPECT_EQ(version(), settled);
     });
+}
+
+// What the demo county's log holds, its sign-ins and sign-outs among them, the code table shows.
+TEST_F(QueryTest, EveryEventOfTheDemosLogIsACodeOfItsTable)
+{
+    QStringList codes;
+    for (const QVariantList& r : Db().Rows(Text(QStringLiteral("SELECT MBSQL FROM SYS_MB WHERE CODE = 'EVENT'"))))
+        codes << r.value(0).toString();
+    const auto logged = Db().Rows(QStringLiteral("SELECT DISTINCT EVENTSM FROM SYS_USER_LOG"));
+    ASSERT_GE(logged.size(), 2);
+    for (const QVariantList& r : logged)
+        EXPECT_TRUE(codes.contains(r.value(0).toString())) << r.value(0).toString().toStdString();
 }
 
 } // namespace

@@ -163,9 +163,10 @@ void AddCodeEditorProcedures(ProcedureRegistry& registry)
     registry.Add(Procedure(jf::Proc, right)
                      .Open({jf::Types, jf::Grades}, ScoringCodes)
                      .OpenWrites({jf::RemoveType, jf::RemoveGrade}, ScoringCodes)
-                     .Logs({jf::RemoveType}, [](const ProcCall& call) { return LogEntry{QStringLiteral("删除计分类型"), call.Text("type")}; })
+                     .Logs({jf::RemoveType},
+                           [](const ProcCall& call) { return LogEntry{QString::fromUtf8(rights::kEventScoringTypeDeleted), call.Text("type")}; })
                      .Logs({jf::RemoveGrade}, [](const ProcCall& call) {
-                         return LogEntry{QStringLiteral("删除计分等级"), call.Text("type") + u'/' + call.Text("grade")};
+                         return LogEntry{QString::fromUtf8(rights::kEventScoringGradeDeleted), call.Text("type") + u'/' + call.Text("grade")};
                      }));
     // The generic editor's tables beside those their own areas register.
     for (const char* code : kGenericCodeTables)

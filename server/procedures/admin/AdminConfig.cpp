@@ -685,11 +685,11 @@ void AddConfigProcedures(ProcedureRegistry& registry)
                      .OpenWrites({yd::Kinds, yd::Transfers}, OpenLevels)
                      .Exec({yd::CopyKinds, yd::CopyTransfers}, CopyLevels)
                      .Logs({yd::Kinds, yd::Transfers}, defaultsOnly)
-                     .Logs({yd::CopyKinds, yd::CopyTransfers}, schoolGrade("复制审批设置")));
+                     .Logs({yd::CopyKinds, yd::CopyTransfers}, schoolGrade(rights::kEventApprovalCopied)));
     registry.Add(Procedure(pj::Proc, ConfigRight())
                      .Open({pj::Counts, pj::CountyShares, pj::Stored}, OpenShares)
                      .Exec(pj::Copy, CopyShares)
-                     .Logs({pj::Copy}, schoolGrade("复制评价比例")));
+                     .Logs({pj::Copy}, schoolGrade(rights::kEventWeightsCopied)));
     registry.Add(Procedure(zs::Proc, ConfigRight())
                      .OpenWrites(zs::Schools, OpenLimits)
                      .Open({zs::CountyLimits, zs::Pupils}, OpenLimits)
@@ -702,13 +702,13 @@ void AddConfigProcedures(ProcedureRegistry& registry)
                      .Exec(ae::StoreAddDelete, StoreAddDelete)
                      .Exec(ae::Copy, CopyPermissions)
                      .Logs({ae::AddDelete, ae::Fields}, defaultsOnly)
-                     .Logs({ae::StoreAddDelete}, schoolGrade("修改增删权限"))
-                     .Logs({ae::Copy}, schoolGrade("复制增删权限")));
+                     .Logs({ae::StoreAddDelete}, schoolGrade(rights::kEventAddDeleteChanged))
+                     .Logs({ae::Copy}, schoolGrade(rights::kEventAddDeleteCopied)));
     registry.Add(Procedure(zp::Proc, PermissionRight()).Open({zp::Students, zp::ClassRight, zp::Stored}, OpenPhotoRights));
     registry.Add(Procedure(sz::Proc, ConfigRight())
                      .Open({sz::Items, sz::Targets}, OpenItems)
                      .Exec(sz::Copy, CopyItems)
-                     .Logs({sz::Copy}, QStringLiteral("复制评价项目")));
+                     .Logs({sz::Copy}, QString::fromUtf8(rights::kEventEvaluationItemsCopied)));
     RegisterConfigChangeSets();
 }
 

@@ -364,7 +364,7 @@ void AddCopyProcedures(ProcedureRegistry& registry)
     registry.Add(Procedure(cp::Proc, rights::Nodes({kCopyNode}))
                      .Open({cp::Schools, cp::Exists, cp::Layout, cp::FirstPage, cp::NextPage}, CopySchool)
                      .OpenWrites({cp::CopyList, cp::Prepare, cp::Copied}, CopySchool)
-                     .Logs({cp::CopyList, cp::Prepare, cp::Copied}, QStringLiteral("复制学校数据")));
+                     .Logs({cp::CopyList, cp::Prepare, cp::Copied}, QString::fromUtf8(rights::kEventSchoolDataCopied)));
 }
 
 void FillCopyList(Store& db)

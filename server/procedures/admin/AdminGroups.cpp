@@ -226,7 +226,7 @@ void InsertGroup(const ProcCall& call, const QString& xxdm)
     }
     db.Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(Groups(), columns.join(u','), marks.join(u',')), binds);
     LogRow(db, call.Session, Groups(), id, QStringLiteral("I"), row);
-    rights::WriteSystemLog(db, call.Session, QStringLiteral("增加用户组"), name);
+    rights::WriteSystemLog(db, call.Session, QString::fromUtf8(rights::kEventGroupAdded), name);
 }
 
 // A group keeps its name and place: only its remark changes.
@@ -241,7 +241,7 @@ void EditGroup(const ProcCall& call, const QString& xxdm)
     db.Exec(QStringLiteral("UPDATE %1 SET BZ = ?, XGR = ?, XGRQ = ? WHERE GROUP_ID = ?").arg(Groups()),
             {remark, call.Session.FullName, Today(db), grpInfo.Id});
     WriteChangeLog(db, call.Session, Groups(), grpInfo.Id, QStringLiteral("U"), {{QStringLiteral("BZ"), old, remark}});
-    rights::WriteSystemLog(db, call.Session, QStringLiteral("修改用户组"), grpInfo.Name);
+    rights::WriteSystemLog(db, call.Session, QString::fromUtf8(rights::kEventGroupChanged), grpInfo.Name);
 }
 
 // Deletes the group; answers its parent's remaining sub-groups.
@@ -263,7 +263,7 @@ QByteArray RemoveGroup(const ProcCall& call, const QString& xxdm)
     db.Exec(QStringLiteral("DELETE FROM %1 WHERE GROUP_ID = ?").arg(Groups()), {grpInfo.Id});
     LogRow(db, call.Session, Groups(), grpInfo.Id, QStringLiteral("D"),
            {{QStringLiteral("GROUP_NM"), grpInfo.Name}, {QStringLiteral("PARENT_ID"), grpInfo.ParentId}});
-    rights::WriteSystemLog(db, call.Session, QStringLiteral("删除用户组"), grpInfo.Name);
+    rights::WriteSystemLog(db, call.Session, QString::fromUtf8(rights::kEventGroupDeleted), grpInfo.Name);
     return ChildGroups(call, xxdm, grpInfo.ParentId);
 }
 
@@ -299,7 +299,7 @@ void AddMember(const ProcCall& call, const QString& xxdm)
             {grpInfo.Id, userId, call.Session.FullName, Today(db)});
     LogRow(db, call.Session, Members(), grpInfo.Id + u'/' + userId, QStringLiteral("I"),
            {{QStringLiteral("GROUP_ID"), grpInfo.Id}, {QStringLiteral("USER_ID"), userId}});
-    rights::WriteSystemLog(db, call.Session, QStringLiteral("加入用户组"), MemberRecord(db, grpInfo, userId));
+    rights::WriteSystemLog(db, call.Session, QString::fromUtf8(rights::kEventGroupJoined), MemberRecord(db, grpInfo, userId));
     ApplyDerivedKind(db, call.Session, userId);
 }
 
@@ -317,7 +317,7 @@ void LeaveGroup(const ProcCall& call, const QString& xxdm, const QString& groupI
         return;
     LogRow(db, call.Session, Members(), grpInfo.Id + u'/' + userId.trimmed(), QStringLiteral("D"),
            {{QStringLiteral("GROUP_ID"), grpInfo.Id}, {QStringLiteral("USER_ID"), userId.trimmed()}});
-    rights::WriteSystemLog(db, call.Session, QStringLiteral("退出用户组"), grpInfo.Name + u'/' + login);
+    rights::WriteSystemLog(db, call.Session, QString::fromUtf8(rights::kEventGroupLeft), grpInfo.Name + u'/' + login);
     ApplyDerivedKind(db, call.Session, userId.trimmed());
 }
 
@@ -367,15 +367,15 @@ void AddGroupProcedures(ProcedureRegistry& registry)
                             grp::BureauOthers, grp::GroupUsers, grp::Defaults, grp::BureauDefaults},
                            OpenGroup)
                      .OpenWrites(grp::Remove, RemoveGroupCall)
-                     .Logs({grp::Remove}, QStringLiteral("删除用户组")));
+                     .Logs({grp::Remove}, QString::fromUtf8(rights::kEventGroupDeleted)));
     registry.Add(Procedure(gie::Proc, AdminRight())
                      .Exec({gie::Insert, gie::Edit, gie::InsertDefault, gie::AddMember, gie::RemoveMember, gie::AddSchoolMember,
                             gie::AddExamMember},
                            GroupInsertEdit)
-                     .Logs({gie::Insert, gie::InsertDefault}, QStringLiteral("增加用户组"))
-                     .Logs({gie::Edit}, QStringLiteral("修改用户组"))
-                     .Logs({gie::AddMember, gie::AddSchoolMember, gie::AddExamMember}, QStringLiteral("加入用户组"))
-                     .Logs({gie::RemoveMember}, QStringLiteral("退出用户组")));
+                     .Logs({gie::Insert, gie::InsertDefault}, QString::fromUtf8(rights::kEventGroupAdded))
+                     .Logs({gie::Edit}, QString::fromUtf8(rights::kEventGroupChanged))
+                     .Logs({gie::AddMember, gie::AddSchoolMember, gie::AddExamMember}, QString::fromUtf8(rights::kEventGroupJoined))
+                     .Logs({gie::RemoveMember}, QString::fromUtf8(rights::kEventGroupLeft)));
 }
 
 } // namespace server::procs::admin

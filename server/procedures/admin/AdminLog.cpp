@@ -150,7 +150,7 @@ ProcResult SystemLog(const ProcCall& call)
     QVariantList binds;
     db.Exec(QStringLiteral("DELETE FROM %1%2").arg(LogTable(), EntriesWhere(call, binds)), binds);
     // The event's text is short; the range stands where a sign-in names its computer.
-    rights::WriteSystemLog(db, call.Session, QStringLiteral("删除日志"), range);
+    rights::WriteSystemLog(db, call.Session, QString::fromUtf8(rights::kEventLogDeleted), range);
     return ProcResult::FromPacket(NewestEntries(call));
 }
 
@@ -303,12 +303,12 @@ void AddSystemProcedures(ProcedureRegistry& registry)
     registry.Add(Procedure(lg::Proc, rights::Nodes({kLogNode}))
                      .Open({lg::Newest, lg::Total}, SystemLog)
                      .OpenWrites(lg::Remove, SystemLog)
-                     .Logs({lg::Remove}, QStringLiteral("删除日志")));
+                     .Logs({lg::Remove}, QString::fromUtf8(rights::kEventLogDeleted)));
     registry.Add(Procedure(st::Proc, rights::Nodes({kOnlineUsersNode})).Open(st::Signed, OnlineUsers));
     registry.Add(Procedure(jj::Proc, rights::Nodes({kReportBackupNode}))
                      .Open(jj::Reports, ReportBackup)
                      .OpenWrites(jj::Backup, ReportBackup)
-                     .Logs({jj::Backup}, QStringLiteral("备份统计报表")));
+                     .Logs({jj::Backup}, QString::fromUtf8(rights::kEventReportsBackedUp)));
 }
 
 } // namespace admin

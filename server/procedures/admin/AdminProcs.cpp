@@ -137,7 +137,7 @@ void ApplyDerivedKind(Store& db, const SessionContext& s, const QString& userId)
     db.Exec(QStringLiteral("UPDATE %1 SET USERLXM = ?, XGR = ?, XGRQ = ? WHERE USER_ID = ?").arg(Users()),
             {kind, s.FullName, Today(db), userId});
     WriteChangeLog(db, s, Users(), userId, QStringLiteral("U"), {{QStringLiteral("USERLXM"), rows[0][0], kind}});
-    rights::WriteSystemLog(db, s, QStringLiteral("修改类型"));
+    rights::WriteSystemLog(db, s, QString::fromUtf8(rights::kEventUserKindChanged));
 }
 
 void LogRow(Store& db, const SessionContext& s, const QString& table, const QString& key, const QString& operation,

@@ -153,7 +153,7 @@ void CopyFunctions(const ProcCall& call, const QString& xxdm)
                 {guid, target, sfuser, id, QLatin1String(rights::kAppId), s.FullName, Today(db)});
         LogRow(db, s, table, guid, QStringLiteral("I"), row);
     }
-    rights::WriteSystemLog(db, s, QStringLiteral("复制权限"), RecordName(db, target, sfuser));
+    rights::WriteSystemLog(db, s, QString::fromUtf8(rights::kEventRightsCopied), RecordName(db, target, sfuser));
 }
 
 ProcResult RightFunc(const ProcCall& call)
@@ -310,7 +310,7 @@ ProcResult RightClass(const ProcCall& call)
     const Term t = CurrentTerm(db);
     const QList<int> functions = ManagedFunctions(db, teacher);
     if (const OpDef* op = call.Def->FindOp(call.OpCode); op && op->Writes)
-        rights::WriteSystemLog(db, call.Session, QStringLiteral("修改权限"), teacher.LoginName);
+        rights::WriteSystemLog(db, call.Session, QString::fromUtf8(rights::kEventRightsChanged), teacher.LoginName);
     switch (call.OpCode) {
     case rc::Functions:
         return ProcResult::FromPacket(SelectPacket(db, {{"CPN_ID", "CPN_ID", T::Integer}, {"CPN_NM", "CPN_NM", T::Text, 60}},
@@ -459,7 +459,7 @@ ProcResult RightGrade(const ProcCall& call)
     const SessionContext teacher = RequireTeacher(db, xxdm, call.Text("teacher").trimmed());
     if (const OpDef* op = call.Def->FindOp(call.OpCode); op && op->Writes) {
         rights::RequireGradeGrantWriter(db, call.Session, teacher.UserId);
-        rights::WriteSystemLog(db, call.Session, QStringLiteral("修改权限"), teacher.LoginName);
+        rights::WriteSystemLog(db, call.Session, QString::fromUtf8(rights::kEventRightsChanged), teacher.LoginName);
     }
     const Term t = CurrentTerm(db);
     const bool byModule = ByModule(call);
@@ -594,11 +594,11 @@ void AddRightProcedures(ProcedureRegistry& registry)
     registry.Add(Procedure(rf::Proc, AdminRight())
                      .Open({rf::Grantable, rf::Granted, rf::ViaGroups, rf::Rows, rf::AdminGranted, rf::AdminRows, rf::CopySources}, RightFunc)
                      .OpenWrites(rf::Copy, RightFunc)
-                     .Logs({rf::Copy}, QStringLiteral("复制权限")));
+                     .Logs({rf::Copy}, QString::fromUtf8(rights::kEventRightsCopied)));
     registry.Add(Procedure(rc::Proc, rights::Nodes({kSchoolUsersNode}))
                      .Open({rc::Functions, rc::Grants, rc::Classes, rc::Rows}, RightClass)
                      .Exec({rc::CopyToAll, rc::HeadTeacher}, RightClass)
-                     .Logs({rc::CopyToAll, rc::HeadTeacher}, QStringLiteral("修改权限")));
+                     .Logs({rc::CopyToAll, rc::HeadTeacher}, QString::fromUtf8(rights::kEventRightsChanged)));
     for (const protocol::Procedure* decl : {&protocol::open_sys_right_cj::Proc, &protocol::open_sys_right_mk::Proc})
         // The course set-up functions show the grant pages as the rights function does: their
         // holders read and write the grants alike.
@@ -606,7 +606,7 @@ void AddRightProcedures(ProcedureRegistry& registry)
                          .Open({rg::Rows, rg::Classes, rg::CourseClasses, rg::Courses, rg::ClassCourses, rg::ClassesOfCourse, rg::CoursesOfClass},
                                RightGrade)
                          .Exec({rg::CopyToClass, rg::CopyToCourse, rg::HeadTeacher, rg::Default}, RightGrade)
-                         .Logs({rg::CopyToClass, rg::CopyToCourse, rg::HeadTeacher, rg::Default}, QStringLiteral("修改权限")));
+                         .Logs({rg::CopyToClass, rg::CopyToCourse, rg::HeadTeacher, rg::Default}, QString::fromUtf8(rights::kEventRightsChanged)));
     registry.Add(Procedure(rs::Proc, rights::Nodes({kBureauUsersNode})).Open({rs::Schools, rs::Choices, rs::Rows}, RightSchool));
 }
 

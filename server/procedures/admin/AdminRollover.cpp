@@ -546,7 +546,8 @@ ProcResult Save(const ProcCall& call)
     }
     db.Exec(QStringLiteral("UPDATE %1 SET ZT = ?, JSSJ = ? WHERE ID = ?").arg(QLatin1String(kRuns)),
             {QLatin1String(kFinished), db.ToDb(ColumnType::DateTime, QDateTime::currentDateTime()), run.Id});
-    rights::WriteSystemLog(db, call.Session, QStringLiteral("学期升级"), run.From.Text() + QStringLiteral("→") + run.To.Text());
+    rights::WriteSystemLog(db, call.Session, QString::fromUtf8(rights::kEventTermRollover),
+                           run.From.Text() + QStringLiteral("→") + run.To.Text());
     return ProcResult::FromPacket(Answer(QStringLiteral("升级完成")));
 }
 
@@ -668,7 +669,7 @@ void AddRolloverProcedures(ProcedureRegistry& registry)
                      // One run is one entry, written by its save: the steps before it (a school
                      // each) and a run stopped half way are the run's own state, not entries.
                      .Logs({xq::Prepare, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21}, [](const ProcCall&) { return LogEntry{}; })
-                     .Logs({xq::Save}, QStringLiteral("学期升级")));
+                     .Logs({xq::Save}, QString::fromUtf8(rights::kEventTermRollover)));
     // A password change and the messages between users are nobody's records.
     for (const protocol::Procedure* p : {&xq::Proc, &protocol::pub_save_password::Proc, &protocol::open_oa_msg::Proc})
         rights::ExemptFromWriteHold(QLatin1String(p->Name));

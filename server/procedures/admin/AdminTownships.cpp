@@ -126,9 +126,9 @@ void AddTownshipProcedures(ProcedureRegistry& registry)
     registry.Add(Procedure(xz::Proc, QLatin1String(rights::kRightLogin)).OpenWrites(0, OpenTownships).Logs({0}, [](const ProcCall& call) {
         switch (call.Text("operation").toInt()) {
         case xz::RemoveTownship:
-            return LogEntry{QStringLiteral("删除乡镇"), call.Text("township")};
+            return LogEntry{QString::fromUtf8(rights::kEventTownshipDeleted), call.Text("township")};
         case xz::RemoveCommunity:
-            return LogEntry{QStringLiteral("删除社区"), call.Text("township") + u'/' + call.Text("community")};
+            return LogEntry{QString::fromUtf8(rights::kEventCommunityDeleted), call.Text("township") + u'/' + call.Text("community")};
         default:
             return LogEntry{}; // the lists
         }

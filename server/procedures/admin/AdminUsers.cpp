@@ -91,7 +91,7 @@ void RemoveAccount(const ProcCall& call, const QString& xxdm, const QString& use
     db.Exec(QStringLiteral("DELETE FROM %1 WHERE USER_ID = ?").arg(Members()), {userId});
     db.Exec(QStringLiteral("DELETE FROM %1 WHERE USER_ID = ?").arg(Users()), {userId});
     LogRow(db, call.Session, Users(), userId, QStringLiteral("D"), {{QStringLiteral("USER_NM"), name}});
-    rights::WriteSystemLog(db, call.Session, QStringLiteral("删除用户"), name);
+    rights::WriteSystemLog(db, call.Session, QString::fromUtf8(rights::kEventUserDeleted), name);
 }
 
 ProcResult OpenUserInfo(const ProcCall& call)
@@ -289,7 +289,7 @@ void InsertUser(const ProcCall& call, const QString& xxdm)
             {grpInfo.Id, userId, call.Session.FullName, Today(db)});
     LogRow(db, call.Session, Members(), grpInfo.Id + u'/' + userId, QStringLiteral("I"),
            {{QStringLiteral("GROUP_ID"), grpInfo.Id}, {QStringLiteral("USER_ID"), userId}});
-    rights::WriteSystemLog(db, call.Session, QStringLiteral("增加用户"), name);
+    rights::WriteSystemLog(db, call.Session, QString::fromUtf8(rights::kEventUserAdded), name);
     ApplyDerivedKind(db, call.Session, userId);
 }
 
@@ -352,7 +352,7 @@ bool EditUser(const ProcCall& call, const QString& xxdm)
     binds << call.Session.FullName << Today(db) << userId;
     db.Exec(QStringLiteral("UPDATE %1 SET %2 WHERE USER_ID = ?").arg(Users(), sets.join(QStringLiteral(", "))), binds);
     WriteChangeLog(db, call.Session, Users(), userId, QStringLiteral("U"), changes);
-    rights::WriteSystemLog(db, call.Session, QStringLiteral("修改用户"), name);
+    rights::WriteSystemLog(db, call.Session, QString::fromUtf8(rights::kEventUserChanged), name);
     return !digest.isEmpty() && userId == call.Session.UserId;
 }
 
@@ -378,7 +378,7 @@ void ApplyChosenKind(const ProcCall& call, const QString& xxdm, const QString& u
                 {group, userId, call.Session.FullName, Today(db)});
         LogRow(db, call.Session, Members(), group + u'/' + userId, QStringLiteral("I"),
                {{QStringLiteral("GROUP_ID"), group}, {QStringLiteral("USER_ID"), userId}});
-        rights::WriteSystemLog(db, call.Session, QStringLiteral("加入用户组"),
+        rights::WriteSystemLog(db, call.Session, QString::fromUtf8(rights::kEventGroupJoined),
                                QString::fromUtf8(rights::group::kRecordAdmins) + u'/' + call.Text("USER_NM").trimmed());
         ApplyDerivedKind(db, call.Session, userId);
     }
@@ -413,12 +413,12 @@ void AddUserProcedures(ProcedureRegistry& registry)
                             ui::UserGroups, ui::BureauAccounts, ui::Candidates},
                            OpenUserInfo)
                      .OpenWrites({ui::Remove, ui::Leave}, OpenUserInfo)
-                     .Logs({ui::Remove}, QStringLiteral("删除用户"))
-                     .Logs({ui::Leave}, QStringLiteral("退出用户组")));
+                     .Logs({ui::Remove}, QString::fromUtf8(rights::kEventUserDeleted))
+                     .Logs({ui::Leave}, QString::fromUtf8(rights::kEventGroupLeft)));
     registry.Add(Procedure(uie::Proc, AdminRight())
                      .Exec({uie::Insert, uie::Edit}, UserInsertEdit)
-                     .Logs({uie::Insert}, QStringLiteral("增加用户"))
-                     .Logs({uie::Edit}, QStringLiteral("修改用户"))
+                     .Logs({uie::Insert}, QString::fromUtf8(rights::kEventUserAdded))
+                     .Logs({uie::Edit}, QString::fromUtf8(rights::kEventUserChanged))
                      .ExecReads(uie::CheckName, UserInsertEdit));
 }
 

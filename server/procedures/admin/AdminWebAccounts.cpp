@@ -215,10 +215,12 @@ void AddWebAccountProcedures(ProcedureRegistry& registry)
                                    const bool stored = call.Db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE USER_ID = ?").arg(Table(call)),
                                                                       {call.Text("USER_ID").trimmed()})
                                                            .isValid();
-                                   return stored ? LogEntry{QStringLiteral("增加网络用户"), call.Text("USER_NM").trimmed()} : LogEntry{};
+                                   return stored ? LogEntry{QString::fromUtf8(rights::kEventWebUserAdded), call.Text("USER_NM").trimmed()} : LogEntry{};
                                })
-                         .Logs({web::Edit}, [](const ProcCall& call) { return LogEntry{QStringLiteral("修改网络用户"), call.Text("USER_NM")}; })
-                         .Logs({web::Remove}, [](const ProcCall& call) { return LogEntry{QStringLiteral("删除网络用户"), call.Text("USER_ID")}; }));
+                         .Logs({web::Edit},
+                               [](const ProcCall& call) { return LogEntry{QString::fromUtf8(rights::kEventWebUserChanged), call.Text("USER_NM")}; })
+                         .Logs({web::Remove},
+                               [](const ProcCall& call) { return LogEntry{QString::fromUtf8(rights::kEventWebUserDeleted), call.Text("USER_ID")}; }));
 }
 
 } // namespace server::procs::admin

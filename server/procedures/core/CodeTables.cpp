@@ -380,8 +380,8 @@ void AddCodeProcedures(ProcedureRegistry& registry)
     registry.Add(Procedure(md::Proc, login)
                      .Open(md::Rows, CodeData)
                      .Exec({md::Add, md::Delete}, CodeData)
-                     .Logs({md::Add}, code("增加代码"))
-                     .Logs({md::Delete}, code("删除代码"))
+                     .Logs({md::Add}, code(rights::kEventCodeAdded))
+                     .Logs({md::Delete}, code(rights::kEventCodeDeleted))
                      .FromOtherCounty());
 }
 

@@ -20,6 +20,7 @@ void AddCoreAreaTables(Schema& schema)
     AddCodeTable(schema, QStringLiteral("TJ"), 2, 30);
     AddCodeTable(schema, QStringLiteral("GATQ"), 1, 20);
     AddCodeTable(schema, QStringLiteral("JHRGX"), 2, 10);
+    AddCodeTable(schema, QStringLiteral("EVENT"), 8, 8); // the system log's events, each its own code
     // Editable code tables: CANM "0" marks a system row.
     AddCodeTable(schema, QStringLiteral("RXFS"), 2, 20)
         .Text(QStringLiteral("CANM"), 1, NotNull, QStringLiteral("1"))

@@ -676,14 +676,18 @@ ProcResult QueryDistricts(const ProcCall& call)
 
 void EnsureEventCodeTable(Store& db)
 {
-    if (!db.GetSchema().Table(QLatin1String(rights::kSystemLogTable)) || !db.GetSchema().Table(QLatin1String(core::kCodeTableList)))
+    if (!db.GetSchema().Table(QStringLiteral("MB_EVENT")) || !db.GetSchema().Table(QLatin1String(core::kCodeTableList)))
         return;
-    if (!db.Scalar(QStringLiteral("SELECT 1 FROM %1 WHERE CODE = 'EVENT'").arg(QLatin1String(core::kCodeTableList))).isNull())
-        return;
-    // The events of the log as a code table, each its own code: the log keeps their texts.
-    ListCodeTable(db, QStringLiteral("EVENT"), QStringLiteral("事件"), false,
-                  QStringLiteral("SELECT DISTINCT EVENTSM AS EVENTM, EVENTSM, '' AS PY FROM %1 ORDER BY EVENTSM")
-                      .arg(QLatin1String(rights::kSystemLogTable)));
+    // The events the log writes, each its own code: the log keeps their texts.
+    QList<DemoCode> events;
+    for (const rights::SystemEvent& e : rights::kSystemEvents)
+        events.append({e.Text, e.Text, e.Py});
+    // A database that listed the texts its log then held reads the whole table from now on, at a
+    // new version.
+    const QString sql = QStringLiteral("SELECT EVENTM, EVENTSM, PY FROM MB_EVENT ORDER BY EVENTM");
+    db.Exec(QStringLiteral("UPDATE %1 SET MBSQL = ?, Ver = Ver + 1 WHERE CODE = 'EVENT' AND MBSQL <> ?").arg(QLatin1String(core::kCodeTableList)),
+            {sql, sql});
+    EnsureSystemCodes(db, QStringLiteral("EVENT"), QStringLiteral("事件"), events);
 }
 
 // Demo rows the query functions find beyond the records of the areas: each account's sign-ins
@@ -700,7 +704,7 @@ void SeedQueryDemo(Store& db)
         for (int day = 0; day < 3; ++day) {
             const QDateTime in = start.addDays(day * 2).addSecs(60 * (n++ % 240));
             // Signed out some hours after signing in.
-            for (const auto& [event, at] : {std::pair{"登录", in}, std::pair{"退出", in.addSecs(3600 * (1 + n % 5))}}) {
+            for (const auto& [event, at] : {std::pair{rights::kEventLogin, in}, std::pair{rights::kEventLogout, in.addSecs(3600 * (1 + n % 5))}}) {
                 db.Exec(QStringLiteral("INSERT INTO SYS_USER_LOG (USER_ID, USER_NM, USER_FULL_NM, XXDM, XXMC, EVENTSM, EVENT_TIME, COMPUTER, IP) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                         {u[0], u[1], u[2], u[3], u[4], QString::fromUtf8(event), db.ToDb(ColumnType::DateTime, at),

@@ -89,7 +89,7 @@ ProcResult SaveConfig(const ProcCall& call)
     if (stored.isEmpty() || old != value) {
         WriteChangeLog(call.Db, call.Session, table, key, stored.isEmpty() ? QStringLiteral("I") : QStringLiteral("U"),
                        {{QStringLiteral("CONFIG_VALUE"), stored.isEmpty() ? QVariant() : QVariant(old), value}});
-        rights::WriteSystemLog(call.Db, call.Session, QStringLiteral("修改设置"), key);
+        rights::WriteSystemLog(call.Db, call.Session, QString::fromUtf8(rights::kEventSettingsChanged), key);
     }
     tx.Commit();
     return ProcResult::Empty();
@@ -197,7 +197,7 @@ ProcedureDef SaveConfigProcedure()
     RegisterGeneralSettingKeys();
     return Procedure(protocol::pub_save_sys_Config::Proc, rights::Nodes({kSchoolListNode, kGeneralSettingsNode}))
         .Exec(0, SaveConfig)
-        .Logs({0}, [](const ProcCall& call) { return LogEntry{QStringLiteral("修改设置"), call.Text("key").trimmed()}; });
+        .Logs({0}, [](const ProcCall& call) { return LogEntry{QString::fromUtf8(rights::kEventSettingsChanged), call.Text("key").trimmed()}; });
 }
 
 } // namespace

@@ -238,7 +238,7 @@ ProcResult RemoveSchool(const ProcCall& call)
     RequireSchoolCodeCaller(call);
     const QString xxdm = RequireCountySchool(call, call.Text("school").trimmed());
     DeleteSchool(call.Db, xxdm);
-    rights::WriteSystemLog(call.Db, call.Session, QStringLiteral("删除学校"), xxdm);
+    rights::WriteSystemLog(call.Db, call.Session, QString::fromUtf8(rights::kEventSchoolDeleted), xxdm);
     return ProcResult::FromPacket(call.Db.QueryPacket(QStringLiteral("SELECT XXDM FROM %1 WHERE 1 = 0").arg(Schools())));
 }
 
@@ -435,7 +435,7 @@ ProcResult SaveSchoolCode(const ProcCall& call)
         InsertSchool(call, xxdm, flags);
     else
         UpdateSchool(call, xxdm, flags);
-    rights::WriteSystemLog(call.Db, call.Session, call.OpCode == 1 ? QStringLiteral("增加学校") : QStringLiteral("修改学校"),
+    rights::WriteSystemLog(call.Db, call.Session, QString::fromUtf8(call.OpCode == 1 ? rights::kEventSchoolAdded : rights::kEventSchoolChanged),
                            xxdm + u' ' + name);
     BumpCodeTableVersion(call.Db, QStringLiteral("XX"));
     return ProcResult::FromStrings({QStringLiteral("1")});

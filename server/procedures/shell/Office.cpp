@@ -86,7 +86,7 @@ ProcResult SavePassword(const ProcCall& call)
     call.Db.Exec(QStringLiteral("UPDATE %1 SET USER_PWD_HASH = ?, SFCSMM = ? WHERE USER_ID = ?").arg(users),
                  {newHash, No(), call.Session.UserId});
     RevokeAllLoginTokens(call.Db, call.Session.UserId);
-    rights::WriteSystemLog(call.Db, call.Session, QStringLiteral("修改口令"));
+    rights::WriteSystemLog(call.Db, call.Session, QString::fromUtf8(rights::kEventPasswordChanged));
     tx.Commit();
     ProcResult result = ProcResult::FromStrings({QStringLiteral("1")});
     result.RenewsSession = true;
