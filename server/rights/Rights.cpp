@@ -1063,8 +1063,15 @@ void LeaveOut(QSet<int>& held, const QSet<int>& nodes)
     };
     for (auto it = held.begin(); it != held.end();)
         it = under(*it) ? held.erase(it) : std::next(it);
-    // A folder none of whose functions is left goes too; children come after their folders in
-    // the catalogue, so the inner folders are settled first from the end.
+    DropEmptyFolders(held);
+}
+
+} // namespace
+
+void DropEmptyFolders(QSet<int>& ids)
+{
+    // Children come after their folders in the catalogue, so the inner folders are settled first
+    // from the end.
     const QList<FunctionNode>& all = FunctionCatalogue();
     for (auto f = all.crbegin(); f != all.crend(); ++f) {
         const FunctionNode& folder = *f;
@@ -1072,14 +1079,12 @@ void LeaveOut(QSet<int>& held, const QSet<int>& nodes)
         for (const FunctionNode& n : all)
             if (n.ParentId == folder.Id) {
                 parent = true;
-                kept = kept || held.contains(n.Id);
+                kept = kept || ids.contains(n.Id);
             }
         if (parent && !kept)
-            held.remove(folder.Id);
+            ids.remove(folder.Id);
     }
 }
-
-} // namespace
 
 QByteArray MainNodePacket(Store& db, const SessionContext& s)
 {

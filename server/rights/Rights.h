@@ -124,6 +124,8 @@ const QList<FunctionNode>& FunctionCatalogue();
 // Writes the catalogue rows that the table lacks (by CPN_ID) and refreshes names and levels where
 // they differ.
 void EnsureFunctionCatalogue(Store& db);
+// Takes out of ids every folder of the catalogue none of whose functions is left in it.
+void DropEmptyFolders(QSet<int>& ids);
 
 // ---- Effective functions
 // Kept per session (SessionToken) until the store's next write of a group, a membership or a

@@ -392,6 +392,38 @@ TEST_F(EnabledActionsTest, TheSchoolsRightsFunctionGoesToAdministratorsAndCentra
     }
 }
 
+// "所属用户组的权限" lists what a user receives through his groups: the school's users and rights
+// granted to the staff group reaches its administrator, not its ordinary user, whose list keeps
+// the group's other functions and drops the folders the rights function alone filled.
+TEST_F(EnabledActionsTest, AUsersGroupRightsListWhatHisKindReceives)
+{
+    for (const Engine& e : Engines()) {
+        SCOPED_TRACE(e.Name);
+        const auto id = [&](const char* login) {
+            return e.Text(QStringLiteral("SELECT USER_ID FROM SYS_USER WHERE USER_NM = ?"), {QLatin1String(login)});
+        };
+        const QString staff = e.Text(QStringLiteral("SELECT GROUP_ID FROM SYS_GROUP WHERE XXDM = ? AND GROUP_NM = ?"),
+                                     {S1, QString::fromUtf8(rights::group::kStaff)});
+        ASSERT_FALSE(staff.isEmpty());
+        rights::GrantFunctions(*e.Db, staff, false, {821, 86});
+        const SessionContext admin = e.As(demo::kSchool1Admin);
+        const auto viaGroups = [&](const char* login) {
+            QSet<int> ids;
+            for (const QVariantList& r : e.Open(admin, QStringLiteral("open_sys_right_func"), Std(admin, 12, {S1, QStringLiteral("2"), id(login), QString()})).Rows)
+                ids << r.value(0).toInt();
+            return ids;
+        };
+        const QSet<int> teacher = viaGroups(demo::kSchool1User);
+        EXPECT_TRUE(teacher.contains(86));
+        EXPECT_TRUE(teacher.contains(80));
+        EXPECT_FALSE(teacher.contains(821));
+        EXPECT_FALSE(teacher.contains(820)) << "a folder with nothing of his below it";
+        const QSet<int> administrator = viaGroups(demo::kSchool1Admin);
+        EXPECT_TRUE(administrator.contains(821));
+        EXPECT_TRUE(administrator.contains(820));
+    }
+}
+
 // A central school granted the bureau's settings sets, for the schools it manages, the
 // administrators' record and photo permissions on the bureau's page and copies them to its own
 // schools, and its schools' users' on the school's page; another school's stay out of its reach.

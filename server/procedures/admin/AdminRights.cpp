@@ -61,9 +61,11 @@ QSet<int> GrantedTo(Store& db, const QString& id, const QString& sfuser)
     return ids;
 }
 
-// The functions a user receives through his groups and their parent groups, folders included.
+// The functions a user receives through his groups and their parent groups, folders included:
+// what his kind may not hold he does not receive, and a folder left empty by it is not shown.
 QSet<int> GroupFunctions(Store& db, const QString& userId)
 {
+    const QString kind = TextOf(db.Scalar(QStringLiteral("SELECT USERLXM FROM %1 WHERE USER_ID = ?").arg(Users()), {userId}));
     QHash<int, int> parents;
     for (const rights::FunctionNode& n : rights::FunctionCatalogue())
         parents.insert(n.Id, n.ParentId);
@@ -74,10 +76,17 @@ QSet<int> GroupFunctions(Store& db, const QString& userId)
                                   .arg(QLatin1String(rights::kGroupUserTable), QLatin1String(rights::kGroupTable),
                                        QLatin1String(rights::kRightFuncTable)),
                               {userId, QLatin1String(rights::kAppId), No()});
+    bool left = false;
     for (const QVariantList& r : rows) {
+        if (!protocol::MayHoldFunction(r[0].toInt(), kind)) {
+            left = true;
+            continue;
+        }
         for (int id = r[0].toInt(); parents.contains(id) && !ids.contains(id); id = parents.value(id))
             ids.insert(id);
     }
+    if (left)
+        rights::DropEmptyFolders(ids);
     return ids;
 }
 
