@@ -60,6 +60,8 @@ const struct {
     {"TKcXczSelectForm", "lblXXKC", SeniorTeacher},
     {"TKcXczSelectForm", "lblFXCJ", SeniorTeacher},
     {"TKcXczSelectForm", "lblRight", SeniorTeacher},
+    // The county's general settings stay the bureau's, whoever else holds its settings function.
+    {"TConfigSelectForm", "lblCommon", PrimaryAdmin | SeniorTeacher},
     // The administrators' term-data copy, and the tools not built on this platform.
     {"TSysUtilSelectForm", "lblBack", SeniorTeacher},
     {"TSysUtilSelectForm", "lblSJLR", Everyone},
