@@ -100,11 +100,11 @@ TConfigXsManForm::TConfigXsManForm(TControlForm* AControlForm, int AIndex, QWidg
     }
 
     const auto level2 = [this] { return CurNode.Level == 2; };
-    const auto rows = [this, level2] { return level2() && teqa::hasRows(cdsXsJbxxEdit) && dbgResult->isEnabled(); };
+    const auto rows = [this, level2] { return level2() && teqa::hasRows(cdsXsJbxxEdit) && dbgResult->isEnabled() && !EditedColumn().isEmpty(); };
     actAll = AddPageAction(QStringLiteral("全选"), QString(), &TConfigXsManForm::actAllExecute, rows, OnFuncPanel);
     actNotAll = AddPageAction(QStringLiteral("不全选"), QString(), &TConfigXsManForm::actNotAllExecute, rows, OnFuncPanel);
     actCopy = AddPageAction(QStringLiteral("复制"), QStringLiteral("复制当前学校的设置到其他学校"), &TConfigXsManForm::actCopyExecute,
-                            [this, level2] { return CfgData.IsBureau && level2() && !IsModified(); }, OnFuncPanel);
+                            [this, level2] { return CfgData.IsBureau && !EditedColumn().isEmpty() && level2() && !IsModified(); }, OnFuncPanel);
     EnableWhen(actCancel, [this] { return IsModified(); });
     AddReturnAction();
 }
@@ -117,6 +117,8 @@ QVariantList TConfigXsManForm::Values(const QString& AFlag1, const QString& AFla
 
 QString TConfigXsManForm::EditedColumn() const
 {
+    if (protocol::PermissionGroupOf(SysInfo.UserType, CfgData.IsBureau) == protocol::PermissionGroup::None)
+        return QString(); // this side is not the user's to set: everything stays read-only
     return CfgData.IsBureau ? QStringLiteral("SCHOOL_ADM") : QStringLiteral("SCHOOL_USER");
 }
 
@@ -144,10 +146,11 @@ void TConfigXsManForm::ApplyMode()
     }
     dbgResult->ColumnsChanged();
     const bool open = cdsXsJbxxAddDel.Active() && !cdsXsJbxxAddDel.IsEmpty();
-    dckAdd->setEnabled(open && CfgData.IsBureau);
-    dckDel->setEnabled(open && CfgData.IsBureau);
-    dckAdd2->setEnabled(open && !CfgData.IsBureau);
-    dckDel2->setEnabled(open && !CfgData.IsBureau);
+    const bool sets = open && !EditedColumn().isEmpty();
+    dckAdd->setEnabled(sets && CfgData.IsBureau);
+    dckDel->setEnabled(sets && CfgData.IsBureau);
+    dckAdd2->setEnabled(sets && !CfgData.IsBureau);
+    dckDel2->setEnabled(sets && !CfgData.IsBureau);
 }
 
 void TConfigXsManForm::ShowBoxes()

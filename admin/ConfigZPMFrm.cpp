@@ -57,7 +57,7 @@ TConfigZPManForm::TConfigZPManForm(TControlForm* AControlForm, int AIndex, QWidg
     statusLayout->addWidget(lblAllow, 1);
     auto* panelLayout = pnlData->layout() ? pnlData->layout() : new QHBoxLayout(pnlData);
     panelLayout->addWidget(status);
-    const auto rows = [this] { return CurNode.Level == 2 && teqa::hasRows(cdsShowZP); };
+    const auto rows = [this] { return CurNode.Level == 2 && teqa::hasRows(cdsShowZP) && !EditedColumn().isEmpty(); };
     actAll = AddPageAction(QStringLiteral("全选"), QString(), &TConfigZPManForm::actAllExecute, rows, OnFuncPanel);
     actNotAll = AddPageAction(QStringLiteral("全不选"), QString(), &TConfigZPManForm::actNotAllExecute, rows, OnFuncPanel);
     AddReturnAction();
@@ -65,6 +65,8 @@ TConfigZPManForm::TConfigZPManForm(TControlForm* AControlForm, int AIndex, QWidg
 
 QString TConfigZPManForm::EditedColumn() const
 {
+    if (protocol::PermissionGroupOf(SysInfo.UserType, CfgData.IsBureau) == protocol::PermissionGroup::None)
+        return QString(); // this side is not the user's to set: everything stays read-only
     return CfgData.IsBureau ? QStringLiteral("SCHOOL_ADM") : QStringLiteral("SCHOOL_USER");
 }
 

@@ -256,15 +256,15 @@ inline constexpr Procedure Proc{"open_xs_jbxx_config_zs", {"grade", "year"},
 
 // The group whose student-record and photo permissions a caller sets: on the bureau's page the
 // administrators' (with the central schools'), on the school's page the ordinary users'. A school's
-// administrator sets his users' alone; the bureau and a central school set either group on the page
-// of a function they hold, the central school for the schools it manages. A school's ordinary user
-// sets none.
+// administrator sets his users' alone, so the bureau's page sets nothing for him (he may read it);
+// the bureau and a central school set either group on the page of a function they hold, the central
+// school for the schools it manages. A school's ordinary user sets none.
 enum class PermissionGroup { None, Administrators, Users };
 inline PermissionGroup PermissionGroupOf(const QString& userKind, bool bureauPage)
 {
     switch (KindOf(userKind)) {
     case UserKind::SchoolAdmin:
-        return PermissionGroup::Users;
+        return bureauPage ? PermissionGroup::None : PermissionGroup::Users;
     case UserKind::BureauAdmin:
     case UserKind::BureauUser:
     case UserKind::CentralSchool:

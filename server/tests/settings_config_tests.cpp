@@ -505,7 +505,9 @@ TEST_F(SettingsConfig, ACentralSchoolHoldingTheSettingsKeepsItsOwnSchoolsLimitsA
             if (!rights::InSchoolScope(db, central, all.Value(i, QStringLiteral("XXDM")).toString()))
                 others = all.Value(i, QStringLiteral("GUID_ID")).toString();
         ASSERT_FALSE(others.isEmpty());
-        db.Exec(QStringLiteral("UPDATE XS_JBXX_CONFIG_ZS SET MaxStu = 0 WHERE GUID_ID = ?"), {others}); // within the city's limit
+        // Another school still unlimited under the city's limit: not the central school's to mend,
+        // so it does not stop its own schools' numbers.
+        db.Exec(QStringLiteral("UPDATE XS_JBXX_CONFIG_ZS SET MaxStu = -1 WHERE GUID_ID = ?"), {others});
         ASSERT_GT(own.Count(), 0);
         EXPECT_EQ(own.Count(), all.Count() - 1);
         for (int i = 0; i < own.Count(); ++i)

@@ -407,7 +407,9 @@ const QList<AnswerColumn>& RowFlagColumns()
 
 ProcResult OpenPermissions(const ProcCall& call)
 {
-    DecidesForAdministrators(call);
+    // Whoever sets either side reads both, on either page.
+    if (PermissionGroups(call.Db, call.Session).isEmpty())
+        throw AppError(QString::fromUtf8(kNoPermissionRight));
     const QString xxdm = call.Text("school"), njm = call.Text("grade");
     rights::RequireSchoolScope(call, xxdm);
     if (call.OpCode == ae::AddDelete) {

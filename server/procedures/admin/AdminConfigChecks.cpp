@@ -167,13 +167,15 @@ int LimitValue(const QString& text, const QString& caption)
     return v;
 }
 
-// The schools' numbers of one kind against the county's: no "-1" under a county limit, and
-// their sum within it.
-void CheckTotal(const QList<int>& values, int county, const QString& gradeName, const QString& who, const QString& name)
+// The schools' numbers of one kind against the county's: no "-1" under a county limit among the
+// rows the caller sets (a central school cannot see nor mend another's), and their sum within it.
+void CheckTotal(const QList<int>& values, const QList<bool>& settable, int county, const QString& gradeName, const QString& who,
+                const QString& name)
 {
     int total = 0;
-    for (int v : values) {
-        if (county >= 0 && v == -1)
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const int v = values[i];
+        if (county >= 0 && v == -1 && settable[i])
             throw AppError(QStringLiteral("市教育局限制了本县区%1%2的总人数，各学校必须限制人数，不能设置为\"-1\" ！").arg(gradeName, who));
         if (v != -1)
             total += v;
@@ -199,14 +201,17 @@ void CheckLimitRow(Store& db, const SessionContext& s, const ChangeRow& row)
     if (!FirstTimeFor(row, QStringLiteral("zs|%1|%2").arg(njm, xn)))
         return;
     GroupRows stored;
-    for (const QVariantList& r : db.Rows(QStringLiteral("SELECT GUID_ID, MaxStu, MAXZG, NJM, XN FROM XS_JBXX_CONFIG_ZS WHERE NJM = ? AND XN = ?"),
-                                         {njm, xn}))
-        stored.insert(TextOf(r[0]), {TextOf(r[1]), TextOf(r[2]), TextOf(r[3]), TextOf(r[4])});
-    const GroupRows after = AfterChangeSet(row, stored, QStringLiteral("GUID_ID"),
-                                           {QStringLiteral("MaxStu"), QStringLiteral("MAXZG"), QStringLiteral("NJM"), QStringLiteral("XN")},
-                                           [&](const QStringList& v) { return v[2] == njm && v[3] == xn; });
+    for (const QVariantList& r : db.Rows(
+             QStringLiteral("SELECT GUID_ID, MaxStu, MAXZG, NJM, XN, XXDM FROM XS_JBXX_CONFIG_ZS WHERE NJM = ? AND XN = ?"), {njm, xn}))
+        stored.insert(TextOf(r[0]), {TextOf(r[1]), TextOf(r[2]), TextOf(r[3]), TextOf(r[4]), TextOf(r[5])});
+    const GroupRows after =
+        AfterChangeSet(row, stored, QStringLiteral("GUID_ID"),
+                       {QStringLiteral("MaxStu"), QStringLiteral("MAXZG"), QStringLiteral("NJM"), QStringLiteral("XN"), QStringLiteral("XXDM")},
+                       [&](const QStringList& v) { return v[2] == njm && v[3] == xn; });
     QList<int> general, vocational;
+    QList<bool> settable;
     for (const QStringList& v : after) {
+        settable << rights::InSchoolScope(db, s, v[4]);
         // Rows the set leaves alone may predate these rules; a missing number sets no limit.
         general << (v[0].isEmpty() ? -1 : LimitValue(v[0], senior ? QStringLiteral("普高人数") : QStringLiteral("最大人数")));
         vocational << (v[1].isEmpty() ? -1 : LimitValue(v[1], QStringLiteral("职高人数")));
@@ -214,11 +219,11 @@ void CheckLimitRow(Store& db, const SessionContext& s, const ChangeRow& row)
     const CountyLimit county = CountyLimitOf(db, njm, xn);
     const QString gradeName = GradeName(db, njm);
     if (!senior) {
-        CheckTotal(general, county.General, gradeName, QStringLiteral("学生"), gradeName);
+        CheckTotal(general, settable, county.General, gradeName, QStringLiteral("学生"), gradeName);
         return;
     }
-    CheckTotal(general, county.General, gradeName, QStringLiteral("普高学生"), gradeName + QStringLiteral("普高"));
-    CheckTotal(vocational, county.Vocational, gradeName, QStringLiteral("职高学生"), gradeName + QStringLiteral("职高"));
+    CheckTotal(general, settable, county.General, gradeName, QStringLiteral("普高学生"), gradeName + QStringLiteral("普高"));
+    CheckTotal(vocational, settable, county.Vocational, gradeName, QStringLiteral("职高学生"), gradeName + QStringLiteral("职高"));
 }
 
 // ---- Record and photo permissions
