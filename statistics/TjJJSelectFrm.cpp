@@ -87,6 +87,8 @@ TTjJJSelectForm::TTjJJSelectForm(TControlForm* AControlForm, int AIndex, QWidget
     actNext = new QAction(QStringLiteral("开始统计"), this);
     actNext->setObjectName(QStringLiteral("actNext"));
     connect(actNext, &QAction::triggered, this, [this] { UiSeams::Guard([this] { actNextExecute(); }); });
+    // A school that counts no report of the function has nothing to start.
+    EnableWhen(actNext, [this] { return !Reports.isEmpty(); });
     actClose->setObjectName(QStringLiteral("actClose"));
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
@@ -136,6 +138,7 @@ void TTjJJSelectForm::AfterOpen()
     FillGrades();
     if (!Reports.isEmpty())
         Reports.first().Button->setChecked(true);
+    UpdateActions();
     SendToMainWindow(WM_FORM_READY);
 }
 

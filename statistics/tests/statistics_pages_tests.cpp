@@ -174,6 +174,19 @@ TEST_F(Statistics, TheReportTypesOfferedFollowTheSchoolsStages)
     EXPECT_EQ(numbers, QStringList{"21"});
     EXPECT_TRUE(Select()->Reports.first().Button->isChecked());
     EXPECT_EQ(Select()->findChildren<QRadioButton*>(QRegularExpression(QStringLiteral("^rbReport"))).size(), 1);
+    EXPECT_TRUE(Select()->actNext->isEnabled());
+}
+
+// A school whose stages count none of the function's reports (a kindergarten) has nothing to start.
+TEST_F(Statistics, WithoutAReportOfItsStagesNothingStarts)
+{
+    SignIn(server::demo::kKindergartenAdmin);
+    OpenStatistics(712, QStringLiteral("班级情况统计"));
+    QStringList numbers;
+    for (const auto& r : Select()->Reports)
+        numbers << r.Number;
+    EXPECT_EQ(numbers, QStringList());
+    EXPECT_FALSE(Select()->actNext->isEnabled());
 }
 
 // A central school is offered the reports of the schools it oversees too: the server counts them.
