@@ -9,6 +9,7 @@
 #include "core/forms/UiSeams.h"
 #include "exchange/SelectMoreFrm.h"
 #include "protocol/Admin.h"
+#include "protocol/GradeGrants.h"
 #include "shell/ControlFrm.h"
 
 #include "platform/dataset/AppError.h"
@@ -86,17 +87,16 @@ TRightGradeBaseForm::TRightGradeBaseForm(TControlForm* AControlForm, int AIndex,
     RightGrants::LinkColumns(dbgKC, {QStringLiteral("BJMC"), QStringLiteral("CopyCalc")}, this, [this](const QString& field) {
         field == QLatin1String("CopyCalc") ? actCopy->trigger() : actInsert->trigger();
     });
-    if (K.Info)
-        lblInfo->setText(QString::fromUtf8(K.Info));
-    else
-        lblInfo->clear();
+    ShowInfo();
     HideBaseActions({actClose, actInsert, actDelete, actCancel});
 
     const auto user = [this] { return CurNode.Level == 4; };
-    const auto filled = [this] { return teqa::hasRows(Grid()); };
-    const auto quiet = [this] { return Grid().Active() && !IsModified(); };
+    // On his own node a holder who is not an administrator sees his grants and changes none.
+    const auto filled = [this] { return teqa::hasRows(Grid()) && !OwnNode(); };
+    const auto quiet = [this] { return Grid().Active() && !IsModified() && !OwnNode(); };
     EnableWhen(actInsert, filled);
     EnableWhen(actDelete, [] { return false; });
+    EnableWhen(actSave, [this] { return IsModified() && !OwnNode(); });
     actReturn = AddReturnAction();
     actClass = AddPageAction(QStringLiteral("按班级设置"), QStringLiteral("按照班级设置任教权限"), [this] { SetViewMode(0); },
                              [this, user] { return ViewMode == 1 && (user() || !ModeActionNeedsUser()); }, OnFuncPanel);
@@ -114,6 +114,25 @@ TRightGradeBaseForm::TRightGradeBaseForm(TControlForm* AControlForm, int AIndex,
     connect(ckbBJKC, &QCheckBox::clicked, this, [this] { UiSeams::Guard([this] { LimitToggled(); }); });
     auto* layout = static_cast<QBoxLayout*>(pnlFunc->layout());
     layout->insertWidget(1, ckbBJKC);
+}
+
+bool TRightGradeBaseForm::OwnNode() const
+{
+    return CurNode.Level == 4 && !protocol::MaySetGradeGrantsOf(SysInfo.UserType, SysInfo.UserId, CurNode.Level4Code);
+}
+
+// The information line says why nothing can be changed on the user's own node.
+void TRightGradeBaseForm::ShowInfo()
+{
+    const bool own = OwnNode();
+    if (own)
+        lblInfo->setText(QString::fromUtf8(protocol::kOwnGradeGrantRefused));
+    else if (K.Info)
+        lblInfo->setText(QString::fromUtf8(K.Info));
+    else
+        lblInfo->clear();
+    dbgBJ->SetReadOnly(own);
+    dbgKC->SetReadOnly(own);
 }
 
 const char* TRightGradeBaseForm::ViewModeGridName() const
@@ -152,6 +171,7 @@ void TRightGradeBaseForm::NodeChanged(const TNaviNode*, int AParam)
         SetPanelCaption(QString::fromUtf8(K.Caption));
     }
     SetLoadedNode(&CurNode);
+    ShowInfo();
     ShowDataSetState(&Grid());
 }
 

@@ -82,6 +82,9 @@ protected:
 private:
     const TGradeRightKind& K;
     const char* ViewModeGridName() const;
+    // The node is the signed-in user's own, whose grants he may not set.
+    bool OwnNode() const;
+    void ShowInfo();
     int Count(TClientDataSet& AGrid) const;
     QByteArray Call(int AOp, const QString& ACourse = QString(), const QString& AClass = QString(),
                     const QString& ASourceClass = QString(), const QString& ASourceCourse = QString());

@@ -41,7 +41,10 @@ protected:
     // A teacher's member node: "js" + the school's last two digits + his number.
     TNaviNode TeacherNode(const QString& xxdm, int number, const char* group = "班主任组")
     {
-        const QString login = QStringLiteral("js%1%2").arg(xxdm.right(2)).arg(number, 2, 10, QLatin1Char('0'));
+        return MemberNode(xxdm, QStringLiteral("js%1%2").arg(xxdm.right(2)).arg(number, 2, 10, QLatin1Char('0')), group);
+    }
+    TNaviNode MemberNode(const QString& xxdm, const QString& login, const char* group)
+    {
         const QList<QVariantList> rows =
             gateway->Db().Rows(QStringLiteral("SELECT USER_ID, USER_FULL_NM FROM SYS_USER WHERE USER_NM = ?"), {login});
         TNaviNode n = SchoolNode();
@@ -246,6 +249,38 @@ TEST_F(RightsPages, GradeEntryByClassAndByCourse)
     const int opened = gateway->Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM XX_BJKC WHERE BJBH = ? AND XN = ? AND XQ = ?"),
                                             {LedClass(kSchool), kYear, kTerm}).toInt();
     EXPECT_EQ(grants().size(), opened);
+}
+
+// A teacher who keeps the course set-up sets his colleagues' grade entry, not his own: on his own
+// node he sees his grants, every action is off, the ticks stay as they are and the page says why.
+TEST_F(RightsPages, AHolderWhoIsNoAdministratorChangesNoneOfHisOwnGrants)
+{
+    const TNaviNode self = MemberNode(kSchool, QLatin1String(server::demo::kSchool1User), "班主任组");
+    server::rights::GrantFunctions(gateway->Db(), self.Level4Code, true, {1301});
+    SignIn(server::demo::kSchool1User);
+    auto* page = OpenPage<TRightKCManForm>("lblKC", 6);
+    const auto enabled = [&] {
+        page->UpdateActions();
+        QStringList on;
+        for (QAction* a : {page->actInsert, page->actCopy, page->actBZR, page->actCSH, page->actSave})
+            if (a->isEnabled())
+                on << a->text();
+        return on;
+    };
+    ChooseNode(self);
+    ASSERT_TRUE(failures.isEmpty()) << failures.join(u'\n').toStdString();
+    ASSERT_TRUE(teqa::hasRows(page->cdsByClass));
+    EXPECT_EQ(FieldText(page->cdsByClass, "Select"), QStringLiteral("1")); // his grants are shown
+    EXPECT_EQ(enabled(), QStringList());
+    EXPECT_TRUE(page->dbgBJ->ReadOnly());
+    EXPECT_EQ(page->lblInfo->text(), QStringLiteral("不能为自己设置成绩录入权限"));
+    ShortCut(Qt::Key_I);
+    EXPECT_EQ(modals, 0);
+
+    ChooseNode(TeacherNode(kSchool, 6, "任课教师组"));
+    EXPECT_EQ(enabled(), (QStringList{page->actInsert->text(), page->actCopy->text(), page->actBZR->text(), page->actCSH->text()}));
+    EXPECT_FALSE(page->dbgBJ->ReadOnly());
+    EXPECT_TRUE(page->lblInfo->text().isEmpty());
 }
 
 // Modules of the senior school; an empty list stops the load with its message.

@@ -32,11 +32,14 @@ namespace {
 // The kinds of account, each with its accounts in the order a page is tried: the first that
 // holds a function opening the page and shows it rows (a senior school's page at the senior
 // school). A kind with grants is an account given those functions besides its own, as the bureau or
-// an administrator may give them: only their pages are tried.
+// an administrator may give them: only their pages are tried. A kind on its own node is shown each
+// page on the index node that names the account itself (a teacher among the teachers whose grants
+// the page sets), where the page has one, and its buttons are pressed there too.
 struct Kind {
     const char* Name;
     std::vector<const char*> Accounts;
     std::vector<int> Grants = {};
+    bool OwnNode = false;
 };
 const Kind kKinds[] = {
     {"bureau administrator", {server::demo::kBureauAdmin}},
@@ -49,6 +52,8 @@ const Kind kKinds[] = {
     {"central school holding the bureau's settings", {server::demo::kCentralSchoolAdmin}, {851}},
     {"bureau user holding the school's users and rights", {server::demo::kBureauUser}, {821}},
     {"school user holding the school's users and rights", {server::demo::kSchool1User}, {821}},
+    {"school user holding the course set-up, on his own node", {server::demo::kSchool1User}, {1301}, true},
+    {"senior school user holding the course set-up, on his own node", {server::demo::kSchool3User}, {1299}, true},
 };
 
 // The pages are dealt round the shards by name, so that each shard stays well inside the time a
@@ -59,7 +64,8 @@ constexpr int kMostFields = 4;
 
 enum class Action { Change,
                     Insert,
-                    Delete };
+                    Delete,
+                    Button }; // another button of the page
 
 const char* ActionName(Action a)
 {
@@ -70,6 +76,8 @@ const char* ActionName(Action a)
         return "增加";
     case Action::Delete:
         return "删除";
+    case Action::Button:
+        return "按钮";
     }
     return "";
 }
@@ -406,8 +414,59 @@ protected:
         Drop(page);
     }
 
+    // The page's own buttons besides the base's, each pressed where it is enabled (返回 leaves the
+    // page and is not).
+    void TryButtons(const QString& className, TManBaseNormalForm& page)
+    {
+        const QList<QAction*> base{page.actClose, page.actSave, page.actInsert, page.actDelete, page.actCancel};
+        for (QAction* action : page.findChildren<QAction*>(QString(), Qt::FindDirectChildrenOnly)) {
+            page.UpdateActions();
+            if (base.contains(action) || action->text().startsWith(QStringLiteral("返回")) || !action->isEnabled() || !action->isVisible())
+                continue;
+            const Marks before = Mark();
+            Press(action);
+            Judge(className, page, Action::Button, Since(before), false, action->text());
+            Drop(page);
+        }
+    }
+
+    // The index item naming the signed-in account, searched below item as far as budget goes (the
+    // navigator loads a level as it is expanded).
+    static QTreeWidgetItem* OwnItem(QTreeWidgetItem* item, int& budget)
+    {
+        if (budget-- <= 0)
+            return nullptr;
+        const TNaviNode* n = TNaviBaseForm::IndexNode(item);
+        if (!n || n->Level < 0 || n->Level > 4)
+            return nullptr;
+        const QString codes[] = {n->Level0Code, n->Level1Code, n->Level2Code, n->Level3Code, n->Level4Code};
+        if (codes[n->Level] == SysInfo.UserId)
+            return item;
+        if (n->Level == 4)
+            return nullptr;
+        item->setExpanded(true);
+        for (int i = 0; i < item->childCount(); ++i)
+            if (QTreeWidgetItem* own = OwnItem(item->child(i), budget))
+                return own;
+        return nullptr;
+    }
+
+    // The page on the account's own node; false where its index has none or it shows no rows there.
+    bool ShowOwnNode(TManBaseNormalForm& page)
+    {
+        int budget = 200;
+        QTreeWidget* tree = navi->tvTreeData;
+        for (int i = 0; i < tree->topLevelItemCount(); ++i)
+            if (QTreeWidgetItem* own = OwnItem(tree->topLevelItem(i), budget)) {
+                ChooseNode(*TNaviBaseForm::IndexNode(own));
+                ReturnToLoop();
+                return HasRows(page);
+            }
+        return false;
+    }
+
     // The page's actions tried as the signed-in account; false when it showed no rows.
-    bool Try(const QString& className, int nodeId)
+    bool Try(const QString& className, int nodeId, bool ownNode)
     {
         messages.clear();
         QString why;
@@ -417,9 +476,13 @@ protected:
             return true; // a page that saves no table has no row actions
         if (noRows)
             return false;
+        if (ownNode && !ShowOwnNode(*page))
+            return true;
         TryChange(className, *page);
         const bool added = HasRows(*page) && TryInsert(className, *page);
         TryDelete(className, *page, added);
+        if (ownNode)
+            TryButtons(className, *page);
         return true;
     }
 };
@@ -459,7 +522,7 @@ TEST_P(PageActions, EveryActionAPageEnablesIsTakenByTheServer)
                         || (!kind.Grants.empty() && std::find(kind.Grants.begin(), kind.Grants.end(), nodeId) == kind.Grants.end()))
                         continue;
                     try {
-                        if (Try(c, nodeId))
+                        if (Try(c, nodeId, kind.OwnNode))
                             done << c;
                     } catch (const AppError& e) {
                         notes << QStringLiteral("%1 as %2: raised \"%3\"").arg(c, SysInfo.LoginName, e.message().simplified());

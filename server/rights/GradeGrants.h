@@ -17,9 +17,9 @@ inline constexpr int kSchoolRightsNode = 821;
 // The functions whose pages write grade-entry grants: the school's users and rights, and the two
 // course set-up functions (高中, 小学初中), which show the same grant pages.
 inline constexpr std::initializer_list<int> kGradeGrantNodes = {kSchoolRightsNode, 1299, 1301};
-inline constexpr const char* kOwnGrantRefused = "不能为自己设置成绩录入权限";
 // Grade-entry grants of the account targetUserId are written by an administrator or a holder of
-// a function of kGradeGrantNodes, never by the account itself. AppError otherwise.
+// a function of kGradeGrantNodes, never by the holder himself (protocol::MaySetGradeGrantsOf).
+// AppError otherwise.
 void RequireGradeGrantWriter(Store& db, const SessionContext& session, const QString& targetUserId);
 
 } // namespace rights

@@ -14,6 +14,7 @@
 #include "platform/dataset/AppError.h"
 #include "platform/remoting/ServiceInterface.h"
 #include "protocol/Admin.h"
+#include "protocol/GradeGrants.h"
 #include "protocol/Shell.h"
 #include "protocol/UserKind.h"
 #include "protocol/SchoolCode.h"
@@ -1126,8 +1127,8 @@ void RequireGradeGrantWriter(Store& db, const SessionContext& s, const QString& 
 {
     if (!IsAdministrator(s) && !HoldsAnyFunction(db, s, QList<int>(kGradeGrantNodes)))
         throw AppError(QString::fromUtf8(kNoFunctionRight));
-    if (!IsAdministrator(s) && targetUserId.trimmed() == s.UserId)
-        throw AppError(QString::fromUtf8(kOwnGrantRefused));
+    if (!protocol::MaySetGradeGrantsOf(s.UserKind, s.UserId, targetUserId))
+        throw AppError(QString::fromUtf8(protocol::kOwnGradeGrantRefused));
 }
 
 void RequireAdministrator(const SessionContext& s)

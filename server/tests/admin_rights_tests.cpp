@@ -4,6 +4,7 @@
 
 #include "platform/dataset/AppError.h"
 #include "protocol/Admin.h"
+#include "protocol/GradeGrants.h"
 #include "server/core/DemoData.h"
 #include "server/rights/Rights.h"
 #include "server/rights/GradeGrants.h"
@@ -381,7 +382,7 @@ TEST_F(AdminRightsTest, GradeGrantsAreWrittenByTheirFunctionsNeverByTheTeacherTh
     rights::GrantFunctions(Db(), rightsId, true, {rights::kSchoolRightsNode});
     const SessionContext setUp = Session(QStringLiteral("js0101"));
     const SessionContext holder = Session(QStringLiteral("js0102"));
-    const QString own = U(rights::kOwnGrantRefused);
+    const QString own = U(protocol::kOwnGradeGrantRefused);
     const auto grant = [&](const QString& user) {
         return QVariantMap{{QStringLiteral("GUID_ID"), Guid()}, {QStringLiteral("GROUP_USER_ID"), user}, {QStringLiteral("SFUSER"), kYes},
                            {QStringLiteral("BJBH"), led},     {QStringLiteral("XKM"), course},       {QStringLiteral("MKM"), QStringLiteral("*")}};
