@@ -117,10 +117,39 @@ inline bool KeepsSchoolRights(const QString& userKind)
     return k == UserKind::BureauAdmin || k == UserKind::SchoolAdmin || k == UserKind::CentralSchool;
 }
 
+// The bureau's settings set the limits and permissions schools work under: they serve the bureau
+// and the central schools (for the schools they manage), not a school's own accounts. The school's
+// settings set what its ordinary users may do: not one of those users.
+inline constexpr int kBureauSettingsFunction = 851;
+inline constexpr int kSchoolSettingsFunction = 852;
+
 // Whether an account of the kind may hold the function, by a grant of its own or of its groups.
 inline bool MayHoldFunction(int cpnId, const QString& userKind)
 {
-    return cpnId != kSchoolRightsFunction || KeepsSchoolRights(userKind);
+    const UserKind k = KindOf(userKind);
+    switch (cpnId) {
+    case kSchoolRightsFunction:
+        return KeepsSchoolRights(userKind);
+    case kBureauSettingsFunction:
+        return k == UserKind::BureauAdmin || k == UserKind::BureauUser || k == UserKind::CentralSchool;
+    case kSchoolSettingsFunction:
+        return k != UserKind::SchoolUser;
+    default:
+        return true;
+    }
+}
+
+// Who may hold a function MayHoldFunction limits, as a refused grant names them.
+inline QString FunctionHolders(int cpnId)
+{
+    switch (cpnId) {
+    case kBureauSettingsFunction:
+        return QStringLiteral("教育局用户和中心校用户");
+    case kSchoolSettingsFunction:
+        return QStringLiteral("教育局用户、学校管理员和中心校用户");
+    default:
+        return QStringLiteral("学校管理员和中心校用户");
+    }
 }
 
 // Functions whose every call refuses accounts outside the bureau: the school code table and the

@@ -644,7 +644,7 @@ void RequireHoldingTarget(Store& db, const RowValues& values)
     const QString kind = Text(db.Scalar(QStringLiteral("SELECT USERLXM FROM %1 WHERE USER_ID = ?").arg(QLatin1String(core::kUserTable)),
                                         {Value(values, "GROUP_USER_ID")}));
     if (!protocol::MayHoldFunction(f->Id, kind))
-        throw AppError(QStringLiteral("功能\"%1\"只供学校管理员和中心校用户使用，不能授权给该用户").arg(f->Name));
+        throw AppError(QStringLiteral("功能\"%1\"只供%2使用，不能授权给该用户").arg(f->Name, protocol::FunctionHolders(f->Id)));
 }
 
 void CheckFunctionGrant(Store& db, const SessionContext& s, const ChangeRow& row)

@@ -337,9 +337,11 @@ TEST_F(EnabledActionsTest, ACentralSchoolKeepsTheRightsOfTheSchoolsItManages)
 // ordinary user or a bureau user is not granted it, by a row or by a copy of another's grants, and a
 // grant of it made earlier opens nothing for him. The administrators' group and a central school
 // take it beside.
-TEST_F(EnabledActionsTest, TheSchoolsRightsFunctionGoesToAdministratorsAndCentralSchoolsAlone)
+TEST_F(EnabledActionsTest, TheRightsAndSettingsFunctionsGoOnlyToTheKindsTheyServe)
 {
     const QString refused = QStringLiteral("功能\"用户与权限管理(学校)\"只供学校管理员和中心校用户使用，不能授权给该用户");
+    const QString bureauSettings = QStringLiteral("功能\"系统设置(教育局)\"只供教育局用户和中心校用户使用，不能授权给该用户");
+    const QString schoolSettings = QStringLiteral("功能\"系统设置(学校)\"只供教育局用户、学校管理员和中心校用户使用，不能授权给该用户");
     for (const Engine& e : Engines()) {
         SCOPED_TRACE(e.Name);
         const auto id = [&](const char* login) {
@@ -365,6 +367,12 @@ TEST_F(EnabledActionsTest, TheSchoolsRightsFunctionGoesToAdministratorsAndCentra
             {"821 to the administrators' group", admin, grant(admins, "否", 821), {}},
             {"821 to a bureau user", bureau, grant(bureauUser, "是", 821), refused},
             {"821 to a central school", bureau, grant(id(demo::kCentralSchoolAdmin), "是", 821), {}},
+            // The bureau's settings set the limits a school works under; the school's its users'.
+            {"851 to a school's administrator", bureau, grant(adminId, "是", 851), bureauSettings},
+            {"851 to a bureau user", bureau, grant(bureauUser, "是", 851), {}},
+            {"851 to a central school", bureau, grant(id(demo::kCentralSchoolAdmin), "是", 851), {}},
+            {"852 to a school's ordinary user", admin, grant(teacher, "是", 852), schoolSettings},
+            {"852 to the administrators' group", admin, grant(admins, "否", 852), {}},
         };
         for (const auto& c : cases)
             EXPECT_EQ(e.Send(c.Who, QStringLiteral("SYS_RIGHT_FUNC"), c.Row), c.Refusal) << c.What;
@@ -377,8 +385,11 @@ TEST_F(EnabledActionsTest, TheSchoolsRightsFunctionGoesToAdministratorsAndCentra
         EXPECT_EQ(e.Count(own, {teacher, 821}), 0);
 
         // Grants stored before: his tree and his rights leave it out, an administrator's keep it.
-        rights::GrantFunctions(*e.Db, teacher, true, {821});
+        rights::GrantFunctions(*e.Db, teacher, true, {821, 852});
         rights::GrantFunctions(*e.Db, bureauUser, true, {821});
+        rights::GrantFunctions(*e.Db, adminId, true, {851});
+        EXPECT_FALSE(rights::EffectiveFunctions(*e.Db, e.As(demo::kSchool1User)).contains(852));
+        EXPECT_FALSE(rights::EffectiveFunctions(*e.Db, e.As(demo::kSchool1Admin)).contains(851));
         for (const char* login : {demo::kSchool1User, demo::kBureauUser}) {
             const SessionContext holder = e.As(login);
             EXPECT_FALSE(rights::EffectiveFunctions(*e.Db, holder).contains(821)) << login;

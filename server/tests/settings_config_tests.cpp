@@ -461,7 +461,8 @@ TEST_F(SettingsConfig, ACentralSchoolHoldingTheSettingsCopiesApprovalLevelsToIts
             registry.Call(db, schoolAdmin, kLevels, Std(schoolAdmin, 12, {QLatin1String(demo::kSchool1), "11"}));
             ADD_FAILURE() << "a school's administrator copied the levels";
         } catch (const AppError& e) {
-            EXPECT_EQ(e.message(), QStringLiteral("学校用户不能复制审批设置"));
+            // The bureau's settings are not a school administrator's to hold: the grant opens nothing.
+            EXPECT_EQ(e.message(), QStringLiteral("您没有使用该功能的权限"));
         }
     });
 }
