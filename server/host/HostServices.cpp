@@ -341,7 +341,7 @@ void serverLogin(const HostDeps& d, CallContext& ctx)
     if (!refusal.isEmpty()) {
         qWarning("sign-in of %s refused: its stored password hash is not checked (%s); an administrator must set a new password",
                  qPrintable(account->loginName), qPrintable(refusal));
-        d.log->Write(attempt, QString::fromUtf8(hosttext::PasswordHashRefused), computer);
+        d.log->Write(attempt, QString::fromUtf8(rights::kEventPasswordHashRefused), computer);
         throw AppError(QString::fromUtf8(hosttext::LoginFailed), QString::fromLatin1(hosterror::LoginFailed));
     }
     // An unknown name is answered after as long as a check takes, without computing one.

@@ -70,9 +70,6 @@ namespace hosttext {
 inline constexpr const char* LoginFailed = "用户名或口令不正确!";
 inline constexpr const char* LoginThrottled = "登录失败次数过多，请%1秒后再试!";
 inline constexpr const char* AccountDisabled = "该用户已被停用，请与管理员联系!";
-// The system log's event of a sign-in refused because the account's stored hash asks for more
-// than a check may take (the server's log says what it asked): an administrator sets a new password.
-inline constexpr const char* PasswordHashRefused = "密码数据超限";
 } // namespace hosttext
 
 // The 35 items the client reads, and item 35: "是" while the account holds its initial password

@@ -250,6 +250,9 @@ QStringList InvalidRequiredRights(const ProcedureRegistry& registry);
 inline constexpr const char* kEventLogin = "登录";
 inline constexpr const char* kEventLogout = "注销";
 inline constexpr const char* kEventLoginFailed = "登录失败";
+// A sign-in refused because the account's stored hash asks for more than a check may take (the
+// server's own log says what it asked): an administrator sets a new password.
+inline constexpr const char* kEventPasswordHashRefused = "密码数据超限";
 inline constexpr const char* kEventPasswordChanged = "修改口令";
 inline constexpr const char* kEventRightsChanged = "修改权限";
 inline constexpr const char* kEventRightsCopied = "复制权限";
@@ -296,6 +299,7 @@ inline constexpr SystemEvent kSystemEvents[] = {
     {kEventLogin, "DL"},
     {kEventLogout, "ZX"},
     {kEventLoginFailed, "DLSB"},
+    {kEventPasswordHashRefused, "MMSJCX"},
     {kEventPasswordChanged, "XGKL"},
     {kEventRightsChanged, "XGQX"},
     {kEventRightsCopied, "FZQX"},

@@ -234,7 +234,7 @@ TEST_F(AccountStanding, AStoredHashAskingForUnboundedWorkIsRefusedNotComputed)
                   QString::fromUtf8(hosttext::LoginFailed));
     }
     EXPECT_GE(Db().Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_USER_LOG WHERE USER_NM = ? AND EVENTSM = ?"),
-                          {kUser, QString::fromUtf8(hosttext::PasswordHashRefused)})
+                          {kUser, QString::fromUtf8(rights::kEventPasswordHashRefused)})
                   .toInt(),
               4);
 

@@ -374,8 +374,10 @@ TEST_F(QueryTest, AGraduatesStageIsTheOneHeGraduatedFrom)
 
 // A graduate belongs to the school he graduated from, named as it was then, though he has since
 // been entered at another school: his record (610 with 毕业年份), his graduation row (649) and his
-// term records of that time (the graduates' term-record views); a record of a later year is his
-// present school's. The server holds the scope whether or not the page adds its school piece.
+// term records of that stage (the graduates' term-record views). A pupil who graduated from
+// primary and later from junior school has each term record under one graduation, the one of its
+// grade's stage, at the school he then left. The server holds the scope whether or not the page
+// adds its school piece.
 TEST_F(QueryTest, AGraduateIsHisGraduatingSchoolsWhereverHeIsNow)
 {
     OnBothEngines([](Store& db, ProcedureRegistry& registry) {
@@ -395,6 +397,9 @@ TEST_F(QueryTest, AGraduateIsHisGraduatingSchoolsWhereverHeIsNow)
                  QString::fromUtf8(demo::kTerm), mark, QStringLiteral("00000000-0000-4000-8000-000000009902")});
         const QString his = QStringLiteral("XH = '%1'").arg(pupil);
         const QString rewards = QStringLiteral("JLNRSM = '%1'").arg(mark);
+        const auto page = [&](const char* login, const QString& view, const QString& where) {
+            return Decode(registry.Call(db, DemoSession(db, QLatin1String(login)), kPage, {view, QStringLiteral("*"), QString(), 10, 1, 0, where}).Data);
+        };
         const struct {
             const char* Login;
             const char* View;
@@ -410,12 +415,13 @@ TEST_F(QueryTest, AGraduateIsHisGraduatingSchoolsWhereverHeIsNow)
             {demo::kSchool2Admin, "VQ_XS_BYXX", his, QString(), 0},
             {demo::kSchool1Admin, "VQ_XS_JL_BY", rewards, s1, 1},
             {demo::kSchool1Admin, "VQ_XS_JL_BY", rewards, QString(), 1},
+            {demo::kBureauAdmin, "VQ_XS_JL_BY", rewards, QString(), 1},
+            // A record of a stage he has not left yet is no graduate's.
+            {demo::kSchool2Admin, "VQ_XS_JL_BY", rewards, s2, 0},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.Login) + ' ' + c.View + ' ' + c.Piece.toStdString());
-            const SessionContext s = DemoSession(db, QLatin1String(c.Login));
-            const QString where = c.Where + (c.Piece.isEmpty() ? QString() : QStringLiteral(" AND XXDM='%1'").arg(c.Piece));
-            const Answer a = Decode(registry.Call(db, s, kPage, {QLatin1String(c.View), QStringLiteral("*"), QString(), 10, 1, 0, where}).Data);
+            const Answer a = page(c.Login, QLatin1String(c.View), c.Where + (c.Piece.isEmpty() ? QString() : QStringLiteral(" AND XXDM='%1'").arg(c.Piece)));
             ASSERT_EQ(a.Count(), c.Rows);
             for (int i = 0; i < a.Count(); ++i) {
                 EXPECT_EQ(a.Value(i, QStringLiteral("XXMC")).toString(), QString::fromUtf8(demo::kSchool1Name));
@@ -423,17 +429,36 @@ TEST_F(QueryTest, AGraduateIsHisGraduatingSchoolsWhereverHeIsNow)
                 EXPECT_EQ(a.Value(i, QStringLiteral("NJM")).toString(), QStringLiteral("16"));
             }
         }
-        // What he was given at the junior school is that school's, named as it is.
-        const SessionContext junior = DemoSession(db, QLatin1String(demo::kSchool2Admin));
-        const Answer later = Decode(registry.Call(db, junior, kPage, {QStringLiteral("VQ_XS_JL_BY"), QStringLiteral("*"), QString(), 10, 1, 0,
-                                                                      rewards + QStringLiteral(" AND XXDM='%1'").arg(s2)})
-                                        .Data);
-        ASSERT_EQ(later.Count(), 1);
-        EXPECT_EQ(later.Value(0, QStringLiteral("XN")).toString(), QLatin1String(demo::kSchoolYear));
-        EXPECT_EQ(later.Value(0, QStringLiteral("XXMC")).toString(), QString::fromUtf8(demo::kSchool2Name));
+
+        // He graduates from the junior school as well: his junior record is that graduation's,
+        // the junior school's, and his primary record stays the primary school's alone.
+        db.Exec(QStringLiteral("INSERT INTO XS_BYXX (XH, XDM, XSZTM, XN, NJM, SXM, LRR, LRRQ, BS, ISSEND, GUID_ID) "
+                               "VALUES (?, '2', '98', ?, '21', ?, 'demo', ?, '0', '0', ?)"),
+                {pupil, QLatin1String(demo::kSchoolYear), QLatin1String(demo::kCounty), db.ToDb(ColumnType::Date, QDate::currentDate()),
+                 QStringLiteral("00000000-0000-4000-8000-000000009903")});
+        const struct {
+            const char* Login;
+            QString Where;
+            const char* Year; // of the one row found
+            const char* School;
+        } twice[] = {
+            {demo::kSchool1Admin, rewards + QStringLiteral(" AND XXDM='%1'").arg(s1), "", demo::kSchool1Name},
+            {demo::kSchool2Admin, rewards + QStringLiteral(" AND XXDM='%1'").arg(s2), demo::kSchoolYear, demo::kSchool2Name},
+            {demo::kBureauAdmin, rewards + QStringLiteral(" AND BYXN ='%1' AND XDM ='2'").arg(QLatin1String(demo::kSchoolYear)), demo::kSchoolYear,
+             demo::kSchool2Name},
+            {demo::kBureauAdmin, rewards + QStringLiteral(" AND BYXN ='%1' AND XDM ='1'").arg(year), "", demo::kSchool1Name},
+        };
+        for (const auto& c : twice) {
+            SCOPED_TRACE(std::string(c.Login) + ' ' + c.Where.toStdString());
+            const Answer a = page(c.Login, QStringLiteral("VQ_XS_JL_BY"), c.Where);
+            ASSERT_EQ(a.Count(), 1);
+            EXPECT_EQ(a.Value(0, QStringLiteral("XN")).toString(), *c.Year ? QLatin1String(c.Year) : year);
+            EXPECT_EQ(a.Value(0, QStringLiteral("XXMC")).toString(), QString::fromUtf8(c.School));
+        }
+        EXPECT_EQ(page(demo::kBureauAdmin, QStringLiteral("VQ_XS_JL_BY"), rewards).Count(), 2) << "each record under one graduation";
+
         // Every graduates' view: last year's graduates are all the primary school's, wherever
-        // they are now, and none the junior school's; their term records are shared between the
-        // two by the year.
+        // they are now, and so are their records of those years.
         const auto count = [&](const char* login, const QString& view, const QString& where) {
             return Decode(registry.Call(db, DemoSession(db, QLatin1String(login)), kCount, {view, where}).Data).Rows.value(0).value(0).toInt();
         };
@@ -444,13 +469,31 @@ TEST_F(QueryTest, AGraduateIsHisGraduatingSchoolsWhereverHeIsNow)
                 continue;
             SCOPED_TRACE(view.toStdString());
             const QString where = QStringLiteral("%1 = '%2'").arg(byRow ? QStringLiteral("XN") : QStringLiteral("BYXN"), year);
-            const int all = count(demo::kBureauAdmin, view, where);
-            const int primary = count(demo::kSchool1Admin, view, where), junior = count(demo::kSchool2Admin, view, where);
-            EXPECT_EQ(primary + junior, all);
-            if (v.Catalogue == QLatin1String("Q_XS_JBXX_ALL") || byRow) {
-                EXPECT_EQ(junior, 0);
-            }
+            EXPECT_EQ(count(demo::kSchool1Admin, view, where), count(demo::kBureauAdmin, view, where));
+            EXPECT_EQ(count(demo::kSchool2Admin, view, where), 0);
         }
+    });
+}
+
+// The county's schools (601) and their majors (604) are every user's to query, not his own
+// schools' alone; the grades (602) stay his schools'.
+TEST_F(QueryTest, TheCountysSchoolsAndMajorsAreOpenToEveryone)
+{
+    OnBothEngines([](Store& db, ProcedureRegistry& registry) {
+        const auto count = [&](const char* login, const char* view) {
+            return Decode(registry.Call(db, DemoSession(db, QLatin1String(login)), kCount, {QLatin1String(view), QString()}).Data)
+                .Rows.value(0)
+                .value(0)
+                .toInt();
+        };
+        const int schools = db.Scalar(QStringLiteral("SELECT COUNT(*) FROM XX_XX")).toInt();
+        ASSERT_GT(schools, 1);
+        EXPECT_EQ(count(demo::kBureauAdmin, "VQ_XX_XX"), schools);
+        EXPECT_EQ(count(demo::kSchool1Admin, "VQ_XX_XX"), schools);
+        const int majors = count(demo::kBureauAdmin, "VQ_XX_ZY");
+        ASSERT_GT(majors, 0);
+        EXPECT_EQ(count(demo::kSchool1Admin, "VQ_XX_ZY"), majors);
+        EXPECT_LT(count(demo::kSchool1Admin, "VQ_XX_NJ"), count(demo::kBureauAdmin, "VQ_XX_NJ"));
     });
 }
 

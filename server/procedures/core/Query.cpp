@@ -163,10 +163,10 @@ SqlCondition InList(const QString& sql, const QStringList& values)
 
 // The caller's own scope: the bureau administrator the whole county (a visitor, who can only be
 // another county's administrator, this county), every other caller the schools of his school
-// scope.
+// scope; a view open to every caller the whole county.
 SqlCondition CallerScope(const ProcCall& call, const QueryView& view)
 {
-    if (protocol::IsBureauAdmin(call.Session.UserKind))
+    if (protocol::IsBureauAdmin(call.Session.UserKind) || !view.SchoolScoped)
         return SqlCondition();
     const QStringList schools = QuerySchoolScope(call);
     SqlCondition scope = InList(view.SchoolSql, schools);

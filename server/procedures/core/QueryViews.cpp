@@ -257,7 +257,8 @@ struct DomainDef {
     bool PerStudent = true; // joined to the student's record
     bool CallerId = true;   // the "_USER" views answer the caller's own id
     const char* Joined = ""; // a table under alias R whose columns follow the student's (the registration of a change)
-    bool Graduates = false;  // each row once per graduation of its student (alias B): the "_BY" views
+    bool Graduates = false;  // each row under the graduation of its stage (alias B): the "_BY" views
+    bool SchoolScoped = true; // a caller other than the bureau sees only his schools' rows
 };
 
 QueryView DomainView(const Schema& schema, const DomainDef& d)
@@ -266,21 +267,21 @@ QueryView DomainView(const Schema& schema, const DomainDef& d)
     v.Names = d.Names;
     v.Catalogue = QString::fromUtf8(d.Catalogue);
     v.Functions = d.Functions;
+    v.SchoolScoped = d.SchoolScoped;
     const QString table = QString::fromUtf8(d.Table);
     // The graduation row a row is of, if any: such a row belongs to the school he graduated from
-    // and names the school and class as they were. A graduate's term record belongs there when it
-    // is of his time up to that graduation; one of a later year is his present school's.
+    // and names the school and class as they were. A graduate's term record is of the graduation
+    // of its grade's stage alone, so that a pupil who left primary and later junior school has
+    // each record under one graduation, at the school he then left.
     const QString graduation = d.Graduates                                           ? QStringLiteral("B")
                                : table == QLatin1String(procs::records::kGraduation) ? QStringLiteral("A")
                                                                                      : QString();
-    const auto place = [&](const char* column, const QString& now) {
-        const QString then = GraduatePlaceSql(column, graduation, QStringLiteral("S"));
-        return d.Graduates ? QStringLiteral("CASE WHEN A.XN <= B.XN THEN %1 ELSE %2 END").arg(then, now) : then;
-    };
-    v.SchoolSql = graduation.isEmpty() ? QString::fromUtf8(d.School) : place("XXDM", QStringLiteral("S.XXDM"));
+    const auto place = [&](const char* column) { return GraduatePlaceSql(column, graduation, QStringLiteral("S")); };
+    v.SchoolSql = graduation.isEmpty() ? QString::fromUtf8(d.School) : place("XXDM");
     v.From = *d.From ? QString::fromUtf8(d.From)
              : d.PerStudent ? QStringLiteral("%1 A JOIN XS_JBXX S ON S.XH = A.XH%2 LEFT JOIN XX_XX X ON X.XXDM = %3")
-                                  .arg(table, d.Graduates ? QStringLiteral(" JOIN XS_BYXX B ON B.XH = A.XH") : QString(), v.SchoolSql)
+                                  .arg(table, d.Graduates ? QStringLiteral(" JOIN XS_BYXX B ON B.XH = A.XH AND B.XDM = substr(A.NJM, 1, 1)") : QString(),
+                                       v.SchoolSql)
                             : QStringLiteral("%1 A LEFT JOIN XX_XX X ON X.XXDM = A.XXDM").arg(table);
     ViewBuilder b(schema, v);
     const TableDef* own = schema.Table(table);
@@ -299,7 +300,7 @@ QueryView DomainView(const Schema& schema, const DomainDef& d)
         const char* ds = CodeTableOf(name);
         if (!graduation.isEmpty() && (name == QLatin1String("XXMC") || name == QLatin1String("BJMC"))) {
             const ColumnDef* c = name == QLatin1String("XXMC") ? school->Column(name) : student->Column(name);
-            b.Expr(name, name == QLatin1String("XXMC") ? place("XXMC", QStringLiteral("X.XXMC")) : place("BJMC", QStringLiteral("S.BJMC")),
+            b.Expr(name, place(name == QLatin1String("XXMC") ? "XXMC" : "BJMC"),
                    c->Type, c->Size, label, ds);
         } else if (const ExprDef* e = exprs.value(name)) {
             b.Expr(name, QString::fromUtf8(e->Sql), e->Type, e->Type != ColumnType::Text ? 0 : e->Width > 0 ? e->Width : 60, label, ds);
@@ -341,8 +342,8 @@ QueryView DomainView(const Schema& schema, const DomainDef& d)
     if (!v.Column(QStringLiteral("XXDM")))
         b.Expr(QStringLiteral("XXDM"), v.SchoolSql, ColumnType::Text, 10, "", "", false);
     if (d.Graduates) {
-        // The graduates' pieces: the school year and stage of the graduation. A student who
-        // graduated twice has his rows twice: they are paged by the row and the graduation.
+        // The graduates' pieces: the school year and stage of the graduation; rows are paged by
+        // the row and its graduation.
         b.Expr(QStringLiteral("BYXN"), QStringLiteral("B.XN"), ColumnType::Text, 9, "", "", false);
         if (!v.Column(QStringLiteral("XDM")))
             b.Expr(QStringLiteral("XDM"), QStringLiteral("B.XDM"), ColumnType::Text, 1, "", "", false);
@@ -364,15 +365,16 @@ QStringList NamesOf(const char* base, bool user)
 QList<QueryView> DomainViews(const Schema& schema)
 {
     QList<DomainDef> defs{
+        // The county's schools and their majors are open to every user of the query.
         {NamesOf("Q_XX_XX", false), "Q_XX_XX", {601}, "XX_XX", "XX_XX A", "A.XXDM", "A.XXDM",
          "XXDM XXMC XXJC XXLXM DQXZM BXXZM QTDM JYJSXM SZSXM XZSM XXSZDM XXDZ XZXM YZBM JZGBZ BZZNXRS LXDH FAX DZYJ XXZY "
          "SFSSMZXX YJNZM XXRXNL CZRXNL SFFSB SFXQB SFYEB SFCZB SFGZB SFZCB SFZGB SFXXB SFMRB SFLYB SFRZB LRR LRRQ XGR ZSQY XGRQ BZ",
-         {}, false, false},
+         {}, false, false, "", false, false},
         {NamesOf("Q_XX_ZY", false), "Q_XX_ZY", {604}, "XX_BJ",
          "(SELECT XXDM, ZYM, MAX(ZYSM) AS ZYSM, MAX(XZ) AS XZ, MAX(LRR) AS LRR, MAX(LRRQ) AS LRRQ, MAX(XGR) AS XGR, "
          "MAX(XGRQ) AS XGRQ, MAX(BZ) AS BZ FROM XX_BJ WHERE ZYM IS NOT NULL AND ZYM <> '' GROUP BY XXDM, ZYM) A "
          "LEFT JOIN XX_XX X ON X.XXDM = A.XXDM",
-         "A.XXDM || '-' || A.ZYM", "A.XXDM", "XXMC XXLXM ZYM XZ DQXZM BXXZM XGR XGRQ LRR LRRQ BZ", {}, false, false},
+         "A.XXDM || '-' || A.ZYM", "A.XXDM", "XXMC XXLXM ZYM XZ DQXZM BXXZM XGR XGRQ LRR LRRQ BZ", {}, false, false, "", false, false},
         {NamesOf("Q_XX_NJ", false), "Q_XX_NJ", {602}, "XX_NJ", "", "A.GUID_ID", "A.XXDM",
          "XXMC XXLXM NJM NJZZ XDM XN XQ DQXZM BXXZM XGR XGRQ LRR LRRQ BZ", {}, false, false},
         {NamesOf("Q_XX_BJ", false), "Q_XX_BJ", {603}, "XX_BJ", "", "A.GUID_ID", "A.XXDM",

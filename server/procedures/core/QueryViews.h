@@ -35,6 +35,7 @@ struct QueryView {
     QString SchoolSql;     // the row's school: the caller's schools are ANDed on it
     QString OtherSchoolSql; // a second school the row concerns (null when none): its callers see the row too
     QList<int> Functions;  // the function nodes whose pages query the view
+    bool SchoolScoped = true; // false: every caller sees the whole county (the schools, their majors)
 
     const QueryColumn* Column(const QString& name) const; // case-insensitive; nullptr when absent
 };
