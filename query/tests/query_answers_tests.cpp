@@ -41,11 +41,12 @@ const char* const kAccounts[] = {server::demo::kBureauAdmin, server::demo::kScho
                                  server::demo::kCentralSchoolAdmin};
 
 // Columns no row of the demo county fills, with the reason a user would give: the base views
-// (empty: every view), the columns, and why.
+// (empty: every view), the columns, and why; some only in the graduates' query ("毕业年份").
 struct EmptyColumns {
     const char* Views;
     const char* Fields;
     const char* Why;
+    bool GraduatesOnly = false;
 };
 const EmptyColumns kEmptyColumns[] = {
     {"", "XGR XGRQ", "no record of the demo county was changed after it was entered, and only a change writes 修改人 and 修改日期"},
@@ -68,13 +69,14 @@ const EmptyColumns kEmptyColumns[] = {
     {"Q_XS_YD_FX", "BZ", "the demo's pupils came back from their suspensions without a remark on the change"},
     {"Q_XS_YD_QTZJ", "BNBH", "a pupil added by 其它增加 is numbered in his class later, by his class teacher"},
     {"Q_XS_YD_QTZJ", "BZ", "the demo's pupils added by 其它增加 were registered without remarks"},
+    {"Q_XS_CJ", "QTPJ", "of its graduates' primary years the demo county keeps only the graduation exam, which gives no 平时成绩", true},
 };
 
-bool MayBeEmpty(const QString& view, const QString& field)
+bool MayBeEmpty(const QString& view, const QString& field, bool graduates)
 {
     for (const EmptyColumns& e : kEmptyColumns) {
         const QStringList views = QString::fromLatin1(e.Views).split(u' ', Qt::SkipEmptyParts);
-        if ((views.isEmpty() || views.contains(view)) && QString::fromLatin1(e.Fields).split(u' ').contains(field, Qt::CaseInsensitive))
+        if ((views.isEmpty() || views.contains(view)) && (graduates || !e.GraduatesOnly) && QString::fromLatin1(e.Fields).split(u' ').contains(field, Qt::CaseInsensitive))
             return true;
     }
     return false;
@@ -230,7 +232,7 @@ protected:
             const QString field = QStringLiteral("%1: %2 (%3)").arg(where, item->DisplayLabel, item->FieldName);
             if (c.Value.isEmpty()) {
                 // Not on page 1: filled anywhere in scope?
-                if (!wholeCounty || MayBeEmpty(BaseView(q), item->FieldName))
+                if (!wholeCounty || MayBeEmpty(BaseView(q), item->FieldName, q->rabBYS->isChecked()))
                     continue;
                 if (Count(q, field, c.Index, QStringLiteral("<>"), QStringLiteral("(空)")) == 0)
                     problems << field + QStringLiteral(": empty in every row");
