@@ -117,10 +117,7 @@ inline bool KeepsSchoolRights(const QString& userKind)
     return k == UserKind::BureauAdmin || k == UserKind::SchoolAdmin || k == UserKind::CentralSchool;
 }
 
-// The bureau's settings set the limits and permissions schools work under: they serve the bureau
-// and the central schools (for the schools they manage), not a school's own accounts. The school's
-// settings set what its ordinary users may do: not one of those users.
-inline constexpr int kBureauSettingsFunction = 851;
+// The school's settings set what its ordinary users may do: not one of those users' to hold.
 inline constexpr int kSchoolSettingsFunction = 852;
 
 // Whether an account of the kind may hold the function, by a grant of its own or of its groups.
@@ -130,8 +127,6 @@ inline bool MayHoldFunction(int cpnId, const QString& userKind)
     switch (cpnId) {
     case kSchoolRightsFunction:
         return KeepsSchoolRights(userKind);
-    case kBureauSettingsFunction:
-        return k == UserKind::BureauAdmin || k == UserKind::BureauUser || k == UserKind::CentralSchool;
     case kSchoolSettingsFunction:
         return k != UserKind::SchoolUser;
     default:
@@ -143,8 +138,6 @@ inline bool MayHoldFunction(int cpnId, const QString& userKind)
 inline QString FunctionHolders(int cpnId)
 {
     switch (cpnId) {
-    case kBureauSettingsFunction:
-        return QStringLiteral("教育局用户和中心校用户");
     case kSchoolSettingsFunction:
         return QStringLiteral("教育局用户、学校管理员和中心校用户");
     default:
@@ -301,6 +294,20 @@ inline PermissionGroup PermissionGroupOf(const QString& userKind, bool bureauPag
     default:
         return PermissionGroup::None;
     }
+}
+
+// Whether the kind sets any record or photo permission (and so reads them), on either page.
+inline bool SetsPermissions(const QString& userKind)
+{
+    return PermissionGroupOf(userKind, true) != PermissionGroup::None || PermissionGroupOf(userKind, false) != PermissionGroup::None;
+}
+
+// The schools' pupil limits and evaluation shares are set over the schools: by the bureau and by a
+// central school for those it manages, not by a school for itself.
+inline bool KeepsSchoolLimits(const QString& userKind)
+{
+    const UserKind k = KindOf(userKind);
+    return k == UserKind::BureauAdmin || k == UserKind::BureauUser || k == UserKind::CentralSchool;
 }
 
 // "flag1", "flag2": "是"/"否" of adding and deleting for StoreAddDelete, else empty. "bureau": "1"

@@ -244,6 +244,23 @@ TEST_F(AdminSettings, ACentralSchoolHoldingTheSettingsCopiesTheLevelsOfItsSchool
     EXPECT_EQ(db.Scalar(QStringLiteral("SELECT COUNT(*) FROM SYS_YD_SP_FZX WHERE XXDM = ? AND NJM = '11' AND SFZXXX = '否'"), {schools[1]}).toInt(), 0);
 }
 
+// A school's administrator given the bureau's settings keeps his own approval levels there and
+// reads the permissions; the schools' limits and shares, and the county's switches, are not his.
+TEST_F(AdminSettings, ASchoolAdministratorHoldingTheBureausSettingsIsOfferedWhatHeMayDoThere)
+{
+    server::Store& db = gateway->Db();
+    const QString id =
+        db.Scalar(QStringLiteral("SELECT USER_ID FROM SYS_USER WHERE USER_NM = ?"), {QLatin1String(server::demo::kSchool1Admin)}).toString();
+    server::rights::GrantFunctions(db, id, true, {851});
+    SignIn(server::demo::kSchool1Admin);
+    OpenFunction({QStringLiteral("TConfigSelectForm"), QStringLiteral("TConfigYdManForm")}, QStringLiteral("系统设置(教育局)"), 851);
+    auto* selector = Page<TLinkSelectForm>(0);
+    for (const char* link : {"lblSP", "lblXS", "lblSZ", "lblZP"})
+        EXPECT_TRUE(selector->Link(link)->isEnabled()) << link;
+    for (const char* link : {"lblCommon", "lblZS", "lblPJ"})
+        EXPECT_FALSE(selector->Link(link)->isEnabled()) << link;
+}
+
 // On both tabs the change or transfer kind is the row's key: only the two levels the bureau decides
 // take input.
 TEST_F(AdminSettings, TheTransferKindOfALevelRowIsReadOnly)

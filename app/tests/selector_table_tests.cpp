@@ -62,6 +62,11 @@ const struct {
     {"TKcXczSelectForm", "lblRight", SeniorTeacher},
     // The county's general settings stay the bureau's, whoever else holds its settings function.
     {"TConfigSelectForm", "lblCommon", PrimaryAdmin | SeniorTeacher},
+    // So do the schools' limits and shares; the permissions are read by those who set either side.
+    {"TConfigSelectForm", "lblZS", PrimaryAdmin | SeniorTeacher},
+    {"TConfigSelectForm", "lblPJ", PrimaryAdmin | SeniorTeacher},
+    {"TConfigSelectForm", "lblXS", SeniorTeacher},
+    {"TConfigSelectForm", "lblZP", SeniorTeacher},
     // The administrators' term-data copy, and the tools not built on this platform.
     {"TSysUtilSelectForm", "lblBack", SeniorTeacher},
     {"TSysUtilSelectForm", "lblSJLR", Everyone},

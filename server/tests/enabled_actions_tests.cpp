@@ -340,7 +340,6 @@ TEST_F(EnabledActionsTest, ACentralSchoolKeepsTheRightsOfTheSchoolsItManages)
 TEST_F(EnabledActionsTest, TheRightsAndSettingsFunctionsGoOnlyToTheKindsTheyServe)
 {
     const QString refused = QStringLiteral("功能\"用户与权限管理(学校)\"只供学校管理员和中心校用户使用，不能授权给该用户");
-    const QString bureauSettings = QStringLiteral("功能\"系统设置(教育局)\"只供教育局用户和中心校用户使用，不能授权给该用户");
     const QString schoolSettings = QStringLiteral("功能\"系统设置(学校)\"只供教育局用户、学校管理员和中心校用户使用，不能授权给该用户");
     for (const Engine& e : Engines()) {
         SCOPED_TRACE(e.Name);
@@ -367,10 +366,7 @@ TEST_F(EnabledActionsTest, TheRightsAndSettingsFunctionsGoOnlyToTheKindsTheyServ
             {"821 to the administrators' group", admin, grant(admins, "否", 821), {}},
             {"821 to a bureau user", bureau, grant(bureauUser, "是", 821), refused},
             {"821 to a central school", bureau, grant(id(demo::kCentralSchoolAdmin), "是", 821), {}},
-            // The bureau's settings set the limits a school works under; the school's its users'.
-            {"851 to a school's administrator", bureau, grant(adminId, "是", 851), bureauSettings},
-            {"851 to a bureau user", bureau, grant(bureauUser, "是", 851), {}},
-            {"851 to a central school", bureau, grant(id(demo::kCentralSchoolAdmin), "是", 851), {}},
+            // The school's settings set what its ordinary users may do.
             {"852 to a school's ordinary user", admin, grant(teacher, "是", 852), schoolSettings},
             {"852 to the administrators' group", admin, grant(admins, "否", 852), {}},
         };
@@ -387,9 +383,7 @@ TEST_F(EnabledActionsTest, TheRightsAndSettingsFunctionsGoOnlyToTheKindsTheyServ
         // Grants stored before: his tree and his rights leave it out, an administrator's keep it.
         rights::GrantFunctions(*e.Db, teacher, true, {821, 852});
         rights::GrantFunctions(*e.Db, bureauUser, true, {821});
-        rights::GrantFunctions(*e.Db, adminId, true, {851});
         EXPECT_FALSE(rights::EffectiveFunctions(*e.Db, e.As(demo::kSchool1User)).contains(852));
-        EXPECT_FALSE(rights::EffectiveFunctions(*e.Db, e.As(demo::kSchool1Admin)).contains(851));
         for (const char* login : {demo::kSchool1User, demo::kBureauUser}) {
             const SessionContext holder = e.As(login);
             EXPECT_FALSE(rights::EffectiveFunctions(*e.Db, holder).contains(821)) << login;

@@ -461,8 +461,7 @@ TEST_F(SettingsConfig, ACentralSchoolHoldingTheSettingsCopiesApprovalLevelsToIts
             registry.Call(db, schoolAdmin, kLevels, Std(schoolAdmin, 12, {QLatin1String(demo::kSchool1), "11"}));
             ADD_FAILURE() << "a school's administrator copied the levels";
         } catch (const AppError& e) {
-            // The bureau's settings are not a school administrator's to hold: the grant opens nothing.
-            EXPECT_EQ(e.message(), QStringLiteral("您没有使用该功能的权限"));
+            EXPECT_EQ(e.message(), QStringLiteral("学校用户不能复制审批设置"));
         }
     });
 }
@@ -528,6 +527,36 @@ TEST_F(SettingsConfig, ACentralSchoolHoldingTheSettingsKeepsItsOwnSchoolsLimitsA
 // A county's database made without the demo holds the change and move kinds and the approval
 // states from its start, and the bureau's approval page gets a row of every kind for a school's
 // grade, which a registration then reads; on both engines.
+// A bureau user sets the pupil limits of the schools he manages and is shown those alone; a
+// school's administrator holding the bureau's settings keeps his own approval levels but no limits.
+TEST_F(SettingsConfig, ABureauUserSeesTheLimitsOfTheSchoolsHeManagesAndASchoolNone)
+{
+    OnBothEngines([&](Store& db, ProcedureRegistry& registry) {
+        const auto idOf = [&](const char* login) {
+            return db.Scalar(QStringLiteral("SELECT USER_ID FROM SYS_USER WHERE USER_NM = ?"), {QLatin1String(login)}).toString();
+        };
+        const QString user = idOf(demo::kBureauUser), admin = idOf(demo::kSchool1Admin);
+        db.Exec(QStringLiteral("DELETE FROM SYS_RIGHT_SCHOOL WHERE GROUP_USER_ID = ? AND SFUSER = '是'"), {user});
+        rights::GrantSchool(db, user, S1);
+        rights::GrantFunctions(db, user, true, {851});
+        rights::GrantFunctions(db, admin, true, {851});
+        const SessionContext bureauUser = DemoSession(db, QLatin1String(demo::kBureauUser));
+        rights::ForgetSession(bureauUser.SessionToken);
+        const Answer rows = Decode(registry.Call(db, bureauUser, kLimits, Std(bureauUser, 1, {"11", kYear})).Data);
+        ASSERT_EQ(rows.Count(), 1);
+        EXPECT_EQ(rows.Value(0, QStringLiteral("XXDM")).toString(), S1);
+
+        const SessionContext schoolAdmin = DemoSession(db, QLatin1String(demo::kSchool1Admin));
+        rights::ForgetSession(schoolAdmin.SessionToken);
+        try {
+            registry.Call(db, schoolAdmin, kLimits, Std(schoolAdmin, 1, {"11", kYear}));
+            ADD_FAILURE() << "a school's administrator read the schools' limits";
+        } catch (const AppError&) {
+        }
+        EXPECT_TRUE(rights::EffectiveFunctions(db, schoolAdmin).contains(851));
+    });
+}
+
 TEST(ApprovalLevelsOfANewCounty, TheKindsAndEveryGradesLevelsAreThereWithoutTheDemo)
 {
     OnNewDatabases([](Store& db) {

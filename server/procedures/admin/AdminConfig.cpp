@@ -37,7 +37,7 @@ QString PermissionRight()
 
 void RequireSchoolSettingsKeeper(const SessionContext& s)
 {
-    if (!protocol::IsBureau(s.UserKind) && !protocol::IsCentralSchool(s.UserKind))
+    if (!protocol::KeepsSchoolLimits(s.UserKind))
         throw AppError(QString::fromUtf8(kSchoolSettingsKeepers));
 }
 
@@ -285,7 +285,8 @@ ProcResult OpenLimits(const ProcCall& call)
         return ProcResult::FromPacket(Packet(db, {Field(QStringLiteral("MaxStu"), T::Integer), Field(QStringLiteral("MaxZG"), T::Integer)},
                                              {T::Integer, T::Integer}, {{l.General, l.Vocational}}));
     }
-    const bool wholeCounty = protocol::IsBureau(call.Session.UserKind);
+    // A bureau user, like a central school, sets the rows of the schools he manages.
+    const bool wholeCounty = protocol::IsBureauAdmin(call.Session.UserKind);
     const QStringList own = wholeCounty ? QStringList() : rights::SchoolScope(db, call.Session);
     for (const QString& school : SchoolsOfGrade(db, njm)) {
         if ((!wholeCounty && !own.contains(school))
