@@ -132,8 +132,11 @@ void TRightFuncManForm::ResolveTarget()
     } else if (CurNode.Level == GroupLevel() + 1) {
         TargetId = UserData.IsSchool ? CurNode.Level4Code : CurNode.Level3Code;
         TargetIsUser = QStringLiteral("是");
+        // The bureau's tree holds accounts of the schools too (the central schools): its group's
+        // members know their kinds, the bureau's own accounts would not.
         TClientDataSet users;
-        users.SetData(teqa::openProc(ui::Proc, ui::SchoolUsers, {SchoolValue(), QString(), QString()}));
+        users.SetData(UserData.IsSchool ? teqa::openProc(ui::Proc, ui::SchoolUsers, {SchoolValue(), QString(), QString()})
+                                        : teqa::openProc(ui::Proc, ui::GroupMembers, {SchoolValue(), QString(), CurNode.Level2Code}));
         TargetKind = users.Lookup(QStringLiteral("USER_ID"), TargetId, QStringLiteral("USERLXM")).toString();
     }
 }

@@ -17,6 +17,9 @@
 #include <QAction>
 #include <QLabel>
 #include <QTest>
+#include <QTreeWidgetItemIterator>
+
+#include <tuple>
 
 // Its own namespace: the test files of a binary are compiled together.
 namespace admin_rights_bureau_tests {
@@ -138,6 +141,20 @@ TEST_F(BureauRights, TheBureauGroupsFunctions)
     EXPECT_FALSE(stored.isEmpty());
     EXPECT_EQ(QSet<int>(shown.begin(), shown.end()), stored);
     EXPECT_TRUE(page->actCopy->isEnabled());
+
+    // A central school's account, kept under its own school, is offered the school's users and
+    // rights as the server grants it; a bureau user is not.
+    for (const auto& [groupName, login, offered] : {std::tuple{"中心校用户组", "zxxadmin", true}, std::tuple{"教育局普通用户组", "jyjuser", false}}) {
+        ChooseNode(MemberNode(groupName, login));
+        EXPECT_EQ(page->TargetKind, QString::fromLatin1(offered ? "5" : "2")) << login;
+        QTreeWidgetItem* rights = nullptr;
+        for (QTreeWidgetItemIterator it(page->tvAppFunc); *it; ++it)
+            if (FuncTree::NodeId(*it) == 821)
+                rights = *it;
+        ASSERT_NE(rights, nullptr);
+        page->tvAppFunc->setCurrentItem(rights);
+        EXPECT_EQ(page->actAdd->isEnabled(), offered) << login;
+    }
 }
 
 TEST_F(BureauRights, TheAdministratorsFunctionSet)
